@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The project history and its value types. Plain values compared field by field.
+
+// What happened on a day: "in-progress", "complete", "not-needed", "", or a status id.
+struct DayState
+{
+    QString rawValue;
+    friend bool operator==(const DayState &, const DayState &) = default;
+};
+
+struct DayEntry
+{
+    DayState state;
+    QString comment;
+    friend bool operator==(const DayEntry &, const DayEntry &) = default;
+};
+
+// Colour name ("blue") or hexadecimal colour text, resolved by resolveColor.
+struct CategoryColor
+{
+    QString rawValue;
+    friend bool operator==(const CategoryColor &, const CategoryColor &) = default;
+};
+
+struct ProjectCategory
+{
+    QUuid id;
+    QString name;
+    CategoryColor color;
+    friend bool operator==(const ProjectCategory &, const ProjectCategory &) = default;
+};
+
+struct TrackedProject
+{
+    QUuid id;
+    QString name;
+    std::optional<QUuid> categoryID;
+    QMap<QString, DayEntry> entries; // day key -> entry; sorted keys are chronological
+    friend bool operator==(const TrackedProject &, const TrackedProject &) = default;
+};
+
+struct TrevalinDocument
+{
+    QList<ProjectCategory> categories;
+    QList<TrackedProject> projects;
+    friend bool operator==(const TrevalinDocument &, const TrevalinDocument &) = default;
+};
+
+// The focused day cell. `day` is always the start of a local day.
+struct CellSelection
+{
+    QUuid projectID;
+    QDateTime day;
+    friend bool operator==(const CellSelection &, const CellSelection &) = default;
+};
+
+enum class DayMark { zero, progress };
+
+// "0" or "1"; dayMarkFromRaw gives nothing for any other text.
+QString dayMarkRawValue(DayMark mark);
+std::optional<DayMark> dayMarkFromRaw(QStringView raw);
+
+enum class TrevalinGridMove { left, right, up, down };
+
+// UUID text as written to the files: the standard 36-character form.
+QString uuidText(const QUuid &id);

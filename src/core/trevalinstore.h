@@ -1,0 +1,206 @@
+#pragma once
+
+#include "config/trevalinconfig.h"
+#include "copy/trevalincopycatalog.h"
+#include "core/model/trevalindocument.h"
+#include "platform/trevalinerror.h"
+#include "sync/trevalincloudsnapshot.h"
+#include "sync/trevalinsyncstate.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class TrevalinAppInfo;
+class TrevalinClock;
+class TrevalinCloudSync;
+class TrevalinFileSystem;
+class TrevalinSavePanel;
+class TrevalinSyncBackend;
+class TrevalinUserDefaults;
+
+// The operating-system services the store works with. The application passes
+// the real ones (TrevalinStoreEnvironment::system()); tests pass temporary
+// folders, in-memory defaults and a settable clock.
+struct TrevalinStoreEnvironment
+{
+    std::shared_ptr<TrevalinFileSystem> fileSystem;
+    std::shared_ptr<TrevalinUserDefaults> userDefaults;
+    std::shared_ptr<TrevalinAppInfo> appInfo;
+    std::shared_ptr<TrevalinClock> clock;
+    QString applicationFolder; // holds Trevalin.md, TrevalinConfig.md and "Conflicts"
+    QString homeFolder;        // expands "~" in configured paths
+    QStringList arguments;     // launch arguments ("--demo", "--demo-large")
+    // Builds the sync backend; unset means the sync-folder backend on userDefaults.
+    std::function<std::unique_ptr<TrevalinSyncBackend>()> makeSyncBackend;
+    QList<std::chrono::milliseconds> syncRetryDelays;     // empty: the shipped 1, 3, 8, 15, 30 s
+    QList<std::chrono::milliseconds> syncDiscoveryDelays; // empty: the shipped 1.5, 3, 8 s
+    std::chrono::milliseconds copyRefreshTimeout { 8000 };
+
+    static TrevalinStoreEnvironment system(const QStringList &arguments);
+};
+
+// The one object that owns the application's state. Views read its published
+// fields, redraw on its change signals and change anything only through its
+// operations; every change is written to disk before the operation returns.
+class TrevalinStore final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString errorTitle READ errorTitle NOTIFY errorChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY errorChanged)
+    Q_PROPERTY(bool isComposingEmptyNote READ isComposingEmptyNote WRITE setComposingEmptyNote NOTIFY
+            selectionChanged)
+    Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY windowTitleChanged)
+
+public:
+    // Supplying both a document and a configuration skips all loading.
+    TrevalinStore(std::optional<TrevalinDocument> document, std::optional<TrevalinConfig> config,
+        bool persistenceEnabled, TrevalinStoreEnvironment environment, QObject *parent = nullptr);
+    ~TrevalinStore() override;
+
+    // Published state.
+    const TrevalinDocument &document() const { return m_document; }
+    const TrevalinConfig &config() const { return m_config; }
+    const TrevalinCopyCatalog &copy() const { return m_copy; }
+    const std::optional<CellSelection> &selection() const { return m_selection; }
+    bool isComposingEmptyNote() const { return m_isComposingEmptyNote; }
+    QString errorTitle() const { return m_errorTitle; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    const TrevalinSyncState &syncState() const { return m_syncState; }
+    const std::optional<QString> &cloudDirectoryURL() const { return m_cloudDirectoryURL; }
+
+    // Plain state.
+    QString configurationURL() const { return m_configurationURL; }
+    QString dataURL() const { return m_dataURL; }
+    QString defaultDataFileURL() const;
+    QString defaultConfigurationFileURL() const;
+    QString conflictsFolder() const;
+    bool persistenceEnabled() const { return m_persistenceEnabled; }
+    bool hasUnsyncedChanges() const { return m_hasUnsyncedChanges; }
+    std::optional<QString> lastSyncedRevision() const { return m_lastSyncedRevision; }
+    const std::optional<TrevalinCloudSnapshot> &pendingConflictSnapshot() const { return m_pendingConflictSnapshot; }
+    TrevalinCloudSync *cloudSync() const { return m_cloudSync.get(); }
+    QDateTime now() const;
+    // Text of a copy key in the active catalog.
+    QString text(const QString &key, const CopyPlaceholders &placeholders = {}) const;
+
+    // Views that own a save panel hand it over; without one export and
+    // choosing a location do nothing.
+    void setSavePanel(TrevalinSavePanel *panel) { m_savePanel = panel; }
+
+    // Start-up and onboarding.
+    bool needsOnboarding() const;
+    std::optional<int> demoProjectCount() const;
+    QString resolveDataFileURL(const QString &configuredPath, const QString &defaultURL) const;
+
+    // Cells.
+    std::optional<DayEntry> dayEntry(const QUuid &projectID, const QDateTime &day) const;
+    DayMark dayMark(const TrackedProject &project, const QDateTime &day) const;
+    void selectCell(const QUuid &projectID, const QDateTime &day, bool composingEmptyNote);
+    bool selectionShowsNote() const;
+    void setComposingEmptyNote(bool composing);
+    void toggleDayMark(const QUuid &projectID, const QDateTime &day);
+    void setDayMark(const QUuid &projectID, const QDateTime &day, DayMark mark);
+    void resetRangeToZero(const QUuid &projectID, const QDateTime &day, bool after);
+    void setNote(const QUuid &projectID, const QDateTime &day, const QString &text);
+
+    // Projects and categories.
+    QList<TrackedProject> orderedProjects() const;
+    bool addProject(const QString &name);
+    bool renameProject(const QUuid &projectID, const QString &name);
+    void deleteProject(const QUuid &projectID);
+    void assignCategory(const std::optional<QUuid> &categoryID, const QUuid &projectID);
+    std::optional<QUuid> addCategory(const QString &name, const CategoryColor &color);
+    void updateCategory(const ProjectCategory &category);
+    void deleteCategory(const QUuid &categoryID);
+    void reconcileCategories();
+    void resetColorsToDefaults();
+    bool completeOnboarding(const QStringList &names, const QList<QList<bool>> &worked, const QDateTime &today);
+    // Settings views assign a changed record and save it (marked unsynced).
+    void setColors(const TrevalinColors &colors);
+    void setCalendar(TrevalinCalendarConfig calendar); // normalised before saving
+
+    // Calendar window and streaks.
+    QList<QDateTime> visibleDates(const QDateTime &now) const;
+    int streakLength(const TrackedProject &project, const QDateTime &date) const;
+    int ongoingStreakCount() const;
+    QString windowTitle() const;
+
+    // Persistence.
+    void saveConfiguration(bool markUnsynced);
+    void saveDocument(bool markUnsynced);
+    void exportMarkdown();
+    void chooseDataLocation();
+    void reloadConfiguration();
+    std::optional<QString> resolveDataFileBookmark();
+    void dismissError();
+
+    // Sync.
+    void startCloudSync();
+    bool applyCloudSnapshot(const TrevalinCloudSnapshot &snapshot, bool force);
+    void requestSyncNow();
+    void keepLocalVersion();
+    void useCloudCopy();
+    bool hasLocalCustomization() const;
+    // Sets ("" clears) the sync folder in the user defaults and starts or stops sync at once.
+    void setSyncFolder(const QString &folder);
+    QString syncFolder() const;
+
+    void startCopyRefresh();
+
+Q_SIGNALS:
+    void documentChanged();
+    void configChanged();
+    void copyChanged();
+    void selectionChanged();
+    void errorChanged();
+    void syncStateChanged();
+    void cloudDirectoryChanged();
+    void windowTitleChanged();
+
+private:
+    struct StartupFlags;
+    void startUp(std::optional<TrevalinDocument> document, std::optional<TrevalinConfig> config);
+    void startDemo(int projectCount);
+    void publishDocument();
+    void publishConfig();
+    void showError(const QString &titleKey, const QString &message);
+    TrevalinResult<void> writeLocalFiles();
+    TrevalinResult<void> writeConflictCopies(const TrevalinCloudSnapshot &snapshot);
+    void markUnsynced();
+    void pushToCloud(const QByteArray *dataText, const QByteArray *configurationText);
+    void stopCloudSync();
+    int projectIndex(const QUuid &projectID) const;
+
+    TrevalinStoreEnvironment m_environment;
+    TrevalinDocument m_document;
+    TrevalinConfig m_config;
+    TrevalinCopyCatalog m_copy;
+    std::optional<CellSelection> m_selection;
+    bool m_isComposingEmptyNote = false;
+    QString m_errorTitle;
+    std::optional<QString> m_errorMessage;
+    TrevalinSyncState m_syncState = TrevalinSyncState::localOnly();
+    std::optional<QString> m_cloudDirectoryURL;
+
+    QString m_configurationURL;
+    QString m_dataURL;
+    bool m_persistenceEnabled = true;
+    std::unique_ptr<TrevalinCloudSync> m_cloudSync;
+    bool m_hasUnsyncedChanges = false;
+    std::optional<QString> m_lastSyncedRevision;
+    std::optional<TrevalinCloudSnapshot> m_pendingConflictSnapshot;
+    std::optional<QString> m_securityScopedDataURL;
+    TrevalinSavePanel *m_savePanel = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
+};

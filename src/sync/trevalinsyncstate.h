@@ -1,0 +1,41 @@
+#pragma once
+
+#include "copy/trevalincopycatalog.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// What the storage settings show about sync.
+class TrevalinSyncState
+{
+public:
+    enum class Case { synced, unavailable, failed, conflict, localOnly, connecting };
+
+    static TrevalinSyncState synced(const QDateTime &at) { return TrevalinSyncState(Case::synced, {}, at); }
+    static TrevalinSyncState unavailable(const QString &text) { return TrevalinSyncState(Case::unavailable, text); }
+    static TrevalinSyncState failed(const QString &text) { return TrevalinSyncState(Case::failed, text); }
+    static TrevalinSyncState conflict(const QString &text) { return TrevalinSyncState(Case::conflict, text); }
+    static TrevalinSyncState localOnly() { return TrevalinSyncState(Case::localOnly); }
+    static TrevalinSyncState connecting() { return TrevalinSyncState(Case::connecting); }
+
+    Case kind() const { return m_case; }
+    // Copy key or error description of unavailable, failed and conflict.
+    const QString &text() const { return m_text; }
+    // Time of synced.
+    const QDateTime &date() const { return m_date; }
+
+    friend bool operator==(const TrevalinSyncState &, const TrevalinSyncState &) = default;
+
+private:
+    explicit TrevalinSyncState(Case kind, QString text = {}, QDateTime date = {})
+        : m_case(kind), m_text(std::move(text)), m_date(std::move(date)) { }
+
+    Case m_case = Case::localOnly;
+    QString m_text;
+    QDateTime m_date;
+};
+
+QString syncStatusTitle(const TrevalinSyncState &state, const TrevalinCopyCatalog &catalog);
+std::optional<QString> syncStatusDetail(const TrevalinSyncState &state, const TrevalinCopyCatalog &catalog);
