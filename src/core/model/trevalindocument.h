@@ -73,3 +73,5 @@ enum class TrevalinGridMove { left, right, up, down };
 
 // UUID text as written to the files: the standard 36-character form.
 QString uuidText(const QUuid &id);
+// Reads the 36-character form in any case; nothing for any other text.
+std::optional<QUuid> uuidFromText(QStringView text);

@@ -1,0 +1,363 @@
+#include "core/trevalinstore.h"
+
+#include "copy/remotecopyrefresh.h"
+#include "copy/shippedcopycatalog.h"
+#include "core/calendarwindow.h"
+#include "core/democontent.h"
+#include "core/model/daykeys.h"
+#include "files/configurationmarkdowncodec.h"
+#include "files/saferecovery.h"
+#include "platform/datafilebookmark.h"
+#include "platform/localfilesystem.h"
+#include "platform/trevalinappinfo.h"
+#include "platform/trevalinclock.h"
+#include "platform/trevalinpaths.h"
+#include "platform/trevalinuserdefaults.h"
+#include "sync/trevalincloudsync.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+
+namespace {
+
+const QString lastSyncedRevisionKey = QStringLiteral("TrevalinLastSyncedRevision");
+const QString hasUnsyncedChangesKey = QStringLiteral("TrevalinHasUnsyncedChanges");
+
+} // namespace
+
+TrevalinStoreEnvironment TrevalinStoreEnvironment::system(const QStringList &arguments)
+{
+    TrevalinStoreEnvironment environment;
+    environment.fileSystem = std::make_shared<LocalFileSystem>();
+    environment.userDefaults = std::make_shared<SettingsUserDefaults>();
+    environment.appInfo = std::make_shared<BundledAppInfo>();
+    environment.clock = std::make_shared<SystemClock>();
+    environment.applicationFolder = defaultApplicationFolder();
+    environment.homeFolder = homeFolder();
+    environment.arguments = arguments;
+    return environment;
+}
+
+// Start-up flags of the normal path, in the order they are decided.
+struct TrevalinStore::StartupFlags
+{
+    bool configFromFile = false;
+    bool configNeedsSave = false;
+    bool dataNeedsSave = false;
+    bool styleUpgraded = false;
+    bool calendarRepaired = false;
+};
+
+TrevalinStore::TrevalinStore(std::optional<TrevalinDocument> document, std::optional<TrevalinConfig> config,
+    bool persistenceEnabled, TrevalinStoreEnvironment environment, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment)), m_persistenceEnabled(persistenceEnabled)
+{
+    if (!m_environment.fileSystem)
+        m_environment.fileSystem = std::make_shared<LocalFileSystem>();
+    if (!m_environment.userDefaults)
+        m_environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+    if (!m_environment.appInfo)
+        m_environment.appInfo = std::make_shared<StaticAppInfo>();
+    if (!m_environment.clock)
+        m_environment.clock = std::make_shared<SystemClock>();
+    if (m_environment.applicationFolder.isEmpty())
+        m_environment.applicationFolder = defaultApplicationFolder();
+    if (m_environment.homeFolder.isEmpty())
+        m_environment.homeFolder = homeFolder();
+
+    m_copy = loadShippedCopyCatalog(*m_environment.appInfo);
+    m_errorTitle = builtInCopyText(QStringLiteral("error.save.title"));
+    startUp(std::move(document), std::move(config));
+}
+
+TrevalinStore::~TrevalinStore() = default;
+
+QString TrevalinStore::defaultDataFileURL() const
+{
+    return m_environment.applicationFolder + QStringLiteral("/Trevalin.md");
+}
+
+QString TrevalinStore::defaultConfigurationFileURL() const
+{
+    return m_environment.applicationFolder + QStringLiteral("/TrevalinConfig.md");
+}
+
+QString TrevalinStore::conflictsFolder() const
+{
+    return m_environment.applicationFolder + QStringLiteral("/Conflicts");
+}
+
+QDateTime TrevalinStore::now() const
+{
+    return m_environment.clock->now();
+}
+
+QString TrevalinStore::text(const QString &key, const CopyPlaceholders &placeholders) const
+{
+    return copyText(key, m_copy, placeholders);
+}
+
+void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optional<TrevalinConfig> config)
+{
+    TrevalinUserDefaults &defaults = *m_environment.userDefaults;
+    const QVariant revision = defaults.value(lastSyncedRevisionKey);
+    if (revision.typeId() == QMetaType::QString)
+        m_lastSyncedRevision = revision.toString();
+    m_hasUnsyncedChanges = defaults.value(hasUnsyncedChangesKey).toBool();
+
+    m_configurationURL = defaultConfigurationFileURL();
+    m_dataURL = defaultDataFileURL();
+
+    // Previews and tests hand in their state: nothing is loaded, repaired or synced.
+    if (document && config) {
+        m_document = std::move(*document);
+        m_config = std::move(*config);
+        m_dataURL = resolveDataFileURL(m_config.storage.dataFilePath, defaultDataFileURL());
+        if (m_persistenceEnabled)
+            startCopyRefresh();
+        return;
+    }
+
+    if (const std::optional<int> count = demoProjectCount()) {
+        startDemo(*count);
+        return;
+    }
+
+    // All start-up texts come from the built-in catalog: the remote one is not there yet.
+    StartupFlags flags;
+    QStringList notices;
+    QStringList loadErrors;
+    TrevalinFileSystem &fileSystem = *m_environment.fileSystem;
+
+    const auto shippedDefault = [this] {
+        if (const std::optional<QByteArray> shipped = m_environment.appInfo->resource(QStringLiteral("DefaultTrevalinConfig.md"))) {
+            TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(*shipped);
+            if (parsed)
+                return std::move(parsed).value();
+        }
+        return defaultConfiguration(defaultDataFileURL());
+    };
+    const auto recoveryNotice = [](const QString &key, const QString &path) {
+        return builtInCopyText(key, { { QStringLiteral("path"), path } });
+    };
+
+    TrevalinConfig loadedConfig;
+    const auto configLoad = loadConfigurationWithRecovery(m_configurationURL, fileSystem);
+    if (!configLoad) {
+        loadedConfig = shippedDefault();
+        loadErrors.append(configLoad.error().description);
+    } else {
+        const TrevalinRecoveryLoad<TrevalinConfig> &load = configLoad.value();
+        switch (load.outcome) {
+        case TrevalinRecoveryOutcome::loaded:
+            loadedConfig = *load.value;
+            flags.configFromFile = true;
+            break;
+        case TrevalinRecoveryOutcome::recovered:
+            loadedConfig = *load.value;
+            notices.append(recoveryNotice(QStringLiteral("error.recovery.config"), load.archivedURL));
+            flags.configFromFile = true;
+            break;
+        case TrevalinRecoveryOutcome::quarantined:
+            loadedConfig = shippedDefault();
+            notices.append(recoveryNotice(QStringLiteral("error.recovery.config"), load.archivedURL));
+            flags.configNeedsSave = true;
+            break;
+        case TrevalinRecoveryOutcome::missing:
+            loadedConfig = shippedDefault();
+            flags.configNeedsSave = true;
+            break;
+        }
+    }
+
+    if (loadedConfig.storage.dataFilePath.trimmed().isEmpty()) {
+        loadedConfig.storage.dataFilePath = defaultDataFileURL();
+        flags.configNeedsSave = true;
+    }
+    flags.styleUpgraded = upgradeTodayColor(loadedConfig);
+    flags.calendarRepaired = normalizeCalendar(loadedConfig.calendar, now());
+
+    m_dataURL = resolveDataFileURL(loadedConfig.storage.dataFilePath, defaultDataFileURL());
+    if (const std::optional<QString> bookmarked = resolveDataFileBookmark()) {
+        if (startDataFileAccess(*bookmarked)) {
+            m_dataURL = *bookmarked;
+            loadedConfig.storage.dataFilePath = *bookmarked;
+            m_securityScopedDataURL = *bookmarked;
+        }
+    }
+
+    TrevalinDocument loadedDocument;
+    const auto documentLoad = loadDocumentWithRecovery(m_dataURL, fileSystem);
+    if (!documentLoad) {
+        loadErrors.append(documentLoad.error().description);
+    } else {
+        const TrevalinRecoveryLoad<TrevalinDocument> &load = documentLoad.value();
+        switch (load.outcome) {
+        case TrevalinRecoveryOutcome::loaded:
+            loadedDocument = *load.value;
+            break;
+        case TrevalinRecoveryOutcome::recovered:
+            loadedDocument = *load.value;
+            notices.append(recoveryNotice(QStringLiteral("error.recovery.data"), load.archivedURL));
+            break;
+        case TrevalinRecoveryOutcome::quarantined:
+            notices.append(recoveryNotice(QStringLiteral("error.recovery.data"), load.archivedURL));
+            flags.dataNeedsSave = true;
+            break;
+        case TrevalinRecoveryOutcome::missing:
+            flags.dataNeedsSave = true;
+            break;
+        }
+    }
+
+    if (flags.configFromFile) {
+        loadedDocument.categories = loadedConfig.categories;
+        for (TrackedProject &project : loadedDocument.projects) {
+            const bool known = std::any_of(loadedConfig.categories.cbegin(), loadedConfig.categories.cend(),
+                [&](const ProjectCategory &category) { return project.categoryID == category.id; });
+            if (!known)
+                project.categoryID.reset();
+        }
+    }
+
+    m_document = std::move(loadedDocument);
+    m_config = std::move(loadedConfig);
+
+    if (!notices.isEmpty()) {
+        m_errorTitle = builtInCopyText(QStringLiteral("error.recovery.title"));
+        m_errorMessage = notices.join(QStringLiteral("\n\n"));
+    } else if (!loadErrors.isEmpty()) {
+        m_errorMessage = loadErrors.join(QStringLiteral("\n\n"));
+    }
+
+    if (!m_persistenceEnabled)
+        return;
+    if (flags.configNeedsSave || flags.styleUpgraded || flags.calendarRepaired)
+        saveConfiguration(flags.configFromFile && (flags.styleUpgraded || flags.calendarRepaired));
+    if (flags.dataNeedsSave)
+        saveDocument(false);
+    startCloudSync();
+    startCopyRefresh();
+}
+
+void TrevalinStore::startDemo(int projectCount)
+{
+    m_persistenceEnabled = false;
+    m_config = defaultConfiguration(defaultDataFileURL());
+    m_document = demoDocument(m_config, now(), projectCount);
+}
+
+std::optional<int> TrevalinStore::demoProjectCount() const
+{
+    if (m_environment.arguments.contains(QStringLiteral("--demo-large")))
+        return 21;
+    if (m_environment.arguments.contains(QStringLiteral("--demo")))
+        return 3;
+    const QVariant count = m_environment.appInfo->infoValue(QStringLiteral("TrevalinDemoProjectCount"));
+    qint64 value = 0;
+    switch (count.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        value = count.toLongLong();
+        break;
+    case QMetaType::Double: {
+        // JSON numbers arrive as doubles; only whole numbers count as integers.
+        const double number = count.toDouble();
+        if (number != std::floor(number))
+            return std::nullopt;
+        value = qint64(std::clamp(number, -1.0, 1e6));
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    if (value < 1)
+        return std::nullopt;
+    // Demo content is built in memory; keep an absurd count from exhausting it.
+    return int(std::min<qint64>(value, 100000));
+}
+
+bool TrevalinStore::needsOnboarding() const
+{
+    return m_document.projects.isEmpty() && m_config.onboardingCompleted != true && !demoProjectCount();
+}
+
+QString TrevalinStore::resolveDataFileURL(const QString &configuredPath, const QString &defaultURL) const
+{
+    QString path = configuredPath.trimmed();
+    if (path.isEmpty())
+        return defaultURL;
+    if (path == QLatin1String("~"))
+        path = m_environment.homeFolder;
+    else if (path.startsWith(QLatin1String("~/")))
+        path = m_environment.homeFolder + path.mid(1);
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+void TrevalinStore::publishDocument()
+{
+    Q_EMIT documentChanged();
+    Q_EMIT windowTitleChanged();
+}
+
+void TrevalinStore::publishConfig()
+{
+    Q_EMIT configChanged();
+    Q_EMIT windowTitleChanged();
+}
+
+void TrevalinStore::showError(const QString &titleKey, const QString &message)
+{
+    m_errorTitle = text(titleKey);
+    m_errorMessage = message;
+    Q_EMIT errorChanged();
+}
+
+void TrevalinStore::dismissError()
+{
+    if (!m_errorMessage)
+        return;
+    m_errorMessage.reset();
+    Q_EMIT errorChanged();
+}
+
+QList<QDateTime> TrevalinStore::visibleDates(const QDateTime &now) const
+{
+    return ::visibleDates(now, m_config.calendar);
+}
+
+int TrevalinStore::streakLength(const TrackedProject &project, const QDateTime &date) const
+{
+    return ::streakLength(project, date, m_config.statuses);
+}
+
+int TrevalinStore::ongoingStreakCount() const
+{
+    const QDateTime current = now();
+    return int(std::count_if(m_document.projects.cbegin(), m_document.projects.cend(),
+        [&](const TrackedProject &project) { return streakLength(project, current) > 0; }));
+}
+
+QString TrevalinStore::windowTitle() const
+{
+    return text(QStringLiteral("app.window.title"),
+        { { QStringLiteral("projects"), QString::number(m_document.projects.size()) },
+            { QStringLiteral("streaks"), QString::number(ongoingStreakCount()) } });
+}
+
+void TrevalinStore::startCopyRefresh()
+{
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    fetchRemoteCopyCatalog(m_copy, copyCatalogURL(*m_environment.appInfo), m_network, this,
+        [this](const TrevalinCopyCatalog &catalog) {
+            if (catalog == m_copy)
+                return;
+            m_copy = catalog;
+            Q_EMIT copyChanged();
+            Q_EMIT windowTitleChanged();
+        },
+        m_environment.copyRefreshTimeout);
+}

@@ -1,0 +1,177 @@
+// Saving both files, export, moving the data file and reloading the configuration.
+#include "core/trevalinstore.h"
+
+#include "files/configurationmarkdowncodec.h"
+#include "files/datamarkdowncodec.h"
+#include "files/saferecovery.h"
+#include "platform/datafilebookmark.h"
+#include "platform/trevalinfilesystem.h"
+#include "platform/trevalinsavepanel.h"
+#include "platform/trevalinuserdefaults.h"
+#include "sync/trevalincloudsync.h"
+
+namespace {
+
+const QString bookmarkKey = QStringLiteral("TrevalinDataFileSecurityBookmark");
+const QString hasUnsyncedChangesKey = QStringLiteral("TrevalinHasUnsyncedChanges");
+const QString saveFailedKey = QStringLiteral("error.save.title");
+
+} // namespace
+
+void TrevalinStore::markUnsynced()
+{
+    m_hasUnsyncedChanges = true;
+    m_environment.userDefaults->setValue(hasUnsyncedChangesKey, true);
+}
+
+void TrevalinStore::pushToCloud(const QByteArray *dataText, const QByteArray *configurationText)
+{
+    // While a conflict waits for the user, local saves go on but nothing is pushed.
+    if (m_pendingConflictSnapshot || !m_cloudSync)
+        return;
+    if (dataText)
+        m_cloudSync->pendingDataMarkdown = *dataText;
+    if (configurationText)
+        m_cloudSync->pendingConfigurationMarkdown = *configurationText;
+    m_cloudSync->pushPendingMarkdown();
+}
+
+void TrevalinStore::saveConfiguration(bool markUnsynced)
+{
+    if (!m_persistenceEnabled)
+        return;
+    const TrevalinResult<QByteArray> text = renderConfigurationMarkdown(m_config);
+    if (!text) {
+        showError(saveFailedKey, text.error().description);
+        return;
+    }
+    const TrevalinResult<void> written = writeConfigurationFileSafely(text.value(), m_configurationURL, *m_environment.fileSystem);
+    if (!written) {
+        showError(saveFailedKey, written.error().description);
+        return;
+    }
+    if (markUnsynced)
+        this->markUnsynced();
+    pushToCloud(nullptr, &text.value());
+}
+
+void TrevalinStore::saveDocument(bool markUnsynced)
+{
+    if (!m_persistenceEnabled)
+        return;
+    const TrevalinResult<QByteArray> text = renderDataMarkdown(m_document.categories, m_document.projects, m_config.statuses);
+    if (!text) {
+        showError(saveFailedKey, text.error().description);
+        return;
+    }
+    const TrevalinResult<void> written = writeDataFileSafely(text.value(), m_dataURL, *m_environment.fileSystem);
+    if (!written) {
+        showError(saveFailedKey, written.error().description);
+        return;
+    }
+    if (markUnsynced)
+        this->markUnsynced();
+    pushToCloud(&text.value(), nullptr);
+}
+
+void TrevalinStore::exportMarkdown()
+{
+    const TrevalinResult<QByteArray> text = renderDataMarkdown(m_document.categories, m_document.projects, m_config.statuses);
+    if (!text) {
+        showError(saveFailedKey, text.error().description);
+        return;
+    }
+    if (!m_savePanel)
+        return;
+    const std::optional<QString> path
+        = m_savePanel->chooseSaveLocation(this->text(QStringLiteral("export.panelTitle")), this->text(QStringLiteral("export.defaultFilename")));
+    if (!path || path->isEmpty())
+        return;
+    const TrevalinResult<void> written = m_environment.fileSystem->writeFileAtomically(*path, text.value());
+    if (!written)
+        showError(saveFailedKey, written.error().description);
+}
+
+void TrevalinStore::chooseDataLocation()
+{
+    if (!m_savePanel)
+        return;
+    const std::optional<QString> chosen
+        = m_savePanel->chooseSaveLocation(text(QStringLiteral("storage.panelTitle")), text(QStringLiteral("export.defaultFilename")));
+    if (!chosen || chosen->isEmpty())
+        return;
+    const QString path = resolveDataFileURL(*chosen, defaultDataFileURL());
+    const QByteArray bookmark = createDataFileBookmark(path);
+    if (bookmark.isEmpty()) {
+        showError(saveFailedKey, QStringLiteral("Could not remember the location “%1”.").arg(path));
+        return;
+    }
+    const bool accessStarted = startDataFileAccess(path);
+    m_securityScopedDataURL = accessStarted ? std::optional<QString>(path) : std::nullopt;
+    m_environment.userDefaults->setValue(bookmarkKey, bookmark);
+    m_dataURL = path;
+    m_config.storage.dataFilePath = path;
+    publishConfig();
+    saveConfiguration(true);
+    saveDocument(true);
+}
+
+std::optional<QString> TrevalinStore::resolveDataFileBookmark()
+{
+    const QVariant stored = m_environment.userDefaults->value(bookmarkKey);
+    if (!stored.isValid())
+        return std::nullopt;
+    // A path needs no refresh: it never goes stale the way a bookmark does.
+    return resolveDataFileBookmarkData(stored.toByteArray());
+}
+
+void TrevalinStore::reloadConfiguration()
+{
+    const QString reloadFailedKey = QStringLiteral("error.reload.title");
+    const TrevalinResult<QByteArray> bytes = m_environment.fileSystem->readFile(m_configurationURL);
+    if (!bytes) {
+        showError(reloadFailedKey, bytes.error().description);
+        return;
+    }
+    TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(bytes.value());
+    if (!parsed) {
+        showError(reloadFailedKey, parsed.error().description);
+        return;
+    }
+    TrevalinConfig config = std::move(parsed).value();
+    upgradeTodayColor(config);
+
+    const QString newDataURL = resolveDataFileURL(config.storage.dataFilePath, defaultDataFileURL());
+    QList<TrackedProject> projects = m_document.projects;
+    if (newDataURL != m_dataURL && m_environment.fileSystem->fileExists(newDataURL)) {
+        const TrevalinResult<QByteArray> dataBytes = m_environment.fileSystem->readFile(newDataURL);
+        if (!dataBytes) {
+            showError(reloadFailedKey, dataBytes.error().description);
+            return;
+        }
+        const TrevalinResult<TrevalinDocument> document = parseDataMarkdown(dataBytes.value());
+        if (!document) {
+            showError(reloadFailedKey, document.error().description);
+            return;
+        }
+        projects = document.value().projects;
+    }
+    for (TrackedProject &project : projects) {
+        const bool known = std::any_of(config.categories.cbegin(), config.categories.cend(),
+            [&](const ProjectCategory &category) { return project.categoryID == category.id; });
+        if (project.categoryID && !known)
+            project.categoryID.reset();
+    }
+
+    m_config = std::move(config);
+    m_document = TrevalinDocument { m_config.categories, std::move(projects) };
+    if (newDataURL != m_dataURL) {
+        m_securityScopedDataURL.reset();
+        m_environment.userDefaults->remove(bookmarkKey);
+    }
+    m_dataURL = newDataURL;
+    publishConfig();
+    publishDocument();
+    saveConfiguration(true);
+    saveDocument(true);
+}
