@@ -33,7 +33,7 @@ TrevalinStoreEnvironment TrevalinStoreEnvironment::system(const QStringList &arg
     environment.appInfo = std::make_shared<BundledAppInfo>();
     environment.clock = std::make_shared<SystemClock>();
     environment.applicationFolder = defaultApplicationFolder();
-    environment.homeFolder = homeFolder();
+    environment.homeFolder = ::homeFolder();
     environment.arguments = arguments;
     return environment;
 }
@@ -63,7 +63,7 @@ TrevalinStore::TrevalinStore(std::optional<TrevalinDocument> document, std::opti
     if (m_environment.applicationFolder.isEmpty())
         m_environment.applicationFolder = defaultApplicationFolder();
     if (m_environment.homeFolder.isEmpty())
-        m_environment.homeFolder = homeFolder();
+        m_environment.homeFolder = ::homeFolder();
 
     m_copy = loadShippedCopyCatalog(*m_environment.appInfo);
     m_errorTitle = builtInCopyText(QStringLiteral("error.save.title"));

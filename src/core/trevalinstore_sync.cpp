@@ -57,7 +57,15 @@ void TrevalinStore::setSyncFolder(const QString &folder)
         m_environment.userDefaults->setValue(syncFolderKey, trimmed);
     if (!m_persistenceEnabled)
         return;
-    // A new folder is a new account: the engine starts over against it.
+    if (trimmed.isEmpty()) {
+        stopCloudSync();
+        return;
+    }
+    // Choosing another folder is what an account change is to the engine.
+    if (auto *folderBackend = m_cloudSync ? qobject_cast<SyncFolderBackend *>(m_cloudSync->backend()) : nullptr) {
+        folderBackend->syncFolderChanged();
+        return;
+    }
     stopCloudSync();
     startCloudSync();
 }

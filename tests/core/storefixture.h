@@ -6,6 +6,7 @@
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
+#include "platform/trevalinsavepanel.h"
 #include "platform/trevalinuserdefaults.h"
 
 #include <QDir>

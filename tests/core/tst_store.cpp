@@ -237,7 +237,7 @@ void StoreTest::needsOnboardingEndsWithTheFirstProject()
     QVERIFY(store->needsOnboarding());
     QVERIFY(store->addProject(QStringLiteral("First")));
     QVERIFY(!store->needsOnboarding());
-    QCOMPARE(store->config().onboardingCompleted, std::nullopt);
+    QCOMPARE(store->config().onboardingCompleted, std::optional<bool>(false));
 }
 
 void StoreTest::togglingWritesBeforeReturning()
@@ -401,7 +401,10 @@ void StoreTest::saveFailureKeepsTheChange()
     QCOMPARE(store->errorTitle(), QStringLiteral("Save Failed"));
     QVERIFY(store->errorMessage()->contains(QStringLiteral("No space left on device")));
     QCOMPARE(store->dayMark(store->document().projects.at(0), today), DayMark::progress);
-    QCOMPARE(fixture.documentOnDisk().projects.at(0).entries.value(dayKey(today)).state.rawValue, QString());
+    // The file on disk is still the previous version.
+    const TrevalinDocument onDisk = fixture.documentOnDisk();
+    QCOMPARE(onDisk.projects.size(), 1);
+    QCOMPARE(onDisk.projects.at(0).entries.value(dayKey(today)), (DayEntry { DayState {}, QStringLiteral("before") }));
 
     failing->failing = false;
     store->setNote(id, today, QStringLiteral("after"));
