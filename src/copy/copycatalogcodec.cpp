@@ -1,0 +1,120 @@
+#include "copy/copycatalogcodec.h"
+
+#include <simdjson.h>
+
+#include <string_view>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::optional<QString> stringMember(simdjson::dom::object object, std::string_view key)
+{
+    std::string_view text;
+    if (object[key].get_string().get(text) != simdjson::SUCCESS)
+        return std::nullopt;
+    return toQString(text);
+}
+
+std::optional<TrevalinOnboardingGraphicKind> graphicKind(const QString &name)
+{
+    if (name == u"sfSymbol")
+        return TrevalinOnboardingGraphicKind::sfSymbol;
+    if (name == u"remoteImage")
+        return TrevalinOnboardingGraphicKind::remoteImage;
+    return std::nullopt;
+}
+
+std::optional<TrevalinOnboardingGraphic> decodeGraphic(simdjson::dom::element element)
+{
+    simdjson::dom::object object;
+    if (element.get_object().get(object) != simdjson::SUCCESS)
+        return std::nullopt;
+    const std::optional<QString> kindName = stringMember(object, "kind");
+    const std::optional<QString> value = stringMember(object, "value");
+    if (!kindName || !value)
+        return std::nullopt;
+    const std::optional<TrevalinOnboardingGraphicKind> kind = graphicKind(*kindName);
+    if (!kind)
+        return std::nullopt;
+    return TrevalinOnboardingGraphic{*kind, *value};
+}
+
+} // namespace
+
+std::optional<TrevalinCopyCatalog> decodeCopyCatalog(QByteArrayView json)
+{
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(json.data(), size_t(json.size())).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    simdjson::dom::object top;
+    if (root.get_object().get(top) != simdjson::SUCCESS)
+        return std::nullopt;
+
+    TrevalinCopyCatalog catalog;
+    int64_t version = 0;
+    if (top["version"].get_int64().get(version) != simdjson::SUCCESS)
+        return std::nullopt;
+    catalog.version = version;
+
+    const std::optional<QString> locale = stringMember(top, "locale");
+    if (!locale)
+        return std::nullopt;
+    catalog.locale = *locale;
+
+    simdjson::dom::object strings;
+    if (top["strings"].get_object().get(strings) != simdjson::SUCCESS)
+        return std::nullopt;
+    for (const simdjson::dom::key_value_pair field : strings) {
+        std::string_view text;
+        if (field.value.get_string().get(text) != simdjson::SUCCESS)
+            return std::nullopt;
+        catalog.strings.insert(toQString(field.key), toQString(text));
+    }
+
+    simdjson::dom::object graphics;
+    if (top["onboardingGraphics"].get_object().get(graphics) != simdjson::SUCCESS)
+        return std::nullopt;
+    for (const simdjson::dom::key_value_pair field : graphics) {
+        std::optional<TrevalinOnboardingGraphic> graphic = decodeGraphic(field.value);
+        if (!graphic)
+            return std::nullopt;
+        catalog.onboardingGraphics.insert(toQString(field.key), std::move(*graphic));
+    }
+    return catalog;
+}
+
+TrevalinCopyCatalog mergeCopyCatalogs(const TrevalinCopyCatalog &base, const TrevalinCopyCatalog &overlay)
+{
+    TrevalinCopyCatalog merged = base;
+    merged.version = std::max(base.version, overlay.version);
+    if (!overlay.locale.isEmpty())
+        merged.locale = overlay.locale;
+    // An empty text or graphic in a catalog is a gap, not a deliberate blank.
+    for (auto it = overlay.strings.cbegin(); it != overlay.strings.cend(); ++it) {
+        if (!it.value().isEmpty())
+            merged.strings.insert(it.key(), it.value());
+    }
+    for (auto it = overlay.onboardingGraphics.cbegin(); it != overlay.onboardingGraphics.cend(); ++it) {
+        if (!it.value().value.isEmpty())
+            merged.onboardingGraphics.insert(it.key(), it.value());
+    }
+    return merged;
+}
+
+TrevalinOnboardingGraphic onboardingGraphicFor(const QString &key,
+                                               const QHash<QString, TrevalinOnboardingGraphic> &graphics)
+{
+    if (const auto found = graphics.constFind(key); found != graphics.cend())
+        return *found;
+    const QHash<QString, TrevalinOnboardingGraphic> &builtIn = builtInCopyCatalog().onboardingGraphics;
+    if (const auto found = builtIn.constFind(key); found != builtIn.cend())
+        return *found;
+    return {TrevalinOnboardingGraphicKind::sfSymbol, u"square.grid.2x2.fill"_s};
+}
