@@ -54,8 +54,10 @@ public:
     std::optional<QString> lastWrittenRevision() const { return m_lastWrittenRevision; }
 
 private:
-    // Implementation details belong to the engine's .cpp.
+    // One retry or discovery loop; its timer is a child of the engine, so a
+    // loop never outlives the engine it works for.
     struct Loop;
+
     void report(const TrevalinSyncState &state);
     void registerRevisionObserver();
     void handleRevisionChange(const QStringList &changedKeys);
@@ -63,11 +65,17 @@ private:
     TrevalinResult<TrevalinCloudSnapshot> readSnapshot();
     TrevalinResult<std::optional<QByteArray>> readRemoteFile(const QString &name);
     TrevalinResult<void> writeRemoteFile(const QString &name, const QByteArray &text);
+    TrevalinResult<void> uploadTexts(const QByteArray &data, const QByteArray &configuration);
+    bool isSettled(const TrevalinCloudSnapshot &snapshot) const;
     void accept(const TrevalinCloudSnapshot &snapshot);
-    void startDiscovery(const QString &folder);
+    void startDiscovery(const QString &folder, const std::optional<TrevalinCloudSnapshot> &unsettled = std::nullopt);
+    void discoveryStep(QTimer *timer);
+    void concludeDiscovery(const QString &folder, const std::optional<TrevalinCloudSnapshot> &unsettled);
     void finishDiscovery(const QString &folder);
     void scheduleRetry();
-    void commitRevision();
+    void retryStep(QTimer *timer);
+    void commitRevision(const QByteArray &data, const QByteArray &configuration);
+    std::unique_ptr<Loop> startLoop(std::chrono::milliseconds firstDelay, void (TrevalinCloudSync::*step)(QTimer *));
 
     std::unique_ptr<TrevalinSyncBackend> m_backend;
     Delays m_retryDelays;

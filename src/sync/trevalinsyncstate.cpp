@@ -1,0 +1,40 @@
+#include "sync/trevalinsyncstate.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+QString syncStatusTitle(const TrevalinSyncState &state, const TrevalinCopyCatalog &catalog)
+{
+    switch (state.kind()) {
+    case TrevalinSyncState::Case::synced:
+        return copyText(u"sync.synced"_s, catalog);
+    case TrevalinSyncState::Case::unavailable:
+        return copyText(u"sync.unavailable"_s, catalog);
+    case TrevalinSyncState::Case::failed:
+        return copyText(u"sync.failed"_s, catalog);
+    case TrevalinSyncState::Case::conflict:
+        return copyText(u"sync.conflict"_s, catalog);
+    case TrevalinSyncState::Case::localOnly:
+        return copyText(u"sync.localOnly"_s, catalog);
+    case TrevalinSyncState::Case::connecting:
+        return copyText(u"sync.connecting"_s, catalog);
+    }
+    return {};
+}
+
+std::optional<QString> syncStatusDetail(const TrevalinSyncState &state, const TrevalinCopyCatalog &catalog)
+{
+    switch (state.kind()) {
+    case TrevalinSyncState::Case::synced:
+    case TrevalinSyncState::Case::localOnly:
+    case TrevalinSyncState::Case::connecting:
+        return std::nullopt;
+    case TrevalinSyncState::Case::unavailable:
+    case TrevalinSyncState::Case::failed:
+    case TrevalinSyncState::Case::conflict:
+        break;
+    }
+    // The engine and the store pass either a copy key or an error description.
+    if (state.text().startsWith(u"sync."_s))
+        return copyText(state.text(), catalog);
+    return state.text();
+}
