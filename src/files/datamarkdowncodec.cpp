@@ -1,0 +1,252 @@
+#include "files/datamarkdowncodec.h"
+
+#include "files/bytesink.h"
+#include "files/categoryjson.h"
+#include "files/jsondecoder.h"
+#include "files/jsonwriter.h"
+#include "files/markdowntext.h"
+#include "files/trevalincodecerror.h"
+#include "files/utf8text.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+void appendProjectSection(ByteSink &sink, const TrackedProject &project,
+    const QList<TrevalinStatusDefinition> &statuses)
+{
+    sink.append("### ");
+    appendHeadingText(sink, project.name);
+    sink.append("\n\n| Date | Day mark | Comment |\n| --- | --- | --- |\n");
+    for (auto entry = project.entries.cbegin(); entry != project.entries.cend(); ++entry) {
+        sink.append("| ");
+        // Day keys are written as stored; only comment markers are defused,
+        // since a hand-edited key may hold any text.
+        appendMarkdownText(sink, entry.key());
+        sink.append(countsAsProgress(entry->state.rawValue, statuses) ? " | 1 | " : " | 0 | ");
+        appendTableCellText(sink, entry->comment);
+        sink.append(" |\n");
+    }
+    sink.append('\n');
+}
+
+void writeDocumentJson(JsonWriter &writer, const QList<ProjectCategory> &categories,
+    const QList<TrackedProject> &projects)
+{
+    writer.beginObject();
+    writer.key("categories");
+    writeCategories(writer, categories);
+    writer.key("projects");
+    writer.beginArray();
+    for (const TrackedProject &project : projects) {
+        writer.beginObject();
+        if (project.categoryID) {
+            writer.key("categoryID");
+            writer.value(uuidText(*project.categoryID));
+        }
+        writer.key("entries");
+        writer.beginObject();
+        for (auto entry = project.entries.cbegin(); entry != project.entries.cend(); ++entry) {
+            writer.key(QStringView(entry.key()));
+            writer.beginObject();
+            writer.key("comment");
+            writer.value(entry->comment);
+            writer.key("state");
+            writer.value(entry->state.rawValue);
+            writer.endObject();
+        }
+        writer.endObject();
+        writer.key("id");
+        writer.value(uuidText(project.id));
+        writer.key("name");
+        writer.value(project.name);
+        writer.endObject();
+    }
+    writer.endArray();
+    writer.endObject();
+}
+
+// Most entries share a handful of state texts; reusing the last one saves an
+// allocation per entry on large histories.
+class StateTexts
+{
+public:
+    const QString &text(std::string_view utf8)
+    {
+        if (utf8 != m_lastUtf8) {
+            m_lastUtf8.assign(utf8);
+            m_last = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        }
+        return m_last;
+    }
+
+private:
+    std::string m_lastUtf8;
+    QString m_last;
+};
+
+bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, QMap<QString, DayEntry> &out,
+    StateTexts &states)
+{
+    JsonDecoder::Object object;
+    if (!decoder.object(element, object))
+        return false;
+    for (const simdjson::dom::key_value_pair field : object) {
+        const QString key = QString::fromUtf8(field.key.data(), qsizetype(field.key.size()));
+        JsonDecoder::Object entryObject;
+        JsonDecoder::Element stateElement;
+        std::string_view state;
+        DayEntry entry;
+        if (!decoder.object(field.value, entryObject) || !decoder.member(entryObject, "state", stateElement))
+            return decoder.at(field.key);
+        if (stateElement.get_string().get(state) != simdjson::SUCCESS)
+            return decoder.fail(QStringLiteral("expected a text")) || decoder.at("state") || decoder.at(field.key);
+        entry.state.rawValue = states.text(state);
+        if (!decoder.stringMember(entryObject, "comment", entry.comment))
+            return decoder.at(field.key);
+        // Keys normally arrive sorted, so the end is the right place.
+        out.insert(out.cend(), key, std::move(entry));
+    }
+    return true;
+}
+
+bool decodeProject(JsonDecoder &decoder, JsonDecoder::Element element, TrackedProject &project, StateTexts &states)
+{
+    JsonDecoder::Object object;
+    if (!decoder.object(element, object) || !decoder.uuidMember(object, "id", project.id)
+        || !decoder.stringMember(object, "name", project.name))
+        return false;
+
+    JsonDecoder::Element category;
+    bool hasCategory = false;
+    decoder.optionalMember(object, "categoryID", category, hasCategory);
+    if (hasCategory) {
+        QUuid categoryID;
+        if (!decoder.uuid(category, categoryID))
+            return decoder.at("categoryID");
+        project.categoryID = categoryID;
+    }
+
+    JsonDecoder::Element entries;
+    if (!decoder.member(object, "entries", entries))
+        return false;
+    return decodeEntries(decoder, entries, project.entries, states) || decoder.at("entries");
+}
+
+bool decodeDocument(JsonDecoder &decoder, JsonDecoder::Element root, TrevalinDocument &document)
+{
+    JsonDecoder::Object object;
+    JsonDecoder::Element categories;
+    JsonDecoder::Element projects;
+    if (!decoder.object(root, object) || !decoder.member(object, "categories", categories)
+        || !decoder.member(object, "projects", projects))
+        return false;
+    if (!decodeCategories(decoder, categories, document.categories))
+        return decoder.at("categories");
+
+    JsonDecoder::Array array;
+    if (!decoder.array(projects, array))
+        return decoder.at("projects");
+    document.projects.reserve(qsizetype(array.size()));
+    StateTexts states;
+    qsizetype index = 0;
+    for (const JsonDecoder::Element item : array) {
+        TrackedProject project;
+        if (!decodeProject(decoder, item, project, states))
+            return decoder.atIndex(index) || decoder.at("projects");
+        document.projects.append(std::move(project));
+        ++index;
+    }
+    return true;
+}
+
+} // namespace
+
+TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &categories,
+    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses)
+{
+    qsizetype entryCount = 0;
+    for (const TrackedProject &project : projects)
+        entryCount += project.entries.size();
+    // An entry takes about 130 bytes between its table row and its JSON,
+    // plus twice its note; guessing generously avoids copying a large
+    // history when the buffer would otherwise have to grow.
+    ByteSink sink(4096 + entryCount * 230 + (projects.size() + categories.size()) * 256);
+
+    sink.append("# Trevalin\n\nThis file contains your Trevalin project history. "
+                "Keep the data block intact if you edit this file.\n\n");
+
+    QSet<QUuid> categoryIDs;
+    for (const ProjectCategory &category : categories)
+        categoryIDs.insert(category.id);
+    QHash<QUuid, QList<qsizetype>> projectsByCategory;
+    QList<qsizetype> uncategorized;
+    for (qsizetype index = 0; index < projects.size(); ++index) {
+        const std::optional<QUuid> &categoryID = projects[index].categoryID;
+        // A project whose category was deleted keeps its id but is listed here.
+        if (categoryID && categoryIDs.contains(*categoryID))
+            projectsByCategory[*categoryID].append(index);
+        else
+            uncategorized.append(index);
+    }
+
+    for (const ProjectCategory &category : categories) {
+        sink.append("## ");
+        appendHeadingText(sink, category.name);
+        sink.append("\n\n");
+        for (const qsizetype index : projectsByCategory.value(category.id))
+            appendProjectSection(sink, projects[index], statuses);
+    }
+    if (!uncategorized.isEmpty()) {
+        sink.append("## Uncategorized\n\n");
+        for (const qsizetype index : uncategorized)
+            appendProjectSection(sink, projects[index], statuses);
+    }
+
+    sink.append(dataBlockStartMarker);
+    sink.append('\n');
+    JsonWriter writer(sink);
+    writeDocumentJson(writer, categories, projects);
+    sink.append('\n');
+    sink.append(dataBlockEndMarker);
+    sink.append('\n');
+    return sink.take();
+}
+
+TrevalinResult<TrevalinDocument> parseDataMarkdown(QByteArrayView text)
+{
+    if (!isValidUtf8(text))
+        return notUtf8Error();
+    const TrevalinResult<QByteArrayView> block = extractJsonBlock(text, dataBlockStartMarker, dataBlockEndMarker);
+    if (!block)
+        return block.error();
+    JsonDecoder decoder;
+    const std::optional<JsonDecoder::Element> root = decoder.parse(block.value());
+    TrevalinDocument document;
+    if (!root || !decodeDocument(decoder, *root, document))
+        return decoder.error();
+    return document;
+}
+
+TrevalinResult<QByteArrayView> extractJsonBlock(QByteArrayView text, QByteArrayView startMarker,
+    QByteArrayView endMarker)
+{
+    const std::string_view whole(text.data(), std::size_t(text.size()));
+    const std::size_t start = whole.find(std::string_view(startMarker.data(), std::size_t(startMarker.size())));
+    if (start == std::string_view::npos)
+        return codecError(TrevalinCodecError::missingDataBlock);
+    const std::size_t contentStart = start + std::size_t(startMarker.size());
+    const std::size_t end
+        = whole.find(std::string_view(endMarker.data(), std::size_t(endMarker.size())), contentStart);
+    if (end == std::string_view::npos)
+        return codecError(TrevalinCodecError::missingDataBlock);
+    return trimmedUtf8(text.sliced(qsizetype(contentStart), qsizetype(end - contentStart)));
+}
+
+QString escapeTableCell(const QString &text)
+{
+    ByteSink sink(text.size() * 2);
+    appendTableCellText(sink, text);
+    return QString::fromUtf8(sink.take());
+}

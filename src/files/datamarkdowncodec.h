@@ -1,0 +1,34 @@
+#pragma once
+
+#include "config/trevalinconfig.h"
+#include "core/model/trevalindocument.h"
+#include "platform/trevalinerror.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+// The data file (Trevalin.md): readable Markdown tables per project, and the
+// whole document as a JSON block inside an HTML comment, the only part read
+// back. Texts are UTF-8 bytes.
+
+inline constexpr char dataBlockStartMarker[] = "<!-- TREVALIN_DATA_START";
+inline constexpr char dataBlockEndMarker[] = "TREVALIN_DATA_END -->";
+
+// `statuses` decide the day-mark digit of each table row.
+TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &categories,
+    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses);
+// Fails on text that is not UTF-8, a missing block (missingDataBlock) or a
+// block that does not decode as a document.
+TrevalinResult<TrevalinDocument> parseDataMarkdown(QByteArrayView text);
+
+// The text between the first start marker and the first end marker after it,
+// trimmed of white space; missingDataBlock when either is missing.
+TrevalinResult<QByteArrayView> extractJsonBlock(QByteArrayView text, QByteArrayView startMarker,
+    QByteArrayView endMarker);
+
+// A comment as one table cell: "|" -> "\|", CRLF, LF and CR -> " <br> ", and
+// "<!--" / "-->" written as "&lt;!--" / "--&gt;" so the cell can never end
+// or fake the data block's comment. One-way; tables are never read.
+QString escapeTableCell(const QString &text);

@@ -1,0 +1,145 @@
+#include "files/jsondecoder.h"
+
+#include "core/model/trevalindocument.h"
+
+namespace {
+
+QString quoted(std::string_view text)
+{
+    return u'“' + QString::fromUtf8(text.data(), qsizetype(text.size())) + u'”';
+}
+
+} // namespace
+
+std::optional<JsonDecoder::Element> JsonDecoder::parse(QByteArrayView json)
+{
+    Element root;
+    // The parser copies the text into its own padded buffer.
+    const simdjson::error_code code = m_parser.parse(json.data(), std::size_t(json.size()), true).get(root);
+    if (code != simdjson::SUCCESS) {
+        fail(QStringLiteral("the JSON is malformed (%1)").arg(QString::fromUtf8(simdjson::error_message(code))));
+        return std::nullopt;
+    }
+    return root;
+}
+
+bool JsonDecoder::object(Element element, Object &out)
+{
+    if (element.get_object().get(out) != simdjson::SUCCESS)
+        return fail(QStringLiteral("expected an object"));
+    return true;
+}
+
+bool JsonDecoder::array(Element element, Array &out)
+{
+    if (element.get_array().get(out) != simdjson::SUCCESS)
+        return fail(QStringLiteral("expected a list"));
+    return true;
+}
+
+bool JsonDecoder::string(Element element, QString &out)
+{
+    std::string_view text;
+    if (element.get_string().get(text) != simdjson::SUCCESS)
+        return fail(QStringLiteral("expected a text"));
+    out = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return true;
+}
+
+bool JsonDecoder::integer(Element element, qint64 &out)
+{
+    // Whole numbers only: 7.0 or 1e3 are refused like any other non-integer.
+    int64_t number = 0;
+    if (element.get_int64().get(number) != simdjson::SUCCESS)
+        return fail(QStringLiteral("expected a whole number"));
+    out = number;
+    return true;
+}
+
+bool JsonDecoder::boolean(Element element, bool &out)
+{
+    if (element.get_bool().get(out) != simdjson::SUCCESS)
+        return fail(QStringLiteral("expected true or false"));
+    return true;
+}
+
+bool JsonDecoder::uuid(Element element, QUuid &out)
+{
+    std::string_view text;
+    if (element.get_string().get(text) != simdjson::SUCCESS)
+        return fail(QStringLiteral("expected an identifier text"));
+    const std::optional<QUuid> id = uuidFromText(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    if (!id)
+        return fail(quoted(text) + QStringLiteral(" is not a valid identifier"));
+    out = *id;
+    return true;
+}
+
+bool JsonDecoder::member(Object object, std::string_view key, Element &out)
+{
+    if (object.at_key(key).get(out) != simdjson::SUCCESS)
+        return fail(QStringLiteral("the key %1 is missing").arg(quoted(key)));
+    return true;
+}
+
+void JsonDecoder::optionalMember(Object object, std::string_view key, Element &out, bool &present)
+{
+    present = object.at_key(key).get(out) == simdjson::SUCCESS && !out.is_null();
+}
+
+bool JsonDecoder::stringMember(Object object, std::string_view key, QString &out)
+{
+    Element element;
+    if (!member(object, key, element))
+        return false;
+    return string(element, out) || at(key);
+}
+
+bool JsonDecoder::integerMember(Object object, std::string_view key, qint64 &out)
+{
+    Element element;
+    if (!member(object, key, element))
+        return false;
+    return integer(element, out) || at(key);
+}
+
+bool JsonDecoder::uuidMember(Object object, std::string_view key, QUuid &out)
+{
+    Element element;
+    if (!member(object, key, element))
+        return false;
+    return uuid(element, out) || at(key);
+}
+
+bool JsonDecoder::fail(const QString &problem)
+{
+    m_problem = problem;
+    m_location.clear();
+    return false;
+}
+
+bool JsonDecoder::at(std::string_view key)
+{
+    m_location.append(QString::fromUtf8(key.data(), qsizetype(key.size())));
+    return false;
+}
+
+bool JsonDecoder::atIndex(qsizetype index)
+{
+    m_location.append(u'[' + QString::number(index) + u']');
+    return false;
+}
+
+TrevalinError JsonDecoder::error() const
+{
+    QString location;
+    for (auto step = m_location.crbegin(); step != m_location.crend(); ++step) {
+        if (!location.isEmpty() && !step->startsWith(u'['))
+            location += u'.';
+        location += *step;
+    }
+    QString description = QStringLiteral("The Trevalin JSON block could not be read: ") + m_problem;
+    if (!location.isEmpty())
+        description += QStringLiteral(" (at %1)").arg(location);
+    return TrevalinError { description + u'.' };
+}

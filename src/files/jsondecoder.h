@@ -1,0 +1,59 @@
+#pragma once
+
+// Internal to the file codecs: the only header that exposes the JSON reader.
+
+#include "platform/trevalinerror.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <simdjson.h>
+
+#include <optional>
+#include <string_view>
+
+// Strict decoding of one JSON text with simdjson's DOM. Every read checks the
+// type; the first failure is kept with its location, which is built outward
+// (innermost key first) as the decoding functions return false.
+class JsonDecoder final
+{
+public:
+    using Element = simdjson::dom::element;
+    using Object = simdjson::dom::object;
+    using Array = simdjson::dom::array;
+
+    // The root value; nothing on malformed JSON.
+    std::optional<Element> parse(QByteArrayView json);
+
+    bool object(Element element, Object &out);
+    bool array(Element element, Array &out);
+    bool string(Element element, QString &out);
+    bool integer(Element element, qint64 &out);
+    bool boolean(Element element, bool &out);
+    bool uuid(Element element, QUuid &out);
+
+    // A required member; fails when it is missing.
+    bool member(Object object, std::string_view key, Element &out);
+    // An optional member: false in `present` when missing or null.
+    void optionalMember(Object object, std::string_view key, Element &out, bool &present);
+
+    // Required members of a simple type, with the key added to the location.
+    bool stringMember(Object object, std::string_view key, QString &out);
+    bool integerMember(Object object, std::string_view key, qint64 &out);
+    bool uuidMember(Object object, std::string_view key, QUuid &out);
+
+    // Records a failure; returns false for use in return statements.
+    bool fail(const QString &problem);
+    // Adds an outer step to the failure's location; returns false.
+    bool at(std::string_view key);
+    bool atIndex(qsizetype index);
+
+    TrevalinError error() const;
+
+private:
+    simdjson::dom::parser m_parser;
+    QString m_problem;
+    QList<QString> m_location; // innermost first
+};

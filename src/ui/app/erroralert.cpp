@@ -1,0 +1,57 @@
+#include "ui/app/erroralert.h"
+
+#include "core/trevalinstore.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+ErrorAlert::ErrorAlert(TrevalinStore *store, QWidget *window)
+    : QObject(window), m_store(store), m_window(window)
+{
+    connect(store, &TrevalinStore::errorChanged, this, &ErrorAlert::sync);
+    connect(store, &TrevalinStore::copyChanged, this, &ErrorAlert::sync);
+    sync();
+}
+
+void ErrorAlert::sync()
+{
+    const std::optional<QString> &message = m_store->errorMessage();
+    if (!message) {
+        if (m_box) {
+            // Cleared elsewhere: close without clearing it a second time.
+            m_closingForStore = true;
+            m_box->done(0);
+            m_closingForStore = false;
+        }
+        return;
+    }
+    if (!m_box) {
+        m_box = new QMessageBox(m_window);
+        m_box->setObjectName(QStringLiteral("errorAlert"));
+        m_box->setAttribute(Qt::WA_DeleteOnClose);
+        m_box->setIcon(QMessageBox::Warning);
+        m_box->setWindowModality(Qt::WindowModal);
+        m_box->setTextFormat(Qt::PlainText);
+        m_box->addButton(QMessageBox::Ok);
+        connect(m_box, &QDialog::finished, this, &ErrorAlert::onFinished);
+    }
+    m_box->setWindowTitle(m_store->errorTitle());
+    m_box->setText(m_store->errorTitle());
+    m_box->setInformativeText(*message);
+    // Messages carry paths and file contents: never interpret them as markup.
+    for (QLabel *label : m_box->findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    if (QAbstractButton *ok = m_box->button(QMessageBox::Ok))
+        ok->setText(m_store->text(QStringLiteral("button.ok")));
+    if (!m_box->isVisible())
+        m_box->open();
+}
+
+void ErrorAlert::onFinished()
+{
+    if (m_closingForStore)
+        return;
+    if (m_store->errorMessage())
+        m_store->dismissError();
+}

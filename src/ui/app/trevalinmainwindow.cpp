@@ -1,0 +1,159 @@
+#include "ui/app/trevalinmainwindow.h"
+
+#include "core/trevalinstore.h"
+#include "ui/app/erroralert.h"
+#include "ui/app/onboardingsheet.h"
+#include "ui/app/plaintext.h"
+#include "ui/app/symbolicon.h"
+#include "ui/matrix/matrixrowsview.h"
+#include "ui/matrix/trevalinview.h"
+#include "ui/settings/trevalinsettingsview.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
+    : QMainWindow(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("trevalinMainWindow"));
+    // No tool-bar toggling menu on a right click that no child handled.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setUnifiedTitleAndToolBarOnMac(true);
+
+    m_view = new TrevalinView(store, this);
+    setCentralWidget(m_view);
+
+    auto *toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("mainToolBar"));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setIconSize(QSize(18, 18));
+    toolBar->toggleViewAction()->setVisible(false);
+    auto *spacer = new QWidget(toolBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolBar->addWidget(spacer);
+    m_toolbarSettingsAction = toolBar->addAction(symbolIcon(QStringLiteral("gearshape")), QString());
+    m_toolbarSettingsAction->setObjectName(QStringLiteral("toolbarSettingsAction"));
+    connect(m_toolbarSettingsAction, &QAction::triggered, this, &TrevalinMainWindow::openSettings);
+    addToolBar(Qt::TopToolBarArea, toolBar);
+
+    buildMenus();
+    m_errorAlert = new ErrorAlert(store, this);
+
+    connect(store, &TrevalinStore::windowTitleChanged, this, [this] { setWindowTitle(m_store->windowTitle()); });
+    connect(store, &TrevalinStore::copyChanged, this, &TrevalinMainWindow::updateTexts);
+    connect(store, &TrevalinStore::documentChanged, this, &TrevalinMainWindow::updateOnboarding);
+    connect(store, &TrevalinStore::configChanged, this, &TrevalinMainWindow::updateOnboarding);
+    updateTexts();
+
+    resize(defaultWidth, defaultHeight);
+    // Keyboard users start in the matrix: the first arrow key lands on a cell.
+    m_view->rowsView()->setFocus(Qt::OtherFocusReason);
+}
+
+void TrevalinMainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The sheet covers the window as soon as it is on screen.
+    QTimer::singleShot(0, this, &TrevalinMainWindow::updateOnboarding);
+}
+
+TrevalinMainWindow::~TrevalinMainWindow() = default;
+
+QToolButton *TrevalinMainWindow::settingsButton() const
+{
+    const QList<QToolBar *> toolBars = findChildren<QToolBar *>();
+    for (QToolBar *toolBar : toolBars) {
+        if (auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(m_toolbarSettingsAction)))
+            return button;
+    }
+    return nullptr;
+}
+
+void TrevalinMainWindow::buildMenus()
+{
+    m_fileMenu = menuBar()->addMenu(QString());
+    m_exportAction = m_fileMenu->addAction(QString());
+    m_exportAction->setObjectName(QStringLiteral("exportAction"));
+    m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    connect(m_exportAction, &QAction::triggered, this, [this] { m_store->exportMarkdown(); });
+    m_fileMenu->addSeparator();
+    m_settingsAction = m_fileMenu->addAction(QString());
+    m_settingsAction->setObjectName(QStringLiteral("settingsAction"));
+    m_settingsAction->setMenuRole(QAction::PreferencesRole);
+    // The standard key is empty on some Linux desktops.
+    m_settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(m_settingsAction, &QAction::triggered, this, &TrevalinMainWindow::openSettings);
+    m_fileMenu->addSeparator();
+    m_quitAction = m_fileMenu->addAction(QString());
+    m_quitAction->setObjectName(QStringLiteral("quitAction"));
+    m_quitAction->setMenuRole(QAction::QuitRole);
+    m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(m_quitAction, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+
+    m_viewMenu = menuBar()->addMenu(QString());
+    m_fullScreenAction = m_viewMenu->addAction(QString());
+    m_fullScreenAction->setObjectName(QStringLiteral("fullScreenAction"));
+    m_fullScreenAction->setShortcuts({ QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F) });
+    connect(m_fullScreenAction, &QAction::triggered, this, &TrevalinMainWindow::toggleFullScreenOfActiveWindow);
+    // Shortcuts keep working while the menu bar is hidden (full screen).
+    addActions({ m_exportAction, m_settingsAction, m_quitAction, m_fullScreenAction });
+}
+
+void TrevalinMainWindow::updateTexts()
+{
+    setWindowTitle(m_store->windowTitle());
+    // Menu names come from the desktop's conventions, not the catalog.
+    m_fileMenu->setTitle(tr("&File"));
+    m_viewMenu->setTitle(tr("&View"));
+    m_settingsAction->setText(tr("Settings…"));
+    m_quitAction->setText(tr("&Quit"));
+    m_exportAction->setText(menuText(m_store->text(QStringLiteral("command.export"))));
+    m_fullScreenAction->setText(menuText(m_store->text(QStringLiteral("command.toggleFullScreen"))));
+
+    const QString settingsText = m_store->text(QStringLiteral("toolbar.settings"));
+    m_toolbarSettingsAction->setText(menuText(settingsText));
+    m_toolbarSettingsAction->setToolTip(plainToolTip(settingsText));
+    if (QToolButton *button = settingsButton())
+        button->setAccessibleName(settingsText);
+}
+
+void TrevalinMainWindow::openSettings()
+{
+    if (!m_settings) {
+        m_settings = new TrevalinSettingsView(m_store, this);
+        m_settings->setWindowFlag(Qt::Window);
+        m_settings->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_settings->setMinimumSize(620, 430);
+        if (m_settings->windowTitle().isEmpty())
+            m_settings->setWindowTitle(m_store->text(QStringLiteral("toolbar.settings")));
+    }
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
+void TrevalinMainWindow::toggleFullScreenOfActiveWindow()
+{
+    QWidget *active = QApplication::activeWindow();
+    if (!active)
+        return;
+    active->setWindowState(active->windowState() ^ Qt::WindowFullScreen);
+}
+
+void TrevalinMainWindow::updateOnboarding()
+{
+    const bool needed = m_store->needsOnboarding();
+    if (needed && !m_onboarding) {
+        if (!isVisible())
+            return;
+        m_onboarding = new OnboardingSheet(m_store, this);
+        m_onboarding->setAttribute(Qt::WA_DeleteOnClose);
+        m_onboarding->open();
+    } else if (!needed && m_onboarding) {
+        m_onboarding->finish();
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+class ErrorAlert;
+#include "ui/app/onboardingsheet.h"
+class QAction;
+class QMenu;
+class QToolButton;
+#include "ui/settings/trevalinsettingsview.h"
+class TrevalinStore;
+class TrevalinView;
+
+// The main window: the matrix view, the settings button, the menus, the
+// error alert and the onboarding sheet, all on the application's one store.
+class TrevalinMainWindow final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int defaultWidth = 905;
+    static constexpr int defaultHeight = 292;
+
+    explicit TrevalinMainWindow(TrevalinStore *store, QWidget *parent = nullptr);
+    ~TrevalinMainWindow() override;
+
+    TrevalinStore *store() const { return m_store; }
+    TrevalinView *view() const { return m_view; }
+    ErrorAlert *errorAlert() const { return m_errorAlert; }
+    OnboardingSheet *onboardingSheet() const { return m_onboarding; }
+    TrevalinSettingsView *settingsView() const { return m_settings; }
+    QToolButton *settingsButton() const;
+    QAction *exportAction() const { return m_exportAction; }
+    QAction *settingsAction() const { return m_settingsAction; }
+    QAction *fullScreenAction() const { return m_fullScreenAction; }
+    QAction *quitAction() const { return m_quitAction; }
+
+    // Opens the one settings window, creating it the first time.
+    void openSettings();
+    // Full screen on and off for whichever window is active; nothing without one.
+    static void toggleFullScreenOfActiveWindow();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildMenus();
+    void updateTexts();
+    void updateOnboarding();
+
+    TrevalinStore *m_store;
+    TrevalinView *m_view;
+    ErrorAlert *m_errorAlert;
+    QPointer<OnboardingSheet> m_onboarding;
+    QPointer<TrevalinSettingsView> m_settings;
+    QMenu *m_fileMenu = nullptr;
+    QMenu *m_viewMenu = nullptr;
+    QAction *m_exportAction = nullptr;
+    QAction *m_settingsAction = nullptr;
+    QAction *m_quitAction = nullptr;
+    QAction *m_fullScreenAction = nullptr;
+    QAction *m_toolbarSettingsAction = nullptr;
+};

@@ -1,0 +1,105 @@
+#include "ui/matrix/daycell.h"
+
+#include "config/colorvalues.h"
+#include "core/model/daykeys.h"
+#include "core/trevalinstore.h"
+#include "ui/app/appearance.h"
+#include "ui/app/symbolicon.h"
+#include "ui/matrix/dateheadercell.h"
+#include "ui/matrix/daymarkbadge.h"
+#include "ui/matrix/matrixgeometry.h"
+#include "ui/matrix/matrixstyle.h"
+#include "ui/app/plaintext.h"
+
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QPalette>
+#include <QPointer>
+
+CellSelection DayCell::identity(const QUuid &projectID, const QDateTime &day)
+{
+    return { projectID, startOfLocalDay(day) };
+}
+
+bool DayCell::hasNote(const TrevalinStore &store, const QUuid &projectID, const QDateTime &day)
+{
+    const std::optional<DayEntry> entry = store.dayEntry(projectID, day);
+    return entry && !entry->comment.isEmpty();
+}
+
+void DayCell::paint(QPainter *painter, const QRectF &rect, const QDateTime &day, DayMark mark, bool focused,
+    const TrevalinConfig &config, const QDateTime &now, const QPalette &palette)
+{
+    const bool dark = isDarkAppearance(palette);
+    painter->fillRect(rect, dayColumnTint(day, config, false, now).resolved(dark));
+    if (focused)
+        painter->fillRect(rect, MatrixStyle::withOpacity(MatrixStyle::primaryLabel(palette), 0.065));
+    DayMarkBadge::paint(painter, rect, mark, dark);
+    paintDivider(painter, rect, day, config, now, palette);
+}
+
+void DayCell::paintDivider(QPainter *painter, const QRectF &rect, const QDateTime &day, const TrevalinConfig &config,
+    const QDateTime &now, const QPalette &palette)
+{
+    if (DateHeaderCell::isToday(day, now)) {
+        const QColor today = resolveColor(config.colors.today).resolved(isDarkAppearance(palette));
+        painter->fillRect(QRectF(rect.left(), rect.top(), 2, rect.height()), MatrixStyle::withOpacity(today, 0.72));
+    } else {
+        painter->fillRect(QRectF(rect.left(), rect.top(), MatrixGeometry::separatorThickness, rect.height()),
+            MatrixStyle::withOpacity(MatrixStyle::separator(palette), 0.55));
+    }
+}
+
+QString DayCell::toolTip(const TrevalinStore &store, DayMark mark)
+{
+    return store.text(mark == DayMark::progress ? QStringLiteral("mac.cell.mark.progress")
+                                                : QStringLiteral("mac.cell.mark.zero"));
+}
+
+QString DayCell::accessibleName(const TrevalinStore &store, const TrackedProject &project, const QDateTime &day)
+{
+    const QString date = QLocale().toString(day.toLocalTime().date(), QLocale::LongFormat);
+    return store.text(QStringLiteral("cell.accessibility"),
+        { { QStringLiteral("project"), project.name }, { QStringLiteral("date"), date } });
+}
+
+QString DayCell::accessibleValue(const TrevalinStore &store, DayMark mark, bool hasNote)
+{
+    const QString value = dayMarkRawValue(mark) + QStringLiteral(", ") + toolTip(store, mark);
+    if (!hasNote)
+        return value;
+    return store.text(QStringLiteral("cell.hasNote"), { { QStringLiteral("state"), value } });
+}
+
+QString DayCell::accessibleHint(const TrevalinStore &store)
+{
+    return store.text(QStringLiteral("mac.cell.mark.toggle.hint"));
+}
+
+void DayCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const TrackedProject &project,
+    const QDateTime &day, const MenuActions &actions)
+{
+    QAction *toggle = menu->addAction(menuText(store->text(QStringLiteral("mac.cell.mark.toggle"))));
+    QObject::connect(toggle, &QAction::triggered, menu, [toggleAction = actions.toggle] { toggleAction(); });
+    menu->addSeparator();
+
+    const QString noteKey = hasNote(*store, project.id, day) ? QStringLiteral("note.edit") : QStringLiteral("note.add");
+    QAction *note = menu->addAction(symbolIcon(QStringLiteral("note.text")), menuText(store->text(noteKey)));
+    QObject::connect(note, &QAction::triggered, menu, [open = actions.openNote] { open(); });
+
+    QMenu *reset = menu->addMenu(symbolIcon(QStringLiteral("eraser")),
+        menuText(store->text(QStringLiteral("mac.cell.mark.reset"))));
+    const QPointer<TrevalinStore> target(store);
+    const QUuid projectID = project.id;
+    QAction *through = reset->addAction(menuText(store->text(QStringLiteral("mac.cell.mark.reset.through"))));
+    QObject::connect(through, &QAction::triggered, menu, [target, projectID, day] {
+        if (target)
+            target->resetRangeToZero(projectID, day, false);
+    });
+    QAction *after = reset->addAction(menuText(store->text(QStringLiteral("mac.cell.mark.reset.after"))));
+    QObject::connect(after, &QAction::triggered, menu, [target, projectID, day] {
+        if (target)
+            target->resetRangeToZero(projectID, day, true);
+    });
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/model/trevalindocument.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class QMenu;
+class QPainter;
+class QPalette;
+class QRectF;
+class TrevalinStore;
+struct TrevalinConfig;
+
+// One square of the matrix: the 0/1 mark of a project on a day. Painted by
+// the rows view; this class holds its drawing, texts and menu.
+class DayCell final
+{
+public:
+    // Identity of a cell: the project and the start of the local day.
+    static CellSelection identity(const QUuid &projectID, const QDateTime &day);
+    static bool hasNote(const TrevalinStore &store, const QUuid &projectID, const QDateTime &day);
+
+    static void paint(QPainter *painter, const QRectF &rect, const QDateTime &day, DayMark mark, bool focused,
+        const TrevalinConfig &config, const QDateTime &now, const QPalette &palette);
+    // The leading divider of a day column (also drawn by the open add row).
+    static void paintDivider(QPainter *painter, const QRectF &rect, const QDateTime &day, const TrevalinConfig &config,
+        const QDateTime &now, const QPalette &palette);
+
+    static QString toolTip(const TrevalinStore &store, DayMark mark);
+    static QString accessibleName(const TrevalinStore &store, const TrackedProject &project, const QDateTime &day);
+    static QString accessibleValue(const TrevalinStore &store, DayMark mark, bool hasNote);
+    static QString accessibleHint(const TrevalinStore &store);
+
+    struct MenuActions
+    {
+        std::function<void()> toggle;
+        std::function<void()> openNote;
+    };
+    // Toggle Day, Add/Edit Note and Reset Range to 0.
+    static void populateContextMenu(QMenu *menu, TrevalinStore *store, const TrackedProject &project,
+        const QDateTime &day, const MenuActions &actions);
+
+    DayCell() = delete;
+};

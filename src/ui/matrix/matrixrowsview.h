@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/model/trevalindocument.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class InlineAddProjectRow;
+class QHelpEvent;
+class QLineEdit;
+class TrevalinStore;
+class TrevalinView;
+
+// The scrolling part of the matrix: one painted row per project (only the
+// rows on screen are painted) and the add row below them. Holds the keyboard
+// focus of the day cells and the rename field of the project cells.
+class MatrixRowsView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Column -1 is the project column; 0.. are the visible dates.
+    struct Hit
+    {
+        int row = -1;
+        int column = -1;
+        bool onName = false; // on the project name's button
+    };
+
+    MatrixRowsView(TrevalinStore *store, TrevalinView *view, QWidget *parent = nullptr);
+
+    TrevalinStore *store() const { return m_store; }
+    TrevalinView *view() const { return m_view; }
+    // The projects in row order, re-read from the store on every change.
+    const QList<TrackedProject> &rows() const { return m_rows; }
+    const QList<QDateTime> &dates() const;
+    void refreshRows();
+    // The visible dates changed: columns moved under the painted items.
+    void refreshColumns();
+
+    void setOffsets(int horizontal, int vertical);
+    int horizontalOffset() const { return m_horizontalOffset; }
+    int verticalOffset() const { return m_verticalOffset; }
+
+    int rowOf(const QUuid &projectID) const;
+    int columnOf(const QDateTime &day) const;
+    // In widget coordinates.
+    QRect cellRect(int row, int column) const;
+    QRect nameRect(int row) const;
+    std::optional<Hit> hitTest(QPoint position) const;
+
+    InlineAddProjectRow *addRow() const { return m_addRow; }
+    QLineEdit *renameField() const { return m_renameField; }
+    std::optional<QUuid> renamingProject() const { return m_renamingProject; }
+    void beginRename(int row);
+    void commitRename();
+
+    // Click on a day cell: focus it, then switch its mark.
+    void toggle(const CellSelection &cell);
+
+Q_SIGNALS:
+    // The painted rows or columns changed (accessibility drops its items).
+    void itemsChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeChildren();
+    void showToolTip(QHelpEvent *event);
+    std::optional<CellSelection> defaultFocusCell() const;
+
+    TrevalinStore *m_store;
+    TrevalinView *m_view;
+    QList<TrackedProject> m_rows;
+    int m_horizontalOffset = 0;
+    int m_verticalOffset = 0;
+    std::optional<Hit> m_pressed;
+    InlineAddProjectRow *m_addRow;
+    QLineEdit *m_renameField;
+    std::optional<QUuid> m_renamingProject;
+};

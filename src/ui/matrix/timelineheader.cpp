@@ -1,0 +1,95 @@
+#include "ui/matrix/timelineheader.h"
+
+#include "core/trevalinstore.h"
+#include "ui/matrix/dateheadercell.h"
+#include "ui/matrix/matrixgeometry.h"
+#include "ui/matrix/matrixstyle.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+using namespace MatrixGeometry;
+
+TimelineHeader::TimelineHeader(TrevalinStore *store, QWidget *parent)
+    : QWidget(parent), m_store(store)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(store, &TrevalinStore::configChanged, this, qOverload<>(&QWidget::update));
+    connect(store, &TrevalinStore::copyChanged, this, qOverload<>(&QWidget::update));
+}
+
+void TimelineHeader::setDates(const QList<QDateTime> &dates)
+{
+    if (m_dates == dates)
+        return;
+    m_dates = dates;
+    update();
+    Q_EMIT datesChanged();
+}
+
+void TimelineHeader::setHorizontalOffset(int offset)
+{
+    if (m_horizontalOffset == offset)
+        return;
+    m_horizontalOffset = offset;
+    update();
+}
+
+QRect TimelineHeader::columnRect(int column) const
+{
+    if (column < 0)
+        return { -m_horizontalOffset, 0, projectColumnWidth, headerHeight };
+    return { projectColumnWidth + column * dayColumnWidth - m_horizontalOffset, 0, dayColumnWidth, headerHeight };
+}
+
+QString TimelineHeader::projectTitle() const
+{
+    return m_store->text(QStringLiteral("header.project"));
+}
+
+QString TimelineHeader::dateAccessibleText(int column) const
+{
+    if (column < 0 || column >= m_dates.size())
+        return {};
+    return DateHeaderCell::accessibleText(
+        DateHeaderCell::texts(m_dates.at(column), m_store->now(), m_store->text(QStringLiteral("header.today"))));
+}
+
+void TimelineHeader::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QPalette &pal = palette();
+    painter.fillRect(rect(), MatrixStyle::barBackground(pal));
+
+    const QRect title = columnRect(-1);
+    if (event->rect().intersects(title)) {
+        painter.save();
+        painter.setFont(MatrixStyle::font(font(), MatrixStyle::caption2Size, QFont::DemiBold, 0.5));
+        painter.setPen(MatrixStyle::secondaryLabel(pal));
+        // The padded title box is centred in the column: the text starts 7.5 in.
+        const QRectF textRect = QRectF(title).adjusted(7.5, 0, 0, 0);
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            painter.fontMetrics().elidedText(projectTitle(), Qt::ElideRight, int(textRect.width())));
+        painter.restore();
+    }
+
+    const QDateTime now = m_store->now();
+    const QString todayText = m_store->text(QStringLiteral("header.today"));
+    const TrevalinConfig &config = m_store->config();
+    const int first = qMax(0, (event->rect().left() + m_horizontalOffset - projectColumnWidth) / dayColumnWidth);
+    for (int column = first; column < m_dates.size(); ++column) {
+        const QRect cell = columnRect(column);
+        if (cell.left() > event->rect().right())
+            break;
+        DateHeaderCell::paint(&painter, QRectF(cell), m_dates.at(column), config, now, todayText, pal);
+    }
+
+    painter.fillRect(QRect(0, height() - separatorThickness, width(), separatorThickness), MatrixStyle::separator(pal));
+}
+
+void TimelineHeader::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        update();
+    QWidget::changeEvent(event);
+}

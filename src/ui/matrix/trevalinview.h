@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/model/trevalindocument.h"
+#include "ui/matrix/matrixgeometry.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+class InlineAddProjectRow;
+class MatrixRowsView;
+class NoteFooter;
+class QScrollBar;
+class QTimer;
+class QWheelEvent;
+class TimelineHeader;
+class TrevalinStore;
+
+// The content of the main window: the date header pinned over the project
+// rows, the add row, the note footer and the scroll bars. It lays the
+// matrix out, owns the keyboard focus between the day cells and the note
+// editor, and sizes its window to the matrix whenever the matrix changes shape.
+class TrevalinView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TrevalinView(TrevalinStore *store, QWidget *parent = nullptr);
+    ~TrevalinView() override;
+
+    TrevalinStore *store() const { return m_store; }
+
+    // The visible dates of the last layout pass.
+    const QList<QDateTime> &dates() const { return m_dates; }
+    int noteFooterHeight() const;
+    int gridContentHeight() const;
+
+    // Keyboard focus among the day cells; none while no cell holds it.
+    const std::optional<CellSelection> &focusedCell() const { return m_focusedCell; }
+    // Focuses a cell (and selects it in the store when it changes).
+    void setFocusedCell(const CellSelection &cell);
+    void clearFocusedCell();
+    bool noteFocused() const { return m_noteFocused; }
+    // `requestFocus` false when the editor itself reports its focus.
+    void setNoteFocused(bool focused, bool requestFocus = true);
+    const std::optional<CellSelection> &noteReturnSelection() const { return m_noteReturnSelection; }
+
+    void moveFocus(TrevalinGridMove direction, const CellSelection &from);
+    void openNote(const CellSelection &cell);
+    void returnToCell();
+
+    // Runs the layout pass now instead of on the next turn of the event loop.
+    void layoutNow();
+    const MatrixLayout &currentLayout() const { return m_layout; }
+    const WindowSizeRequest &sizeRequest() const { return m_request; }
+    const std::optional<QString> &appliedSignature() const { return m_appliedSignature; }
+
+    void scrollByWheel(QWheelEvent *event);
+    // Scrolls so the day cell is in view.
+    void scrollToCell(const CellSelection &cell);
+
+    TimelineHeader *header() const { return m_header; }
+    MatrixRowsView *rowsView() const { return m_rows; }
+    InlineAddProjectRow *addRow() const;
+    NoteFooter *noteFooter() const { return m_footer; }
+    QScrollBar *verticalBar() const { return m_verticalBar; }
+    QScrollBar *horizontalBar() const { return m_horizontalBar; }
+
+Q_SIGNALS:
+    // The window was given a new content size for the signature.
+    void windowSizeApplied(const QString &signature, QSize contentSize);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void scheduleLayout();
+    void applyScrollOffsets();
+    void onDocumentChanged();
+    void onSelectionChanged();
+    void applyWindowSize();
+    void applyWindowSizeNow();
+    void scheduleMidnightRefresh();
+
+    TrevalinStore *m_store;
+    TimelineHeader *m_header;
+    MatrixRowsView *m_rows;
+    QWidget *m_footerClip;
+    NoteFooter *m_footer;
+    QScrollBar *m_verticalBar;
+    QScrollBar *m_horizontalBar;
+    QTimer *m_midnightTimer;
+
+    QList<QDateTime> m_dates;
+    MatrixLayout m_layout;
+    WindowSizeRequest m_request;
+    std::optional<QString> m_appliedSignature;
+    bool m_layoutPending = false;
+
+    std::optional<CellSelection> m_focusedCell;
+    bool m_noteFocused = false;
+    std::optional<CellSelection> m_noteReturnSelection;
+    // What the store published last, to tell which of the two changed.
+    std::optional<CellSelection> m_lastSelection;
+    bool m_lastComposing = false;
+};

@@ -1,0 +1,1098 @@
+#include "config/trevalinconfig.h"
+#include "core/model/daykeys.h"
+#include "core/trevalinstore.h"
+#include "files/datamarkdowncodec.h"
+#include "platform/localfilesystem.h"
+#include "platform/trevalinappinfo.h"
+#include "platform/trevalinclock.h"
+#include "platform/trevalinsavepanel.h"
+#include "platform/trevalinuserdefaults.h"
+#include "support/faultyfilesystem.h"
+#include "ui/app/erroralert.h"
+#include "ui/app/onboardingsheet.h"
+#include "ui/app/plaintext.h"
+#include "ui/app/symbolicon.h"
+#include "ui/app/trevalinmainwindow.h"
+#include "ui/matrix/addprojectbutton.h"
+#include "ui/matrix/daycell.h"
+#include "ui/matrix/inlineaddprojectrow.h"
+#include "ui/matrix/matrixrowsview.h"
+#include "ui/matrix/notefooter.h"
+#include "ui/matrix/placeholdertextview.h"
+#include "ui/matrix/projectcell.h"
+#include "ui/matrix/timelineheader.h"
+#include "ui/matrix/trevalinview.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// A save panel that answers with a fixed path.
+class ScriptedSavePanel final : public TrevalinSavePanel
+{
+public:
+    std::optional<QString> answer;
+    QStringList titles;
+    std::optional<QString> chooseSaveLocation(const QString &title, const QString &) override
+    {
+        titles.append(title);
+        return answer;
+    }
+};
+
+// Counts the resize events a widget receives.
+class ResizeCounter final : public QObject
+{
+public:
+    explicit ResizeCounter(QWidget *watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            ++count;
+        return false;
+    }
+};
+
+// Records key presses that got past the widget that should have consumed them.
+class KeyLeakCounter final : public QObject
+{
+public:
+    explicit KeyLeakCounter(QWidget *watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++count;
+        return false;
+    }
+};
+
+// Lets queued layouts, deferred resizes and repaints run.
+void settle()
+{
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+QDateTime day(int dayOfMonth)
+{
+    return QDateTime(QDate(2026, 12, dayOfMonth), QTime(0, 0));
+}
+
+// A main window on a store in a temporary folder (real files), with a
+// settable clock on Monday 14 December 2026. The calendar shows 7 to 21
+// December: column 7 is today.
+struct WindowFixture
+{
+    QTemporaryDir root;
+    std::shared_ptr<SettableClock> clock
+        = std::make_shared<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30)));
+    std::shared_ptr<StaticAppInfo> appInfo = std::make_shared<StaticAppInfo>();
+    std::shared_ptr<FaultyFileSystem> fileSystem = std::make_shared<FaultyFileSystem>();
+    ScriptedSavePanel savePanel;
+    std::unique_ptr<TrevalinStore> store;
+    std::unique_ptr<TrevalinMainWindow> window;
+    QUuid alpha = QUuid::createUuid();
+    QUuid beta = QUuid::createUuid();
+    QUuid bold = QUuid::createUuid();
+    QUuid work = QUuid::createUuid();
+
+    WindowFixture()
+    {
+        // Port 9 on loopback refuses at once: the copy refresh fails fast and silently.
+        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+    }
+
+    QString dataPath() const { return root.path() + QStringLiteral("/app/Trevalin.md"); }
+
+    TrevalinStoreEnvironment environment(const QStringList &arguments = {}) const
+    {
+        TrevalinStoreEnvironment environment;
+        environment.fileSystem = fileSystem;
+        environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+        environment.appInfo = appInfo;
+        environment.clock = clock;
+        environment.applicationFolder = root.path() + QStringLiteral("/app");
+        environment.homeFolder = root.path();
+        environment.arguments = arguments;
+        environment.copyRefreshTimeout = std::chrono::milliseconds(300);
+        return environment;
+    }
+
+    // Alpha (category Work) with progress on the 13th and a note; Beta and
+    // a project whose name looks like markup, both without category.
+    TrevalinDocument sampleDocument() const
+    {
+        TrevalinDocument document;
+        document.categories = { { work, QStringLiteral("Work"), { QStringLiteral("blue") } } };
+        TrackedProject first { alpha, QStringLiteral("Alpha"), work, {} };
+        first.entries.insert(QStringLiteral("2026-12-13"),
+            { { QStringLiteral("in-progress") }, QStringLiteral("Met the team") });
+        document.projects = { first, { beta, QStringLiteral("Beta"), std::nullopt, {} },
+            { bold, QStringLiteral("<b>bold</b>"), std::nullopt, {} } };
+        return document;
+    }
+
+    void open(const TrevalinDocument &document, bool show = true)
+    {
+        TrevalinConfig config = defaultConfiguration(dataPath());
+        config.categories = document.categories;
+        config.onboardingCompleted = true;
+        store = std::make_unique<TrevalinStore>(document, config, true, environment());
+        openWindow(show);
+    }
+
+    void openWindow(bool show = true)
+    {
+        store->setSavePanel(&savePanel);
+        window = std::make_unique<TrevalinMainWindow>(store.get());
+        window->move(40, 40);
+        if (show) {
+            window->show();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        }
+        settle();
+    }
+
+    TrevalinView *view() const { return window->view(); }
+    MatrixRowsView *rows() const { return view()->rowsView(); }
+    QPoint cellCenter(int row, int column) const { return rows()->cellRect(row, column).center(); }
+    CellSelection cell(const QUuid &project, int dayOfMonth) const { return DayCell::identity(project, day(dayOfMonth)); }
+    const TrackedProject *project(const QUuid &id) const
+    {
+        for (const TrackedProject &candidate : store->document().projects) {
+            if (candidate.id == id)
+                return &candidate;
+        }
+        return nullptr;
+    }
+    TrevalinDocument documentOnDisk() const
+    {
+        QFile file(dataPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const auto parsed = parseDataMarkdown(file.readAll());
+        return parsed ? parsed.value() : TrevalinDocument {};
+    }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void demoModeShowsTitleAndRows();
+    void windowSizesItselfToTheMatrix();
+    void clickTogglesAndSaves();
+    void activationKeysToggle_data();
+    void activationKeysToggle();
+    void arrowsMoveAndStopAtEdges_data();
+    void arrowsMoveAndStopAtEdges();
+    void tabOpensNoteAndTabReturns_data();
+    void tabOpensNoteAndTabReturns();
+    void clearedNoteKeepsEditorOpen();
+    void returnGoesToTheCellWhoseNoteWasEdited();
+    void editorFocusRetriesThenGivesUp();
+    void footerGrowsWithLongNote();
+    void renameCommitsOnceOnReturnAndFocusLoss();
+    void blankRenameKeepsName_data();
+    void blankRenameKeepsName();
+    void renameCommitsOnFocusLoss();
+    void addRowAddsAndCollapses();
+    void addRowKeepsBlankNameOpen();
+    void addRowEscapeDiscards();
+    void deletingRowResizesOnce();
+    void selectingCellsDoesNotResize();
+    void noResizeInFullScreen();
+    void projectMenuShowsCategories();
+    void dayMenuResetsRange();
+    void alertShowsAndClears();
+    void markupInTextsStaysLiteral();
+    void cellAccessibility_data();
+    void cellAccessibility();
+    void headerAndToolTips();
+    void manyProjectsScrollWithPinnedHeader();
+    void narrowWindowScrollsHeaderRowsAndFooterTogether();
+    void onboardingSheetCannotBeDismissed();
+    void settingsOpenOnceAndAreReused();
+    void menuCommands();
+    void symbolTableIsComplete();
+};
+
+void TestMainWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestMainWindow::demoModeShowsTitleAndRows()
+{
+    WindowFixture fixture;
+    fixture.store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true,
+        fixture.environment({ QStringLiteral("--demo") }));
+    fixture.openWindow();
+    QCOMPARE(fixture.window->windowTitle(), QStringLiteral("Trevalin - 3 projects, 2 ongoing streaks"));
+    QCOMPARE(fixture.rows()->rows().size(), 3);
+    QCOMPARE(fixture.view()->dates().size(), 15);
+    QVERIFY(!fixture.window->onboardingSheet());
+    QCOMPARE(fixture.view()->appliedSignature(), QStringLiteral("3:15:46"));
+}
+
+void TestMainWindow::windowSizesItselfToTheMatrix()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    const QRect screen = fixture.window->screen()->availableGeometry();
+    // 215 + 46 x 15 wide; header, three rows, add row and footer high;
+    // no wider than the screen allows.
+    QCOMPARE(fixture.view()->sizeRequest().desired, QSize(905, 62 + 46 * 4 + 46));
+    QCOMPARE(fixture.view()->size(), QSize(qMin(905, screen.width() - 40), 292));
+    QCOMPARE(fixture.view()->appliedSignature(), QStringLiteral("3:15:46"));
+    QCOMPARE(fixture.view()->minimumSize(), QSize(353, 200));
+    QCOMPARE(fixture.view()->horizontalBar()->isVisible(), screen.width() - 40 < 905);
+    QCOMPARE(fixture.view()->verticalBar()->isVisible(), fixture.view()->currentLayout().verticalScroll);
+
+    // With no projects the request is 154 high; the content gets the minimum 200.
+    WindowFixture empty;
+    empty.open(TrevalinDocument {});
+    QCOMPARE(empty.view()->sizeRequest().desired, QSize(905, 154));
+    QCOMPARE(empty.view()->size(), QSize(qMin(905, screen.width() - 40), 200));
+}
+
+void TestMainWindow::clickTogglesAndSaves()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    const TrackedProject *beta = fixture.project(fixture.beta);
+    QCOMPARE(fixture.store->dayMark(*beta, day(14)), DayMark::zero);
+
+    QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 7));
+    QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.beta), day(14)), DayMark::progress);
+    QCOMPARE(fixture.view()->focusedCell(), fixture.cell(fixture.beta, 14));
+    QCOMPARE(fixture.store->selection(), fixture.cell(fixture.beta, 14));
+    QVERIFY(fixture.rows()->hasFocus());
+    // Saved at once.
+    QCOMPARE(fixture.documentOnDisk().projects.at(1).entries.value(QStringLiteral("2026-12-14")).state.rawValue,
+        QStringLiteral("in-progress"));
+
+    QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 7));
+    QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.beta), day(14)), DayMark::zero);
+    QVERIFY(!fixture.documentOnDisk().projects.at(1).entries.contains(QStringLiteral("2026-12-14")));
+
+    // A press on one cell released on another is no click.
+    QTest::mousePress(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 3));
+    QTest::mouseRelease(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 4));
+    QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.beta), day(10)), DayMark::zero);
+    QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.beta), day(11)), DayMark::zero);
+}
+
+void TestMainWindow::activationKeysToggle_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("space") << int(Qt::Key_Space);
+    QTest::newRow("return") << int(Qt::Key_Return);
+    QTest::newRow("enter") << int(Qt::Key_Enter);
+}
+
+void TestMainWindow::activationKeysToggle()
+{
+    QFETCH(int, key);
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    fixture.view()->setFocusedCell(fixture.cell(fixture.alpha, 13));
+    KeyLeakCounter leaks(fixture.view());
+
+    QTest::keyClick(fixture.rows(), Qt::Key(key));
+    QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.alpha), day(13)), DayMark::zero);
+    // The note survives the switch to zero.
+    QCOMPARE(fixture.store->dayEntry(fixture.alpha, day(13))->comment, QStringLiteral("Met the team"));
+    QTest::keyClick(fixture.rows(), Qt::Key(key));
+    QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.alpha), day(13)), DayMark::progress);
+    QCOMPARE(leaks.count, 0);
+    QCOMPARE(fixture.documentOnDisk().projects.at(0).entries.value(QStringLiteral("2026-12-13")),
+        (DayEntry { { QStringLiteral("in-progress") }, QStringLiteral("Met the team") }));
+}
+
+void TestMainWindow::arrowsMoveAndStopAtEdges_data()
+{
+    QTest::addColumn<int>("startRow");
+    QTest::addColumn<int>("startColumn");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+
+    QTest::newRow("right") << 1 << 5 << int(Qt::Key_Right) << 1 << 6;
+    QTest::newRow("left") << 1 << 5 << int(Qt::Key_Left) << 1 << 4;
+    QTest::newRow("up") << 1 << 5 << int(Qt::Key_Up) << 0 << 5;
+    QTest::newRow("down") << 1 << 5 << int(Qt::Key_Down) << 2 << 5;
+    QTest::newRow("left edge") << 0 << 0 << int(Qt::Key_Left) << 0 << 0;
+    QTest::newRow("top edge") << 0 << 0 << int(Qt::Key_Up) << 0 << 0;
+    QTest::newRow("right edge") << 2 << 14 << int(Qt::Key_Right) << 2 << 14;
+    QTest::newRow("bottom edge") << 2 << 14 << int(Qt::Key_Down) << 2 << 14;
+}
+
+void TestMainWindow::arrowsMoveAndStopAtEdges()
+{
+    QFETCH(int, startRow);
+    QFETCH(int, startColumn);
+    QFETCH(int, key);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    const QList<QUuid> order { fixture.alpha, fixture.beta, fixture.bold };
+    fixture.view()->setFocusedCell(fixture.cell(order.at(startRow), 7 + startColumn));
+    KeyLeakCounter leaks(fixture.view());
+
+    QTest::keyClick(fixture.rows(), Qt::Key(key));
+    const CellSelection expected = fixture.cell(order.at(row), 7 + column);
+    QCOMPARE(fixture.view()->focusedCell(), expected);
+    // Focusing selects: the store's selection (and so the footer) follows.
+    QCOMPARE(fixture.store->selection(), expected);
+    QCOMPARE(leaks.count, 0);
+}
+
+void TestMainWindow::tabOpensNoteAndTabReturns_data()
+{
+    QTest::addColumn<bool>("shiftTab");
+    QTest::newRow("tab") << false;
+    QTest::newRow("shift-tab") << true;
+}
+
+void TestMainWindow::tabOpensNoteAndTabReturns()
+{
+    QFETCH(bool, shiftTab);
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    PlaceholderTextView *editor = fixture.view()->noteFooter()->editor();
+    const CellSelection target = fixture.cell(fixture.beta, 15);
+    fixture.view()->setFocusedCell(target);
+    QVERIFY(!editor->isVisible());
+
+    // Tab on a cell without a note opens an empty editor showing the placeholder.
+    QTest::keyClick(fixture.rows(), Qt::Key_Tab);
+    QTRY_VERIFY(editor->hasFocus());
+    QVERIFY(fixture.store->isComposingEmptyNote());
+    QVERIFY(!fixture.view()->focusedCell());
+    QCOMPARE(editor->placeholder(), QStringLiteral("Add a note…"));
+    QCOMPARE(editor->accessibleName(), QStringLiteral("Selected cell note"));
+
+    // Every keystroke is written through.
+    QTest::keyClicks(editor, QStringLiteral("Hi"));
+    QCOMPARE(fixture.store->dayEntry(fixture.beta, day(15))->comment, QStringLiteral("Hi"));
+    QVERIFY(!fixture.store->isComposingEmptyNote());
+    QCOMPARE(fixture.documentOnDisk().projects.at(1).entries.value(QStringLiteral("2026-12-15")).comment,
+        QStringLiteral("Hi"));
+
+    // Tab or Shift-Tab leaves the editor without inserting a tab.
+    QTest::keyClick(editor, shiftTab ? Qt::Key_Backtab : Qt::Key_Tab, shiftTab ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(fixture.store->dayEntry(fixture.beta, day(15))->comment, QStringLiteral("Hi"));
+    QCOMPARE(fixture.view()->focusedCell(), target);
+    QVERIFY(fixture.rows()->hasFocus());
+    QVERIFY(!fixture.view()->noteFocused());
+    settle();
+    // The note is not empty: the editor stays visible under the matrix.
+    QVERIFY(editor->isVisible());
+
+    // Return inserts a line break, not a toggle or a return to the cell.
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("there"));
+    QCOMPARE(fixture.store->dayEntry(fixture.beta, day(15))->comment, QStringLiteral("Hi\nthere"));
+}
+
+void TestMainWindow::clearedNoteKeepsEditorOpen()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    PlaceholderTextView *editor = fixture.view()->noteFooter()->editor();
+    fixture.view()->openNote(fixture.cell(fixture.beta, 10));
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_X);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    settle();
+    // Empty text on a day without state removes the entry, but the editor stays.
+    QVERIFY(!fixture.store->dayEntry(fixture.beta, day(10)));
+    QVERIFY(fixture.store->isComposingEmptyNote());
+    QVERIFY(editor->isVisible());
+    QVERIFY(editor->hasFocus());
+
+    QTest::keyClick(editor, Qt::Key_Tab);
+    settle();
+    QVERIFY(!fixture.store->isComposingEmptyNote());
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(fixture.view()->noteFooter()->height(), 46);
+    QCOMPARE(fixture.view()->focusedCell(), fixture.cell(fixture.beta, 10));
+}
+
+void TestMainWindow::returnGoesToTheCellWhoseNoteWasEdited()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    PlaceholderTextView *editor = fixture.view()->noteFooter()->editor();
+    // Open and leave the note of one cell...
+    fixture.view()->openNote(fixture.cell(fixture.beta, 10));
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClicks(editor, QStringLiteral("first"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    // ...then click a cell that has a note, edit it in the footer, and Tab.
+    QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(0, 6));
+    QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(0, 6)); // back to progress
+    settle();
+    QVERIFY(editor->isVisible());
+    QCOMPARE(NoteFooter::editorText(editor), QStringLiteral("Met the team"));
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(fixture.view()->focusedCell(), fixture.cell(fixture.alpha, 13));
+    QCOMPARE(fixture.store->selection(), fixture.cell(fixture.alpha, 13));
+}
+
+void TestMainWindow::editorFocusRetriesThenGivesUp()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument(), false);
+    NoteFooter *footer = fixture.view()->noteFooter();
+    // Never shown: the first attempt and four retries, 50 ms apart, then nothing.
+    footer->requestEditorFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(footer->focusAttempts(), 5, 2000);
+    QTest::qWait(200);
+    QCOMPARE(footer->focusAttempts(), 5);
+    QVERIFY(!footer->editor()->hasFocus());
+}
+
+void TestMainWindow::footerGrowsWithLongNote()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    QSignalSpy applied(fixture.view(), &TrevalinView::windowSizeApplied);
+    fixture.view()->setFocusedCell(fixture.cell(fixture.alpha, 13));
+    settle();
+    // A one-line note keeps the footer at 46.
+    QCOMPARE(fixture.view()->noteFooter()->height(), 46);
+    QVERIFY(fixture.view()->noteFooter()->editor()->isVisible());
+    QCOMPARE(applied.count(), 0);
+
+    QString longNote;
+    for (int line = 0; line < 6; ++line)
+        longNote += QStringLiteral("A rather long sentence about the day's work that has to wrap. ");
+    fixture.store->setNote(fixture.alpha, day(13), longNote);
+    settle();
+    const int footer = fixture.view()->noteFooterHeight();
+    QVERIFY2(footer > 60, qPrintable(QString::number(footer)));
+    QCOMPARE(fixture.view()->noteFooter()->height(), footer);
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(fixture.view()->height(), 62 + 46 * 4 + footer);
+    // The footer fits the wrapped text: the editor has nothing to scroll.
+    QCOMPARE(fixture.view()->noteFooter()->editor()->verticalScrollBar()->maximum(), 0);
+
+    // Another line grows it again, with one more resize.
+    fixture.store->setNote(fixture.alpha, day(13), longNote + QStringLiteral("\nmore"));
+    settle();
+    QVERIFY(fixture.view()->noteFooterHeight() > footer);
+    QCOMPARE(applied.count(), 2);
+}
+
+void TestMainWindow::renameCommitsOnceOnReturnAndFocusLoss()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    QLineEdit *field = fixture.rows()->renameField();
+    QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.rows()->nameRect(1).center());
+    QVERIFY(field->isVisible());
+    QVERIFY(field->hasFocus());
+    QCOMPARE(field->text(), QStringLiteral("Beta"));
+    QCOMPARE(field->placeholderText(), QStringLiteral("Project name"));
+
+    QSignalSpy changes(fixture.store.get(), &TrevalinStore::documentChanged);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("  Gamma "));
+    QVERIFY(changes.isEmpty());
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(!changes.isEmpty());
+    const int afterReturn = int(changes.count());
+    // Return commits; the focus loss that follows commits nothing more.
+    fixture.window->menuBar()->setFocus();
+    settle();
+    QCOMPARE(changes.count(), afterReturn);
+    QCOMPARE(fixture.project(fixture.beta)->name, QStringLiteral("Gamma"));
+    QVERIFY(!field->isVisible());
+    QCOMPARE(fixture.documentOnDisk().projects.at(1).name, QStringLiteral("Gamma"));
+}
+
+void TestMainWindow::blankRenameKeepsName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blank") << QStringLiteral("   ");
+}
+
+void TestMainWindow::blankRenameKeepsName()
+{
+    QFETCH(QString, typed);
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    fixture.rows()->beginRename(0);
+    QLineEdit *field = fixture.rows()->renameField();
+    field->clear();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(fixture.project(fixture.alpha)->name, QStringLiteral("Alpha"));
+    QVERIFY(!field->isVisible());
+    QVERIFY(!fixture.rows()->renamingProject());
+}
+
+void TestMainWindow::renameCommitsOnFocusLoss()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    fixture.rows()->beginRename(0);
+    QLineEdit *field = fixture.rows()->renameField();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Omega"));
+    // Clicking a day cell moves the focus away: that commits.
+    QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(2, 2));
+    QCOMPARE(fixture.project(fixture.alpha)->name, QStringLiteral("Omega"));
+    QVERIFY(!field->isVisible());
+    // The click itself toggled its cell as usual.
+    QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.bold), day(9)), DayMark::progress);
+}
+
+void TestMainWindow::addRowAddsAndCollapses()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    InlineAddProjectRow *addRow = fixture.view()->addRow();
+    QCOMPARE(addRow->addButton()->accessibleName(), QStringLiteral("Add project"));
+    QCOMPARE(addRow->geometry().top(), 3 * 46);
+    const int heightBefore = fixture.view()->height();
+    ResizeCounter resizes(fixture.window.get());
+
+    QTest::mouseClick(addRow->addButton(), Qt::LeftButton);
+    QVERIFY(addRow->isExpanded());
+    QVERIFY(addRow->nameField()->hasFocus());
+    QCOMPARE(addRow->nameField()->placeholderText(), QStringLiteral("Add project…"));
+    QTest::keyClicks(addRow->nameField(), QStringLiteral("  New project  "));
+    QTest::keyClick(addRow->nameField(), Qt::Key_Return);
+    settle();
+
+    QCOMPARE(fixture.store->document().projects.size(), 4);
+    QCOMPARE(fixture.store->document().projects.last().name, QStringLiteral("New project"));
+    QVERIFY(!addRow->isExpanded());
+    QVERIFY(addRow->name().isEmpty());
+    QCOMPARE(fixture.rows()->rows().size(), 4);
+    QCOMPARE(addRow->geometry().top(), 4 * 46);
+    // One more row, one resize.
+    QCOMPARE(fixture.view()->height(), heightBefore + 46);
+    QCOMPARE(resizes.count, 1);
+}
+
+void TestMainWindow::addRowKeepsBlankNameOpen()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    InlineAddProjectRow *addRow = fixture.view()->addRow();
+    addRow->expand();
+    QTest::keyClicks(addRow->nameField(), QStringLiteral("   "));
+    QTest::keyClick(addRow->nameField(), Qt::Key_Return);
+    QCOMPARE(fixture.store->document().projects.size(), 3);
+    QVERIFY(addRow->isExpanded());
+    QCOMPARE(addRow->name(), QStringLiteral("   "));
+
+    // Losing focus keeps the row open with its text.
+    fixture.view()->setFocusedCell(fixture.cell(fixture.alpha, 7));
+    QVERIFY(addRow->isExpanded());
+    QCOMPARE(addRow->name(), QStringLiteral("   "));
+}
+
+void TestMainWindow::addRowEscapeDiscards()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    InlineAddProjectRow *addRow = fixture.view()->addRow();
+    QTest::mouseClick(addRow->addButton(), Qt::LeftButton);
+    QTest::keyClicks(addRow->nameField(), QStringLiteral("Draft"));
+    QTest::keyClick(addRow->nameField(), Qt::Key_Escape);
+    QVERIFY(!addRow->isExpanded());
+    QCOMPARE(fixture.store->document().projects.size(), 3);
+
+    QTest::mouseClick(addRow->addButton(), Qt::LeftButton);
+    QVERIFY(addRow->isExpanded());
+    QVERIFY(addRow->name().isEmpty());
+}
+
+void TestMainWindow::deletingRowResizesOnce()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    fixture.view()->setFocusedCell(fixture.cell(fixture.beta, 12));
+    const int heightBefore = fixture.view()->height();
+    ResizeCounter resizes(fixture.window.get());
+
+    QMenu menu;
+    ProjectCell::populateContextMenu(&menu, fixture.store.get(), *fixture.project(fixture.beta));
+    QAction *remove = nullptr;
+    for (QAction *action : menu.actions()) {
+        if (action->text() == QStringLiteral("Delete Project"))
+            remove = action;
+    }
+    QVERIFY(remove);
+    remove->trigger();
+    settle();
+
+    QCOMPARE(fixture.store->document().projects.size(), 2);
+    QCOMPARE(fixture.rows()->rows().size(), 2);
+    QCOMPARE(fixture.view()->height(), heightBefore - 46);
+    QCOMPARE(resizes.count, 1);
+    // The focused cell is gone with its project: arrows do nothing.
+    QTest::keyClick(fixture.rows(), Qt::Key_Right);
+    QVERIFY(!fixture.store->selection() || fixture.store->selection()->projectID != fixture.beta);
+}
+
+void TestMainWindow::selectingCellsDoesNotResize()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    // The user widens the window by hand.
+    fixture.window->resize(fixture.window->width() + 120, fixture.window->height() + 60);
+    settle();
+    const QSize chosen = fixture.window->size();
+    ResizeCounter resizes(fixture.window.get());
+    QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 1));
+    QTest::keyClick(fixture.rows(), Qt::Key_Right);
+    QTest::keyClick(fixture.rows(), Qt::Key_Down);
+    settle();
+    QCOMPARE(resizes.count, 0);
+    QCOMPARE(fixture.window->size(), chosen);
+}
+
+void TestMainWindow::noResizeInFullScreen()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    fixture.window->showFullScreen();
+    settle();
+    const QSize fullScreen = fixture.window->size();
+    fixture.store->addProject(QStringLiteral("Delta"));
+    settle();
+    QCOMPARE(fixture.window->size(), fullScreen);
+    QCOMPARE(fixture.view()->appliedSignature(), QStringLiteral("3:15:46"));
+}
+
+void TestMainWindow::projectMenuShowsCategories()
+{
+    WindowFixture fixture;
+    TrevalinDocument document = fixture.sampleDocument();
+    const QUuid ampersand = QUuid::createUuid();
+    document.categories.append({ ampersand, QStringLiteral("R&D"), { QStringLiteral("#FF9500") } });
+    // A category id that names no configured category.
+    document.projects[2].categoryID = QUuid::createUuid();
+    fixture.open(document);
+
+    auto submenuItems = [&](const QUuid &projectID) {
+        QMenu menu;
+        ProjectCell::populateContextMenu(&menu, fixture.store.get(), *fixture.project(projectID));
+        QStringList items;
+        QStringList checked;
+        const QMenu *categories = menu.actions().constFirst()->menu();
+        for (QAction *action : categories->actions()) {
+            items.append(action->text());
+            if (!action->icon().isNull())
+                checked.append(action->text());
+        }
+        QStringList top;
+        for (QAction *action : menu.actions())
+            top.append(action->isSeparator() ? QStringLiteral("--") : action->text());
+        return std::tuple { items, checked, top };
+    };
+
+    auto [items, checked, top] = submenuItems(fixture.alpha);
+    QCOMPARE(items, (QStringList { QStringLiteral("No Category"), QStringLiteral("Work"), QStringLiteral("R&&D") }));
+    QCOMPARE(checked, QStringList { QStringLiteral("Work") });
+    QCOMPARE(top, (QStringList { QStringLiteral("Set Category"), QStringLiteral("Clear Category"), QStringLiteral("--"),
+                      QStringLiteral("Delete Project") }));
+
+    std::tie(items, checked, top) = submenuItems(fixture.beta);
+    QCOMPARE(checked, QStringList { QStringLiteral("No Category") });
+    QVERIFY(!top.contains(QStringLiteral("Clear Category")));
+
+    // Unknown category: grey plate, nothing checked, Clear offered.
+    std::tie(items, checked, top) = submenuItems(fixture.bold);
+    QVERIFY(checked.isEmpty());
+    QVERIFY(top.contains(QStringLiteral("Clear Category")));
+    QCOMPARE(ProjectCell::plateTint(*fixture.project(fixture.bold), fixture.store->config()),
+        resolveColor(QStringLiteral("#F2F2F7")));
+
+    // Choosing a category assigns it.
+    QMenu menu;
+    ProjectCell::populateContextMenu(&menu, fixture.store.get(), *fixture.project(fixture.beta));
+    menu.actions().constFirst()->menu()->actions().at(2)->trigger();
+    QCOMPARE(fixture.project(fixture.beta)->categoryID, ampersand);
+}
+
+void TestMainWindow::dayMenuResetsRange()
+{
+    WindowFixture fixture;
+    TrevalinDocument document = fixture.sampleDocument();
+    for (const int dayOfMonth : { 1, 10, 12, 16 })
+        document.projects[1].entries.insert(dayKey(day(dayOfMonth)), { { QStringLiteral("in-progress") }, {} });
+    fixture.open(document);
+
+    bool toggled = false;
+    bool opened = false;
+    QMenu menu;
+    DayCell::populateContextMenu(&menu, fixture.store.get(), *fixture.project(fixture.beta), day(12),
+        { [&] { toggled = true; }, [&] { opened = true; } });
+    QStringList titles;
+    for (QAction *action : menu.actions())
+        titles.append(action->isSeparator() ? QStringLiteral("--") : action->text());
+    QCOMPARE(titles, (QStringList { QStringLiteral("Toggle Day"), QStringLiteral("--"), QStringLiteral("Add Note"),
+                         QStringLiteral("Reset Range to 0") }));
+    menu.actions().at(0)->trigger();
+    menu.actions().at(2)->trigger();
+    QVERIFY(toggled);
+    QVERIFY(opened);
+
+    // Through This Day: the 1st (outside the window), the 10th and the 12th.
+    QMenu *reset = menu.actions().at(3)->menu();
+    QCOMPARE(reset->actions().at(0)->text(), QStringLiteral("Through This Day"));
+    reset->actions().at(0)->trigger();
+    const TrackedProject *beta = fixture.project(fixture.beta);
+    QCOMPARE(fixture.store->dayMark(*beta, day(1)), DayMark::zero);
+    QCOMPARE(fixture.store->dayMark(*beta, day(12)), DayMark::zero);
+    QCOMPARE(fixture.store->dayMark(*beta, day(16)), DayMark::progress);
+
+    // The label says Edit Note on a cell with a note.
+    QMenu alphaMenu;
+    DayCell::populateContextMenu(&alphaMenu, fixture.store.get(), *fixture.project(fixture.alpha), day(13),
+        { [] {}, [] {} });
+    QCOMPARE(alphaMenu.actions().at(2)->text(), QStringLiteral("Edit Note"));
+}
+
+void TestMainWindow::alertShowsAndClears()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    fixture.fileSystem->failOn(FaultyFileSystem::Operation::writeFileAtomically, {}, 0,
+        QStringLiteral("Disk <b>full</b>"));
+    QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 2));
+    settle();
+    // The change stays in memory.
+    QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.beta), day(9)), DayMark::progress);
+    QVERIFY(fixture.store->errorMessage());
+
+    QMessageBox *box = fixture.window->errorAlert()->box();
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->text(), QStringLiteral("Save Failed"));
+    QVERIFY(box->informativeText().contains(QStringLiteral("Disk <b>full</b>")));
+    for (QLabel *label : box->findChildren<QLabel *>())
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    QAbstractButton *ok = box->button(QMessageBox::Ok);
+    QVERIFY(ok);
+    QCOMPARE(ok->text(), QStringLiteral("OK"));
+
+    QTest::mouseClick(ok, Qt::LeftButton);
+    settle();
+    QVERIFY(!fixture.store->errorMessage());
+    QTRY_VERIFY(!fixture.window->errorAlert()->box());
+
+    // Escape dismisses a later error just the same.
+    QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 3));
+    settle();
+    box = fixture.window->errorAlert()->box();
+    QTRY_VERIFY(box && box->isVisible());
+    QTest::keyClick(box, Qt::Key_Escape);
+    settle();
+    QVERIFY(!fixture.store->errorMessage());
+}
+
+void TestMainWindow::markupInTextsStaysLiteral()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    MatrixRowsView *rows = fixture.rows();
+
+    // Painted as eleven literal characters: rendered as markup it would be
+    // the four letters of "bold" and end far further left.
+    const QImage image = rows->grab(rows->nameRect(2)).toImage();
+    const QColor plate = image.pixelColor(image.width() - 1, 0);
+    int inkRight = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.lightness() - plate.lightness()) > 60)
+                inkRight = qMax(inkRight, x);
+        }
+    }
+    const QFontMetrics metrics(ProjectCell::nameFont(rows->font()));
+    const int literalWidth = metrics.horizontalAdvance(QStringLiteral("<b>bold</b>"));
+    QVERIFY2(inkRight > literalWidth - 8, qPrintable(QStringLiteral("%1 vs %2").arg(inkRight).arg(literalWidth)));
+
+    fixture.rows()->beginRename(2);
+    QCOMPARE(rows->renameField()->text(), QStringLiteral("<b>bold</b>"));
+    QTest::keyClick(rows->renameField(), Qt::Key_Return);
+
+    QAccessibleInterface *matrix = QAccessible::queryAccessibleInterface(rows);
+    QVERIFY(matrix);
+    QCOMPARE(matrix->child(2 * 16)->text(QAccessible::Name), QStringLiteral("Rename project <b>bold</b>"));
+
+    QCOMPARE(plainToolTip(QStringLiteral("plain")), QStringLiteral("plain"));
+    QVERIFY(plainToolTip(QStringLiteral("<b>bold</b>")).contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt;")));
+    QCOMPARE(menuText(QStringLiteral("R&D")), QStringLiteral("R&&D"));
+}
+
+void TestMainWindow::cellAccessibility_data()
+{
+    QTest::addColumn<int>("dayOfMonth");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("progress with note") << 13 << QStringLiteral("1, Made progress, has note");
+    QTest::newRow("zero without note") << 14 << QStringLiteral("0, Zero day");
+}
+
+void TestMainWindow::cellAccessibility()
+{
+    QFETCH(int, dayOfMonth);
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    QAccessibleInterface *matrix = QAccessible::queryAccessibleInterface(fixture.rows());
+    QVERIFY(matrix);
+    // Per row: the name button, then 15 day cells; the add row's widgets follow.
+    QVERIFY(matrix->childCount() >= 3 * 16);
+    QAccessibleInterface *cell = matrix->child(1 + (dayOfMonth - 7));
+    QVERIFY(cell);
+    QCOMPARE(cell->role(), QAccessible::Cell);
+    const QString date = QLocale().toString(QDate(2026, 12, dayOfMonth), QLocale::LongFormat);
+    QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Alpha, ") + date);
+    QTEST(cell->text(QAccessible::Value), "value");
+    QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("Switches between zero day and made progress."));
+    QCOMPARE(matrix->indexOfChild(cell), 1 + (dayOfMonth - 7));
+    QCOMPARE(cell->rect().center(),
+        fixture.rows()->mapToGlobal(fixture.cellCenter(0, dayOfMonth - 7)));
+    QCOMPARE(matrix->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
+
+    // Pressing the element switches the mark like a click.
+    const DayMark before = fixture.store->dayMark(*fixture.project(fixture.alpha), day(dayOfMonth));
+    QAccessibleActionInterface *actions = cell->actionInterface();
+    QVERIFY(actions);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(fixture.store->dayMark(*fixture.project(fixture.alpha), day(dayOfMonth)) != before);
+    QVERIFY(cell->state().focused);
+
+    QAccessibleInterface *name = matrix->child(0);
+    QCOMPARE(name->role(), QAccessible::Button);
+    QCOMPARE(name->text(QAccessible::Name), QStringLiteral("Rename project Alpha"));
+}
+
+void TestMainWindow::headerAndToolTips()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    TimelineHeader *header = fixture.view()->header();
+    QCOMPARE(header->geometry().topLeft(), QPoint(0, 0));
+    QCOMPARE(header->height(), 62);
+    QCOMPARE(header->width(), qMin(905, fixture.view()->width()));
+    QCOMPARE(header->projectTitle(), QStringLiteral("PROJECT"));
+    // Column 7 is today: its combined text carries the tag; the next one not.
+    QVERIFY(header->dateAccessibleText(7).endsWith(QStringLiteral("14 TODAY")));
+    QVERIFY(!header->dateAccessibleText(8).contains(QStringLiteral("TODAY")));
+    QAccessibleInterface *headerInterface = QAccessible::queryAccessibleInterface(header);
+    QCOMPARE(headerInterface->childCount(), 16);
+    QCOMPARE(headerInterface->child(8)->text(QAccessible::Name), header->dateAccessibleText(7));
+
+    QCOMPARE(DayCell::toolTip(*fixture.store, DayMark::progress), QStringLiteral("Made progress"));
+    QCOMPARE(DayCell::toolTip(*fixture.store, DayMark::zero), QStringLiteral("Zero day"));
+    QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.alpha)),
+        QStringLiteral("Streak is 1 days hot"));
+}
+
+void TestMainWindow::manyProjectsScrollWithPinnedHeader()
+{
+    WindowFixture fixture;
+    TrevalinDocument document;
+    for (int index = 0; index < 1000; ++index)
+        document.projects.append({ QUuid::createUuid(), QStringLiteral("Project %1").arg(index), std::nullopt, {} });
+    fixture.open(document);
+
+    TrevalinView *view = fixture.view();
+    // Capped by the screen: the matrix scrolls, 16 wider for the scroll bar.
+    QVERIFY(view->currentLayout().verticalScroll);
+    QVERIFY(view->verticalBar()->isVisible());
+    const QRect screen = fixture.window->screen()->availableGeometry();
+    QCOMPARE(view->width(), qMin(905 + 16, screen.width() - 40));
+    QCOMPARE(view->height(), screen.height() - 80);
+    QCOMPARE(view->verticalBar()->width(), 16);
+
+    view->verticalBar()->setValue(view->verticalBar()->maximum());
+    settle();
+    // The header stays at the top; the last rows and the add row are in view.
+    QCOMPARE(view->header()->geometry().top(), 0);
+    QCOMPARE(fixture.rows()->verticalOffset(), view->verticalBar()->maximum());
+    QCOMPARE(view->addRow()->geometry().bottom(), fixture.rows()->height() - 1);
+
+    // Moving the focus down from the top row scrolls it into view.
+    view->verticalBar()->setValue(0);
+    fixture.view()->setFocusedCell(DayCell::identity(fixture.rows()->rows().at(0).id, day(14)));
+    for (int step = 0; step < 30; ++step)
+        QTest::keyClick(fixture.rows(), Qt::Key_Down);
+    const QRect focused = fixture.rows()->cellRect(30, 7);
+    QVERIFY(fixture.rows()->rect().contains(focused));
+}
+
+void TestMainWindow::narrowWindowScrollsHeaderRowsAndFooterTogether()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    fixture.window->resize(500, fixture.window->height() + 16);
+    settle();
+    TrevalinView *view = fixture.view();
+    QVERIFY(view->currentLayout().horizontalScroll);
+    QVERIFY(view->horizontalBar()->isVisible());
+    QCOMPARE(view->horizontalBar()->height(), 16);
+    view->horizontalBar()->setValue(200);
+    settle();
+    QCOMPARE(view->header()->horizontalOffset(), 200);
+    QCOMPARE(fixture.rows()->horizontalOffset(), 200);
+    QCOMPARE(view->addRow()->x(), -200);
+    fixture.view()->openNote(fixture.cell(fixture.beta, 8));
+    settle();
+    QCOMPARE(view->noteFooter()->editor()->x(), 215 - 200);
+}
+
+void TestMainWindow::onboardingSheetCannotBeDismissed()
+{
+    WindowFixture fixture;
+    fixture.store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, fixture.environment());
+    QVERIFY(fixture.store->needsOnboarding());
+    fixture.openWindow();
+    QTRY_VERIFY(fixture.window->onboardingSheet());
+    OnboardingSheet *sheet = fixture.window->onboardingSheet();
+    QTRY_VERIFY(sheet->isVisible());
+    QCOMPARE(sheet->size(), QSize(560, 440));
+    QVERIFY(sheet->isModal() || sheet->windowModality() != Qt::NonModal);
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->close();
+    sheet->reject();
+    settle();
+    QVERIFY(sheet->isVisible());
+
+    QVERIFY(fixture.store->completeOnboarding({ QStringLiteral("One"), QStringLiteral("Two") },
+        { { true, false, true }, { false, false, false } }, fixture.clock->now()));
+    settle();
+    QTRY_VERIFY(!fixture.window->onboardingSheet() || !fixture.window->onboardingSheet()->isVisible());
+    QCOMPARE(fixture.rows()->rows().size(), 2);
+}
+
+void TestMainWindow::settingsOpenOnceAndAreReused()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    QToolButton *gear = fixture.window->settingsButton();
+    QVERIFY(gear);
+    QCOMPARE(gear->toolTip(), QStringLiteral("Trevalin Settings"));
+    QCOMPARE(gear->accessibleName(), QStringLiteral("Trevalin Settings"));
+    QVERIFY(!gear->icon().isNull());
+
+    QTest::mouseClick(gear, Qt::LeftButton);
+    QPointer<TrevalinSettingsView> settings = fixture.window->settingsView();
+    QVERIFY(settings);
+    QTRY_VERIFY(settings->isVisible());
+    QVERIFY(settings->isWindow());
+    QVERIFY(settings->minimumWidth() >= 620);
+    QVERIFY(settings->minimumHeight() >= 430);
+    settings->close();
+    fixture.window->settingsAction()->trigger();
+    QCOMPARE(fixture.window->settingsView(), settings.data());
+    QTRY_VERIFY(settings->isVisible());
+}
+
+void TestMainWindow::menuCommands()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    TrevalinMainWindow *window = fixture.window.get();
+    QCOMPARE(window->exportAction()->text(), QStringLiteral("Export Markdown…"));
+    QCOMPARE(window->exportAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    QCOMPARE(window->fullScreenAction()->text(), QStringLiteral("Toggle Full Screen"));
+    QVERIFY(window->fullScreenAction()->shortcuts().contains(QKeySequence(Qt::Key_F11)));
+    QVERIFY(window->fullScreenAction()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F)));
+    QCOMPARE(window->settingsAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QCOMPARE(window->quitAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // No Save item anywhere in the menus.
+    for (QAction *menu : window->menuBar()->actions()) {
+        for (QAction *item : menu->menu()->actions())
+            QVERIFY(!item->text().contains(QStringLiteral("Save")));
+    }
+
+    // Ctrl+Shift+E exports through the save panel.
+    const QString target = fixture.root.path() + QStringLiteral("/export.md");
+    fixture.savePanel.answer = target;
+    QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(fixture.savePanel.titles, QStringList { QStringLiteral("Export Markdown") });
+    QVERIFY(QFile::exists(target));
+
+    // Full screen toggles the active window, and back.
+    QTest::keyClick(window, Qt::Key_F11);
+    QTRY_VERIFY(window->isFullScreen());
+    window->fullScreenAction()->trigger();
+    QTRY_VERIFY(!window->isFullScreen());
+}
+
+void TestMainWindow::symbolTableIsComplete()
+{
+    const QStringList required { QStringLiteral("gearshape"), QStringLiteral("checkmark"), QStringLiteral("note.text"),
+        QStringLiteral("eraser"), QStringLiteral("plus"), QStringLiteral("minus"), QStringLiteral("square.grid.2x2"),
+        QStringLiteral("slider.horizontal.3"), QStringLiteral("externaldrive"), QStringLiteral("checkmark.icloud"),
+        QStringLiteral("icloud"), QStringLiteral("exclamationmark.icloud"), QStringLiteral("hand.raised"),
+        QStringLiteral("questionmark.circle"), QStringLiteral("square.grid.3x3.fill"),
+        QStringLiteral("checkmark.square.fill"), QStringLiteral("square.grid.2x2.fill"), QStringLiteral("folder"),
+        QStringLiteral("chevron.right"), QStringLiteral("circle.fill"), QStringLiteral("xmark") };
+    for (const QString &name : required) {
+        QVERIFY2(knownSymbolNames().contains(name), qPrintable(name));
+        QVERIFY2(QFile::exists(symbolResourcePath(name)), qPrintable(name));
+        QVERIFY2(!symbolThemeIconName(name).isEmpty(), qPrintable(name));
+        // The bundled drawing renders in the colour asked for.
+        const QImage image = symbolIcon(name, QColor(255, 0, 0)).pixmap(QSize(24, 24)).toImage();
+        bool red = false;
+        for (int y = 0; y < image.height() && !red; ++y) {
+            for (int x = 0; x < image.width() && !red; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                red = pixel.alpha() > 128 && pixel.red() > 200 && pixel.green() < 60;
+            }
+        }
+        QVERIFY2(red, qPrintable(name));
+        QVERIFY(!symbolIcon(name).isNull());
+    }
+    QVERIFY(symbolIcon(QStringLiteral("no.such.symbol")).isNull());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
