@@ -927,6 +927,17 @@ void TestMainWindow::headerAndToolTips()
     QCOMPARE(headerInterface->childCount(), 16);
     QCOMPARE(headerInterface->child(8)->text(QAccessible::Name), header->dateAccessibleText(7));
 
+    // Hiding Mondays hides today: no column carries the tag, and the
+    // window loses the three Monday columns of 7 to 21 December.
+    TrevalinCalendarConfig calendar = fixture.store->config().calendar;
+    calendar.visibleWeekdays = { 1, 3, 4, 5, 6, 7 };
+    fixture.store->setCalendar(calendar);
+    settle();
+    QCOMPARE(header->dates().size(), 12);
+    for (int column = 0; column < 12; ++column)
+        QVERIFY(!header->dateAccessibleText(column).contains(QStringLiteral("TODAY")));
+    QCOMPARE(fixture.view()->appliedSignature(), QStringLiteral("3:12:46"));
+
     QCOMPARE(DayCell::toolTip(*fixture.store, DayMark::progress), QStringLiteral("Made progress"));
     QCOMPARE(DayCell::toolTip(*fixture.store, DayMark::zero), QStringLiteral("Zero day"));
     QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.alpha)),

@@ -18,7 +18,10 @@ bool DateHeaderCell::isToday(const QDateTime &day, const QDateTime &now)
 
 DateHeaderCell::Texts DateHeaderCell::texts(const QDateTime &day, const QDateTime &now, const QString &todayText)
 {
-    const QLocale locale;
+    QLocale locale;
+    // The C locale names weekdays by number; an initial reads better.
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
     const QDate date = day.toLocalTime().date();
     Texts result;
     result.weekdayInitial = locale.dayName(date.dayOfWeek(), QLocale::NarrowFormat).toUpper();
