@@ -43,6 +43,7 @@ cleanup() {
     if $keep; then echo "system tree kept in $root" >&2; else rm -rf "$root"; fi
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 if [ -n "$base" ]; then
     cp -a "$base/." "$root/"
@@ -76,8 +77,10 @@ mkdir -p "$root/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 
 run_seconds=8
+shot_pid=""
 if [ -n "$screenshot" ]; then
     (sleep $((run_seconds - 3)) && import -display ":$display" -window root "$screenshot") &
+    shot_pid=$!
 fi
 set +e
 unshare -n sh -c "ip link set lo up 2>/dev/null; exec chroot '$root' env -i \
@@ -85,7 +88,7 @@ unshare -n sh -c "ip link set lo up 2>/dev/null; exec chroot '$root' env -i \
     sh -c 'mkdir -m 0700 -p /tmp/runtime && exec timeout $run_seconds trevalin --demo'"
 status=$?
 set -e
-wait
+[ -n "$shot_pid" ] && wait "$shot_pid"
 
 # timeout's 124 means the program was still running when its time was up.
 if [ "$status" -eq 124 ]; then

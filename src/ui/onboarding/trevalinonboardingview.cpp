@@ -120,6 +120,7 @@ QWidget *TrevalinOnboardingView::buildSetupPage()
         row->setSpacing(0);
         auto *field = new QLineEdit(card);
         field->setObjectName(QStringLiteral("projectName%1").arg(project));
+        followSecondaryTextColor(field, QPalette::PlaceholderText);
         connect(field, &QLineEdit::textChanged, this, [this, project](const QString &text) {
             m_names[project] = text;
             refreshMarkButtons(project);

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int leftColumnWidth = 185;
 constexpr int styleLabelWidth = 68;
+constexpr QSize compactPickerSize(34, 24);
 
 const char *const weekdayKeys[] = { "weekday.sunday", "weekday.monday", "weekday.tuesday", "weekday.wednesday",
     "weekday.thursday", "weekday.friday", "weekday.saturday" };
@@ -125,8 +126,11 @@ QWidget *CalendarSettingsTab::buildRightColumn()
             style(calendar, kind).representation = representations[qBound(0, index, 2)];
             writeCalendar(calendar);
         });
+        row.representation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         row.picker = new ColorPickerButton(column);
         row.picker->setObjectName(name + QStringLiteral("ColorPicker"));
+        // A narrower well leaves the picker room for its longest choice.
+        row.picker->setFixedSize(compactPickerSize);
         connect(row.picker, &ColorPickerButton::colorChosen, this, [this, kind](const QColor &color) {
             TrevalinCalendarConfig calendar = m_store->config().calendar;
             style(calendar, kind).colorHex = hexString(color);
@@ -134,7 +138,7 @@ QWidget *CalendarSettingsTab::buildRightColumn()
         });
         auto *rowLayout = new QHBoxLayout;
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(8);
+        rowLayout->setSpacing(6);
         rowLayout->addWidget(row.label);
         rowLayout->addWidget(row.representation);
         rowLayout->addWidget(row.picker);
@@ -146,6 +150,7 @@ QWidget *CalendarSettingsTab::buildRightColumn()
     layout->addWidget(m_holidaysHeading);
     m_holidayField = new QLineEdit(column);
     m_holidayField->setObjectName(QStringLiteral("holidayField"));
+    followSecondaryTextColor(m_holidayField, QPalette::PlaceholderText);
     connect(m_holidayField, &QLineEdit::textEdited, this, &CalendarSettingsTab::holidayTextEdited);
     connect(m_holidayField, &QLineEdit::editingFinished, this, &CalendarSettingsTab::holidayEditingFinished);
     layout->addWidget(m_holidayField);

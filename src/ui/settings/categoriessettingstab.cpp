@@ -90,6 +90,7 @@ CategoriesSettingsTab::CategoriesSettingsTab(TrevalinStore *store, QWidget *pare
     auto *card = new RoundedCard(10, this);
     m_nameField = new QLineEdit(card);
     m_nameField->setObjectName(QStringLiteral("categoryNameField"));
+    followSecondaryTextColor(m_nameField, QPalette::PlaceholderText);
     m_colorHeading = makeStyledLabel(QString(), TextStyle::headline, false, card);
 
     auto *swatchRow = new QHBoxLayout;
