@@ -1,6 +1,6 @@
 # Desktop integration (desktop entry, icons, AppStream metadata, manual page) and
-# the Debian package that CPack builds from the install tree. Included from the
-# top-level CMakeLists.txt, so paths below are relative to the top-level build.
+# the Debian package that CPack builds from the install tree. Included at the end
+# of the top-level CMakeLists.txt, after the trevalin target and its install rule.
 
 if(NOT TREVALIN_BUILD_UI OR NOT UNIX OR APPLE)
     return()

@@ -178,7 +178,7 @@ done
 
 stamp="$packaging/icons/hicolor/sources.sha256"
 stamped=$(sed -n 's|^[0-9a-f]*  \./||p' "$stamp" 2>/dev/null | LC_ALL=C sort)
-present=$(cd "$packaging/icons" && ls -- *.svg | LC_ALL=C sort)
+present=$(cd "$packaging/icons" && printf '%s\n' *.svg | LC_ALL=C sort)
 if (cd "$packaging/icons" && sha256sum --check --quiet --status "$stamp" 2>/dev/null) &&
     [ "$stamped" = "$present" ]; then
     pass "icons: PNGs were rendered from the current drawings"

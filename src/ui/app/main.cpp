@@ -3,6 +3,7 @@
 #include "ui/app/trevalinmainwindow.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -10,7 +11,10 @@ int main(int argc, char *argv[])
     // Before the first QSettings: per-device values live in ~/.config/Trevalin/.
     QApplication::setOrganizationName(QStringLiteral("Trevalin"));
     QApplication::setApplicationName(QStringLiteral("Trevalin"));
-    QApplication::setDesktopFileName(QStringLiteral("trevalin"));
+    // Matches the desktop entry, so Wayland shells find the launcher and icon.
+    QApplication::setDesktopFileName(QStringLiteral("app.trevalin.Trevalin"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.trevalin.Trevalin"),
+        QIcon(QStringLiteral(":/resources/icons/app.trevalin.Trevalin.svg"))));
 
     // One store for the whole run; it outlives every window.
     TrevalinStore store(std::nullopt, std::nullopt, true,

@@ -127,7 +127,6 @@ void TrevalinMainWindow::openSettings()
         m_settings = new TrevalinSettingsView(m_store, this);
         m_settings->setWindowFlag(Qt::Window);
         m_settings->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_settings->setMinimumSize(620, 430);
         if (m_settings->windowTitle().isEmpty())
             m_settings->setWindowTitle(m_store->text(QStringLiteral("toolbar.settings")));
     }

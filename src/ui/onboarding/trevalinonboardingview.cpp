@@ -76,7 +76,13 @@ QWidget *TrevalinOnboardingView::buildExplanationPage(QWidget *picture, QLabel *
     layout->addStretch(1);
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     layout->addWidget(title);
-    layout->addWidget(body, 0, Qt::AlignHCenter);
+    // In a row of its own, so its wrapped height is measured at its own width.
+    auto *bodyRow = new QHBoxLayout;
+    bodyRow->setContentsMargins(0, 0, 0, 0);
+    bodyRow->addStretch(1);
+    bodyRow->addWidget(body);
+    bodyRow->addStretch(1);
+    layout->addLayout(bodyRow);
     layout->addStretch(1);
     return page;
 }

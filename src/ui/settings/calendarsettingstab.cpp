@@ -20,7 +20,7 @@ namespace {
 
 constexpr int leftColumnWidth = 185;
 constexpr int styleLabelWidth = 68;
-constexpr QSize compactPickerSize(34, 24);
+constexpr QSize compactPickerSize(30, 24);
 
 const char *const weekdayKeys[] = { "weekday.sunday", "weekday.monday", "weekday.tuesday", "weekday.wednesday",
     "weekday.thursday", "weekday.friday", "weekday.saturday" };
@@ -138,7 +138,7 @@ QWidget *CalendarSettingsTab::buildRightColumn()
         });
         auto *rowLayout = new QHBoxLayout;
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(6);
+        rowLayout->setSpacing(4);
         rowLayout->addWidget(row.label);
         rowLayout->addWidget(row.representation);
         rowLayout->addWidget(row.picker);

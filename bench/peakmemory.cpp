@@ -1,0 +1,47 @@
+#include "peakmemory.h"
+
+#include "core/model/daykeys.h"
+#include "core/trevalinstore.h"
+#include "platform/localfilesystem.h"
+#include "platform/trevalinappinfo.h"
+#include "platform/trevalinclock.h"
+#include "platform/trevalinuserdefaults.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+qint64 peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+int runPeakMemoryChild(const QString &applicationFolder)
+{
+    auto appInfo = std::make_shared<StaticAppInfo>();
+    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+    TrevalinStoreEnvironment environment;
+    environment.fileSystem = std::make_shared<LocalFileSystem>();
+    environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+    environment.appInfo = appInfo;
+    environment.clock = std::make_shared<SystemClock>();
+    environment.applicationFolder = applicationFolder;
+    environment.homeFolder = applicationFolder;
+
+    TrevalinStore store(std::nullopt, std::nullopt, true, environment);
+    if (!store.document().projects.isEmpty())
+        store.toggleDayMark(store.document().projects.first().id, dayByAdding(-1, store.now()));
+    if (store.errorMessage()) {
+        std::fprintf(stderr, "%s\n", qPrintable(*store.errorMessage()));
+        return 1;
+    }
+    std::printf("peak-kib %lld\n", static_cast<long long>(peakResidentKiB()));
+    return 0;
+}
