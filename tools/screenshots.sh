@@ -1,18 +1,30 @@
 #!/usr/bin/env bash
-# Takes screenshots of the real main window in demo mode, light and dark,
-# under a virtual X server without outside network access.
-#   tools/screenshots.sh OUTPUT_FOLDER [PATH_TO_TREVALIN]
-# Writes OUTPUT_FOLDER/main-window-{light,dark}.png (as started) and
-# main-window-note-{light,dark}.png (a cell with a note focused by keyboard).
+# Takes screenshots of the real application under a virtual X server without
+# outside network access, light and dark:
+#   tools/screenshots.sh [OUTPUT_FOLDER] [PATH_TO_TREVALIN]
+# OUTPUT_FOLDER defaults to docs/screenshots. It receives
+#   main-{light,dark}.png            the main window in demo mode
+#   main-note-{light,dark}.png       a cell with a note, focused by keyboard
+#   main-{light,dark}-200.png        the main window at 200 % (QT_SCALE_FACTOR=2)
+#   onboarding-{1,2,3}-{light,dark}.png   the three pages of the first-run sheet
+#   settings-{light,dark}.png        the Organization tab with a category chosen
+#   settings-advanced-{light,dark}.png, settings-storage-{light,dark}.png
+#   live-{1-light,2-dark,3-light}.png     one running window while the desktop
+#                                    switches light, dark, light (see below)
 #
-# Light and dark come from the desktop palette the way a KDE Plasma session
-# hands it to Qt: the platform theme reads the colour scheme from kdeglobals.
-# Each run gets its own home folder with a Breeze or Breeze Dark scheme, so
-# the application follows the desktop exactly as it does on a real desktop.
+# Light and dark come from the desktop the way a KDE Plasma session hands them
+# to Qt: the platform theme reads the colour scheme from kdeglobals. Each run
+# gets its own home folder with a Breeze or Breeze Dark scheme, so the
+# application follows the desktop exactly as it does on a real desktop.
+#
+# The live run is a GNOME-like session instead: its platform theme gives a
+# light palette, and a stand-in for the freedesktop settings portal on a
+# private session bus reports the desktop's colour scheme and then changes it
+# while the window stays open.
 set -euo pipefail
 
-out=${1:?usage: tools/screenshots.sh OUTPUT_FOLDER [PATH_TO_TREVALIN]}
 root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/docs/screenshots}
 app=${2:-${TREVALIN_BINARY:-$root/build/trevalin}}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -21,20 +33,26 @@ as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-needed=(xvfb xauth imagemagick x11-utils xdotool iproute2 util-linux fonts-dejavu-core libqt6svg6)
-missing=()
-for package in "${needed[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+if [ -z "${TREVALIN_SCREENSHOT_INSIDE:-}" ]; then
+    needed=(xvfb xauth imagemagick x11-utils xdotool iproute2 util-linux fonts-dejavu-core libqt6svg6
+        dbus-daemon python3-dbus python3-gi)
+    missing=()
+    for package in "${needed[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        as_root apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    fi
+    if [ ! -x "$app" ]; then
+        echo "No application at $app: build it first (./dev run, or cmake --build build)." >&2
+        exit 1
+    fi
+    # Re-run this script in a private network namespace with loopback up.
+    exec unshare -n env TREVALIN_SCREENSHOT_INSIDE=1 bash "$0" "$out" "$app"
 fi
 
-if [ ! -x "$app" ]; then
-    echo "No application at $app: build it first (./dev run, or cmake --build build)." >&2
-    exit 1
-fi
+ip link set lo up
 
 write_scheme() { # folder light|dark
     local window view button selection tooltip text
@@ -73,61 +91,301 @@ ForegroundNormal=$text
 SCHEME
 }
 
-# Runs inside the private network namespace: only loopback exists.
-shoot() { # appearance display
-    local appearance=$1 display=$2 work
-    work=$(mktemp -d)
-    trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' RETURN
-    write_scheme "$work" "$appearance"
-    mkdir -m 700 "$work/runtime"
+# The settings portal's colour scheme (0 no preference, 1 dark, 2 light),
+# changed through an extra interface of its own.
+write_portal() { # file
+    cat >"$1" <<'PORTAL'
+import sys
+import dbus
+import dbus.service
+import dbus.mainloop.glib
+from gi.repository import GLib
 
-    Xvfb ":$display" -noreset -nolisten tcp -screen 0 1280x800x24 >"$work/xvfb.log" 2>&1 &
-    for _ in $(seq 50); do
-        [ -e "/tmp/.X11-unix/X$display" ] && break
-        sleep 0.1
-    done
+SETTINGS = 'org.freedesktop.portal.Settings'
+CONTROL = 'app.trevalin.ScreenshotPortal'
 
-    env -i PATH="$PATH" HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_RUNTIME_DIR="$work/runtime" \
-        DISPLAY=":$display" QT_QPA_PLATFORM=xcb LANG=en_US.UTF-8 TZ="${TZ:-Europe/Berlin}" \
-        XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 \
-        "$app" --demo >"$work/app.log" 2>&1 &
+dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+bus = dbus.SessionBus()
 
-    local window=""
+
+class Portal(dbus.service.Object):
+    def __init__(self, scheme):
+        super().__init__(bus, '/org/freedesktop/portal/desktop')
+        self.scheme = scheme
+
+    @dbus.service.method(SETTINGS, in_signature='ss', out_signature='v')
+    def Read(self, namespace, key):
+        if (namespace, key) != ('org.freedesktop.appearance', 'color-scheme'):
+            raise dbus.exceptions.DBusException('no such setting', name='org.freedesktop.portal.Error.NotFound')
+        # Read wraps the value in one variant more than the signal does.
+        return dbus.UInt32(self.scheme, variant_level=1)
+
+    @dbus.service.signal(SETTINGS, signature='ssv')
+    def SettingChanged(self, namespace, key, value):
+        pass
+
+    @dbus.service.method(CONTROL, in_signature='u')
+    def SetColorScheme(self, scheme):
+        self.scheme = scheme
+        self.SettingChanged('org.freedesktop.appearance', 'color-scheme', dbus.UInt32(scheme))
+
+
+portal = Portal(int(sys.argv[1]))
+name = dbus.service.BusName('org.freedesktop.portal.Desktop', bus)
+print('ready', flush=True)
+GLib.MainLoop().run()
+PORTAL
+}
+
+find_window() { # display awk-pattern
+    local window
     for _ in $(seq 100); do
-        window=$(DISPLAY=":$display" xwininfo -root -tree 2>/dev/null \
-            | awk '/"Trevalin - [0-9]+ projects/ { print $1; exit }')
-        [ -n "$window" ] && break
+        window=$(DISPLAY=":$1" xwininfo -root -tree 2>/dev/null | awk "$2 { print \$1; exit }")
+        [ -n "$window" ] && { echo "$window"; return 0; }
         sleep 0.1
     done
-    if [ -z "$window" ]; then
-        echo "The main window did not appear ($appearance)." >&2
-        cat "$work/app.log" >&2
+    return 1
+}
+
+# State of the running session, for the helpers below.
+work="" display="" children=()
+
+begin() { # screen-size
+    work=$(mktemp -d)
+    mkdir -m 700 "$work/runtime"
+    # Xvfb picks a free display itself, so parallel runs never collide.
+    Xvfb -displayfd 5 -noreset -nolisten tcp -screen 0 "${1}x24" 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+    children+=($!)
+    display=""
+    for _ in $(seq 100); do
+        display=$(tr -dc 0-9 <"$work/display")
+        [ -n "$display" ] && break
+        sleep 0.1
+    done
+    if [ -z "$display" ]; then
+        echo "Xvfb did not start." >&2
+        cat "$work/xvfb.log" >&2
         return 1
     fi
+}
+
+end() {
+    local child
+    for child in "${children[@]}"; do
+        kill "$child" 2>/dev/null || true
+    done
+    for child in "${children[@]}"; do
+        wait "$child" 2>/dev/null || true
+    done
+    children=()
+    [ -n "$work" ] && rm -rf "$work"
+    work=""
+}
+trap end EXIT
+
+launch() { # desktop(kde|gnome) [extra environment...] -- [application arguments...]
+    local desktop=$1 environment=()
+    shift
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        environment+=("$1")
+        shift
+    done
+    shift || true
+    if [ "$desktop" = kde ]; then
+        environment+=(XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5)
+    else
+        environment+=(XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome)
+    fi
+    env -i PATH="$PATH" HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_DATA_HOME="$work/.local/share" \
+        XDG_RUNTIME_DIR="$work/runtime" DISPLAY=":$display" QT_QPA_PLATFORM=xcb LANG=en_US.UTF-8 \
+        TZ="${TZ:-Europe/Berlin}" "${environment[@]}" "$app" "$@" >"$work/app.log" 2>&1 &
+    children+=($!)
+}
+
+main_window() {
+    find_window "$display" '/"Trevalin - [0-9]+ projects/' || {
+        echo "The main window did not appear." >&2
+        cat "$work/app.log" >&2
+        return 1
+    }
+}
+
+shot() { # window name
+    DISPLAY=":$display" import -window "$1" "$out/$2.png"
+    echo "wrote $out/$2.png"
+}
+
+key() { # window keys...
+    local window=$1
+    shift
+    DISPLAY=":$display" xdotool windowfocus "$window" key "$@"
+}
+
+shoot_main() { # appearance
+    begin 1280x800
+    write_scheme "$work" "$1"
+    launch kde -- --demo
+    local window height chrome
+    window=$(main_window)
     # Let the window size itself to the matrix and paint.
     sleep 1.5
-    DISPLAY=":$display" import -window "$window" "$out/main-window-$appearance.png"
-    echo "wrote $out/main-window-$appearance.png"
+    shot "$window" "main-$1"
 
     # Click the streak line of the first project (focuses the matrix without
     # switching a mark), then an arrow key lands on today's cell of that row,
     # whose note opens in the footer.
-    local height chrome
     height=$(DISPLAY=":$display" xwininfo -id "$window" | awk '/Height:/ { print $2 }')
     chrome=$((height - 292))
     DISPLAY=":$display" xdotool mousemove --window "$window" 60 $((chrome + 62 + 33)) click 1
     sleep 0.3
-    DISPLAY=":$display" xdotool key --window "$window" Down
+    key "$window" Down
     sleep 1
-    DISPLAY=":$display" import -window "$window" "$out/main-window-note-$appearance.png"
-    echo "wrote $out/main-window-note-$appearance.png"
+    shot "$window" "main-note-$1"
+    end
 }
 
-if [ "${1:-}" != "--inside" ] && [ -z "${TREVALIN_SCREENSHOT_INSIDE:-}" ]; then
-    # Re-run this script in a private network namespace with loopback up.
-    exec unshare -n env TREVALIN_SCREENSHOT_INSIDE=1 bash "$0" "$out" "$app"
-fi
+shoot_main_200() { # appearance
+    # Twice the pixels, so the window has the same room as at 100 %.
+    begin 2560x1600
+    write_scheme "$work" "$1"
+    launch kde QT_SCALE_FACTOR=2 -- --demo
+    local window
+    window=$(main_window)
+    sleep 2
+    shot "$window" "main-$1-200"
+    end
+}
 
-ip link set lo up
-shoot light 91
-shoot dark 92
+shoot_onboarding() { # appearance
+    begin 1280x800
+    write_scheme "$work" "$1"
+    # An empty home: no files yet, so the first-run sheet covers the window.
+    launch kde --
+    main_window >/dev/null
+    local sheet
+    sheet=$(find_window "$display" '/ 560x440\+/') || {
+        echo "The first-run sheet did not appear." >&2
+        cat "$work/app.log" >&2
+        return 1
+    }
+    sleep 1
+    DISPLAY=":$display" xdotool windowfocus "$sheet" || true
+    sleep 0.3
+    shot "$sheet" "onboarding-1-$1"
+    key "$sheet" Return
+    sleep 0.5
+    shot "$sheet" "onboarding-2-$1"
+    key "$sheet" Return
+    sleep 0.5
+    # Two named projects with a few days marked, all by keyboard.
+    DISPLAY=":$display" xdotool type "Thesis"
+    key "$sheet" Tab space Tab Tab space Tab
+    DISPLAY=":$display" xdotool type "Garden"
+    key "$sheet" Tab Tab space
+    sleep 0.5
+    shot "$sheet" "onboarding-3-$1"
+    end
+}
+
+shoot_settings() { # appearance
+    begin 1280x1000
+    write_scheme "$work" "$1"
+    launch kde -- --demo
+    local window settings
+    window=$(main_window)
+    sleep 1
+    DISPLAY=":$display" xdotool windowfocus "$window"
+    sleep 0.3
+    key "$window" ctrl+comma
+    settings=$(find_window "$display" '/"Trevalin Settings"/') || {
+        echo "The settings window did not appear." >&2
+        cat "$work/app.log" >&2
+        return 1
+    }
+    sleep 1
+    # No window manager: keep the two windows apart.
+    DISPLAY=":$display" xdotool windowmove "$settings" 0 300
+    DISPLAY=":$display" xdotool windowfocus "$settings"
+    sleep 0.5
+    # Choose the first category, so the tab shows its editor too.
+    DISPLAY=":$display" xdotool mousemove --window "$settings" 68 190 click 1
+    sleep 0.5
+    shot "$settings" "settings-$1"
+    key "$settings" ctrl+Tab
+    sleep 0.5
+    shot "$settings" "settings-advanced-$1"
+    key "$settings" ctrl+Tab
+    sleep 0.5
+    shot "$settings" "settings-storage-$1"
+    end
+}
+
+shoot_live() {
+    begin 1280x800
+    # A private session bus without service folders: only our portal answers.
+    cat >"$work/bus.conf" <<BUS
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:path=$work/bus</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+BUS
+    dbus-daemon --config-file="$work/bus.conf" --nofork >"$work/bus.log" 2>&1 &
+    children+=($!)
+    local bus="unix:path=$work/bus"
+    for _ in $(seq 50); do
+        [ -S "$work/bus" ] && break
+        sleep 0.1
+    done
+    write_portal "$work/portal.py"
+    DBUS_SESSION_BUS_ADDRESS=$bus /usr/bin/python3 "$work/portal.py" 2 >"$work/portal.log" 2>&1 &
+    children+=($!)
+    for _ in $(seq 50); do
+        grep -q ready "$work/portal.log" 2>/dev/null && break
+        sleep 0.1
+    done
+    if ! grep -q ready "$work/portal.log"; then
+        echo "The settings portal stand-in did not start." >&2
+        cat "$work/portal.log" >&2
+        return 1
+    fi
+
+    launch gnome DBUS_SESSION_BUS_ADDRESS="$bus" -- --demo
+    local window
+    window=$(main_window)
+    sleep 1.5
+    shot "$window" live-1-light
+    set_scheme() {
+        DBUS_SESSION_BUS_ADDRESS=$bus dbus-send --session --type=method_call \
+            --dest=org.freedesktop.portal.Desktop /org/freedesktop/portal/desktop \
+            app.trevalin.ScreenshotPortal.SetColorScheme "uint32:$1"
+    }
+    set_scheme 1
+    sleep 1
+    shot "$window" live-2-dark
+    set_scheme 2
+    sleep 1
+    shot "$window" live-3-light
+
+    # The same window, so only the appearance tells the shots apart.
+    local light dark back
+    brightness() { convert "$1" -resize '1x1!' -format '%[fx:int(255*mean)]' info:; }
+    light=$(brightness "$out/live-1-light.png")
+    dark=$(brightness "$out/live-2-dark.png")
+    back=$(brightness "$out/live-3-light.png")
+    if [ "$dark" -lt $((light - 60)) ] && [ "$back" -gt $((light - 5)) ] && [ "$back" -lt $((light + 5)) ]; then
+        echo "live switch: the running window followed the desktop, brightness $light -> $dark -> $back"
+    else
+        echo "live switch: the running window did NOT follow the desktop, brightness $light -> $dark -> $back" >&2
+        cat "$work/app.log" >&2
+        return 1
+    fi
+    end
+}
+
+for appearance in light dark; do
+    shoot_main "$appearance"
+    shoot_main_200 "$appearance"
+    shoot_onboarding "$appearance"
+    shoot_settings "$appearance"
+done
+shoot_live

@@ -3,16 +3,43 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// The last large text taken out of a sink on this thread. Shared with its
+// holders; free for reuse once this is the only reference left.
+QByteArray &spareText()
+{
+    thread_local QByteArray spare;
+    return spare;
+}
+
+} // namespace
+
 ByteSink::ByteSink(qsizetype expectedSize)
 {
-    m_bytes.resize(std::max<qsizetype>(expectedSize, 256));
+    QByteArray bytes;
+    if (expectedSize >= reusedSize && spareText().isDetached())
+        bytes = std::exchange(spareText(), QByteArray());
+    // Growing keeps the bytes already mapped; only a longer tail is new.
+    if (bytes.size() < expectedSize || bytes.isEmpty())
+        bytes.resize(std::max<qsizetype>(expectedSize, 256));
+    adopt(std::move(bytes));
 }
+
+void ByteSink::adopt(QByteArray bytes)
+{
+    m_bytes = std::move(bytes);
+    m_data = m_bytes.data();
+    m_capacity = m_bytes.size();
+}
+
+ByteSink::~ByteSink() = default;
 
 namespace {
 
 struct NoEscapes
 {
-    static bool isSpecial(char16_t) { return false; }
+    static constexpr AsciiSet special { u"" };
     static qsizetype escape(QStringView, qsizetype, char *&) { return 0; }
 };
 
@@ -26,17 +53,26 @@ void ByteSink::appendUtf8(QStringView text)
 QByteArray ByteSink::take()
 {
     m_bytes.truncate(m_size);
-    // Give back a generous first guess rather than keep it with the text.
-    if (m_bytes.capacity() - m_size > m_size / 4)
-        m_bytes.squeeze();
     m_size = 0;
+    m_data = nullptr;
+    m_capacity = 0;
+    if (m_bytes.size() >= reusedSize) {
+        // The capacity beyond the text is kept for the next, slightly longer
+        // text; pages of it that were never written cost no memory.
+        spareText() = m_bytes;
+    } else if (m_bytes.capacity() - m_bytes.size() > m_bytes.size() / 4) {
+        // Give back a generous first guess rather than keep it with the text.
+        m_bytes.squeeze();
+    }
     return std::exchange(m_bytes, QByteArray());
 }
 
 void ByteSink::grow(qsizetype count)
 {
     // Doubling keeps appends amortised constant for a history of any size.
-    m_bytes.resize(std::max(m_size + count, m_bytes.size() * 2));
+    m_bytes.resize(std::max(m_size + count, m_capacity * 2));
+    m_data = m_bytes.data();
+    m_capacity = m_bytes.size();
 }
 
 char *ByteSink::encodeUnit(QStringView text, qsizetype &index, char *out)

@@ -6,71 +6,122 @@
 #include <cstring>
 #include <string_view>
 
+// The ASCII units an escaper handles itself, as a table: one load per unit
+// instead of a chain of comparisons, in the loop every text of a file runs.
+class AsciiSet final
+{
+public:
+    constexpr AsciiSet(std::u16string_view units, char16_t below = 0)
+    {
+        for (char16_t unit = 0; unit < below; ++unit)
+            m_members[unit] = true;
+        for (const char16_t unit : units)
+            m_members[unit] = true;
+    }
+    // `unit` must be below 0x80.
+    constexpr bool contains(char16_t unit) const { return m_members[unit]; }
+
+private:
+    bool m_members[0x80] {};
+};
+
 // A growing UTF-8 output buffer for the file writers. Text is encoded
 // straight into the buffer, so rendering a large history allocates no
 // temporary strings.
+//
+// Every click renders the whole data file, and fresh memory costs a page
+// fault per 4 KiB on first touch, more than the writing itself. So a large
+// text that was taken out is remembered, and once its last other holder has
+// dropped it, the next large sink writes into the same, already mapped bytes.
 class ByteSink final
 {
 public:
     explicit ByteSink(qsizetype expectedSize = 0);
+    ~ByteSink();
+    ByteSink(const ByteSink &) = delete;
+    ByteSink &operator=(const ByteSink &) = delete;
 
     void append(char byte)
     {
         reserveMore(1);
-        m_bytes.data()[m_size++] = byte;
+        m_data[m_size++] = byte;
     }
     // Inline so that appending a literal compiles to a fixed-size copy.
     void append(std::string_view bytes)
     {
         const auto count = qsizetype(bytes.size());
         reserveMore(count);
-        std::memcpy(m_bytes.data() + m_size, bytes.data(), bytes.size());
+        std::memcpy(m_data + m_size, bytes.data(), bytes.size());
         m_size += count;
     }
     // UTF-8 of the text; an unpaired surrogate becomes U+FFFD.
     void appendUtf8(QStringView text);
 
     // Encodes `text` with the escapes of `Escaper`, a type with
-    //   static bool isSpecial(char16_t unit)  for units below 0x80, and
+    //   static constexpr AsciiSet special     the units below 0x80 it escapes, and
     //   static qsizetype escape(QStringView text, qsizetype index, char *&out)
     // which writes the escape of a special unit (at most maximumEscapeBytes
     // per unit it consumes), advances `out` and returns the number of units
     // consumed (0: write the unit as it is). All other units are written as
     // plain UTF-8 in a tight loop.
     template<typename Escaper>
-    void appendEscapedUtf8(QStringView text);
+    void appendEscapedUtf8(QStringView text)
+    {
+        commit(writeEscapedUtf8<Escaper>(text, reserve(text.size() * maximumEscapeBytes)));
+    }
+
+    // Writing several pieces with one reservation, for the lines a large
+    // file repeats thousands of times: reserve room for at most `count`
+    // bytes, write them through the pointer, and hand the end to commit().
+    char *reserve(qsizetype count)
+    {
+        reserveMore(count);
+        return m_data + m_size;
+    }
+    void commit(const char *end) { m_size = end - m_data; }
+    // The same encoding as appendEscapedUtf8, into reserved room of at least
+    // text.size() * maximumEscapeBytes bytes; returns the end.
+    template<typename Escaper>
+    static char *writeEscapedUtf8(QStringView text, char *out);
+    static char *write(char *out, std::string_view bytes)
+    {
+        std::memcpy(out, bytes.data(), bytes.size());
+        return out + bytes.size();
+    }
 
     static constexpr qsizetype maximumEscapeBytes = 6;
+    // Texts from this size on are worth reusing the memory of.
+    static constexpr qsizetype reusedSize = 256 * 1024;
 
     qsizetype size() const { return m_size; }
+    // The text written; the sink is empty afterwards.
     QByteArray take();
 
 private:
     void reserveMore(qsizetype count)
     {
-        if (m_size + count > m_bytes.size())
+        if (m_size + count > m_capacity)
             grow(count);
     }
     void grow(qsizetype count);
+    void adopt(QByteArray bytes);
     static char *encodeUnit(QStringView text, qsizetype &index, char *out);
 
     QByteArray m_bytes; // sized to its capacity; only the first m_size bytes are written
+    char *m_data = nullptr; // m_bytes.data(), kept so appends need no detach check
+    qsizetype m_capacity = 0;
     qsizetype m_size = 0;
 };
 
 template<typename Escaper>
-void ByteSink::appendEscapedUtf8(QStringView text)
+char *ByteSink::writeEscapedUtf8(QStringView text, char *out)
 {
-    // Worst case per UTF-16 unit: an escape, or three bytes of UTF-8.
-    reserveMore(text.size() * maximumEscapeBytes);
-    char *start = m_bytes.data() + m_size;
-    char *out = start;
     const char16_t *units = text.utf16();
     const qsizetype size = text.size();
     qsizetype index = 0;
     while (index < size) {
         const char16_t unit = units[index];
-        if (unit < 0x80 && !Escaper::isSpecial(unit)) {
+        if (unit < 0x80 && !Escaper::special.contains(unit)) {
             *out++ = char(unit);
             ++index;
         } else if (unit >= 0x80) {
@@ -82,5 +133,5 @@ void ByteSink::appendEscapedUtf8(QStringView text)
             ++index;
         }
     }
-    m_size += out - start;
+    return out;
 }

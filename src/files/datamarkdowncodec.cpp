@@ -13,20 +13,47 @@
 
 namespace {
 
-void appendProjectSection(ByteSink &sink, const TrackedProject &project,
-    const QList<TrevalinStatusDefinition> &statuses)
+// Whether a state counts as progress. Entries share a handful of state
+// texts, so the answer for the last one is kept.
+class DayMarks
+{
+public:
+    explicit DayMarks(const QList<TrevalinStatusDefinition> &statuses) : m_statuses(statuses) { }
+
+    bool isProgress(const QString &state)
+    {
+        if (!m_known || state != m_state) {
+            m_state = state;
+            m_progress = countsAsProgress(state, m_statuses);
+            m_known = true;
+        }
+        return m_progress;
+    }
+
+private:
+    const QList<TrevalinStatusDefinition> &m_statuses;
+    QString m_state;
+    bool m_progress = false;
+    bool m_known = false;
+};
+
+void appendProjectSection(ByteSink &sink, const TrackedProject &project, DayMarks &marks)
 {
     sink.append("### ");
     appendHeadingText(sink, project.name);
     sink.append("\n\n| Date | Day mark | Comment |\n| --- | --- | --- |\n");
     for (auto entry = project.entries.cbegin(); entry != project.entries.cend(); ++entry) {
-        sink.append("| ");
+        const QString &key = entry.key();
+        const QString &comment = entry->comment;
+        char *out = sink.reserve((key.size() + comment.size()) * ByteSink::maximumEscapeBytes + 16);
+        out = ByteSink::write(out, "| ");
         // Day keys are written as stored; only comment markers are defused,
         // since a hand-edited key may hold any text.
-        appendMarkdownText(sink, entry.key());
-        sink.append(countsAsProgress(entry->state.rawValue, statuses) ? " | 1 | " : " | 0 | ");
-        appendTableCellText(sink, entry->comment);
-        sink.append(" |\n");
+        out = writeMarkdownText(key, out);
+        out = ByteSink::write(out, marks.isProgress(entry->state.rawValue) ? " | 1 | " : " | 0 | ");
+        out = writeTableCellText(comment, out);
+        out = ByteSink::write(out, " |\n");
+        sink.commit(out);
     }
     sink.append('\n');
 }
@@ -47,15 +74,8 @@ void writeDocumentJson(JsonWriter &writer, const QList<ProjectCategory> &categor
         }
         writer.key("entries");
         writer.beginObject();
-        for (auto entry = project.entries.cbegin(); entry != project.entries.cend(); ++entry) {
-            writer.key(QStringView(entry.key()));
-            writer.beginObject();
-            writer.key("comment");
-            writer.value(entry->comment);
-            writer.key("state");
-            writer.value(entry->state.rawValue);
-            writer.endObject();
-        }
+        for (auto entry = project.entries.cbegin(); entry != project.entries.cend(); ++entry)
+            writer.textObjectMember(entry.key(), { { "comment", entry->comment }, { "state", entry->state.rawValue } });
         writer.endObject();
         writer.key("id");
         writer.value(uuidText(project.id));
@@ -191,17 +211,18 @@ TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &cate
             uncategorized.append(index);
     }
 
+    DayMarks marks(statuses);
     for (const ProjectCategory &category : categories) {
         sink.append("## ");
         appendHeadingText(sink, category.name);
         sink.append("\n\n");
         for (const qsizetype index : projectsByCategory.value(category.id))
-            appendProjectSection(sink, projects[index], statuses);
+            appendProjectSection(sink, projects[index], marks);
     }
     if (!uncategorized.isEmpty()) {
         sink.append("## Uncategorized\n\n");
         for (const qsizetype index : uncategorized)
-            appendProjectSection(sink, projects[index], statuses);
+            appendProjectSection(sink, projects[index], marks);
     }
 
     sink.append(dataBlockStartMarker);

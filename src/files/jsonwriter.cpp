@@ -16,10 +16,7 @@ void write(char *&out, std::string_view bytes)
 // Control characters, the two JSON specials, and "<", ">", "&".
 struct JsonStringEscaper
 {
-    static bool isSpecial(char16_t unit)
-    {
-        return unit < 0x20 || unit == u'"' || unit == u'\\' || unit == u'<' || unit == u'>' || unit == u'&';
-    }
+    static constexpr AsciiSet special { u"\"\\<>&", 0x20 };
 
     static qsizetype escape(QStringView text, qsizetype index, char *&out)
     {
@@ -51,13 +48,20 @@ struct JsonStringEscaper
 };
 
 constexpr std::string_view indentation = "                                                                ";
+constexpr std::string_view newLineAndIndentation
+    = "\n                                                                ";
 
 } // namespace
 
 void JsonWriter::newLineAndIndent()
 {
-    m_sink.append('\n');
     qsizetype spaces = m_hasMembers.size() * 2;
+    // Every line of a file's JSON starts here: one copy for the usual depths.
+    if (spaces < qsizetype(newLineAndIndentation.size())) {
+        m_sink.append(newLineAndIndentation.substr(0, std::size_t(spaces + 1)));
+        return;
+    }
+    m_sink.append('\n');
     while (spaces > 0) {
         const qsizetype chunk = std::min<qsizetype>(spaces, qsizetype(indentation.size()));
         m_sink.append(indentation.substr(0, std::size_t(chunk)));
@@ -167,4 +171,52 @@ void JsonWriter::nullValue()
 {
     beforeValue();
     m_sink.append("null");
+}
+
+void JsonWriter::textObjectMember(QStringView name,
+    std::initializer_list<std::pair<std::string_view, QStringView>> members)
+{
+    const qsizetype outer = m_hasMembers.size() * 2;
+    const qsizetype inner = outer + 2;
+    if (inner >= qsizetype(newLineAndIndentation.size()) || members.size() == 0) {
+        key(name);
+        beginObject();
+        for (const auto &[memberName, text] : members) {
+            key(memberName);
+            value(text);
+        }
+        endObject();
+        return;
+    }
+
+    // Room for the separator, both line breaks with indentation, the quotes,
+    // colons and commas, and every text escaped at its longest.
+    qsizetype room = 1 + (1 + outer) * 2 + name.size() * ByteSink::maximumEscapeBytes + 6;
+    for (const auto &[memberName, text] : members)
+        room += 1 + 1 + inner + qsizetype(memberName.size()) + 4 + text.size() * ByteSink::maximumEscapeBytes + 2;
+    char *out = m_sink.reserve(room);
+
+    if (m_hasMembers.back())
+        *out++ = ',';
+    m_hasMembers.back() = true;
+    out = ByteSink::write(out, newLineAndIndentation.substr(0, std::size_t(outer + 1)));
+    *out++ = '"';
+    out = ByteSink::writeEscapedUtf8<JsonStringEscaper>(name, out);
+    out = ByteSink::write(out, "\": {");
+    bool first = true;
+    for (const auto &[memberName, text] : members) {
+        if (!first)
+            *out++ = ',';
+        first = false;
+        out = ByteSink::write(out, newLineAndIndentation.substr(0, std::size_t(inner + 1)));
+        *out++ = '"';
+        out = ByteSink::write(out, memberName);
+        out = ByteSink::write(out, "\": \"");
+        out = ByteSink::writeEscapedUtf8<JsonStringEscaper>(text, out);
+        *out++ = '"';
+    }
+    out = ByteSink::write(out, newLineAndIndentation.substr(0, std::size_t(outer + 1)));
+    *out++ = '}';
+    m_sink.commit(out);
+    m_afterKey = false;
 }

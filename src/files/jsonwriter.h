@@ -5,7 +5,9 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 // Streams pretty-printed JSON (two-space indent) into a ByteSink. Callers
 // write each object's members in ascending key order, which is how the
@@ -27,6 +29,13 @@ public:
     // Member name: a fixed ASCII key, or a text key such as a day key.
     void key(std::string_view name);
     void key(QStringView name);
+
+    // A member whose value is an object of text members, given in ascending
+    // key order: the same bytes as key(), beginObject(), key() and value()
+    // for each member, endObject(), written with one reservation. Every day
+    // entry of a history is one of these.
+    void textObjectMember(QStringView name,
+        std::initializer_list<std::pair<std::string_view, QStringView>> members);
 
     void value(QStringView text);
     void value(qint64 number);

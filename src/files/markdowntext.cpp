@@ -26,7 +26,7 @@ qsizetype escapeCommentMarker(QStringView text, qsizetype index, char *&out)
 
 struct MarkdownEscaper
 {
-    static bool isSpecial(char16_t unit) { return unit == u'<' || unit == u'>'; }
+    static constexpr AsciiSet special { u"<>" };
     static qsizetype escape(QStringView text, qsizetype index, char *&out)
     {
         return escapeCommentMarker(text, index, out);
@@ -35,7 +35,7 @@ struct MarkdownEscaper
 
 struct HeadingEscaper
 {
-    static bool isSpecial(char16_t unit) { return unit == u'<' || unit == u'>' || unit == u'\n' || unit == u'\r'; }
+    static constexpr AsciiSet special { u"<>\n\r" };
     static qsizetype escape(QStringView text, qsizetype index, char *&out)
     {
         const char16_t unit = text[index].unicode();
@@ -49,10 +49,7 @@ struct HeadingEscaper
 
 struct TableCellEscaper
 {
-    static bool isSpecial(char16_t unit)
-    {
-        return unit == u'<' || unit == u'>' || unit == u'\n' || unit == u'\r' || unit == u'|';
-    }
+    static constexpr AsciiSet special { u"<>\n\r|" };
     static qsizetype escape(QStringView text, qsizetype index, char *&out)
     {
         switch (text[index].unicode()) {
@@ -86,4 +83,14 @@ void appendHeadingText(ByteSink &sink, QStringView text)
 void appendTableCellText(ByteSink &sink, QStringView text)
 {
     sink.appendEscapedUtf8<TableCellEscaper>(text);
+}
+
+char *writeMarkdownText(QStringView text, char *out)
+{
+    return ByteSink::writeEscapedUtf8<MarkdownEscaper>(text, out);
+}
+
+char *writeTableCellText(QStringView text, char *out)
+{
+    return ByteSink::writeEscapedUtf8<TableCellEscaper>(text, out);
 }

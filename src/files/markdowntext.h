@@ -16,3 +16,8 @@ void appendMarkdownText(ByteSink &sink, QStringView text);
 void appendHeadingText(ByteSink &sink, QStringView text);
 // A table cell: "|" becomes "\|", CRLF, LF and CR become " <br> ".
 void appendTableCellText(ByteSink &sink, QStringView text);
+
+// The same encodings into room reserved in a sink (ByteSink::reserve) of at
+// least text.size() * ByteSink::maximumEscapeBytes bytes; each returns the end.
+char *writeMarkdownText(QStringView text, char *out);
+char *writeTableCellText(QStringView text, char *out);

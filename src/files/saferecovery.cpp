@@ -6,11 +6,72 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 namespace {
 
 template<typename T>
 using Parser = TrevalinResult<T> (*)(QByteArrayView);
+
+// Files whose current text this process knows to be readable: it wrote them
+// (the renderers' texts read back by construction) or read and parsed them.
+// A save over such a file, while its version is unchanged, need not read and
+// parse it again to know it may become the backup. Any change on disk (a
+// rename over it, a write, a touch) changes the version and ends the trust.
+class VerifiedFiles
+{
+public:
+    std::optional<TrevalinFileVersion> take(const QString &path)
+    {
+        const QMutexLocker locker(&m_mutex);
+        const auto found = m_versions.constFind(path);
+        if (found == m_versions.cend())
+            return std::nullopt;
+        const TrevalinFileVersion version = *found;
+        m_versions.erase(found);
+        return version;
+    }
+    void remember(const QString &path, const TrevalinFileVersion &version)
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_versions.insert(path, version);
+    }
+    void forget(const QString &path)
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_versions.remove(path);
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, TrevalinFileVersion> m_versions;
+};
+
+VerifiedFiles &verifiedFiles()
+{
+    static VerifiedFiles files;
+    return files;
+}
+
+// After writing `text` to `path`: trust the file while it stays as written.
+// The size check keeps a file that replaced ours in the instant since the
+// rename from being taken for it.
+void rememberWritten(const QString &path, const QByteArray &text, const TrevalinFileSystem &fileSystem)
+{
+    const std::optional<TrevalinFileVersion> version = fileSystem.fileVersion(path);
+    if (version && version->size == text.size())
+        verifiedFiles().remember(path, *version);
+    else
+        verifiedFiles().forget(path);
+}
+
+// Makes the backup a second name of the file at `path`, provided that file
+// still holds the verified text: no bytes are read or written.
+bool linkBackup(const QString &path, const TrevalinFileVersion &verified, TrevalinFileSystem &fileSystem)
+{
+    return fileSystem.linkReplacing(path, backupPath(path), verified).ok();
+}
 
 template<typename T>
 TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, TrevalinFileSystem &fileSystem,
@@ -21,9 +82,15 @@ TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, Tr
 
     // A read failure, bytes that are not UTF-8 (the parsers refuse them) and
     // a parse failure are all the same to the user: the file is unreadable.
+    verifiedFiles().forget(path);
+    const std::optional<TrevalinFileVersion> before = fileSystem.fileVersion(path);
     if (const TrevalinResult<QByteArray> bytes = fileSystem.readFile(path)) {
-        if (TrevalinResult<T> value = parse(bytes.value()))
+        if (TrevalinResult<T> value = parse(bytes.value())) {
+            // Unchanged while it was read and parsed: the text on disk is the parsed one.
+            if (before && fileSystem.fileVersion(path) == before)
+                verifiedFiles().remember(path, *before);
             return TrevalinRecoveryLoad<T> { TrevalinRecoveryOutcome::loaded, std::move(value).value(), {} };
+        }
     }
 
     const TrevalinResult<QString> archived = archiveUnreadableFile(path, fileSystem);
@@ -43,6 +110,7 @@ TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, Tr
 
     if (const TrevalinResult<void> restored = fileSystem.writeFileAtomically(path, backupBytes.value()); !restored)
         return restored.error();
+    rememberWritten(path, backupBytes.value(), fileSystem);
     return TrevalinRecoveryLoad<T> { TrevalinRecoveryOutcome::recovered, std::move(backupValue).value(),
         archived.value() };
 }
@@ -54,8 +122,16 @@ TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, Tr
     if (const TrevalinResult<void> folder = fileSystem.createDirectory(QFileInfo(path).absolutePath()); !folder)
         return folder;
 
+    // The file is still the one this process wrote or read and parsed last:
+    // link it as the backup without reading it again.
+    bool preserved = false;
+    if (const std::optional<TrevalinFileVersion> verified = verifiedFiles().take(path);
+        verified && fileSystem.fileVersion(path) == verified)
+        preserved = linkBackup(path, *verified, fileSystem);
+
     QString archive;
-    if (fileSystem.fileExists(path)) {
+    if (!preserved && fileSystem.fileExists(path)) {
+        const std::optional<TrevalinFileVersion> before = fileSystem.fileVersion(path);
         const TrevalinResult<QByteArray> existing = fileSystem.readFile(path);
         if (!existing)
             return existing.error();
@@ -64,9 +140,14 @@ TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, Tr
         if (!isValidUtf8(existing.value()))
             return TrevalinError { QStringLiteral("Could not read “%1”: the file is not UTF-8 text.").arg(path) };
 
-        bool preserved = false;
-        if (parse(existing.value()))
-            preserved = fileSystem.writeFileAtomically(backupPath(path), existing.value()).ok();
+        if (parse(existing.value())) {
+            // A link keeps the text without writing it again; it must catch
+            // the version that was just read, or the parsed bytes are copied
+            // after all (a file that changed meanwhile, or no hard links).
+            preserved = before && linkBackup(path, *before, fileSystem);
+            if (!preserved)
+                preserved = fileSystem.writeFileAtomically(backupPath(path), existing.value()).ok();
+        }
         // Unparsable, or its backup could not be written: keep it as an archive.
         if (!preserved) {
             const TrevalinResult<QString> archived = archiveUnreadableFile(path, fileSystem);
@@ -77,10 +158,14 @@ TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, Tr
     }
 
     const TrevalinResult<void> written = fileSystem.writeFileAtomically(path, text);
-    // A failed save must not leave the place empty, or the next start would
-    // find no file and begin with nothing: put the archived file back.
-    if (!written && !archive.isEmpty())
-        (void)fileSystem.moveItem(archive, path);
+    if (!written) {
+        // A failed save must not leave the place empty, or the next start would
+        // find no file and begin with nothing: put the archived file back.
+        if (!archive.isEmpty())
+            (void)fileSystem.moveItem(archive, path);
+        return written;
+    }
+    rememberWritten(path, text, fileSystem);
     return written;
 }
 

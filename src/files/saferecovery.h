@@ -41,6 +41,12 @@ TrevalinResult<QString> archiveUnreadableFile(const QString &path, TrevalinFileS
 TrevalinResult<QString> archiveUnreadableFile(const QString &path, TrevalinFileSystem &fileSystem,
     qint64 unixSeconds, const std::function<QUuid()> &makeIdentifier);
 
+// Write `text`, a complete file of its kind as the renderers produce it, to
+// `path`, keeping the last readable version as the backup and archiving an
+// unreadable one. A file that this process wrote or loaded last and that has
+// not changed since (TrevalinFileVersion) becomes the backup by a hard link,
+// without being read and parsed again; any other file is read and parsed
+// first, and copied where hard links are not available.
 TrevalinResult<void> writeDataFileSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem);
 TrevalinResult<void> writeConfigurationFileSafely(const QByteArray &text, const QString &path,
     TrevalinFileSystem &fileSystem);

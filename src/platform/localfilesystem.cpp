@@ -3,9 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +28,16 @@ void syncFolder(const QString &folder)
         return;
     ::fsync(descriptor);
     ::close(descriptor);
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+qint64 nanoseconds(const struct timespec &time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
 } // namespace
@@ -77,5 +92,58 @@ TrevalinResult<void> LocalFileSystem::createDirectory(const QString &path)
         return {};
     if (!QDir().mkpath(path))
         return fileError(QStringLiteral("create the folder"), path, QStringLiteral("permission denied or not a folder"));
+    return {};
+}
+
+std::optional<TrevalinFileVersion> LocalFileSystem::fileVersion(const QString &path) const
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+#if defined(Q_OS_DARWIN)
+    const struct timespec modified = status.st_mtimespec;
+    const struct timespec changed = status.st_ctimespec;
+#else
+    const struct timespec modified = status.st_mtim;
+    const struct timespec changed = status.st_ctim;
+#endif
+    return TrevalinFileVersion { quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+        nanoseconds(modified), nanoseconds(changed) };
+}
+
+TrevalinResult<void> LocalFileSystem::linkReplacing(const QString &from, const QString &to,
+    const TrevalinFileVersion &expected)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    // link() cannot replace a name, so the link is made under a fresh name
+    // beside the target and renamed over it: the target always names a
+    // whole file, the old one or the new one.
+    QByteArray temporary;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
+        temporary = target + ".link-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        // A symbolic link at `from` is followed, as reading it would be.
+        error = ::linkat(AT_FDCWD, source.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) == 0
+            ? 0
+            : errno;
+    }
+    if (error != 0)
+        return fileError(QStringLiteral("link"), from, systemReason(error));
+    // The temporary name holds on to one file now: check that it is the
+    // expected one before it replaces anything.
+    const std::optional<TrevalinFileVersion> linked = fileVersion(QFile::decodeName(temporary));
+    if (!linked || !linked->sameContent(expected)) {
+        ::unlink(temporary.constData());
+        return fileError(QStringLiteral("link"), from, QStringLiteral("the file changed"));
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        error = errno;
+        ::unlink(temporary.constData());
+        return fileError(QStringLiteral("link"), from, systemReason(error));
+    }
+    // When both names already meant this file, rename() leaves the
+    // temporary name in place.
+    ::unlink(temporary.constData());
     return {};
 }

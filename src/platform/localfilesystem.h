@@ -11,4 +11,7 @@ public:
     TrevalinResult<void> writeFileAtomically(const QString &path, const QByteArray &bytes) override;
     TrevalinResult<void> moveItem(const QString &from, const QString &to) override;
     TrevalinResult<void> createDirectory(const QString &path) override;
+    std::optional<TrevalinFileVersion> fileVersion(const QString &path) const override;
+    TrevalinResult<void> linkReplacing(const QString &from, const QString &to,
+        const TrevalinFileVersion &expected) override;
 };

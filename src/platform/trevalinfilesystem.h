@@ -4,6 +4,30 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// Which file a path names and in what state: two equal versions of one path
+// mean the file was neither replaced nor written in between, as far as the
+// file system's clock resolves. A write within the same clock tick that keeps
+// the size is the one change this cannot see.
+struct TrevalinFileVersion
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNanoseconds = 0;
+    qint64 changedNanoseconds = 0; // status change: any write, rename, link or permission change
+    friend bool operator==(const TrevalinFileVersion &, const TrevalinFileVersion &) = default;
+
+    // The same bytes in the same file, whatever happened to its names since.
+    bool sameContent(const TrevalinFileVersion &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modifiedNanoseconds == other.modifiedNanoseconds;
+    }
+};
 
 // All file access of the store, the codecs' safe writers and the sync engine
 // goes through this interface, so tests can make any single operation fail.
@@ -21,4 +45,24 @@ public:
     virtual TrevalinResult<void> moveItem(const QString &from, const QString &to) = 0;
     // Creates the folder with every missing intermediate folder.
     virtual TrevalinResult<void> createDirectory(const QString &path) = 0;
+
+    // The version of the regular file at `path`; nothing when there is none
+    // or the platform cannot tell, and callers then take the careful path.
+    virtual std::optional<TrevalinFileVersion> fileVersion(const QString &path) const
+    {
+        Q_UNUSED(path);
+        return std::nullopt;
+    }
+    // Gives the file at `from` the second name `to` (a hard link), replacing
+    // whatever `to` named in one atomic step, but only when the file linked
+    // has the content of `expected` (TrevalinFileVersion::sameContent);
+    // otherwise, and where the file system has no hard links, it fails and
+    // `to` stays as it was. The folder is not flushed here.
+    virtual TrevalinResult<void> linkReplacing(const QString &from, const QString &to,
+        const TrevalinFileVersion &expected)
+    {
+        Q_UNUSED(from);
+        Q_UNUSED(expected);
+        return TrevalinError { QStringLiteral("Could not link “%1”: hard links are not available.").arg(to) };
+    }
 };

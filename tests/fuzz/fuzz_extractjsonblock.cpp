@@ -7,6 +7,7 @@
 #include "fuzzcheck.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const bool qtAccepts = QString::fromUtf8(bytes).toUtf8() == bytes;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(bytes);
+    const bool qtAccepts = !decoder.hasError();
     FUZZ_CHECK(isValidUtf8(bytes) == qtAccepts, "the UTF-8 check agrees with Qt");
     return 0;
 }

@@ -126,7 +126,7 @@ TrevalinDocument fuzzDocument(FuzzInput &input)
         for (qsizetype entry = 0; entry < entryCount; ++entry) {
             // Mostly real day keys; hand-edited files may hold any key.
             const QString key = input.flag()
-                ? QStringLiteral("2026-%1-%2").arg(1 + input.count(11), 2, 10, u'0').arg(1 + input.count(27), 2, 10, u'0')
+                ? QStringLiteral("2026-%1-%2").arg(int(1 + input.count(11)), 2, 10, QLatin1Char('0')).arg(int(1 + input.count(27)), 2, 10, QLatin1Char('0'))
                 : input.text(12);
             const std::uint8_t state = input.byte();
             DayEntry value;

@@ -44,6 +44,8 @@ QString FaultyFileSystem::operationName(Operation operation)
         return QStringLiteral("writeFileAtomically");
     case Operation::moveItem:
         return QStringLiteral("moveItem");
+    case Operation::linkReplacing:
+        return QStringLiteral("linkReplacing");
     case Operation::createDirectory:
         break;
     }
@@ -52,11 +54,17 @@ QString FaultyFileSystem::operationName(Operation operation)
 
 const FaultyFileSystem::Fault *FaultyFileSystem::matchingFault(Operation operation, const QString &path) const
 {
+    return matchingFault(operation, operation, path);
+}
+
+const FaultyFileSystem::Fault *FaultyFileSystem::matchingFault(Operation operation, Operation alsoRefusedBy,
+    const QString &path) const
+{
     m_calls.append(operationName(operation) + u' ' + path);
     const Fault *failing = nullptr;
     for (qsizetype index = 0; index < m_faults.size(); ++index) {
         const Fault &fault = m_faults[index];
-        if (fault.operation != operation || !pathMatches(fault.path, path))
+        if ((fault.operation != operation && fault.operation != alsoRefusedBy) || !pathMatches(fault.path, path))
             continue;
         const int count = ++m_matchCounts[int(index)];
         if (!failing && (fault.occurrence == 0 || fault.occurrence == count))
@@ -98,4 +106,19 @@ TrevalinResult<void> FaultyFileSystem::createDirectory(const QString &path)
     if (const Fault *fault = matchingFault(Operation::createDirectory, path))
         return TrevalinError { fault->errorText };
     return m_local.createDirectory(path);
+}
+
+std::optional<TrevalinFileVersion> FaultyFileSystem::fileVersion(const QString &path) const
+{
+    if (!m_reportsFileVersions)
+        return std::nullopt;
+    return m_local.fileVersion(path);
+}
+
+TrevalinResult<void> FaultyFileSystem::linkReplacing(const QString &from, const QString &to,
+    const TrevalinFileVersion &expected)
+{
+    if (const Fault *fault = matchingFault(Operation::linkReplacing, Operation::writeFileAtomically, to))
+        return TrevalinError { fault->errorText };
+    return m_local.linkReplacing(from, to, expected);
 }

@@ -5,15 +5,36 @@
 #include "ui/app/onboardingsheet.h"
 #include "ui/app/plaintext.h"
 #include "ui/app/symbolicon.h"
+#include "ui/matrix/inlineaddprojectrow.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/trevalinview.h"
 #include "ui/settings/trevalinsettingsview.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+namespace {
+
+// The row the keyboard commands act on, scrolled into view: the focused
+// cell's, or the selected cell's once focus has moved on (to the note
+// editor, say). -1 when there is none.
+int keyboardProjectRow(TrevalinView *view, TrevalinStore *store)
+{
+    std::optional<CellSelection> cell = view->focusedCell();
+    if (!cell)
+        cell = store->selection();
+    if (!cell)
+        return -1;
+    view->scrollToCell(*cell);
+    return view->rowsView()->rowOf(cell->projectID);
+}
+
+} // namespace
 
 TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     : QMainWindow(parent), m_store(store)
@@ -101,6 +122,48 @@ void TrevalinMainWindow::buildMenus()
     connect(m_fullScreenAction, &QAction::triggered, this, &TrevalinMainWindow::toggleFullScreenOfActiveWindow);
     // Shortcuts keep working while the menu bar is hidden (full screen).
     addActions({ m_exportAction, m_settingsAction, m_quitAction, m_fullScreenAction });
+
+    // What the mouse reaches through the add row and the project cell, for
+    // keyboard users. The menus keep only the application's own commands,
+    // so these are window shortcuts; the keys are the usual Linux ones.
+    auto addShortcut = [this](const char *name, const QList<QKeySequence> &keys, auto handler) {
+        auto *action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+
+    addShortcut("addProjectAction", { QKeySequence(Qt::CTRL | Qt::Key_N) }, [this] {
+        InlineAddProjectRow *addRow = m_view->addRow();
+        addRow->expand();
+        // The add row is the last one.
+        m_view->verticalBar()->setValue(m_view->verticalBar()->maximum());
+    });
+    addShortcut("renameProjectAction", { QKeySequence(Qt::Key_F2) }, [this] {
+        const int row = keyboardProjectRow(m_view, m_store);
+        if (row >= 0)
+            m_view->rowsView()->beginRename(row);
+    });
+    // The context menu key has Shift+F10 beside it on keyboards without one.
+    addShortcut("contextMenuAction", { QKeySequence(Qt::SHIFT | Qt::Key_F10) }, [] {
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused)
+            return;
+        const QPoint center = focused->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, center, focused->mapToGlobal(center));
+        QCoreApplication::sendEvent(focused, &event);
+    });
+    // The project cell's menu (category, delete) for the row of the focused cell.
+    addShortcut("projectMenuAction", { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F10) }, [this] {
+        const int row = keyboardProjectRow(m_view, m_store);
+        if (row < 0)
+            return;
+        MatrixRowsView *rows = m_view->rowsView();
+        const QPoint center = rows->nameRect(row).center();
+        QContextMenuEvent event(QContextMenuEvent::Other, center, rows->mapToGlobal(center));
+        QCoreApplication::sendEvent(rows, &event);
+    });
 }
 
 void TrevalinMainWindow::updateTexts()
@@ -129,6 +192,12 @@ void TrevalinMainWindow::openSettings()
         m_settings->setAttribute(Qt::WA_DeleteOnClose, false);
         if (m_settings->windowTitle().isEmpty())
             m_settings->setWindowTitle(m_store->text(QStringLiteral("toolbar.settings")));
+        // A preferences window closes from the keyboard as on GNOME and KDE.
+        auto *close = new QAction(m_settings);
+        close->setObjectName(QStringLiteral("closeSettingsAction"));
+        close->setShortcuts({ QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape) });
+        connect(close, &QAction::triggered, m_settings, &QWidget::close);
+        m_settings->addAction(close);
     }
     m_settings->show();
     m_settings->raise();

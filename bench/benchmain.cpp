@@ -1,0 +1,557 @@
+// Measures Trevalin's file handling, store operations and main window on
+// generated histories, against baselines measured in the same run, and
+// prints one Markdown table.
+#include "durablefloor.h"
+#include "historygenerator.h"
+#include "peakmemory.h"
+#include "samples.h"
+#include "sqliteupsert.h"
+#ifdef TREVALIN_BENCH_WINDOW
+#include "windowbench.h"
+#endif
+
+#include "core/model/daykeys.h"
+#include "core/trevalinstore.h"
+#include "files/configurationmarkdowncodec.h"
+#include "files/datamarkdowncodec.h"
+#include "platform/localfilesystem.h"
+#include "platform/trevalinappinfo.h"
+#include "platform/trevalinclock.h"
+#include "platform/trevalinuserdefaults.h"
+
+#ifdef TREVALIN_BENCH_WINDOW
+#include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTextStream>
+#include <QThread>
+
+#include <simdjson.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+void progress(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
+
+QString processorName()
+{
+    QFile file(QStringLiteral("/proc/cpuinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QSysInfo::currentCpuArchitecture();
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("model name"))
+            return QString::fromUtf8(line.mid(line.indexOf(':') + 1).trimmed());
+    }
+    return QSysInfo::currentCpuArchitecture();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QString formatEntries(qsizetype entries)
+{
+    return QLocale(QLocale::English).toString(qint64(entries));
+}
+
+QString formatMegabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / 1e6, 'f', bytes < 1000000 ? 2 : 1) + QStringLiteral(" MB");
+}
+
+TrevalinStoreEnvironment storeEnvironment(const QString &folder)
+{
+    auto appInfo = std::make_shared<StaticAppInfo>();
+    // Port 9 on loopback refuses at once: the start-up copy refresh never leaves the machine.
+    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+    TrevalinStoreEnvironment environment;
+    environment.fileSystem = std::make_shared<LocalFileSystem>();
+    environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+    environment.appInfo = appInfo;
+    environment.clock = std::make_shared<SystemClock>();
+    environment.applicationFolder = folder;
+    environment.homeFolder = folder;
+    return environment;
+}
+
+// Writes a history and its configuration into `folder` as the application would find them.
+bool prepareFolder(const QString &folder, const TrevalinDocument &document, QByteArray *dataText)
+{
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString dataPath = folder + QStringLiteral("/Trevalin.md");
+    const TrevalinConfig config = benchConfiguration(document, dataPath);
+    const QByteArray data = renderDataMarkdown(document.categories, document.projects, config.statuses).value();
+    if (dataText)
+        *dataText = data;
+    return writeAll(dataPath, data)
+        && writeAll(folder + QStringLiteral("/TrevalinConfig.md"), renderConfigurationMarkdown(config).value());
+}
+
+// The start-up floor: read the file and parse its JSON block with simdjson,
+// without building any document from it.
+double readAndParseBlock(const QString &path)
+{
+    return timeMilliseconds([&] {
+        const QByteArray bytes = readAll(path);
+        const qsizetype start = bytes.indexOf(dataBlockStartMarker);
+        const qsizetype end = bytes.indexOf(dataBlockEndMarker, start);
+        const qsizetype from = start + qsizetype(sizeof dataBlockStartMarker - 1);
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (start < 0 || end < 0
+            || parser.parse(bytes.constData() + from, std::size_t(end - from), true).get(root) != simdjson::SUCCESS)
+            progress(QStringLiteral("the data block of %1 did not parse").arg(path));
+    });
+}
+
+struct SizeResult
+{
+    qsizetype entries = 0;
+    qint64 fileBytes = 0;
+    Samples render;
+    Samples parse;
+    Samples load;
+    Samples loadFloor;
+    Samples click;
+    Samples durableFloor;
+    Samples sqliteWal;
+    Samples sqliteDelete;
+    QString problem;
+};
+
+struct Repetitions
+{
+    int render;
+    int load;
+    int click;
+};
+
+Repetitions repetitionsFor(qsizetype entries, double scale)
+{
+    Repetitions repetitions = entries <= 1000 ? Repetitions { 200, 40, 60 }
+        : entries <= 10000                    ? Repetitions { 60, 25, 40 }
+        : entries <= 100000                   ? Repetitions { 15, 12, 25 }
+                                              : Repetitions { 5, 5, 9 };
+    const auto scaled = [scale](int count) { return std::max(3, int(count * scale)); };
+    return { scaled(repetitions.render), scaled(repetitions.load), scaled(repetitions.click) };
+}
+
+SizeResult measureSize(qsizetype entries, const QString &root, double scale)
+{
+    SizeResult result;
+    result.entries = entries;
+    const Repetitions repetitions = repetitionsFor(entries, scale);
+    const QString folder = root + QStringLiteral("/history-%1").arg(entries);
+    const QString dataPath = folder + QStringLiteral("/Trevalin.md");
+
+    progress(QStringLiteral("%1 entries: generating").arg(entries));
+    const TrevalinDocument document = generateHistory(entries, QDate::currentDate());
+    QByteArray text;
+    if (!prepareFolder(folder, document, &text)) {
+        result.problem = QStringLiteral("could not write into %1").arg(folder);
+        return result;
+    }
+    result.fileBytes = text.size();
+    const QList<TrevalinStatusDefinition> statuses = benchConfiguration(document, dataPath).statuses;
+
+    progress(QStringLiteral("%1 entries: render and parse").arg(entries));
+    for (int repetition = 0; repetition < repetitions.render; ++repetition) {
+        QByteArray rendered;
+        result.render.add(timeMilliseconds([&] {
+            rendered = renderDataMarkdown(document.categories, document.projects, statuses).value();
+        }));
+        if (rendered != text)
+            result.problem = QStringLiteral("rendering is not repeatable");
+        bool parsed = false;
+        result.parse.add(timeMilliseconds([&] { parsed = parseDataMarkdown(text).ok(); }));
+        if (!parsed)
+            result.problem = QStringLiteral("the generated file does not parse");
+    }
+
+    progress(QStringLiteral("%1 entries: start-up").arg(entries));
+    for (int repetition = 0; repetition <= repetitions.load; ++repetition) {
+        const double floor = readAndParseBlock(dataPath);
+        std::unique_ptr<TrevalinStore> store;
+        const double load = timeMilliseconds(
+            [&] { store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, storeEnvironment(folder)); });
+        if (store->document().projects.size() != document.projects.size() || store->errorMessage())
+            result.problem = QStringLiteral("the store did not load the history");
+        store.reset();
+        // The first round warms the page cache and the allocator.
+        if (repetition > 0) {
+            result.loadFloor.add(floor);
+            result.load.add(load);
+        }
+    }
+
+    progress(QStringLiteral("%1 entries: clicks and baselines").arg(entries));
+    SqliteUpsertBaseline wal(folder + QStringLiteral("/wal.sqlite"), document, "WAL");
+    SqliteUpsertBaseline rollback(folder + QStringLiteral("/delete.sqlite"), document, "DELETE");
+    if (!wal.isReady() || !rollback.isReady())
+        result.problem = QStringLiteral("SQLite: %1").arg(wal.problem() + rollback.problem());
+    TrevalinStore store(std::nullopt, std::nullopt, true, storeEnvironment(folder));
+    const QList<TrackedProject> &projects = store.document().projects;
+    const QDateTime now = store.now();
+    for (int repetition = 0; repetition <= repetitions.click; ++repetition) {
+        // Different projects and days, as a user clicks around the window.
+        const QUuid projectID = projects.at(repetition % projects.size()).id;
+        const QDateTime day = dayByAdding(-((repetition / projects.size()) % 14), now);
+        const double click = timeMilliseconds([&] { store.toggleDayMark(projectID, day); });
+        if (store.errorMessage()) {
+            result.problem = *store.errorMessage();
+            break;
+        }
+        // The floor writes exactly the bytes that the click wrote.
+        const double floor = durableFloorWrite(folder, readAll(dataPath));
+        const double walUpsert = wal.upsertOnce();
+        const double deleteUpsert = rollback.upsertOnce();
+        if (repetition == 0)
+            continue;
+        result.click.add(click);
+        if (floor >= 0)
+            result.durableFloor.add(floor);
+        if (walUpsert >= 0)
+            result.sqliteWal.add(walUpsert);
+        if (deleteUpsert >= 0)
+            result.sqliteDelete.add(deleteUpsert);
+    }
+    return result;
+}
+
+struct StreakResult
+{
+    int projects = 0;
+    qsizetype entries = 0;
+    int ongoing = 0;
+    Samples ongoingStreakCount;
+    Samples orderedProjects;
+};
+
+StreakResult measureStreaks(TrevalinStore &store, int repetitions)
+{
+    StreakResult result;
+    result.projects = int(store.document().projects.size());
+    for (const TrackedProject &project : store.document().projects)
+        result.entries += project.entries.size();
+    for (int repetition = 0; repetition <= repetitions; ++repetition) {
+        int ongoing = 0;
+        const double streaks = timeMilliseconds([&] { ongoing = store.ongoingStreakCount(); });
+        qsizetype ordered = 0;
+        const double order = timeMilliseconds([&] { ordered = store.orderedProjects().size(); });
+        result.ongoing = ongoing;
+        if (repetition == 0 || ordered != result.projects)
+            continue;
+        result.ongoingStreakCount.add(streaks);
+        result.orderedProjects.add(order);
+    }
+    return result;
+}
+
+struct MemoryResult
+{
+    qint64 emptyKiB = -1;
+    qint64 historyKiB = -1;
+    qsizetype entries = 0;
+    qint64 fileBytes = 0;
+    QString problem;
+};
+
+qint64 childPeak(const QString &program, const QString &folder, QString &problem)
+{
+    QProcess child;
+    child.start(program, { QStringLiteral("--peak-memory-child"), folder });
+    if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+        problem = QString::fromUtf8(child.readAllStandardError()).trimmed();
+        if (problem.isEmpty())
+            problem = QStringLiteral("the measuring process failed");
+        return -1;
+    }
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("peak-kib "))
+            return line.mid(9).toLongLong();
+    }
+    problem = QStringLiteral("the measuring process printed no figure");
+    return -1;
+}
+
+MemoryResult measureMemory(const QString &program, const QString &root, qsizetype entries)
+{
+    MemoryResult result;
+    result.entries = entries;
+    const QString emptyFolder = root + QStringLiteral("/memory-empty");
+    const QString historyFolder = root + QStringLiteral("/memory-%1").arg(entries);
+    QByteArray text;
+    if (!prepareFolder(emptyFolder, {}, nullptr)
+        || !prepareFolder(historyFolder, generateHistory(entries, QDate::currentDate()), &text)) {
+        result.problem = QStringLiteral("could not prepare the folders");
+        return result;
+    }
+    result.fileBytes = text.size();
+    result.emptyKiB = childPeak(program, emptyFolder, result.problem);
+    result.historyKiB = childPeak(program, historyFolder, result.problem);
+    return result;
+}
+
+QString verdict(bool held)
+{
+    return held ? QStringLiteral("holds") : QStringLiteral("**missed**");
+}
+
+QString row(const QStringList &cells)
+{
+    return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |");
+}
+
+void printSizeTable(const QList<SizeResult> &results)
+{
+    QStringList header = { QStringLiteral("measure") };
+    QStringList rule = { QStringLiteral("---") };
+    for (const SizeResult &result : results) {
+        header << formatEntries(result.entries) + QStringLiteral(" entries");
+        rule << QStringLiteral("---");
+    }
+    header << QStringLiteral("target");
+    rule << QStringLiteral("---");
+    out() << row(header) << '\n' << row(rule) << '\n';
+
+    const auto line = [&](const QString &name, const std::function<QString(const SizeResult &)> &cell,
+                          const QString &target = {}) {
+        QStringList cells = { name };
+        for (const SizeResult &result : results)
+            cells << cell(result);
+        cells << target;
+        out() << row(cells) << '\n';
+    };
+    line(QStringLiteral("data file size"), [](const SizeResult &r) { return formatMegabytes(r.fileBytes); });
+    line(QStringLiteral("render the data file"), [](const SizeResult &r) { return r.render.cell(); });
+    line(QStringLiteral("parse the data file"), [](const SizeResult &r) { return r.parse.cell(); });
+    line(QStringLiteral("start-up of the store (load with recovery)"), [](const SizeResult &r) { return r.load.cell(); });
+    line(QStringLiteral("baseline: read the file + simdjson parse of the block"),
+        [](const SizeResult &r) { return r.loadFloor.cell(); });
+    line(QStringLiteral("**start-up / baseline**"),
+        [](const SizeResult &r) { return formatRatio(r.load.median(), r.loadFloor.median()); },
+        QStringLiteral("≤ 3 at 100k"));
+    line(QStringLiteral("click: toggleDayMark until the save returned"), [](const SizeResult &r) { return r.click.cell(); });
+    line(QStringLiteral("baseline: durable floor (same bytes)"), [](const SizeResult &r) { return r.durableFloor.cell(); });
+    line(QStringLiteral("**click / durable floor**"),
+        [](const SizeResult &r) { return formatRatio(r.click.median(), r.durableFloor.median()); },
+        QStringLiteral("≤ 2 at 10k and 100k"));
+    line(QStringLiteral("baseline: SQLite upsert, synchronous=FULL, WAL"),
+        [](const SizeResult &r) { return r.sqliteWal.cell(); });
+    line(QStringLiteral("**click / SQLite (WAL)**"),
+        [](const SizeResult &r) { return formatRatio(r.click.median(), r.sqliteWal.median()); },
+        QStringLiteral("≤ 3 at 10k"));
+    line(QStringLiteral("baseline: SQLite upsert, synchronous=FULL, rollback journal (DELETE)"),
+        [](const SizeResult &r) { return r.sqliteDelete.cell(); });
+    line(QStringLiteral("click / SQLite (DELETE)"),
+        [](const SizeResult &r) { return formatRatio(r.click.median(), r.sqliteDelete.median()); });
+}
+
+void printVerdicts(const QList<SizeResult> &results)
+{
+    for (const SizeResult &result : results) {
+        if (!result.problem.isEmpty())
+            out() << "- " << formatEntries(result.entries) << " entries: PROBLEM: " << result.problem << '\n';
+        const double click = result.click.median();
+        if (result.entries == 10000 || result.entries == 100000) {
+            const double ratio = click / result.durableFloor.median();
+            out() << "- click at " << formatEntries(result.entries) << " entries: "
+                  << formatRatio(click, result.durableFloor.median()) << " the durable floor (target ≤ 2): "
+                  << verdict(ratio <= 2.0) << '\n';
+        }
+        if (result.entries == 10000) {
+            const double ratio = click / result.sqliteWal.median();
+            out() << "- click at 10,000 entries: " << formatRatio(click, result.sqliteWal.median())
+                  << " the SQLite upsert in WAL mode (target ≤ 3): " << verdict(ratio <= 3.0) << "; "
+                  << formatRatio(click, result.sqliteDelete.median()) << " the upsert with a rollback journal\n";
+        }
+        if (result.entries == 100000) {
+            const double ratio = result.load.median() / result.loadFloor.median();
+            out() << "- start-up at 100,000 entries: " << formatRatio(result.load.median(), result.loadFloor.median())
+                  << " reading + simdjson (target ≤ 3): " << verdict(ratio <= 3.0) << '\n';
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int index = 1; index + 1 < argc; ++index) {
+        if (qstrcmp(argv[index], "--peak-memory-child") == 0) {
+            QCoreApplication application(argc, argv);
+            return runPeakMemoryChild(QString::fromLocal8Bit(argv[index + 1]));
+        }
+    }
+
+#ifdef TREVALIN_BENCH_WINDOW
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+#else
+    QCoreApplication application(argc, argv);
+#endif
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Trevalin benchmark: prints one Markdown table."));
+    parser.addHelpOption();
+    const QCommandLineOption sizesOption(QStringLiteral("sizes"),
+        QStringLiteral("Comma-separated history sizes in day entries (default 1000,10000,100000)."),
+        QStringLiteral("list"), QStringLiteral("1000,10000,100000"));
+    const QCommandLineOption folderOption(QStringLiteral("folder"),
+        QStringLiteral("Folder for the generated files; it should be on the disk the application uses."),
+        QStringLiteral("path"), QDir::currentPath() + QStringLiteral("/bench-data"));
+    const QCommandLineOption scaleOption(QStringLiteral("repeat-scale"),
+        QStringLiteral("Multiplies the number of repetitions (default 1)."), QStringLiteral("factor"),
+        QStringLiteral("1"));
+    const QCommandLineOption skipWindowOption(QStringLiteral("no-window"), QStringLiteral("Skip the window measurements."));
+    const QCommandLineOption skipMemoryOption(QStringLiteral("no-memory"), QStringLiteral("Skip the peak memory measurement."));
+    const QCommandLineOption memoryOption(QStringLiteral("memory-entries"),
+        QStringLiteral("History size of the peak memory measurement (default 100000)."), QStringLiteral("entries"),
+        QStringLiteral("100000"));
+    parser.addOptions({ sizesOption, folderOption, scaleOption, skipWindowOption, skipMemoryOption, memoryOption });
+    parser.process(application);
+
+    QList<qsizetype> sizes;
+    for (const QString &size : parser.value(sizesOption).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qsizetype entries = size.trimmed().toLongLong(&ok);
+        if (!ok || entries < 1) {
+            progress(QStringLiteral("Not a history size: %1").arg(size));
+            return 2;
+        }
+        sizes.append(entries);
+    }
+    const double scale = std::max(0.05, parser.value(scaleOption).toDouble());
+    const QString root = QFileInfo(parser.value(folderOption)).absoluteFilePath();
+    if (!QDir().mkpath(root)) {
+        progress(QStringLiteral("Cannot create %1").arg(root));
+        return 2;
+    }
+
+    const QString loadBefore = loadAverage();
+    QList<SizeResult> results;
+    for (const qsizetype entries : sizes)
+        results.append(measureSize(entries, root, scale));
+
+    // 1,000 projects with long streaks, shown in a window of 60 days.
+    const QDate today = QDate::currentDate();
+    TrevalinDocument streakDocument = generateStreakHistory(1000, 180, today);
+    TrevalinConfig streakConfig = benchConfiguration(streakDocument, root + QStringLiteral("/unused.md"));
+    streakConfig.calendar.pastDays = 45;
+    streakConfig.calendar.futureDays = 14;
+    TrevalinStoreEnvironment streakEnvironment = storeEnvironment(root + QStringLiteral("/unused"));
+    TrevalinStore streakStore(streakDocument, streakConfig, false, streakEnvironment);
+    progress(QStringLiteral("streaks and project order"));
+    const StreakResult streaks = measureStreaks(streakStore, int(30 * scale) + 3);
+
+#ifdef TREVALIN_BENCH_WINDOW
+    WindowTimings window;
+    const bool measureTheWindow = !parser.isSet(skipWindowOption);
+    if (measureTheWindow) {
+        progress(QStringLiteral("main window"));
+        window = measureWindow(streakStore, int(10 * scale) + 2, 20);
+    }
+#endif
+
+    MemoryResult memory;
+    const bool measureTheMemory = !parser.isSet(skipMemoryOption);
+    if (measureTheMemory) {
+        progress(QStringLiteral("peak memory"));
+        memory = measureMemory(QCoreApplication::applicationFilePath(), root, parser.value(memoryOption).toLongLong());
+    }
+    const QString loadAfter = loadAverage();
+
+    out() << "## Trevalin benchmark, " << QDateTime::currentDateTime().toString(Qt::ISODate) << "\n\n";
+    out() << "Machine: " << processorName() << ", " << QThread::idealThreadCount() << " threads; "
+          << QSysInfo::prettyProductName() << ". Files in " << root << ".\n";
+    out() << "Load average (1, 5, 15 min): " << loadBefore << " before, " << loadAfter << " after.\n";
+    out() << "Figures: median (10th–90th percentile) of repeated runs; ratios of medians measured in this run.\n\n";
+    printSizeTable(results);
+    out() << '\n';
+
+    out() << "| 1,000 projects, " << formatEntries(streaks.entries) << " entries, long streaks (" << streaks.ongoing
+          << " ongoing) | time | target |\n| --- | --- | --- |\n";
+    out() << row({ QStringLiteral("ongoingStreakCount"), streaks.ongoingStreakCount.cell(),
+                 QStringLiteral("well under a frame (16 ms)") })
+          << '\n';
+    out() << row({ QStringLiteral("orderedProjects"), streaks.orderedProjects.cell(),
+                 QStringLiteral("well under a frame (16 ms)") })
+          << '\n';
+#ifdef TREVALIN_BENCH_WINDOW
+    if (measureTheWindow) {
+        out() << row({ QStringLiteral("window first paint (%1×%2, %3 day columns, offscreen)")
+                           .arg(window.size.width())
+                           .arg(window.size.height())
+                           .arg(window.columns),
+                     window.firstPaint.cell(), QStringLiteral("< 16 ms: ") + verdict(window.firstPaint.median() < 16) })
+              << '\n';
+        out() << row({ QStringLiteral("window scroll step, painted (about %1 rows × %2 columns on screen)")
+                           .arg(window.paintedRows)
+                           .arg(window.columns),
+                     window.scrollStep.cell(), QStringLiteral("< 16 ms: ") + verdict(window.scrollStep.median() < 16) })
+              << '\n';
+    }
+#endif
+    if (measureTheMemory) {
+        out() << '\n';
+        if (!memory.problem.isEmpty()) {
+            out() << "Peak memory: PROBLEM: " << memory.problem << '\n';
+        } else {
+            const qint64 extra = (memory.historyKiB - memory.emptyKiB) * 1024;
+            out() << "| peak memory (VmHWM), start-up + one click | value | target |\n| --- | --- | --- |\n";
+            out() << row({ QStringLiteral("empty application"), formatMegabytes(memory.emptyKiB * 1024), QString() })
+                  << '\n';
+            out() << row({ formatEntries(memory.entries) + QStringLiteral(" entries"),
+                         formatMegabytes(memory.historyKiB * 1024), QString() })
+                  << '\n';
+            out() << row({ QStringLiteral("above the empty application, per byte of the %1 file")
+                               .arg(formatMegabytes(memory.fileBytes)),
+                         formatMegabytes(extra) + QStringLiteral(" = ") + formatRatio(double(extra), double(memory.fileBytes)),
+                         QStringLiteral("≤ 4: ") + verdict(extra <= 4 * memory.fileBytes) })
+                  << '\n';
+        }
+    }
+    out() << '\n';
+    printVerdicts(results);
+    out().flush();
+    return 0;
+}

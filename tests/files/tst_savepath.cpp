@@ -1,0 +1,332 @@
+// The quick way of a save: a file this process wrote (or read and parsed)
+// and that has not changed since is linked as the backup without being read
+// again. Every case ends with the same files as the careful way.
+#include "files/configurationmarkdowncodec.h"
+#include "files/datamarkdowncodec.h"
+#include "files/saferecovery.h"
+#include "platform/localfilesystem.h"
+#include "support/faultyfilesystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using Operation = FaultyFileSystem::Operation;
+
+namespace {
+
+QByteArray dataText(const QString &projectName)
+{
+    TrackedProject project { QUuid::createUuid(), projectName, std::nullopt, {} };
+    project.entries.insert(QStringLiteral("2026-03-01"), DayEntry { DayState { QStringLiteral("in-progress") }, {} });
+    return renderDataMarkdown({}, { project }, {}).value();
+}
+
+const QByteArray damagedText = "# Trevalin\n\nThe block was lost in a bad merge.\n";
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite)); // same file, no truncation first
+    QCOMPARE(file.write(bytes), bytes.size());
+    QVERIFY(file.resize(bytes.size()));
+}
+
+void replaceByRename(const QString &path, const QByteArray &bytes)
+{
+    const QString temporary = path + QStringLiteral(".sync-tmp");
+    QFile file(temporary);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    QVERIFY(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0);
+}
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+}
+
+bool readsOf(const FaultyFileSystem &fileSystem, const QString &path)
+{
+    return fileSystem.calls().contains(QStringLiteral("readFile ") + path);
+}
+
+} // namespace
+
+class SavePathTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void unchangedFileIsLinkedNotRead();
+    void loadedFileIsLinkedNotRead();
+    void withoutHardLinksTheBackupIsCopied();
+    void withoutFileVersionsEverySaveReads();
+    void changesBehindOurBackAreReadAgain_data();
+    void changesBehindOurBackAreReadAgain();
+    void failedWriteAfterLinkLeavesBothNamesOnOneFile();
+    void configurationFileTakesTheSameWay();
+    void linkRefusesAnotherVersion();
+    void linkOverItselfLeavesNoTemporaryName();
+    void linkFollowsSymbolicLink();
+
+private:
+    QString path() const { return m_dir->filePath(QStringLiteral("Trevalin.md")); }
+    QString backup() const { return path() + QStringLiteral(".backup"); }
+    QStringList names() const { return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void SavePathTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void SavePathTest::unchangedFileIsLinkedNotRead()
+{
+    FaultyFileSystem fileSystem;
+    const QByteArray first = dataText(QStringLiteral("First"));
+    const QByteArray second = dataText(QStringLiteral("Second"));
+    const QByteArray third = dataText(QStringLiteral("Third"));
+    QVERIFY(writeDataFileSafely(first, path(), fileSystem));
+    const quint64 firstFile = inodeOf(path());
+
+    QVERIFY(writeDataFileSafely(second, path(), fileSystem));
+    QVERIFY(writeDataFileSafely(third, path(), fileSystem));
+    QVERIFY(!readsOf(fileSystem, path()));
+    QCOMPARE(fileSystem.callCount(Operation::linkReplacing), 2);
+    QCOMPARE(readAll(path()), third);
+    QCOMPARE(readAll(backup()), second);
+    // The backup of the second save was the first file itself, not a copy of it.
+    QVERIFY(firstFile != 0);
+    QVERIFY(inodeOf(backup()) != inodeOf(path()));
+    QCOMPARE(names(), QStringList({ QStringLiteral("Trevalin.md"), QStringLiteral("Trevalin.md.backup") }));
+
+    // A read failure of the old file no longer matters when it is not read,
+    // and the fault shows that it was not.
+    fileSystem.failOn(Operation::readFile, path());
+    QVERIFY(writeDataFileSafely(first, path(), fileSystem));
+    QCOMPARE(fileSystem.failureCount(), 0);
+    QCOMPARE(readAll(backup()), third);
+}
+
+void SavePathTest::loadedFileIsLinkedNotRead()
+{
+    FaultyFileSystem fileSystem;
+    const QByteArray onDisk = dataText(QStringLiteral("On disk"));
+    const QByteArray next = dataText(QStringLiteral("Next"));
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(onDisk);
+    file.close();
+
+    const auto loaded = loadDocumentWithRecovery(path(), fileSystem);
+    QVERIFY(loaded);
+    QCOMPARE(loaded.value().outcome, TrevalinRecoveryOutcome::loaded);
+    QCOMPARE(fileSystem.callCount(Operation::readFile), 1);
+
+    QVERIFY(writeDataFileSafely(next, path(), fileSystem));
+    QCOMPARE(fileSystem.callCount(Operation::readFile), 1);
+    QCOMPARE(readAll(backup()), onDisk);
+    QCOMPARE(readAll(path()), next);
+}
+
+void SavePathTest::withoutHardLinksTheBackupIsCopied()
+{
+    FaultyFileSystem fileSystem;
+    fileSystem.failOn(Operation::linkReplacing, {}, 0, QStringLiteral("Operation not permitted"));
+    const QByteArray first = dataText(QStringLiteral("First"));
+    const QByteArray second = dataText(QStringLiteral("Second"));
+    QVERIFY(writeDataFileSafely(first, path(), fileSystem));
+    QVERIFY(writeDataFileSafely(second, path(), fileSystem));
+
+    QVERIFY(fileSystem.failureCount() >= 1);
+    QVERIFY(readsOf(fileSystem, path()));
+    QVERIFY(fileSystem.calls().contains(QStringLiteral("writeFileAtomically ") + backup()));
+    QCOMPARE(readAll(backup()), first);
+    QCOMPARE(readAll(path()), second);
+    QCOMPARE(names(), QStringList({ QStringLiteral("Trevalin.md"), QStringLiteral("Trevalin.md.backup") }));
+}
+
+void SavePathTest::withoutFileVersionsEverySaveReads()
+{
+    FaultyFileSystem fileSystem;
+    fileSystem.setReportsFileVersions(false);
+    const QByteArray first = dataText(QStringLiteral("First"));
+    QVERIFY(writeDataFileSafely(first, path(), fileSystem));
+    QVERIFY(writeDataFileSafely(dataText(QStringLiteral("Second")), path(), fileSystem));
+    QVERIFY(readsOf(fileSystem, path()));
+    QCOMPARE(fileSystem.callCount(Operation::linkReplacing), 0);
+    QCOMPARE(readAll(backup()), first);
+}
+
+void SavePathTest::changesBehindOurBackAreReadAgain_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("external"); // a readable text from elsewhere, else a damaged one
+    QTest::newRow("replaced by a rename, readable") << QStringLiteral("rename") << true;
+    QTest::newRow("replaced by a rename, damaged") << QStringLiteral("rename") << false;
+    QTest::newRow("written in place, readable") << QStringLiteral("in place") << true;
+    QTest::newRow("written in place, damaged") << QStringLiteral("in place") << false;
+    QTest::newRow("same size in place, times put back") << QStringLiteral("same size") << true;
+    QTest::newRow("deleted") << QStringLiteral("deleted") << true;
+}
+
+void SavePathTest::changesBehindOurBackAreReadAgain()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, external);
+    FaultyFileSystem fileSystem;
+    const QByteArray first = dataText(QStringLiteral("First"));
+    const QByteArray ours = dataText(QStringLiteral("Ours"));
+    const QByteArray next = dataText(QStringLiteral("Next"));
+    QVERIFY(writeDataFileSafely(first, path(), fileSystem));
+    QVERIFY(writeDataFileSafely(ours, path(), fileSystem));
+
+    QByteArray theirs = external ? dataText(QStringLiteral("Theirs")) : damagedText;
+    if (change == u"rename") {
+        replaceByRename(path(), theirs);
+    } else if (change == u"in place") {
+        writeInPlace(path(), theirs);
+    } else if (change == u"same size") {
+        // Same length, same inode, modification time put back: only the
+        // status-change time tells.
+        theirs = ours;
+        theirs.replace("Ours", "Eve!");
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path()).constData(), &before), 0);
+        writeInPlace(path(), theirs);
+        const struct timespec times[2] = { before.st_atim, before.st_mtim };
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path()).constData(), times, 0), 0);
+    } else {
+        QVERIFY(QFile::remove(path()));
+    }
+
+    QVERIFY(writeDataFileSafely(next, path(), fileSystem));
+    QCOMPARE(readAll(path()), next);
+    if (change == u"deleted") {
+        QCOMPARE(readAll(backup()), first);
+        return;
+    }
+    QVERIFY(readsOf(fileSystem, path()));
+    const QStringList archives = QDir(m_dir->path()).entryList({ QStringLiteral("*corrupt-*") }, QDir::Files);
+    if (external) {
+        QCOMPARE(readAll(backup()), theirs);
+        QVERIFY(archives.isEmpty());
+    } else {
+        // The last readable text stays the backup; the damaged one is kept aside.
+        QCOMPARE(readAll(backup()), first);
+        QCOMPARE(archives.size(), 1);
+        QCOMPARE(readAll(m_dir->filePath(archives.first())), theirs);
+    }
+}
+
+void SavePathTest::failedWriteAfterLinkLeavesBothNamesOnOneFile()
+{
+    FaultyFileSystem fileSystem;
+    const QByteArray first = dataText(QStringLiteral("First"));
+    const QByteArray second = dataText(QStringLiteral("Second"));
+    const QByteArray third = dataText(QStringLiteral("Third"));
+    QVERIFY(writeDataFileSafely(first, path(), fileSystem));
+
+    fileSystem.failOn(Operation::writeFileAtomically, path(), 0, QStringLiteral("No space left on device"));
+    const TrevalinResult<void> failed = writeDataFileSafely(second, path(), fileSystem);
+    QVERIFY(!failed);
+    QCOMPARE(failed.error().description, QStringLiteral("No space left on device"));
+    QCOMPARE(readAll(path()), first);
+    QCOMPARE(readAll(backup()), first);
+
+    // The next save cannot trust the file any more: it reads it, and the
+    // backup it takes is still the same text.
+    fileSystem.clearFaults();
+    QVERIFY(writeDataFileSafely(third, path(), fileSystem));
+    QVERIFY(readsOf(fileSystem, path()));
+    QCOMPARE(readAll(path()), third);
+    QCOMPARE(readAll(backup()), first);
+    QCOMPARE(names(), QStringList({ QStringLiteral("Trevalin.md"), QStringLiteral("Trevalin.md.backup") }));
+}
+
+void SavePathTest::configurationFileTakesTheSameWay()
+{
+    FaultyFileSystem fileSystem;
+    const QString configuration = m_dir->filePath(QStringLiteral("TrevalinConfig.md"));
+    const QByteArray first = renderConfigurationMarkdown(defaultConfiguration(QStringLiteral("/a/Trevalin.md"))).value();
+    const QByteArray second = renderConfigurationMarkdown(defaultConfiguration(QStringLiteral("/b/Trevalin.md"))).value();
+    QVERIFY(writeConfigurationFileSafely(first, configuration, fileSystem));
+    QVERIFY(writeConfigurationFileSafely(second, configuration, fileSystem));
+    QCOMPARE(fileSystem.callCount(Operation::readFile), 0);
+    QCOMPARE(readAll(configuration + QStringLiteral(".backup")), first);
+
+    // A data file at the configuration's place is damaged for this reader,
+    // whichever way it arrived.
+    replaceByRename(configuration, dataText(QStringLiteral("Wrong file")));
+    QVERIFY(writeConfigurationFileSafely(first, configuration, fileSystem));
+    QCOMPARE(readAll(configuration + QStringLiteral(".backup")), first);
+    QCOMPARE(QDir(m_dir->path()).entryList({ QStringLiteral("TrevalinConfig.corrupt-*") }, QDir::Files).size(), 1);
+}
+
+void SavePathTest::linkRefusesAnotherVersion()
+{
+    LocalFileSystem fileSystem;
+    QVERIFY(fileSystem.writeFileAtomically(path(), "one"));
+    const std::optional<TrevalinFileVersion> one = fileSystem.fileVersion(path());
+    QVERIFY(one);
+    QVERIFY(fileSystem.writeFileAtomically(backup(), "old backup"));
+    replaceByRename(path(), "two");
+
+    const TrevalinResult<void> linked = fileSystem.linkReplacing(path(), backup(), *one);
+    QVERIFY(!linked);
+    QVERIFY(linked.error().description.contains(QStringLiteral("changed")));
+    QCOMPARE(readAll(backup()), QByteArray("old backup"));
+    QCOMPARE(names(), QStringList({ QStringLiteral("Trevalin.md"), QStringLiteral("Trevalin.md.backup") }));
+
+    const std::optional<TrevalinFileVersion> two = fileSystem.fileVersion(path());
+    QVERIFY(two && !two->sameContent(*one));
+    QVERIFY(fileSystem.linkReplacing(path(), backup(), *two));
+    QCOMPARE(readAll(backup()), QByteArray("two"));
+    QCOMPARE(inodeOf(backup()), inodeOf(path()));
+}
+
+void SavePathTest::linkOverItselfLeavesNoTemporaryName()
+{
+    LocalFileSystem fileSystem;
+    QVERIFY(fileSystem.writeFileAtomically(path(), "text"));
+    const TrevalinFileVersion version = *fileSystem.fileVersion(path());
+    QVERIFY(fileSystem.linkReplacing(path(), backup(), version));
+    // Both names already mean this file: rename() does nothing then.
+    QVERIFY(fileSystem.linkReplacing(path(), backup(), version));
+    QCOMPARE(names(), QStringList({ QStringLiteral("Trevalin.md"), QStringLiteral("Trevalin.md.backup") }));
+    QVERIFY(!fileSystem.linkReplacing(m_dir->filePath(QStringLiteral("missing.md")), backup(), version));
+    QCOMPARE(readAll(backup()), QByteArray("text"));
+}
+
+void SavePathTest::linkFollowsSymbolicLink()
+{
+    LocalFileSystem fileSystem;
+    const QString target = m_dir->filePath(QStringLiteral("elsewhere.md"));
+    QVERIFY(fileSystem.writeFileAtomically(target, "target text"));
+    QVERIFY(QFile::link(target, path()));
+    const std::optional<TrevalinFileVersion> version = fileSystem.fileVersion(path());
+    QVERIFY(version);
+    QVERIFY(fileSystem.linkReplacing(path(), backup(), *version));
+    QVERIFY(!QFileInfo(backup()).isSymLink());
+    QCOMPARE(readAll(backup()), QByteArray("target text"));
+}
+
+QTEST_GUILESS_MAIN(SavePathTest)
+#include "tst_savepath.moc"

@@ -1,0 +1,72 @@
+// The saving process of the crash-consistency test. It opens a store on a real
+// folder and edits without end, writing "BEGIN <step>" before each edit and
+// "ACK <step>" once the edit has returned, which is when the change must be on
+// disk. The test kills it with SIGKILL at random moments.
+//
+//   trevalin_crashdriver <application folder> <seed>
+#include "crashworkload.h"
+
+#include "core/trevalinstore.h"
+#include "platform/localfilesystem.h"
+#include "platform/trevalinappinfo.h"
+#include "platform/trevalinclock.h"
+#include "platform/trevalinuserdefaults.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+namespace {
+
+// Unbuffered: a line is in the pipe before the next edit starts.
+void say(const QByteArray &line)
+{
+    const QByteArray bytes = line + '\n';
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = ::write(STDOUT_FILENO, bytes.constData() + written, std::size_t(bytes.size() - written));
+        if (result <= 0)
+            ::_exit(3);
+        written += result;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() != 3) {
+        say("usage: trevalin_crashdriver <application folder> <seed>");
+        return 2;
+    }
+    const quint64 seed = arguments.at(2).toULongLong();
+
+    TrevalinStoreEnvironment environment;
+    environment.fileSystem = std::make_shared<LocalFileSystem>();
+    environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+    auto appInfo = std::make_shared<StaticAppInfo>();
+    // Port 9 on loopback refuses at once: the copy refresh never leaves the machine.
+    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+    environment.appInfo = appInfo;
+    environment.clock = std::make_shared<SettableClock>(CrashWorkload::today());
+    environment.applicationFolder = arguments.at(1);
+    environment.homeFolder = arguments.at(1);
+
+    TrevalinStore store(std::nullopt, std::nullopt, true, environment);
+    if (store.errorMessage()) {
+        say("FAILED start: " + store.errorMessage()->toUtf8());
+        return 1;
+    }
+    say("READY");
+    for (qint64 step = 0;; ++step) {
+        say("BEGIN " + QByteArray::number(step));
+        const QString what = CrashWorkload::apply(store, seed, step);
+        if (store.errorMessage()) {
+            say("FAILED " + QByteArray::number(step) + ' ' + what.toUtf8() + ": " + store.errorMessage()->toUtf8());
+            return 1;
+        }
+        say("ACK " + QByteArray::number(step));
+    }
+}

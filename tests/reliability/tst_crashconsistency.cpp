@@ -1,0 +1,224 @@
+// Every change is on disk before the click returns: a process that saves
+// after every edit is killed with SIGKILL at random moments, a few hundred
+// times, and after each kill the files must read, and hold every acknowledged
+// edit (only the one in flight may be missing).
+#include "crashworkload.h"
+
+#include "core/trevalinstore.h"
+#include "files/configurationmarkdowncodec.h"
+#include "files/datamarkdowncodec.h"
+#include "files/saferecovery.h"
+#include "platform/localfilesystem.h"
+#include "platform/trevalinappinfo.h"
+#include "platform/trevalinclock.h"
+#include "platform/trevalinuserdefaults.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+struct State
+{
+    TrevalinDocument document;
+    TrevalinConfig config;
+    friend bool operator==(const State &, const State &) = default;
+};
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The edits a killed run acknowledged, and the one it had begun.
+struct RunOutput
+{
+    bool ready = false;
+    qint64 lastBegun = -1;
+    qint64 lastAcknowledged = -1;
+    QByteArray failure;
+};
+
+RunOutput readOutput(const QByteArray &output)
+{
+    RunOutput run;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line == "READY")
+            run.ready = true;
+        else if (line.startsWith("BEGIN "))
+            run.lastBegun = line.mid(6).toLongLong();
+        else if (line.startsWith("ACK "))
+            run.lastAcknowledged = line.mid(4).toLongLong();
+        else if (line.startsWith("FAILED"))
+            run.failure = line;
+    }
+    return run;
+}
+
+} // namespace
+
+class CrashConsistencyTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void acknowledgedEditsSurviveKills();
+
+private:
+    TrevalinStoreEnvironment shadowEnvironment(const QString &folder) const;
+};
+
+TrevalinStoreEnvironment CrashConsistencyTest::shadowEnvironment(const QString &folder) const
+{
+    TrevalinStoreEnvironment environment;
+    environment.fileSystem = std::make_shared<LocalFileSystem>();
+    environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+    environment.appInfo = std::make_shared<StaticAppInfo>();
+    environment.clock = std::make_shared<SettableClock>(CrashWorkload::today());
+    environment.applicationFolder = folder;
+    environment.homeFolder = folder;
+    return environment;
+}
+
+void CrashConsistencyTest::acknowledgedEditsSurviveKills()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.path() + QStringLiteral("/app");
+    const QString dataPath = folder + QStringLiteral("/Trevalin.md");
+    const QString configPath = folder + QStringLiteral("/TrevalinConfig.md");
+    {
+        const TrevalinDocument document = CrashWorkload::initialDocument();
+        const TrevalinConfig config = CrashWorkload::initialConfiguration(dataPath, document);
+        writeBytes(dataPath, renderDataMarkdown(document.categories, document.projects, config.statuses).value());
+        writeBytes(configPath, renderConfigurationMarkdown(config).value());
+    }
+
+    // TREVALIN_CRASH_KILLS and TREVALIN_CRASH_SEED repeat or lengthen a run.
+    const int wantedKills = qEnvironmentVariableIsSet("TREVALIN_CRASH_KILLS")
+        ? qEnvironmentVariableIntValue("TREVALIN_CRASH_KILLS")
+        : 300;
+    const quint32 seed = qEnvironmentVariableIsSet("TREVALIN_CRASH_SEED")
+        ? quint32(qEnvironmentVariableIntValue("TREVALIN_CRASH_SEED"))
+        : QRandomGenerator::global()->generate();
+    qInfo("crash seed %u (set TREVALIN_CRASH_SEED to repeat)", seed);
+    QRandomGenerator random(seed);
+    // Slow builds (sanitizers) stop at the time budget, but never below a hundred kills.
+    constexpr qint64 budgetMilliseconds = 90'000;
+    constexpr int minimumKills = 100;
+
+    int kills = 0;
+    int killedDuringStartUp = 0;
+    int killedMidEdit = 0;
+    int midEditAlreadyOnDisk = 0;
+    qint64 acknowledged = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    while (kills < wantedKills && (kills < minimumKills || elapsed.elapsed() < budgetMilliseconds)) {
+        // The state this run starts from is whatever the last one left.
+        const TrevalinResult<TrevalinDocument> baseDocument = parseDataMarkdown(readBytes(dataPath));
+        const TrevalinResult<TrevalinConfig> baseConfig = parseConfigurationMarkdown(readBytes(configPath));
+        QVERIFY(baseDocument && baseConfig);
+        const State base { baseDocument.value(), baseConfig.value() };
+
+        const quint64 runSeed = random.bounded(1'000'000u);
+        QProcess driver;
+        driver.start(QStringLiteral(TREVALIN_CRASH_DRIVER), { folder, QString::number(runSeed) });
+        QVERIFY2(driver.waitForStarted(), qPrintable(driver.errorString()));
+
+        // One kill in ten lands while the process is still starting and loading.
+        const bool duringStartUp = random.bounded(10) == 0;
+        QByteArray output;
+        if (!duringStartUp) {
+            QElapsedTimer wait;
+            wait.start();
+            while (!output.contains("READY\n") && wait.elapsed() < 20'000 && driver.state() == QProcess::Running) {
+                driver.waitForReadyRead(100);
+                output += driver.readAllStandardOutput();
+            }
+            QVERIFY2(output.contains("READY\n"), output.constData());
+        }
+        QThread::usleep(random.bounded(duringStartUp ? 40'000u : 30'000u));
+        driver.kill();
+        QVERIFY(driver.waitForFinished(20'000));
+        output += driver.readAllStandardOutput();
+        const RunOutput run = readOutput(output);
+        QVERIFY2(run.failure.isEmpty(), run.failure.constData());
+        QVERIFY2(driver.exitStatus() == QProcess::CrashExit,
+            qPrintable(QStringLiteral("the driver ended by itself: %1 %2")
+                           .arg(QString::fromUtf8(output.right(500)), QString::fromUtf8(driver.readAllStandardError()))));
+        ++kills;
+        killedDuringStartUp += run.ready ? 0 : 1;
+        acknowledged += run.lastAcknowledged + 1;
+
+        // The files must read as they are; a restore from the backup would
+        // already be a lost edit in this run, since every save completed.
+        const TrevalinResult<TrevalinDocument> document = parseDataMarkdown(readBytes(dataPath));
+        const TrevalinResult<TrevalinConfig> config = parseConfigurationMarkdown(readBytes(configPath));
+        QVERIFY2(document, qPrintable(QStringLiteral("kill %1: the data file does not read: %2")
+                                          .arg(kills).arg(document ? QString() : document.error().description)));
+        QVERIFY2(config, qPrintable(QStringLiteral("kill %1: the configuration does not read").arg(kills)));
+        for (const QString &backup : { backupPath(dataPath), backupPath(configPath) }) {
+            if (!QFileInfo::exists(backup))
+                continue;
+            const QByteArray bytes = readBytes(backup);
+            QVERIFY2(backup.contains(QStringLiteral("Config")) ? parseConfigurationMarkdown(bytes).ok()
+                                                                : parseDataMarkdown(bytes).ok(),
+                qPrintable(QStringLiteral("kill %1: %2 does not read").arg(kills).arg(backup)));
+        }
+        const State onDisk { document.value(), config.value() };
+
+        // Replay the run in memory: after the last acknowledged edit, and
+        // after the one that was in flight.
+        TrevalinStore shadow(base.document, base.config, false, shadowEnvironment(folder));
+        for (qint64 step = 0; step <= run.lastAcknowledged; ++step)
+            CrashWorkload::apply(shadow, runSeed, step);
+        const State acknowledgedState { shadow.document(), shadow.config() };
+        const bool inFlight = run.lastBegun > run.lastAcknowledged;
+        if (onDisk == acknowledgedState) {
+            killedMidEdit += inFlight ? 1 : 0;
+            continue;
+        }
+        QVERIFY2(inFlight,
+            qPrintable(QStringLiteral("kill %1 (run seed %2): the files do not hold acknowledged edit %3")
+                           .arg(kills).arg(runSeed).arg(run.lastAcknowledged)));
+        CrashWorkload::apply(shadow, runSeed, run.lastBegun);
+        const State inFlightState { shadow.document(), shadow.config() };
+        QVERIFY2(onDisk == inFlightState,
+            qPrintable(QStringLiteral("kill %1 (run seed %2): the files hold neither edit %3 nor edit %4")
+                           .arg(kills).arg(runSeed).arg(run.lastAcknowledged).arg(run.lastBegun)));
+        ++killedMidEdit;
+        ++midEditAlreadyOnDisk;
+    }
+
+    // Nothing was ever found damaged, so nothing was archived.
+    const QStringList archives = QDir(folder).entryList({ QStringLiteral("*corrupt-*") }, QDir::Files);
+    QVERIFY2(archives.isEmpty(), qPrintable(archives.join(u' ')));
+    const QStringList leftovers = QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(
+        QRegularExpression(QStringLiteral("^(?!(Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?$)")));
+
+    QVERIFY(kills >= std::min(wantedKills, minimumKills));
+    qInfo("%d kills in %.1f s: %d during start-up, %d in the middle of an edit (%d of those already on disk), "
+          "%lld edits acknowledged, none lost; %lld temporary files left by killed saves",
+        kills, double(elapsed.elapsed()) / 1000.0, killedDuringStartUp, killedMidEdit, midEditAlreadyOnDisk,
+        acknowledged, qint64(leftovers.size()));
+}
+
+QTEST_GUILESS_MAIN(CrashConsistencyTest)
+#include "tst_crashconsistency.moc"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds Trevalin's benchmark in release mode and prints its table.
+#   tools/bench.sh [benchmark options]      e.g. --sizes 1000,10000,100000,1000000
+# Installs what is missing from Debian's packages, configures build-bench/ (or
+# $TREVALIN_BENCH_BUILD_DIR) with -DTREVALIN_BUILD_BENCH=ON, and runs the
+# benchmark offscreen with its files in build-bench/bench-data (the same disk
+# as the checkout: a tmpfs would flatter every fsync).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${TREVALIN_BENCH_BUILD_DIR:-build-bench}
+PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libqt6svg6
+    libsimdjson-dev libsqlite3-dev libgl-dev fonts-dejavu-core)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}" >&2
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTREVALIN_BUILD_BENCH=ON \
+    -DTREVALIN_BUILD_TESTS=OFF >&2
+cmake --build "$BUILD_DIR" --target trevalin_bench --parallel "$(nproc)" >&2
+
+echo "Load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+chmod 700 "$XDG_RUNTIME_DIR"
+exec "$BUILD_DIR/trevalin_bench" --folder "$BUILD_DIR/bench-data" "$@"
