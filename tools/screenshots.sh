@@ -48,11 +48,17 @@ if [ -z "${TREVALIN_SCREENSHOT_INSIDE:-}" ]; then
         echo "No application at $app: build it first (./dev run, or cmake --build build)." >&2
         exit 1
     fi
-    # Re-run this script in a private network namespace with loopback up.
-    exec unshare -n env TREVALIN_SCREENSHOT_INSIDE=1 bash "$0" "$out" "$app"
+    # Re-run this script in private network and mount namespaces, with loopback up.
+    exec unshare -n -m env TREVALIN_SCREENSHOT_INSIDE=1 bash "$0" "$out" "$app"
 fi
 
 ip link set lo up
+# A /home of our own, so the paths the windows show read like a user's
+# (/home/alex/...) rather than a temporary folder's; elsewhere as a fallback.
+private_home=""
+if mount -t tmpfs -o mode=755,size=64m tmpfs /home 2>/dev/null; then
+    private_home=/home/alex
+fi
 
 write_scheme() { # folder light|dark
     local window view button selection tooltip text
@@ -118,7 +124,7 @@ class Portal(dbus.service.Object):
         if (namespace, key) != ('org.freedesktop.appearance', 'color-scheme'):
             raise dbus.exceptions.DBusException('no such setting', name='org.freedesktop.portal.Error.NotFound')
         # Read wraps the value in one variant more than the signal does.
-        return dbus.UInt32(self.scheme, variant_level=1)
+        return dbus.UInt32(self.scheme, variant_level=2)
 
     @dbus.service.signal(SETTINGS, signature='ssv')
     def SettingChanged(self, namespace, key, value):
@@ -148,11 +154,18 @@ find_window() { # display awk-pattern
 }
 
 # State of the running session, for the helpers below.
-work="" display="" children=()
+work="" home="" display="" children=()
 
 begin() { # screen-size
     work=$(mktemp -d)
     mkdir -m 700 "$work/runtime"
+    if [ -n "$private_home" ]; then
+        home=$private_home
+        rm -rf "$home"
+    else
+        home=$work/home
+    fi
+    mkdir -p "$home"
     # Xvfb picks a free display itself, so parallel runs never collide.
     Xvfb -displayfd 5 -noreset -nolisten tcp -screen 0 "${1}x24" 5>"$work/display" >"$work/xvfb.log" 2>&1 &
     children+=($!)
@@ -196,7 +209,7 @@ launch() { # desktop(kde|gnome) [extra environment...] -- [application arguments
     else
         environment+=(XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome)
     fi
-    env -i PATH="$PATH" HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_DATA_HOME="$work/.local/share" \
+    env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
         XDG_RUNTIME_DIR="$work/runtime" DISPLAY=":$display" QT_QPA_PLATFORM=xcb LANG=en_US.UTF-8 \
         TZ="${TZ:-Europe/Berlin}" "${environment[@]}" "$app" "$@" >"$work/app.log" 2>&1 &
     children+=($!)
@@ -223,7 +236,7 @@ key() { # window keys...
 
 shoot_main() { # appearance
     begin 1280x800
-    write_scheme "$work" "$1"
+    write_scheme "$home" "$1"
     launch kde -- --demo
     local window height chrome
     window=$(main_window)
@@ -247,7 +260,7 @@ shoot_main() { # appearance
 shoot_main_200() { # appearance
     # Twice the pixels, so the window has the same room as at 100 %.
     begin 2560x1600
-    write_scheme "$work" "$1"
+    write_scheme "$home" "$1"
     launch kde QT_SCALE_FACTOR=2 -- --demo
     local window
     window=$(main_window)
@@ -258,7 +271,7 @@ shoot_main_200() { # appearance
 
 shoot_onboarding() { # appearance
     begin 1280x800
-    write_scheme "$work" "$1"
+    write_scheme "$home" "$1"
     # An empty home: no files yet, so the first-run sheet covers the window.
     launch kde --
     main_window >/dev/null
@@ -289,7 +302,7 @@ shoot_onboarding() { # appearance
 
 shoot_settings() { # appearance
     begin 1280x1000
-    write_scheme "$work" "$1"
+    write_scheme "$home" "$1"
     launch kde -- --demo
     local window settings
     window=$(main_window)

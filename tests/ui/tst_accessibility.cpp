@@ -10,9 +10,6 @@
 #include "ui/matrix/daymarkbadge.h"
 #include "ui/matrix/inlineaddprojectrow.h"
 #include "ui/matrix/matrixrowsview.h"
-#include "ui/matrix/notefooter.h"
-#include "ui/matrix/placeholdertextview.h"
-#include "ui/matrix/timelineheader.h"
 #include "ui/matrix/trevalinview.h"
 #include "ui/onboarding/onboardingbadgepair.h"
 #include "ui/onboarding/onboardingmarkbutton.h"
@@ -21,13 +18,13 @@
 #include "ui/settings/trevalinsettingsview.h"
 
 #include <QAccessible>
-#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -39,7 +36,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <QToolButton>
 
 namespace {
 
@@ -198,6 +194,43 @@ QStringList widgetsNotFollowing(QWidget *window, bool dark)
     return stuck;
 }
 
+// Hands the next popup menu to `inspect` once it is open; gives up after a second.
+void onNextMenu(std::function<void(QMenu *)> inspect)
+{
+    auto *timer = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, ticks, inspect] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu && ++*ticks < 100)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (menu)
+            inspect(menu);
+    });
+    timer->start();
+}
+
+QStringList menuTitles(const QMenu *menu)
+{
+    QStringList titles;
+    for (const QAction *action : menu->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("--") : action->text());
+    return titles;
+}
+
+// Chooses the item with `title` by keyboard alone.
+void chooseByKeyboard(QMenu *menu, const QString &title)
+{
+    for (int step = 0; step < menu->actions().size(); ++step) {
+        if (menu->activeAction() && menu->activeAction()->text() == title)
+            break;
+        QTest::keyClick(menu, Qt::Key_Down);
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+}
+
 // A private message bus, so the portal tests neither reach nor disturb the desktop's.
 class PrivateBus
 {
@@ -273,6 +306,8 @@ public:
 
     bool publish()
     {
+        // For Read's return type; the application must not rely on this.
+        qRegisterMetaType<QDBusVariant>();
         return m_connection.registerObject(QLatin1String(Appearance::portalPath), this, QDBusConnection::ExportAllSlots)
             && m_connection.registerService(QLatin1String(Appearance::portalService));
     }
@@ -320,6 +355,9 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
 
+    // First, while nothing in this process has used D-Bus types yet.
+    void portalSignalReachesAFreshApplication();
+
     void mainWindowTreeExposesNamesValuesAndHints_data();
     void mainWindowTreeExposesNamesValuesAndHints();
     void addFieldIsNamedWhenOpen();
@@ -330,6 +368,7 @@ private Q_SLOTS:
     void paletteSwitchRepaintsBadges_data();
     void paletteSwitchRepaintsBadges();
     void paletteSwitchReachesEveryWidget();
+    void paletteSwitchRecoloursCategoryCircles();
 
     void colorSchemeFromPortalValue_data();
     void colorSchemeFromPortalValue();
@@ -356,6 +395,27 @@ void TestAccessibility::cleanup()
     // Every test starts from the platform's own light palette.
     QApplication::setPalette(QPalette());
     QVERIFY(!isDarkAppearance(QApplication::palette()));
+}
+
+void TestAccessibility::portalSignalReachesAFreshApplication()
+{
+    PrivateBus bus;
+    if (!bus.isRunning())
+        QSKIP("dbus-daemon is not installed");
+    // The application subscribes before anything has registered the types of
+    // the signal's arguments, as it does right after starting.
+    Appearance appearance;
+    appearance.followDesktop(bus.connect(QStringLiteral("application")));
+    QVERIFY(appearance.isListening());
+    FakeSettingsPortal portal(bus.connect(QStringLiteral("portal")));
+    QVERIFY(portal.publish());
+    // The portal appears after the subscription; repeat until its new owner is known.
+    for (int attempt = 0; attempt < 50 && !isDarkAppearance(QApplication::palette()); ++attempt) {
+        portal.announceColorScheme(1);
+        QTest::qWait(50);
+    }
+    QVERIFY(isDarkAppearance(QApplication::palette()));
+    QCOMPARE(appearance.desktopColorScheme(), Appearance::ColorScheme::preferDark);
 }
 
 void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints_data()
@@ -405,8 +465,7 @@ void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints()
     const QList<QAccessibleInterface *> tree = accessibleTree(root);
     QAccessibleInterface *item = findByName(tree, name);
     QVERIFY2(item, qPrintable(name));
-    QCOMPARE(int(item->role()) == role || (role == int(QAccessible::Button) && item->role() == QAccessible::PushButton),
-        true);
+    QCOMPARE(int(item->role()), role);
     if (!value.isNull()) {
         QString actual = item->text(QAccessible::Value);
         if (actual.isEmpty() && item->textInterface())
@@ -500,18 +559,6 @@ void TestAccessibility::noNamelessControls()
                             + object->objectName()
                                        : QStringLiteral("item of role %1").arg(int(item->role())));
             }
-        }
-        // Gaps reported to the settings window's owner: the catalog has no
-        // text for the delete button, and the holiday heading is not the
-        // field's buddy. Listed so the rest of the window stays checked.
-        const QList<std::pair<int, QString>> knownGaps { { 0, QStringLiteral("QToolButton deleteCategoryButton") },
-            { 1, QStringLiteral("QLineEdit holidayField") } };
-        for (const auto &[gapPage, gap] : knownGaps) {
-            if (window != QLatin1String("settings") || gapPage != page)
-                continue;
-            QEXPECT_FAIL("settings window", qPrintable(gap + QStringLiteral(" has no accessible name")), Continue);
-            QVERIFY(!nameless.contains(gap));
-            nameless.removeAll(gap);
         }
         QVERIFY2(nameless.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(page) + nameless.join(QStringLiteral(", "))));
     }
@@ -652,6 +699,51 @@ void TestAccessibility::paletteSwitchReachesEveryWidget()
     QTRY_COMPARE(screenPixel(rows, plate), QColor(0x2C, 0x2C, 0x2E));
     appearance.applyColorScheme(Appearance::ColorScheme::noPreference);
     QTRY_COMPARE(screenPixel(rows, plate), QColor(0xF2, 0xF2, 0xF7));
+}
+
+void TestAccessibility::paletteSwitchRecoloursCategoryCircles()
+{
+    // The list draws its colour circles as icons: pixmaps made for one appearance.
+    WindowFixture fixture;
+    TrevalinConfig config = defaultConfiguration(fixture.root.path() + QStringLiteral("/app/Trevalin.md"));
+    config.onboardingCompleted = true;
+    config.categories = { { QUuid::createUuid(), QStringLiteral("Errands"), { QStringLiteral("#FF9500") } } };
+    TrevalinDocument document;
+    document.categories = config.categories;
+    fixture.store = std::make_unique<TrevalinStore>(document, config, true, fixture.environment());
+    TrevalinSettingsView settings(fixture.store.get());
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&settings));
+    auto *list = settings.findChild<QListWidget *>(QStringLiteral("categoryList"));
+    QVERIFY(list);
+    QCOMPARE(list->count(), 1);
+
+    auto showsColor = [&](const QColor &expected) {
+        const QRect row = list->visualItemRect(list->item(0));
+        QWidget *viewport = list->viewport();
+        const QPoint origin = viewport->mapTo(&settings, row.topLeft());
+        const QImage image = settings.screen()->grabWindow(settings.winId(), origin.x(), origin.y(), row.width(),
+            row.height()).toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (qAbs(pixel.red() - expected.red()) <= 2 && qAbs(pixel.green() - expected.green()) <= 2
+                    && qAbs(pixel.blue() - expected.blue()) <= 2)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const QColor light(0xE8, 0x78, 0x00);
+    const QColor dark(0xFF, 0xB3, 0x40);
+    QTRY_VERIFY(showsColor(light));
+    QVERIFY(!showsColor(dark));
+    Appearance appearance;
+    appearance.applyColorScheme(Appearance::ColorScheme::preferDark);
+    QTRY_VERIFY(showsColor(dark));
+    QVERIFY(!showsColor(light));
+    appearance.applyColorScheme(Appearance::ColorScheme::preferLight);
+    QTRY_VERIFY(showsColor(light));
 }
 
 void TestAccessibility::colorSchemeFromPortalValue_data()
@@ -808,6 +900,7 @@ void TestAccessibility::missingPortalChangesNothing()
     // Without a bus at all nothing happens either.
     Appearance offline;
     offline.followDesktop(QDBusConnection(QStringLiteral("not connected")));
+    QVERIFY(!offline.isListening());
     QCOMPARE(QApplication::palette(), before);
 }
 
@@ -861,47 +954,6 @@ void TestAccessibility::keyboardReachesEveryCommand()
         QTRY_VERIFY(!settings->isVisible());
     }
 }
-
-namespace {
-
-// Hands the next popup menu to `inspect` once it is open; gives up after a second.
-void onNextMenu(std::function<void(QMenu *)> inspect)
-{
-    auto *timer = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, ticks, inspect] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu && ++*ticks < 100)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (menu)
-            inspect(menu);
-    });
-    timer->start();
-}
-
-QStringList menuTitles(const QMenu *menu)
-{
-    QStringList titles;
-    for (const QAction *action : menu->actions())
-        titles.append(action->isSeparator() ? QStringLiteral("--") : action->text());
-    return titles;
-}
-
-// Chooses the item with `title` by keyboard alone.
-void chooseByKeyboard(QMenu *menu, const QString &title)
-{
-    for (int step = 0; step < menu->actions().size(); ++step) {
-        if (menu->activeAction() && menu->activeAction()->text() == title)
-            break;
-        QTest::keyClick(menu, Qt::Key_Down);
-    }
-    QTest::keyClick(menu, Qt::Key_Return);
-}
-
-} // namespace
 
 void TestAccessibility::keyboardOpensContextMenus()
 {

@@ -34,7 +34,10 @@ void Appearance::followDesktop(const QDBusConnection &bus)
     const QString path = QLatin1String(portalPath);
     const QString interface = QLatin1String(portalInterface);
     QDBusConnection connection(bus);
-    connection.connect(service, path, interface, QStringLiteral("SettingChanged"), this,
+    // QtDBus finds the slot's argument types by name: unregistered, the
+    // subscription fails without a word.
+    qRegisterMetaType<QDBusVariant>();
+    m_listening = connection.connect(service, path, interface, QStringLiteral("SettingChanged"), this,
         SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 
     // Asynchronous: a portal that has to be started first must not hold up

@@ -43,6 +43,8 @@ public:
     void followDesktop(const QDBusConnection &bus);
 
     ColorScheme desktopColorScheme() const { return m_scheme; }
+    // Whether changes of the desktop's choice reach this object.
+    bool isListening() const { return m_listening; }
     // Whether the application palette is ours rather than the platform theme's.
     bool overridesPalette() const { return m_overriding; }
     // Applies a preference as if the portal had sent it.
@@ -64,6 +66,7 @@ private:
 
     ColorScheme m_scheme = ColorScheme::noPreference;
     bool m_overriding = false;
+    bool m_listening = false;
     // A change signal that beat the first answer wins over it.
     bool m_heardChange = false;
 };

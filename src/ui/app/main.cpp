@@ -1,4 +1,5 @@
 #include "core/trevalinstore.h"
+#include "ui/app/appearance.h"
 #include "ui/app/filedialogsavepanel.h"
 #include "ui/app/trevalinmainwindow.h"
 
@@ -15,6 +16,10 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("app.trevalin.Trevalin"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.trevalin.Trevalin"),
         QIcon(QStringLiteral(":/resources/icons/app.trevalin.Trevalin.svg"))));
+
+    // Light or dark follows the desktop, also where only the settings portal says so.
+    Appearance appearance;
+    appearance.followDesktop();
 
     // One store for the whole run; it outlives every window.
     TrevalinStore store(std::nullopt, std::nullopt, true,

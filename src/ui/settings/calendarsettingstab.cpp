@@ -251,5 +251,6 @@ void CalendarSettingsTab::refreshTexts()
         row.picker->setTitle(m_store->text(QStringLiteral("settings.calendar.styleColor"), { { QStringLiteral("style"), label } }));
     }
     m_holidaysHeading->setText(m_store->text(QStringLiteral("settings.calendar.holidayDates")));
+    m_holidayField->setAccessibleName(m_holidaysHeading->text());
     m_holidayField->setPlaceholderText(m_store->text(QStringLiteral("settings.calendar.holidayPlaceholder")));
 }

@@ -176,6 +176,8 @@ void CategoriesSettingsTab::refreshTexts()
 {
     m_addButton->setToolTip(m_store->text(QStringLiteral("settings.category.add")));
     m_addButton->setAccessibleName(m_addButton->toolTip());
+    m_deleteButton->setToolTip(m_store->text(QStringLiteral("settings.category.delete")));
+    m_deleteButton->setAccessibleName(m_deleteButton->toolTip());
     m_placeholder->setText(m_store->text(QStringLiteral("settings.category.select")));
     m_nameField->setPlaceholderText(m_store->text(QStringLiteral("settings.category.name")));
     m_colorHeading->setText(m_store->text(QStringLiteral("settings.category.color")));
