@@ -31,7 +31,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTREVALIN_BUILD_
 cmake --build "$BUILD_DIR" --target trevalin_bench --parallel "$(nproc)" >&2
 
 echo "Load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
-export QT_QPA_PLATFORM=offscreen
+# The benchmark runs offscreen on a 4K screen of its own unless QT_QPA_PLATFORM says otherwise.
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
 exec "$BUILD_DIR/trevalin_bench" --folder "$BUILD_DIR/bench-data" "$@"

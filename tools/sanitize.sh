@@ -6,8 +6,10 @@
 #
 #   tools/sanitize.sh [ctest arguments, e.g. -R tst_store]
 #
-# Environment: TREVALIN_ASAN_BUILD  build folder (default: build-asan in the repository)
-#              TREVALIN_LEAKS=0     turn leak detection off
+# Leak detection is on: Qt's offscreen platform leaks nothing that LeakSanitizer
+# reports. Environment:
+#   TREVALIN_ASAN_BUILD  build folder (default: build-asan in the repository)
+#   TREVALIN_LEAKS=0     turn leak detection off (e.g. under a platform plugin that leaks)
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -38,7 +40,6 @@ rm -rf "$logs"
 mkdir -p "$logs"
 leaks="${TREVALIN_LEAKS:-1}"
 export ASAN_OPTIONS="detect_leaks=$leaks:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:log_path=$logs/asan"
-export LSAN_OPTIONS="suppressions=$repo/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan"
 
 status=0
@@ -52,5 +53,7 @@ if compgen -G "$logs/*" >/dev/null; then
     done
     status=1
 fi
-[[ $status -eq 0 ]] && echo "Sanitizer run clean."
+if [[ $status -eq 0 ]]; then
+    echo "Sanitizer run clean."
+fi
 exit $status

@@ -49,6 +49,10 @@ std::optional<TrevalinOnboardingGraphic> decodeGraphic(simdjson::dom::element el
 
 std::optional<TrevalinCopyCatalog> decodeCopyCatalog(QByteArrayView json)
 {
+    // An empty body (a 200 with nothing in it) is no catalog; simdjson must
+    // not be handed its null pointer.
+    if (json.isEmpty())
+        return std::nullopt;
     simdjson::dom::parser parser;
     simdjson::dom::element root;
     if (parser.parse(json.data(), size_t(json.size())).get(root) != simdjson::SUCCESS)

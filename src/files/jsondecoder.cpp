@@ -14,6 +14,12 @@ QString quoted(std::string_view text)
 std::optional<JsonDecoder::Element> JsonDecoder::parse(QByteArrayView json)
 {
     Element root;
+    // An empty block may come as a null view, which simdjson must not be
+    // handed (it copies from the pointer).
+    if (json.isEmpty()) {
+        fail(QStringLiteral("the JSON is empty"));
+        return std::nullopt;
+    }
     // The parser copies the text into its own padded buffer.
     const simdjson::error_code code = m_parser.parse(json.data(), std::size_t(json.size()), true).get(root);
     if (code != simdjson::SUCCESS) {

@@ -49,6 +49,10 @@ bool LocalFileSystem::fileExists(const QString &path) const
 
 TrevalinResult<QByteArray> LocalFileSystem::readFile(const QString &path) const
 {
+    // A pipe or device under our name would block the read for good.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return fileError(QStringLiteral("read"), path, QStringLiteral("not a regular file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fileError(QStringLiteral("read"), path, file.errorString());
@@ -64,8 +68,22 @@ TrevalinResult<void> LocalFileSystem::writeFileAtomically(const QString &path, c
     // A save file that is not committed leaves the target untouched.
     if (!file.open(QIODevice::WriteOnly))
         return fileError(QStringLiteral("write"), path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return fileError(QStringLiteral("write"), path, reason);
+        }
+        written += count;
+    }
+    // QSaveFile::commit() ignores errors of its last buffer flush and of the
+    // sync (a full disk then commits a short file): flush and sync here first.
+    errno = 0;
+    if (!file.flush() || ::fdatasync(file.handle()) != 0) {
+        const int error = errno;
+        const QString reason = error != 0 ? systemReason(error) : file.errorString();
         file.cancelWriting();
         return fileError(QStringLiteral("write"), path, reason);
     }

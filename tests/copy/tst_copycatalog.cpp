@@ -417,7 +417,8 @@ void TestCopyCatalog::shippedFileRewordsPlatformTexts()
     const QSet<QString> addedKeys = {u"settings.storage.chooseSyncFolder"_s, u"settings.storage.stopSync"_s,
                                      u"settings.storage.syncFolderExplanation"_s,
                                      u"settings.storage.syncFolderPanelTitle"_s, u"settings.storage.syncFolder"_s,
-                                     u"settings.category.delete"_s};
+                                     u"settings.category.delete"_s, u"app.alreadyRunning.title"_s,
+                                     u"app.alreadyRunning.message"_s};
     const QRegularExpression placeholder(u"\\{[a-z]+\\}"_s);
     const auto placeholdersIn = [&](const QString &text) {
         QStringList names;

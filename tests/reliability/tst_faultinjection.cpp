@@ -5,7 +5,6 @@
 // writes everything. Then a real read-only folder, in a private mount
 // namespace where the machine allows one (tst_fulldisk has the full disk).
 #include "core/storefixture.h"
-#include "core/model/daykeys.h"
 #include "files/saferecovery.h"
 #include "support/faultyfilesystem.h"
 
@@ -13,6 +12,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -150,8 +151,8 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
     QFETCH(Preparation, preparation);
     QFETCH(bool, fileVersions);
 
-    // A store on the starting files, with the row's preparation done; returns
-    // the store, its file system and the file bytes before the change.
+    // A store on the starting files, the row's preparation done, and the
+    // files' bytes before the change.
     struct Attempt
     {
         StoreFixture fixture;
@@ -184,6 +185,8 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
     {
         Attempt dryRun;
         prepare(dryRun);
+        if (QTest::currentTestFailed())
+            return;
         const qsizetype callsBefore = dryRun.fileSystem->calls().size();
         applyChange(*dryRun.store, change);
         // Paths relative to the fixture's root, since every attempt has its own.
@@ -206,6 +209,8 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
 
         Attempt attempt;
         prepare(attempt);
+        if (QTest::currentTestFailed())
+            return;
         const QString path = call.mid(space + 1).replace(QStringLiteral("<root>"), attempt.fixture.root.path());
         TrevalinStore &store = *attempt.store;
         const StoreFixture &fixture = attempt.fixture;
@@ -246,6 +251,8 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
         };
         checkFile(fixture.dataPath(), attempt.dataBefore, parseDataMarkdown, store.document());
         checkFile(fixture.configPath(), attempt.configBefore, parseConfigurationMarkdown, store.config());
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(preservedBeside(fixture.dataPath(), attempt.dataBefore), context.constData());
         QVERIFY2(preservedBeside(fixture.configPath(), attempt.configBefore), context.constData());
 
@@ -308,9 +315,9 @@ int main(int argc, char **argv)
     // Before any thread starts: a mount namespace of our own, with nothing
     // propagating back, so test mounts vanish with the process.
     if (::unshare(CLONE_NEWNS) != 0)
-        mountNamespaceProblem = QString::fromLocal8Bit(strerror(errno));
+        mountNamespaceProblem = QString::fromLocal8Bit(std::strerror(errno));
     else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        mountNamespaceProblem = QString::fromLocal8Bit(strerror(errno));
+        mountNamespaceProblem = QString::fromLocal8Bit(std::strerror(errno));
     else
         privateMountNamespace = true;
 

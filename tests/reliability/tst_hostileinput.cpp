@@ -7,6 +7,8 @@
 #include "core/storefixture.h"
 #include "copy/remotecopyrefresh.h"
 #include "core/model/daykeys.h"
+#include "copy/copycatalogcodec.h"
+#include "files/jsondecoder.h"
 #include "files/saferecovery.h"
 
 #include <QCryptographicHash>
@@ -151,6 +153,7 @@ private Q_SLOTS:
     void absurdConfigurationNumbers();
     void filesThatAreNotFiles_data();
     void filesThatAreNotFiles();
+    void emptyInputsAreRefused();
     void hostileCatalogServers_data();
     void hostileCatalogServers();
     void slowCatalogNeverBlocksTheStore();
@@ -465,11 +468,25 @@ void HostileInputTest::filesThatAreNotFiles()
     QCOMPARE(StoreFixture::read(path), good);
 }
 
+// An empty answer arrives as a null view; simdjson copies from the pointer,
+// so both decoders refuse it before (found by the sanitizer run).
+void HostileInputTest::emptyInputsAreRefused()
+{
+    QVERIFY(!decodeCopyCatalog(QByteArrayView()));
+    QVERIFY(!decodeCopyCatalog(QByteArray()));
+    QVERIFY(!decodeCopyCatalog(QByteArray("")));
+    JsonDecoder decoder;
+    QVERIFY(!decoder.parse(QByteArrayView()));
+    QVERIFY2(decoder.error().description.contains(QStringLiteral("empty")), qPrintable(decoder.error().description));
+    QVERIFY(!parseDataMarkdown(QByteArrayView()));
+    QVERIFY(!parseConfigurationMarkdown(QByteArrayView()));
+}
+
 void HostileInputTest::hostileCatalogServers_data()
 {
     QTest::addColumn<QString>("behaviour");
     QTest::addColumn<bool>("merged");
-    for (const char *behaviour : { "slow drip", "100 MB without length", "length larger than the body",
+    for (const char *behaviour : { "empty body", "slow drip", "100 MB without length", "length larger than the body",
              "deeply nested", "not UTF-8", "decompression bomb", "redirect loop" })
         QTest::newRow(behaviour) << QString::fromLatin1(behaviour) << false;
     QTest::newRow("20k texts under the cap") << QStringLiteral("many texts") << true;
@@ -484,7 +501,9 @@ void HostileInputTest::hostileCatalogServers()
     int connections = 0;
     server.answer = [&](QTcpSocket *socket) {
         ++connections;
-        if (behaviour == u"slow drip") {
+        if (behaviour == u"empty body") {
+            socket->write(headers("Content-Length: 0\r\n"));
+        } else if (behaviour == u"slow drip") {
             // Never silent long enough for an inactivity timeout; only the overall deadline ends it.
             socket->write(headers("Content-Length: 100000\r\n") + "{");
             auto *drip = new QTimer(socket);
