@@ -8,6 +8,10 @@
 #include "sqliteupsert.h"
 #ifdef TREVALIN_BENCH_WINDOW
 #include "windowbench.h"
+
+#include "ui/matrix/matrixgeometry.h"
+
+#include <QScreen>
 #endif
 
 #include "core/model/daykeys.h"
@@ -424,8 +428,9 @@ int main(int argc, char **argv)
     }
 
 #ifdef TREVALIN_BENCH_WINDOW
+    // Offscreen, on a common screen and on a 4K one where 60 days fit.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", offscreenPlatformWithBenchScreens(QDir::tempPath()));
     QApplication application(argc, argv);
 #else
     QCoreApplication application(argc, argv);
@@ -484,11 +489,12 @@ int main(int argc, char **argv)
     const StreakResult streaks = measureStreaks(streakStore, int(30 * scale) + 3);
 
 #ifdef TREVALIN_BENCH_WINDOW
-    WindowTimings window;
+    QList<WindowTimings> windows;
     const bool measureTheWindow = !parser.isSet(skipWindowOption);
     if (measureTheWindow) {
         progress(QStringLiteral("main window"));
-        window = measureWindow(streakStore, int(10 * scale) + 2, 20);
+        for (QScreen *screen : QGuiApplication::screens())
+            windows.append(measureWindow(streakStore, screen, int(10 * scale) + 2, 20));
     }
 #endif
 
@@ -511,24 +517,35 @@ int main(int argc, char **argv)
     out() << "| 1,000 projects, " << formatEntries(streaks.entries) << " entries, long streaks (" << streaks.ongoing
           << " ongoing) | time | target |\n| --- | --- | --- |\n";
     out() << row({ QStringLiteral("ongoingStreakCount"), streaks.ongoingStreakCount.cell(),
-                 QStringLiteral("well under a frame (16 ms)") })
+                 QStringLiteral("none set; runs on every title update") })
           << '\n';
     out() << row({ QStringLiteral("orderedProjects"), streaks.orderedProjects.cell(),
-                 QStringLiteral("well under a frame (16 ms)") })
+                 QStringLiteral("none set; runs on every change of the document") })
           << '\n';
 #ifdef TREVALIN_BENCH_WINDOW
-    if (measureTheWindow) {
-        out() << row({ QStringLiteral("window first paint (%1×%2, %3 day columns, offscreen)")
-                           .arg(window.size.width())
-                           .arg(window.size.height())
-                           .arg(window.columns),
+    for (const WindowTimings &window : windows) {
+        const QString shape = QStringLiteral("%1 screen: %2×%3 px window, %4 of %5 day columns × %6 rows on screen")
+                                  .arg(window.screen)
+                                  .arg(window.size.width())
+                                  .arg(window.size.height())
+                                  .arg(std::min(window.columns,
+                                      (window.size.width() - MatrixGeometry::projectColumnWidth)
+                                          / MatrixGeometry::dayColumnWidth))
+                                  .arg(window.columns)
+                                  .arg(window.rowsOnScreen);
+        out() << row({ QStringLiteral("window first paint, show() until the rows are painted (%1)").arg(shape),
                      window.firstPaint.cell(), QStringLiteral("< 16 ms: ") + verdict(window.firstPaint.median() < 16) })
               << '\n';
-        out() << row({ QStringLiteral("window scroll step, painted (about %1 rows × %2 columns on screen)")
+        out() << row({ QStringLiteral("the whole window painted again (%1)").arg(window.screen), window.fullFrame.cell(),
+                     QStringLiteral("< 16 ms: ") + verdict(window.fullFrame.median() < 16) })
+              << '\n';
+        out() << row({ QStringLiteral("one scroll step until painted, %1 rows repainted (%2)")
                            .arg(window.paintedRows)
-                           .arg(window.columns),
+                           .arg(window.screen),
                      window.scrollStep.cell(), QStringLiteral("< 16 ms: ") + verdict(window.scrollStep.median() < 16) })
               << '\n';
+        if (!window.problem.isEmpty())
+            out() << "\nWindow on " << window.screen << ": PROBLEM: " << window.problem << '\n';
     }
 #endif
     if (measureTheMemory) {

@@ -34,4 +34,4 @@ echo "Load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 # The benchmark runs offscreen on a 4K screen of its own unless QT_QPA_PLATFORM says otherwise.
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
-exec "$BUILD_DIR/trevalin_bench" --folder "$BUILD_DIR/bench-data" "$@"
+exec "$BUILD_DIR/bench/trevalin_bench" --folder "$BUILD_DIR/bench-data" "$@"

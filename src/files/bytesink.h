@@ -5,24 +5,39 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
-// The ASCII units an escaper handles itself, as a table: one load per unit
-// instead of a chain of comparisons, in the loop every text of a file runs.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The ASCII units an escaper handles itself: all units below `below` and up
+// to four more. Looked up in a table per unit, and checked eight units at a
+// time where the processor allows, in the loop every text of a file runs.
 class AsciiSet final
 {
 public:
-    constexpr AsciiSet(std::u16string_view units, char16_t below = 0)
+    constexpr AsciiSet(std::u16string_view units, char16_t below = 0) : m_below(below)
     {
         for (char16_t unit = 0; unit < below; ++unit)
             m_members[unit] = true;
-        for (const char16_t unit : units)
+        for (const char16_t unit : units) {
             m_members[unit] = true;
+            if (m_count < 8)
+                m_units[m_count++] = unit;
+        }
     }
     // `unit` must be below 0x80.
     constexpr bool contains(char16_t unit) const { return m_members[unit]; }
+    constexpr char16_t below() const { return m_below; }
+    constexpr int count() const { return m_count; }
+    constexpr char16_t unit(int index) const { return m_units[index]; }
 
 private:
     bool m_members[0x80] {};
+    char16_t m_units[8] {};
+    int m_count = 0;
+    char16_t m_below = 0;
 };
 
 // A growing UTF-8 output buffer for the file writers. Text is encoded
@@ -113,6 +128,27 @@ private:
     qsizetype m_size = 0;
 };
 
+#if defined(__SSE2__)
+// Whether the eight units at `units` are all plain ASCII for `special`.
+template<typename Escaper>
+inline bool eightPlainUnits(const char16_t *units, __m128i &vector)
+{
+    vector = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
+    // Non-ASCII units are encoded, not copied.
+    const __m128i ascii
+        = _mm_cmpeq_epi16(_mm_and_si128(vector, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+    __m128i special = _mm_setzero_si128();
+    if constexpr (Escaper::special.below() > 0)
+        special = _mm_cmplt_epi16(vector, _mm_set1_epi16(short(Escaper::special.below())));
+    [&]<int... index>(std::integer_sequence<int, index...>) {
+        ((special = _mm_or_si128(special,
+              _mm_cmpeq_epi16(vector, _mm_set1_epi16(short(Escaper::special.unit(index)))))),
+            ...);
+    }(std::make_integer_sequence<int, Escaper::special.count()>());
+    return _mm_movemask_epi8(_mm_andnot_si128(special, ascii)) == 0xFFFF;
+}
+#endif
+
 template<typename Escaper>
 char *ByteSink::writeEscapedUtf8(QStringView text, char *out)
 {
@@ -120,6 +156,16 @@ char *ByteSink::writeEscapedUtf8(QStringView text, char *out)
     const qsizetype size = text.size();
     qsizetype index = 0;
     while (index < size) {
+#if defined(__SSE2__)
+        // Runs of plain ASCII, the bulk of every file, eight units at a time.
+        __m128i vector;
+        if (index + 8 <= size && eightPlainUnits<Escaper>(units + index, vector)) {
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(vector, vector));
+            out += 8;
+            index += 8;
+            continue;
+        }
+#endif
         const char16_t unit = units[index];
         if (unit < 0x80 && !Escaper::special.contains(unit)) {
             *out++ = char(unit);

@@ -6,8 +6,10 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,7 +58,20 @@ TrevalinResult<QByteArray> LocalFileSystem::readFile(const QString &path) const
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fileError(QStringLiteral("read"), path, file.errorString());
-    QByteArray bytes = file.readAll();
+    // Spare room after the text lets a JSON parser that reads ahead in wide
+    // blocks (simdjson wants 64 bytes) parse it where it is, instead of
+    // copying a large history first.
+    constexpr qint64 readAheadRoom = 64;
+    QByteArray bytes;
+    const qint64 expected = file.size();
+    if (expected > 0 && expected < qint64(std::numeric_limits<int>::max())) {
+        bytes.reserve(qsizetype(expected + readAheadRoom));
+        bytes.resize(qsizetype(expected));
+        const qint64 count = file.read(bytes.data(), expected);
+        bytes.resize(qsizetype(std::max<qint64>(count, 0)));
+    }
+    // Whatever the size did not tell: a file that grew, or one without a size.
+    bytes += file.readAll();
     if (file.error() != QFileDevice::NoError)
         return fileError(QStringLiteral("read"), path, file.errorString());
     return bytes;

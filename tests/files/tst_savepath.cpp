@@ -3,6 +3,8 @@
 // again. Every case ends with the same files as the careful way.
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
+#include "files/bytesink.h"
+#include "files/jsonwriter.h"
 #include "files/saferecovery.h"
 #include "platform/localfilesystem.h"
 #include "support/faultyfilesystem.h"
@@ -82,6 +84,9 @@ private Q_SLOTS:
     void linkRefusesAnotherVersion();
     void linkOverItselfLeavesNoTemporaryName();
     void linkFollowsSymbolicLink();
+    void heldTextIsNeverWrittenOver();
+    void entryInOneGoMatchesTheStepByStepWriter();
+    void escapesLandWhereverTheyFallInAText();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("Trevalin.md")); }
@@ -326,6 +331,154 @@ void SavePathTest::linkFollowsSymbolicLink()
     QVERIFY(fileSystem.linkReplacing(path(), backup(), *version));
     QVERIFY(!QFileInfo(backup()).isSymLink());
     QCOMPARE(readAll(backup()), QByteArray("target text"));
+}
+
+void SavePathTest::heldTextIsNeverWrittenOver()
+{
+    // Large enough for the sink to reuse the memory of the last text.
+    TrackedProject project { QUuid::createUuid(), QStringLiteral("Long"), std::nullopt, {} };
+    QDate day(2020, 1, 1);
+    for (int index = 0; index < 4000; ++index, day = day.addDays(1))
+        project.entries.insert(day.toString(Qt::ISODate), DayEntry { DayState { QStringLiteral("in-progress") },
+                                                              QStringLiteral("note %1").arg(index) });
+    const QByteArray first = renderDataMarkdown({}, { project }, {}).value();
+    QVERIFY(first.size() >= ByteSink::reusedSize);
+    const QByteArray copyOfFirst(first.constData(), first.size());
+
+    project.name = QStringLiteral("Renamed");
+    const QByteArray second = renderDataMarkdown({}, { project }, {}).value();
+    QCOMPARE(first, copyOfFirst);
+    QVERIFY(second != first);
+    QVERIFY(second.contains("### Renamed"));
+
+    // Once nobody holds a text any more its memory is reused, and the new
+    // text is whole.
+    const QByteArray copyOfSecond(second.constData(), second.size());
+    const QByteArray third = [&] {
+        QByteArray dropped = renderDataMarkdown({}, { project }, {}).value();
+        dropped.clear();
+        return renderDataMarkdown({}, { project }, {}).value();
+    }();
+    QCOMPARE(third, copyOfSecond);
+    QCOMPARE(parseDataMarkdown(third).value().projects.first(), project);
+}
+
+void SavePathTest::entryInOneGoMatchesTheStepByStepWriter()
+{
+    const QStringList texts = { QString(), QStringLiteral("2026-03-01"), QStringLiteral("a \"quoted\" \\ path"),
+        QStringLiteral("<!-- --> & tab\t nul ") + QChar(0), QStringLiteral("Übung 🎹 中") + QChar(0xD800),
+        QString(40, QChar(0x1F)) };
+    // Depths past the prepared indentation take the step-by-step way.
+    for (int depth = 0; depth < 40; depth += 3) {
+        for (const QString &name : texts) {
+            for (const QString &text : texts) {
+                QByteArray expected;
+                QByteArray actual;
+                for (const bool inOneGo : { false, true }) {
+                    ByteSink sink;
+                    JsonWriter writer(sink);
+                    writer.beginObject();
+                    for (int level = 0; level < depth; ++level) {
+                        writer.key("level");
+                        writer.beginObject();
+                    }
+                    writer.key("before");
+                    writer.value(true);
+                    if (inOneGo) {
+                        writer.textObjectMember(name, { { "comment", text }, { "state", name } });
+                    } else {
+                        writer.key(name);
+                        writer.beginObject();
+                        writer.key("comment");
+                        writer.value(text);
+                        writer.key("state");
+                        writer.value(name);
+                        writer.endObject();
+                    }
+                    writer.key("after");
+                    writer.nullValue();
+                    for (int level = 0; level <= depth; ++level)
+                        writer.endObject();
+                    QCOMPARE(writer.depth(), 0);
+                    (inOneGo ? actual : expected) = sink.take();
+                }
+                QCOMPARE(actual, expected);
+            }
+        }
+    }
+}
+
+namespace {
+
+// The escapes unit by unit, as the files define them.
+QByteArray referenceJsonString(const QString &text)
+{
+    QByteArray out = "\"";
+    QString run; // unescaped text, encoded as a whole so surrogate pairs stay pairs
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        QByteArray escape;
+        if (unit == u'"')
+            escape = "\\\"";
+        else if (unit == u'\\')
+            escape = "\\\\";
+        else if (unit == u'\n')
+            escape = "\\n";
+        else if (unit == u'\r')
+            escape = "\\r";
+        else if (unit == u'\t')
+            escape = "\\t";
+        else if (unit < 0x20 || unit == u'<' || unit == u'>' || unit == u'&')
+            escape = "\\u00" + QByteArray::number(unit, 16).rightJustified(2, '0');
+        if (escape.isEmpty()) {
+            run += c;
+            continue;
+        }
+        out += run.toUtf8() + escape;
+        run.clear();
+    }
+    return out + run.toUtf8() + "\"";
+}
+
+QString referenceTableCell(QString text)
+{
+    text.replace(u'|', QStringLiteral("\\|"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" <br> "));
+    text.replace(u'\n', QStringLiteral(" <br> "));
+    text.replace(u'\r', QStringLiteral(" <br> "));
+    text.replace(QStringLiteral("<!--"), QStringLiteral("&lt;!--"));
+    text.replace(QStringLiteral("-->"), QStringLiteral("--&gt;"));
+    return text;
+}
+
+} // namespace
+
+void SavePathTest::escapesLandWhereverTheyFallInAText()
+{
+    // Plain runs are copied several units at a time; every special unit must
+    // be caught at every position of such a run and at its edges.
+    const QStringList specials = { QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral("\n"),
+        QStringLiteral("\r\n"), QStringLiteral("\t"), QString(QChar(0x01)), QString(QChar(0x1F)),
+        QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("&"), QStringLiteral("|"), QStringLiteral("<!--"),
+        QStringLiteral("-->"), QStringLiteral("é"), QStringLiteral("🎹"), QString(QChar(0x7F)), QString(QChar(0x80)),
+        QString(QChar(0xFFFD)) };
+    for (int length = 0; length <= 24; ++length) {
+        const QString plain = QStringLiteral("abcdefghijklmnopqrstuvwx").left(length);
+        for (int position = 0; position <= length; ++position) {
+            for (const QString &special : specials) {
+                const QString text = plain.left(position) + special + plain.mid(position);
+                ByteSink sink;
+                JsonWriter writer(sink);
+                writer.value(text);
+                QCOMPARE(sink.take(), referenceJsonString(text));
+                QCOMPARE(escapeTableCell(text), referenceTableCell(text));
+            }
+        }
+        ByteSink sink;
+        JsonWriter writer(sink);
+        writer.value(plain);
+        QCOMPARE(sink.take(), referenceJsonString(plain));
+    }
 }
 
 QTEST_GUILESS_MAIN(SavePathTest)

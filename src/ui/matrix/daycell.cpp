@@ -31,24 +31,42 @@ bool DayCell::hasNote(const TrevalinStore &store, const QUuid &projectID, const 
 void DayCell::paint(QPainter *painter, const QRectF &rect, const QDateTime &day, DayMark mark, bool focused,
     const TrevalinConfig &config, const QDateTime &now, const QPalette &palette)
 {
+    paint(painter, rect, columnLook(day, config, now, palette), mark, focused, palette);
+}
+
+DayCell::ColumnLook DayCell::columnLook(const QDateTime &day, const TrevalinConfig &config, const QDateTime &now,
+    const QPalette &palette)
+{
     const bool dark = isDarkAppearance(palette);
-    painter->fillRect(rect, dayColumnTint(day, config, false, now).resolved(dark));
+    ColumnLook look;
+    look.tint = dayColumnTint(day, config, false, now).resolved(dark);
+    if (DateHeaderCell::isToday(day, now)) {
+        look.divider = MatrixStyle::withOpacity(resolveColor(config.colors.today).resolved(dark), 0.72);
+        look.dividerWidth = 2;
+    } else {
+        look.divider = MatrixStyle::withOpacity(MatrixStyle::separator(palette), 0.55);
+        look.dividerWidth = MatrixGeometry::separatorThickness;
+    }
+    return look;
+}
+
+void DayCell::paint(QPainter *painter, const QRectF &rect, const ColumnLook &look, DayMark mark, bool focused,
+    const QPalette &palette)
+{
+    // Most columns have no tint; filling with nothing still costs a pass over the cell.
+    if (look.tint.alpha() > 0)
+        painter->fillRect(rect, look.tint);
     if (focused)
         painter->fillRect(rect, MatrixStyle::withOpacity(MatrixStyle::primaryLabel(palette), 0.065));
-    DayMarkBadge::paint(painter, rect, mark, dark);
-    paintDivider(painter, rect, day, config, now, palette);
+    DayMarkBadge::paint(painter, rect, mark, isDarkAppearance(palette));
+    painter->fillRect(QRectF(rect.left(), rect.top(), look.dividerWidth, rect.height()), look.divider);
 }
 
 void DayCell::paintDivider(QPainter *painter, const QRectF &rect, const QDateTime &day, const TrevalinConfig &config,
     const QDateTime &now, const QPalette &palette)
 {
-    if (DateHeaderCell::isToday(day, now)) {
-        const QColor today = resolveColor(config.colors.today).resolved(isDarkAppearance(palette));
-        painter->fillRect(QRectF(rect.left(), rect.top(), 2, rect.height()), MatrixStyle::withOpacity(today, 0.72));
-    } else {
-        painter->fillRect(QRectF(rect.left(), rect.top(), MatrixGeometry::separatorThickness, rect.height()),
-            MatrixStyle::withOpacity(MatrixStyle::separator(palette), 0.55));
-    }
+    const ColumnLook look = columnLook(day, config, now, palette);
+    painter->fillRect(QRectF(rect.left(), rect.top(), look.dividerWidth, rect.height()), look.divider);
 }
 
 QString DayCell::toolTip(const TrevalinStore &store, DayMark mark)

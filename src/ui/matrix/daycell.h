@@ -2,6 +2,7 @@
 
 #include "core/model/trevalindocument.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QString>
 
@@ -25,6 +26,20 @@ public:
 
     static void paint(QPainter *painter, const QRectF &rect, const QDateTime &day, DayMark mark, bool focused,
         const TrevalinConfig &config, const QDateTime &now, const QPalette &palette);
+
+    // How a day column looks behind its marks. It is the same in every row,
+    // and working it out takes local-time conversions, so the rows view does
+    // it once per column and paint.
+    struct ColumnLook
+    {
+        QColor tint;
+        QColor divider;
+        qreal dividerWidth = 1;
+    };
+    static ColumnLook columnLook(const QDateTime &day, const TrevalinConfig &config, const QDateTime &now,
+        const QPalette &palette);
+    static void paint(QPainter *painter, const QRectF &rect, const ColumnLook &look, DayMark mark, bool focused,
+        const QPalette &palette);
     // The leading divider of a day column (also drawn by the open add row).
     static void paintDivider(QPainter *painter, const QRectF &rect, const QDateTime &day, const TrevalinConfig &config,
         const QDateTime &now, const QPalette &palette);

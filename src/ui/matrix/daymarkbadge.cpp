@@ -6,6 +6,10 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -13,6 +17,62 @@ QColor resolvedHex(const char *hex, bool dark)
 {
     return resolveColor(QLatin1String(hex)).resolved(dark);
 }
+
+void drawBadge(QPainter *painter, const QRectF &square, DayMark mark, bool dark)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(square, DayMarkBadge::cornerRadius, DayMarkBadge::cornerRadius);
+    painter->fillPath(path, DayMarkBadge::fillColor(mark, dark));
+    painter->setFont(DayMarkBadge::badgeFont(painter->font()));
+    painter->setPen(DayMarkBadge::textColor(mark, dark));
+    painter->drawText(square, Qt::AlignCenter, dayMarkRawValue(mark));
+    painter->restore();
+}
+
+// The matrix paints the same few badges thousands of times, and a rounded,
+// antialiased fill with shaped text is the dearest thing in a cell. Each
+// look is drawn once into a pixmap at the same position within a device
+// pixel, so copying it gives the pixels drawing it directly would.
+class BadgePixmaps
+{
+public:
+    // The pixmap for a badge whose top-left corner is `fraction` device
+    // pixels into a pixel, on a device scaled by `scale`.
+    const QPixmap &pixmap(DayMark mark, bool dark, qreal side, QPointF fraction, qreal scale, const QFont &font)
+    {
+        for (const Entry &entry : m_entries) {
+            if (entry.mark == mark && entry.dark == dark && entry.side == side && entry.fraction == fraction
+                && entry.scale == scale && entry.font == font)
+                return entry.pixmap;
+        }
+        if (m_entries.size() >= 16)
+            m_entries.erase(m_entries.begin());
+        QPixmap pixmap(int(std::ceil(fraction.x() + side * scale)), int(std::ceil(fraction.y() + side * scale)));
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setFont(font);
+        drawBadge(&painter, QRectF(fraction / scale, QSizeF(side, side)), mark, dark);
+        painter.end();
+        m_entries.push_back(Entry { mark, dark, side, fraction, scale, font, pixmap });
+        return m_entries.back().pixmap;
+    }
+
+private:
+    struct Entry
+    {
+        DayMark mark;
+        bool dark;
+        qreal side;
+        QPointF fraction;
+        qreal scale;
+        QFont font;
+        QPixmap pixmap;
+    };
+    std::vector<Entry> m_entries;
+};
 
 } // namespace
 
@@ -70,15 +130,24 @@ void DayMarkBadge::paint(QPainter *painter, const QRectF &rect, DayMark mark, bo
     QRectF square(0, 0, side, side);
     square.moveCenter(rect.center());
 
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(square, cornerRadius, cornerRadius);
-    painter->fillPath(path, fillColor(mark, dark));
-    painter->setFont(badgeFont(painter->font()));
-    painter->setPen(textColor(mark, dark));
-    painter->drawText(square, Qt::AlignCenter, dayMarkRawValue(mark));
-    painter->restore();
+    // Copied only where that is exact: an unrotated, evenly scaled device and
+    // plain, opaque painting.
+    const QTransform transform = painter->deviceTransform();
+    const bool plain = transform.type() <= QTransform::TxScale && transform.m11() > 0
+        && transform.m11() == transform.m22() && painter->opacity() == 1.0
+        && painter->compositionMode() == QPainter::CompositionMode_SourceOver && side > 0;
+    if (!plain) {
+        drawBadge(painter, square, mark, dark);
+        return;
+    }
+    static BadgePixmaps pixmaps;
+    const QPointF device = transform.map(square.topLeft());
+    // Quantised so that float noise does not make new pixmaps.
+    const QPointF whole(std::floor(device.x()), std::floor(device.y()));
+    const QPointF fraction(std::round((device.x() - whole.x()) * 64) / 64, std::round((device.y() - whole.y()) * 64) / 64);
+    const qreal scale = transform.m11();
+    const QPixmap &pixmap = pixmaps.pixmap(mark, dark, side, fraction, scale, painter->font());
+    painter->drawPixmap(transform.inverted().map(whole), pixmap);
 }
 
 void DayMarkBadge::paintEvent(QPaintEvent *)

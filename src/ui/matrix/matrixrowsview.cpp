@@ -84,12 +84,16 @@ void MatrixRowsView::refreshColumns()
 
 void MatrixRowsView::setOffsets(int horizontal, int vertical)
 {
-    const bool changed = horizontal != m_horizontalOffset || vertical != m_verticalOffset;
+    const int dx = m_horizontalOffset - horizontal;
+    const int dy = m_verticalOffset - vertical;
     m_horizontalOffset = horizontal;
     m_verticalOffset = vertical;
+    // Everything painted here moves with the offsets: shifting the pixels
+    // already painted (and the children) leaves only the uncovered strip to
+    // paint, instead of every visible cell on each scroll step.
+    if (dx != 0 || dy != 0)
+        scroll(dx, dy);
     placeChildren();
-    if (changed)
-        update();
 }
 
 int MatrixRowsView::rowOf(const QUuid &projectID) const
@@ -254,6 +258,9 @@ void MatrixRowsView::paintEvent(QPaintEvent *event)
     context.now = m_store->now();
     context.palette = &palette();
     context.exposed = exposed;
+    context.columns.reserve(dates().size());
+    for (const QDateTime &day : dates())
+        context.columns.append(DayCell::columnLook(day, m_store->config(), context.now, palette()));
     const std::optional<CellSelection> focused = m_view->focusedCell();
     const int focusedColumn = focused ? columnOf(focused->day) : -1;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/trevalindocument.h"
+#include "ui/matrix/daycell.h"
 
 #include <QDateTime>
 #include <QList>
@@ -24,6 +25,8 @@ public:
         int focusedColumn = -1;   // day column holding keyboard focus, -1 for none
         bool editingName = false; // the rename field covers the name
         QRect exposed;            // only columns meeting this are painted
+        // One look per date, worked out once for all rows; empty: per cell.
+        QList<DayCell::ColumnLook> columns;
     };
 
     // `origin` is the top-left corner of the row's project column.
