@@ -235,19 +235,36 @@ TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &cate
     return sink.take();
 }
 
-TrevalinResult<TrevalinDocument> parseDataMarkdown(QByteArrayView text)
+namespace {
+
+// `allocated`: bytes readable from the start of `text` (its size when unknown).
+TrevalinResult<TrevalinDocument> parseDataMarkdown(QByteArrayView text, qsizetype allocated)
 {
     if (!isValidUtf8(text))
         return notUtf8Error();
     const TrevalinResult<QByteArrayView> block = extractJsonBlock(text, dataBlockStartMarker, dataBlockEndMarker);
     if (!block)
         return block.error();
+    const qsizetype blockEnd = block.value().data() - text.data() + block.value().size();
     JsonDecoder decoder;
-    const std::optional<JsonDecoder::Element> root = decoder.parse(block.value());
+    const std::optional<JsonDecoder::Element> root = decoder.parse(block.value(), allocated - blockEnd);
     TrevalinDocument document;
     if (!root || !decodeDocument(decoder, *root, document))
         return decoder.error();
     return document;
+}
+
+} // namespace
+
+TrevalinResult<TrevalinDocument> parseDataMarkdown(QByteArrayView text)
+{
+    return parseDataMarkdown(text, text.size());
+}
+
+TrevalinResult<TrevalinDocument> parseDataMarkdownInPlace(const QByteArray &text)
+{
+    // Raw-data arrays report no capacity; their end is all that is known.
+    return parseDataMarkdown(QByteArrayView(text), std::max(text.capacity(), text.size()));
 }
 
 TrevalinResult<QByteArrayView> extractJsonBlock(QByteArrayView text, QByteArrayView startMarker,

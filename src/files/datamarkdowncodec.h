@@ -22,6 +22,8 @@ TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &cate
 // Fails on text that is not UTF-8, a missing block (missingDataBlock) or a
 // block that does not decode as a document.
 TrevalinResult<TrevalinDocument> parseDataMarkdown(QByteArrayView text);
+// The same, using the spare capacity of `text` to parse the block in place.
+TrevalinResult<TrevalinDocument> parseDataMarkdownInPlace(const QByteArray &text);
 
 // The text between the first start marker and the first end marker after it,
 // trimmed of white space; missingDataBlock when either is missing.

@@ -11,7 +11,7 @@ QString quoted(std::string_view text)
 
 } // namespace
 
-std::optional<JsonDecoder::Element> JsonDecoder::parse(QByteArrayView json)
+std::optional<JsonDecoder::Element> JsonDecoder::parse(QByteArrayView json, qsizetype readableAfter)
 {
     Element root;
     // An empty block may come as a null view, which simdjson must not be
@@ -20,8 +20,10 @@ std::optional<JsonDecoder::Element> JsonDecoder::parse(QByteArrayView json)
         fail(QStringLiteral("the JSON is empty"));
         return std::nullopt;
     }
-    // The parser copies the text into its own padded buffer.
-    const simdjson::error_code code = m_parser.parse(json.data(), std::size_t(json.size()), true).get(root);
+    // Without enough readable room after the text the parser copies it into
+    // its own padded buffer.
+    const bool copy = readableAfter < qsizetype(simdjson::SIMDJSON_PADDING);
+    const simdjson::error_code code = m_parser.parse(json.data(), std::size_t(json.size()), copy).get(root);
     if (code != simdjson::SUCCESS) {
         fail(QStringLiteral("the JSON is malformed (%1)").arg(QString::fromUtf8(simdjson::error_message(code))));
         return std::nullopt;

@@ -24,8 +24,11 @@ public:
     using Object = simdjson::dom::object;
     using Array = simdjson::dom::array;
 
-    // The root value; nothing on malformed JSON.
-    std::optional<Element> parse(QByteArrayView json);
+    // The root value; nothing on malformed JSON. When at least simdjson's
+    // padding (64 bytes) of the caller's memory is readable after the text,
+    // `readableAfter` says so and the text is parsed where it lies instead of
+    // being copied first: a large history then needs no second copy.
+    std::optional<Element> parse(QByteArrayView json, qsizetype readableAfter = 0);
 
     bool object(Element element, Object &out);
     bool array(Element element, Array &out);

@@ -11,8 +11,19 @@
 
 namespace {
 
+// Parsers take the bytes as read, so a large file can be parsed in place.
 template<typename T>
-using Parser = TrevalinResult<T> (*)(QByteArrayView);
+using Parser = TrevalinResult<T> (*)(const QByteArray &);
+
+TrevalinResult<TrevalinDocument> parseDocument(const QByteArray &text)
+{
+    return parseDataMarkdownInPlace(text);
+}
+
+TrevalinResult<TrevalinConfig> parseConfiguration(const QByteArray &text)
+{
+    return parseConfigurationMarkdown(text);
+}
 
 // Files whose current text this process knows to be readable: it wrote them
 // (the renderers' texts read back by construction) or read and parsed them.
@@ -179,13 +190,13 @@ QString backupPath(const QString &path)
 TrevalinResult<TrevalinRecoveryLoad<TrevalinConfig>> loadConfigurationWithRecovery(const QString &path,
     TrevalinFileSystem &fileSystem)
 {
-    return loadWithRecovery<TrevalinConfig>(path, fileSystem, parseConfigurationMarkdown);
+    return loadWithRecovery<TrevalinConfig>(path, fileSystem, parseConfiguration);
 }
 
 TrevalinResult<TrevalinRecoveryLoad<TrevalinDocument>> loadDocumentWithRecovery(const QString &path,
     TrevalinFileSystem &fileSystem)
 {
-    return loadWithRecovery<TrevalinDocument>(path, fileSystem, parseDataMarkdown);
+    return loadWithRecovery<TrevalinDocument>(path, fileSystem, parseDocument);
 }
 
 TrevalinResult<QString> archiveUnreadableFile(const QString &path, TrevalinFileSystem &fileSystem)
@@ -220,11 +231,11 @@ TrevalinResult<QString> archiveUnreadableFile(const QString &path, TrevalinFileS
 
 TrevalinResult<void> writeDataFileSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem)
 {
-    return writeSafely<TrevalinDocument>(text, path, fileSystem, parseDataMarkdown);
+    return writeSafely<TrevalinDocument>(text, path, fileSystem, parseDocument);
 }
 
 TrevalinResult<void> writeConfigurationFileSafely(const QByteArray &text, const QString &path,
     TrevalinFileSystem &fileSystem)
 {
-    return writeSafely<TrevalinConfig>(text, path, fileSystem, parseConfigurationMarkdown);
+    return writeSafely<TrevalinConfig>(text, path, fileSystem, parseConfiguration);
 }

@@ -117,6 +117,8 @@ private Q_SLOTS:
     void decoding();
     void handEditedFileReadsItsJson();
     void missingBlockErrorText();
+    void inPlaceParsingReadsTheSame_data();
+    void inPlaceParsingReadsTheSame();
 };
 
 void DataCodecTest::emptyDocumentBytes()
@@ -451,6 +453,36 @@ void DataCodecTest::handEditedFileReadsItsJson()
     QCOMPARE(document.projects[0].entries.size(), 2);
     QCOMPARE(document.projects[0].entries.value(QStringLiteral("2026-01-02")).state.rawValue, QStringLiteral("complete"));
     QCOMPARE(document.projects[0].entries.value(QStringLiteral("2026-01-03")).comment, QStringLiteral("line\r\nbreak"));
+}
+
+void DataCodecTest::inPlaceParsingReadsTheSame_data()
+{
+    QTest::addColumn<qsizetype>("spare");
+    QTest::newRow("no spare room: copied first") << qsizetype(0);
+    QTest::newRow("less than the padding") << qsizetype(10);
+    QTest::newRow("room to parse in place") << qsizetype(256);
+}
+
+void DataCodecTest::inPlaceParsingReadsTheSame()
+{
+    QFETCH(qsizetype, spare);
+    // Only the end marker follows the JSON (no final line feed), so the
+    // spare capacity alone decides whether the parser may read past it.
+    QByteArray rendered = render(sampleDocument());
+    rendered.chop(1);
+    QByteArray text;
+    text.reserve(rendered.size() + spare);
+    text.append(rendered);
+    const TrevalinResult<TrevalinDocument> inPlace = parseDataMarkdownInPlace(text);
+    QVERIFY2(inPlace, qPrintable(inPlace ? QString() : inPlace.error().description));
+    QCOMPARE(inPlace.value(), sampleDocument());
+
+    // A block whose JSON stops short fails the same way on either path.
+    QByteArray damaged;
+    damaged.reserve(rendered.size() + spare);
+    damaged.append(rendered);
+    damaged.replace(damaged.lastIndexOf('}'), 1, " ");
+    QVERIFY(!parseDataMarkdownInPlace(damaged));
 }
 
 void DataCodecTest::missingBlockErrorText()
