@@ -188,23 +188,28 @@ void TrevalinCloudSync::connect()
         startDiscovery(folder, snapshot.value());
 }
 
+bool TrevalinCloudSync::uploadPendingTexts()
+{
+    const QByteArray data = pendingDataMarkdown;
+    const QByteArray configuration = pendingConfigurationMarkdown;
+    if (const TrevalinResult<void> uploaded = uploadTexts(data, configuration); !uploaded) {
+        report(TrevalinSyncState::failed(uploaded.error().description));
+        return false;
+    }
+    // The revision callback may release the engine.
+    const QPointer<TrevalinCloudSync> self(this);
+    commitRevision(data, configuration);
+    return bool(self);
+}
+
 void TrevalinCloudSync::pushPendingMarkdown()
 {
     if (!m_cloudDirectory || !m_isConnectionReady) {
         connect();
         return;
     }
-    const QByteArray data = pendingDataMarkdown;
-    const QByteArray configuration = pendingConfigurationMarkdown;
-    if (const TrevalinResult<void> uploaded = uploadTexts(data, configuration); !uploaded) {
-        report(TrevalinSyncState::failed(uploaded.error().description));
-        return;
-    }
-    const QPointer<TrevalinCloudSync> self(this);
-    commitRevision(data, configuration);
-    if (!self)
-        return;
-    report(TrevalinSyncState::synced(QDateTime::currentDateTime()));
+    if (uploadPendingTexts())
+        report(TrevalinSyncState::synced(QDateTime::currentDateTime()));
 }
 
 void TrevalinCloudSync::syncNow()
@@ -443,17 +448,8 @@ void TrevalinCloudSync::finishDiscovery(const QString &folder)
         report(TrevalinSyncState::unavailable(u"sync.detail.downloading"_s));
         return;
     }
-    const QByteArray data = pendingDataMarkdown;
-    const QByteArray configuration = pendingConfigurationMarkdown;
-    if (const TrevalinResult<void> uploaded = uploadTexts(data, configuration); !uploaded) {
-        report(TrevalinSyncState::failed(uploaded.error().description));
-        return;
-    }
-    const QPointer<TrevalinCloudSync> self(this);
-    commitRevision(data, configuration);
-    if (!self)
-        return;
-    accept(TrevalinCloudSnapshot {});
+    if (uploadPendingTexts())
+        accept(TrevalinCloudSnapshot {});
 }
 
 void TrevalinCloudSync::scheduleRetry()

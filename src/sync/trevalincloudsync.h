@@ -74,6 +74,9 @@ private:
     void finishDiscovery(const QString &folder);
     void scheduleRetry();
     void retryStep(QTimer *timer);
+    // Uploads both pending texts and commits a revision; false when the
+    // upload failed or the engine was released meanwhile.
+    bool uploadPendingTexts();
     void commitRevision(const QByteArray &data, const QByteArray &configuration);
     std::unique_ptr<Loop> startLoop(std::chrono::milliseconds firstDelay, void (TrevalinCloudSync::*step)(QTimer *));
 
