@@ -202,7 +202,7 @@ void onNextMenu(std::function<void(QMenu *)> inspect)
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, ticks, inspect] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu && ++*ticks < 100)
+        if (!menu && ++*ticks < 500) // up to five seconds on a slow (sanitizer) build
             return;
         timer->stop();
         timer->deleteLater();
