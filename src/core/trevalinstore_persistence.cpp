@@ -20,6 +20,10 @@ const QString saveFailedKey = QStringLiteral("error.save.title");
 
 void TrevalinStore::markUnsynced()
 {
+    // The flag is already on disk: writing the settings file again on every
+    // click would only add to the save.
+    if (m_hasUnsyncedChanges)
+        return;
     m_hasUnsyncedChanges = true;
     m_environment.userDefaults->setValue(hasUnsyncedChangesKey, true);
 }

@@ -11,6 +11,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <string_view>
+#include <unordered_map>
+
 namespace {
 
 // Whether a state counts as progress. Entries share a handful of state
@@ -106,14 +109,38 @@ private:
     QString m_last;
 };
 
+// Every project repeats the same few hundred day keys: one shared text per
+// key spares an allocation per entry and its memory on large histories. The
+// views point into the parser's strings, which outlive the decoding.
+class DayKeyTexts
+{
+public:
+    const QString &text(std::string_view utf8)
+    {
+        const auto [found, inserted] = m_texts.try_emplace(utf8);
+        if (inserted)
+            found->second = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        return found->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, QString> m_texts;
+};
+
+struct SharedTexts
+{
+    StateTexts states;
+    DayKeyTexts dayKeys;
+};
+
 bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, QMap<QString, DayEntry> &out,
-    StateTexts &states)
+    SharedTexts &texts)
 {
     JsonDecoder::Object object;
     if (!decoder.object(element, object))
         return false;
     for (const simdjson::dom::key_value_pair field : object) {
-        const QString key = QString::fromUtf8(field.key.data(), qsizetype(field.key.size()));
+        const QString &key = texts.dayKeys.text(field.key);
         JsonDecoder::Object entryObject;
         JsonDecoder::Element stateElement;
         std::string_view state;
@@ -122,7 +149,7 @@ bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, QMap<QStr
             return decoder.at(field.key);
         if (stateElement.get_string().get(state) != simdjson::SUCCESS)
             return decoder.fail(QStringLiteral("expected a text")) || decoder.at("state") || decoder.at(field.key);
-        entry.state.rawValue = states.text(state);
+        entry.state.rawValue = texts.states.text(state);
         if (!decoder.stringMember(entryObject, "comment", entry.comment))
             return decoder.at(field.key);
         // Keys normally arrive sorted, so the end is the right place.
@@ -131,7 +158,7 @@ bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, QMap<QStr
     return true;
 }
 
-bool decodeProject(JsonDecoder &decoder, JsonDecoder::Element element, TrackedProject &project, StateTexts &states)
+bool decodeProject(JsonDecoder &decoder, JsonDecoder::Element element, TrackedProject &project, SharedTexts &texts)
 {
     JsonDecoder::Object object;
     if (!decoder.object(element, object) || !decoder.uuidMember(object, "id", project.id)
@@ -151,7 +178,7 @@ bool decodeProject(JsonDecoder &decoder, JsonDecoder::Element element, TrackedPr
     JsonDecoder::Element entries;
     if (!decoder.member(object, "entries", entries))
         return false;
-    return decodeEntries(decoder, entries, project.entries, states) || decoder.at("entries");
+    return decodeEntries(decoder, entries, project.entries, texts) || decoder.at("entries");
 }
 
 bool decodeDocument(JsonDecoder &decoder, JsonDecoder::Element root, TrevalinDocument &document)
@@ -169,11 +196,11 @@ bool decodeDocument(JsonDecoder &decoder, JsonDecoder::Element root, TrevalinDoc
     if (!decoder.array(projects, array))
         return decoder.at("projects");
     document.projects.reserve(qsizetype(array.size()));
-    StateTexts states;
+    SharedTexts texts;
     qsizetype index = 0;
     for (const JsonDecoder::Element item : array) {
         TrackedProject project;
-        if (!decodeProject(decoder, item, project, states))
+        if (!decodeProject(decoder, item, project, texts))
             return decoder.atIndex(index) || decoder.at("projects");
         document.projects.append(std::move(project));
         ++index;
