@@ -6,6 +6,7 @@
 #include "core/democontent.h"
 #include "core/model/daykeys.h"
 #include "files/configurationmarkdowncodec.h"
+#include "files/datamarkdowncodec.h"
 #include "files/saferecovery.h"
 #include "platform/datafilebookmark.h"
 #include "platform/localfilesystem.h"
@@ -65,6 +66,7 @@ TrevalinStore::TrevalinStore(std::optional<TrevalinDocument> document, std::opti
     if (m_environment.homeFolder.isEmpty())
         m_environment.homeFolder = ::homeFolder();
 
+    m_dataRenderer = std::make_unique<DataMarkdownRenderer>();
     m_copy = loadShippedCopyCatalog(*m_environment.appInfo);
     m_errorTitle = builtInCopyText(QStringLiteral("error.save.title"));
     startUp(std::move(document), std::move(config));

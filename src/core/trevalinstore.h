@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class DataMarkdownRenderer;
 class QNetworkAccessManager;
 class TrevalinAppInfo;
 class TrevalinClock;
@@ -178,6 +179,7 @@ private:
     TrevalinResult<void> writeLocalFiles();
     TrevalinResult<void> writeConflictCopies(const TrevalinCloudSnapshot &snapshot);
     void markUnsynced();
+    TrevalinResult<QByteArray> renderDataText();
     void pushToCloud(const QByteArray *dataText, const QByteArray *configurationText);
     void stopCloudSync();
     int projectIndex(const QUuid &projectID) const;
@@ -197,6 +199,8 @@ private:
     QString m_dataURL;
     bool m_persistenceEnabled = true;
     std::unique_ptr<TrevalinCloudSync> m_cloudSync;
+    // Every save renders the whole data file; this copies unchanged projects.
+    std::unique_ptr<DataMarkdownRenderer> m_dataRenderer;
     bool m_hasUnsyncedChanges = false;
     std::optional<QString> m_lastSyncedRevision;
     std::optional<TrevalinCloudSnapshot> m_pendingConflictSnapshot;

@@ -28,6 +28,11 @@ void TrevalinStore::markUnsynced()
     m_environment.userDefaults->setValue(hasUnsyncedChangesKey, true);
 }
 
+TrevalinResult<QByteArray> TrevalinStore::renderDataText()
+{
+    return m_dataRenderer->render(m_document.categories, m_document.projects, m_config.statuses);
+}
+
 void TrevalinStore::pushToCloud(const QByteArray *dataText, const QByteArray *configurationText)
 {
     // While a conflict waits for the user, local saves go on but nothing is pushed.
@@ -63,7 +68,7 @@ void TrevalinStore::saveDocument(bool markUnsynced)
 {
     if (!m_persistenceEnabled)
         return;
-    const TrevalinResult<QByteArray> text = renderDataMarkdown(m_document.categories, m_document.projects, m_config.statuses);
+    const TrevalinResult<QByteArray> text = renderDataText();
     if (!text) {
         showError(saveFailedKey, text.error().description);
         return;
@@ -80,7 +85,7 @@ void TrevalinStore::saveDocument(bool markUnsynced)
 
 void TrevalinStore::exportMarkdown()
 {
-    const TrevalinResult<QByteArray> text = renderDataMarkdown(m_document.categories, m_document.projects, m_config.statuses);
+    const TrevalinResult<QByteArray> text = renderDataText();
     if (!text) {
         showError(saveFailedKey, text.error().description);
         return;

@@ -90,7 +90,7 @@ void TrevalinStore::startCloudSync()
         return;
     if (syncFolder().trimmed().isEmpty() && !m_environment.makeSyncBackend)
         return;
-    const TrevalinResult<QByteArray> dataText = renderDataMarkdown(m_document.categories, m_document.projects, m_config.statuses);
+    const TrevalinResult<QByteArray> dataText = renderDataText();
     const TrevalinResult<QByteArray> configurationText = renderConfigurationMarkdown(m_config);
     if (!dataText || !configurationText) {
         m_syncState = TrevalinSyncState::failed(!dataText ? dataText.error().description : configurationText.error().description);
@@ -185,7 +185,7 @@ bool TrevalinStore::applyCloudSnapshot(const TrevalinCloudSnapshot &snapshot, bo
 
     switch (decision) {
     case Decision::pushLocal: {
-        const TrevalinResult<QByteArray> dataText = renderDataMarkdown(m_document.categories, m_document.projects, m_config.statuses);
+        const TrevalinResult<QByteArray> dataText = renderDataText();
         const TrevalinResult<QByteArray> configurationText = renderConfigurationMarkdown(m_config);
         if (!dataText)
             return fail(dataText.error().description);
@@ -241,7 +241,7 @@ bool TrevalinStore::applyCloudSnapshot(const TrevalinCloudSnapshot &snapshot, bo
 
 TrevalinResult<void> TrevalinStore::writeLocalFiles()
 {
-    const TrevalinResult<QByteArray> dataText = renderDataMarkdown(m_document.categories, m_document.projects, m_config.statuses);
+    const TrevalinResult<QByteArray> dataText = renderDataText();
     if (!dataText)
         return dataText.error();
     const TrevalinResult<QByteArray> configurationText = renderConfigurationMarkdown(m_config);
@@ -290,7 +290,7 @@ void TrevalinStore::requestSyncNow()
 void TrevalinStore::keepLocalVersion()
 {
     m_pendingConflictSnapshot.reset();
-    const TrevalinResult<QByteArray> dataText = renderDataMarkdown(m_document.categories, m_document.projects, m_config.statuses);
+    const TrevalinResult<QByteArray> dataText = renderDataText();
     const TrevalinResult<QByteArray> configurationText = renderConfigurationMarkdown(m_config);
     if (!dataText || !configurationText) {
         showError(syncFailedKey, !dataText ? dataText.error().description : configurationText.error().description);

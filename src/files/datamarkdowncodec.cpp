@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -61,32 +62,22 @@ void appendProjectSection(ByteSink &sink, const TrackedProject &project, DayMark
     sink.append('\n');
 }
 
-void writeDocumentJson(JsonWriter &writer, const QList<ProjectCategory> &categories,
-    const QList<TrackedProject> &projects)
+void writeProjectJson(JsonWriter &writer, const TrackedProject &project)
 {
     writer.beginObject();
-    writer.key("categories");
-    writeCategories(writer, categories);
-    writer.key("projects");
-    writer.beginArray();
-    for (const TrackedProject &project : projects) {
-        writer.beginObject();
-        if (project.categoryID) {
-            writer.key("categoryID");
-            writer.value(uuidText(*project.categoryID));
-        }
-        writer.key("entries");
-        writer.beginObject();
-        for (auto entry = project.entries.cbegin(); entry != project.entries.cend(); ++entry)
-            writer.textObjectMember(entry.key(), { { "comment", entry->comment }, { "state", entry->state.rawValue } });
-        writer.endObject();
-        writer.key("id");
-        writer.value(uuidText(project.id));
-        writer.key("name");
-        writer.value(project.name);
-        writer.endObject();
+    if (project.categoryID) {
+        writer.key("categoryID");
+        writer.value(uuidText(*project.categoryID));
     }
-    writer.endArray();
+    writer.key("entries");
+    writer.beginObject();
+    for (auto entry = project.entries.cbegin(); entry != project.entries.cend(); ++entry)
+        writer.textObjectMember(entry.key(), { { "comment", entry->comment }, { "state", entry->state.rawValue } });
+    writer.endObject();
+    writer.key("id");
+    writer.value(uuidText(project.id));
+    writer.key("name");
+    writer.value(project.name);
     writer.endObject();
 }
 
@@ -210,8 +201,33 @@ bool decodeDocument(JsonDecoder &decoder, JsonDecoder::Element root, TrevalinDoc
 
 } // namespace
 
-TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &categories,
-    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses)
+namespace {
+
+using RenderedPiece = DataMarkdownRenderer::Piece;
+using RenderedSpan = DataMarkdownRenderer::Span;
+
+// The bytes of `span` in the last text, when the piece was rendered from an
+// equal project (and, for a table, with equal statuses).
+std::optional<QByteArrayView> reusableSpan(const QByteArray &lastText, const RenderedPiece *last,
+    RenderedSpan RenderedPiece::*span, const TrackedProject &project, bool statusesUnchanged)
+{
+    if (!last || !(last->*span).isSet())
+        return std::nullopt;
+    if (span == &RenderedPiece::markdown && !statusesUnchanged)
+        return std::nullopt;
+    // Unchanged projects share their entries with the copy kept, so this is
+    // a pointer comparison unless the project was edited.
+    if (!(last->project == project))
+        return std::nullopt;
+    return QByteArrayView(lastText).sliced((last->*span).start, (last->*span).size);
+}
+
+} // namespace
+
+// Renders the file; with `reuse`, copies what the last render wrote for
+// every unchanged project and records the pieces of this one.
+TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &categories, const QList<TrackedProject> &projects,
+    const QList<TrevalinStatusDefinition> &statuses, DataMarkdownRenderer *reuse)
 {
     qsizetype entryCount = 0;
     for (const TrackedProject &project : projects)
@@ -220,6 +236,31 @@ TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &cate
     // plus twice its note; guessing generously avoids copying a large
     // history when the buffer would otherwise have to grow.
     ByteSink sink(4096 + entryCount * 230 + (projects.size() + categories.size()) * 256);
+
+    const bool statusesUnchanged = reuse && reuse->m_statuses == statuses;
+    QHash<QUuid, RenderedPiece> pieces;
+    const auto lastPiece = [&](const TrackedProject &project) -> const RenderedPiece * {
+        if (!reuse)
+            return nullptr;
+        const auto found = reuse->m_pieces.constFind(project.id);
+        return found == reuse->m_pieces.cend() ? nullptr : &*found;
+    };
+    // Appends the piece from the last text or renders it, and notes where it lies.
+    const QByteArray lastText = reuse ? reuse->m_text : QByteArray();
+    const auto appendPiece = [&](const TrackedProject &project, RenderedSpan RenderedPiece::*span,
+                                 const auto &renderFresh, const auto &copy) {
+        const qsizetype start = sink.size();
+        if (const std::optional<QByteArrayView> bytes
+            = reusableSpan(lastText, lastPiece(project), span, project, statusesUnchanged))
+            copy(std::string_view(bytes->data(), std::size_t(bytes->size())));
+        else
+            renderFresh();
+        if (reuse) {
+            RenderedPiece &piece = pieces[project.id];
+            piece.project = project;
+            piece.*span = RenderedSpan { start, sink.size() - start };
+        }
+    };
 
     sink.append("# Trevalin\n\nThis file contains your Trevalin project history. "
                 "Keep the data block intact if you edit this file.\n\n");
@@ -239,27 +280,70 @@ TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &cate
     }
 
     DayMarks marks(statuses);
+    const auto appendSection = [&](const TrackedProject &project) {
+        appendPiece(project, &RenderedPiece::markdown, [&] { appendProjectSection(sink, project, marks); },
+            [&](std::string_view bytes) { sink.append(bytes); });
+    };
     for (const ProjectCategory &category : categories) {
         sink.append("## ");
         appendHeadingText(sink, category.name);
         sink.append("\n\n");
         for (const qsizetype index : projectsByCategory.value(category.id))
-            appendProjectSection(sink, projects[index], marks);
+            appendSection(projects[index]);
     }
     if (!uncategorized.isEmpty()) {
         sink.append("## Uncategorized\n\n");
         for (const qsizetype index : uncategorized)
-            appendProjectSection(sink, projects[index], marks);
+            appendSection(projects[index]);
     }
 
     sink.append(dataBlockStartMarker);
     sink.append('\n');
     JsonWriter writer(sink);
-    writeDocumentJson(writer, categories, projects);
+    writer.beginObject();
+    writer.key("categories");
+    writeCategories(writer, categories);
+    writer.key("projects");
+    writer.beginArray();
+    for (const TrackedProject &project : projects) {
+        // A project's object sits at the same depth in every file, so its
+        // bytes, indentation included, can be copied as they are.
+        writer.separateNextValue();
+        appendPiece(project, &RenderedPiece::json, [&] { writeProjectJson(writer, project); },
+            [&](std::string_view bytes) { writer.rawValue(bytes); });
+    }
+    writer.endArray();
+    writer.endObject();
     sink.append('\n');
     sink.append(dataBlockEndMarker);
     sink.append('\n');
-    return sink.take();
+    QByteArray text = sink.take();
+
+    if (reuse) {
+        reuse->m_text = text;
+        reuse->m_statuses = statuses;
+        reuse->m_pieces = std::move(pieces);
+    }
+    return text;
+}
+
+TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &categories,
+    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses)
+{
+    return renderDataWithReuse(categories, projects, statuses, nullptr);
+}
+
+TrevalinResult<QByteArray> DataMarkdownRenderer::render(const QList<ProjectCategory> &categories,
+    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses)
+{
+    return renderDataWithReuse(categories, projects, statuses, this);
+}
+
+void DataMarkdownRenderer::clear()
+{
+    m_text = QByteArray();
+    m_statuses.clear();
+    m_pieces.clear();
 }
 
 namespace {

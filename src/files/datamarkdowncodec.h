@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -19,6 +20,41 @@ inline constexpr char dataBlockEndMarker[] = "TREVALIN_DATA_END -->";
 // `statuses` decide the day-mark digit of each table row.
 TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &categories,
     const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses);
+// Renders data files one after another, copying from the last text the
+// bytes of every project that has not changed since, instead of encoding it
+// again: a click changes one project, and the file is written whole. The
+// text is byte for byte what renderDataMarkdown() writes. It keeps the last
+// text and a shallow copy of each project; clear() lets them go.
+class DataMarkdownRenderer
+{
+public:
+    TrevalinResult<QByteArray> render(const QList<ProjectCategory> &categories, const QList<TrackedProject> &projects,
+        const QList<TrevalinStatusDefinition> &statuses);
+    void clear();
+
+    // Where a project's table and JSON object lie in the last text.
+    struct Span
+    {
+        qsizetype start = 0;
+        qsizetype size = -1;
+        bool isSet() const { return size >= 0; }
+    };
+    struct Piece
+    {
+        TrackedProject project;
+        Span markdown;
+        Span json;
+    };
+
+private:
+    friend TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &,
+        const QList<TrackedProject> &, const QList<TrevalinStatusDefinition> &, DataMarkdownRenderer *);
+
+    QByteArray m_text;
+    QList<TrevalinStatusDefinition> m_statuses;
+    QHash<QUuid, Piece> m_pieces;
+};
+
 // Fails on text that is not UTF-8, a missing block (missingDataBlock) or a
 // block that does not decode as a document.
 TrevalinResult<TrevalinDocument> parseDataMarkdown(QByteArrayView text);

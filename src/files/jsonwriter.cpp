@@ -84,6 +84,19 @@ void JsonWriter::beforeValue()
     }
 }
 
+void JsonWriter::separateNextValue()
+{
+    beforeValue();
+    // The value that follows is already separated, as after a key.
+    m_afterKey = true;
+}
+
+void JsonWriter::rawValue(std::string_view json)
+{
+    beforeValue();
+    m_sink.append(json);
+}
+
 void JsonWriter::beginObject()
 {
     beforeValue();

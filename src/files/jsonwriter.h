@@ -37,6 +37,13 @@ public:
     void textObjectMember(QStringView name,
         std::initializer_list<std::pair<std::string_view, QStringView>> members);
 
+    // Copying a value that this writer wrote before at the same depth:
+    // separateNextValue() writes what precedes it (comma, line break,
+    // indentation); then either the value is written as usual, or
+    // rawValue() appends its earlier bytes unchanged.
+    void separateNextValue();
+    void rawValue(std::string_view json);
+
     void value(QStringView text);
     void value(qint64 number);
     void value(bool flag);
