@@ -33,6 +33,15 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 2
 fi
 
+# The tools on this machine, checked before minutes of bootstrapping.
+missing=()
+for tool in debootstrap Xvfb unshare; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+[ -n "$screenshot" ] && ! command -v import >/dev/null && missing+=("import (imagemagick)")
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "missing: ${missing[*]} (apt-get install debootstrap xvfb util-linux imagemagick)" >&2
+    exit 2
+fi
+
 root=$(mktemp -d /var/tmp/trevalin-clean.XXXXXX)
 xvfb_pid=""
 cleanup() {
