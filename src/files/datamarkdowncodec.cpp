@@ -239,6 +239,7 @@ TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &cat
 
     const bool statusesUnchanged = reuse && reuse->m_statuses == statuses;
     QHash<QUuid, RenderedPiece> pieces;
+    QSet<QUuid> sharedIDs;
     const auto lastPiece = [&](const TrackedProject &project) -> const RenderedPiece * {
         if (!reuse)
             return nullptr;
@@ -257,6 +258,10 @@ TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &cat
             renderFresh();
         if (reuse) {
             RenderedPiece &piece = pieces[project.id];
+            // A second project under one identifier (a hand-edited file) would
+            // mix their pieces: such identifiers are not kept at all.
+            if ((piece.*span).isSet())
+                sharedIDs.insert(project.id);
             piece.project = project;
             piece.*span = RenderedSpan { start, sink.size() - start };
         }
@@ -320,6 +325,8 @@ TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &cat
     QByteArray text = sink.take();
 
     if (reuse) {
+        for (const QUuid &id : std::as_const(sharedIDs))
+            pieces.remove(id);
         reuse->m_text = text;
         reuse->m_statuses = statuses;
         reuse->m_pieces = std::move(pieces);

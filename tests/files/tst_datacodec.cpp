@@ -545,12 +545,16 @@ void DataCodecTest::rendererReusingPiecesWritesTheSameBytes_data()
     QTest::newRow("all projects deleted") << DocumentEdit([](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
         document.projects.clear();
     });
-    // A hand-edited file may repeat an identifier: each copy must keep its own bytes.
+    // A hand-edited file may repeat an identifier: each copy must keep its own
+    // bytes, also when the tables list them in another order than the JSON.
     QTest::newRow("two projects, one id") << DocumentEdit([=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
+        if (document.projects.size() > 3)
+            return;
         TrackedProject twin = book(document);
         twin.name = QStringLiteral("Twin");
+        twin.categoryID.reset();
         twin.entries.clear();
-        document.projects.append(twin);
+        document.projects.prepend(twin);
     });
     // The table's day mark depends on the statuses; the JSON does not.
     QTest::newRow("statuses") << DocumentEdit([](TrevalinDocument &, QList<TrevalinStatusDefinition> &statuses) {

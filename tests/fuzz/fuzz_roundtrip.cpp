@@ -1,6 +1,7 @@
 // Documents and configurations built from fuzz bytes, with marker texts, line
 // breaks and control characters in every text: whatever renders must parse back
-// equal, and neither file may be taken for the other.
+// equal, and neither file may be taken for the other. One renderer lives across
+// inputs, so its copies of unchanged projects meet every kind of next document.
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "files/utf8text.h"
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(parsed.ok(), "a rendered document parses");
         FUZZ_CHECK(parsed.value() == document, "a rendered document parses back equal");
         FUZZ_CHECK(!parseConfigurationMarkdown(dataText.value()).ok(), "a data file is no configuration");
+
+        static DataMarkdownRenderer renderer;
+        const TrevalinResult<QByteArray> reused = renderer.render(document.categories, document.projects, config.statuses);
+        FUZZ_CHECK(reused.ok() && reused.value() == dataText.value(), "the reusing renderer writes the same bytes");
     }
 
     const TrevalinResult<QByteArray> configText = renderConfigurationMarkdown(config);
