@@ -1,6 +1,7 @@
 // Measures Trevalin's file handling, store operations and main window on
 // generated histories, against baselines measured in the same run, and
 // prints one Markdown table.
+#include "benchenvironment.h"
 #include "durablefloor.h"
 #include "historygenerator.h"
 #include "peakmemory.h"
@@ -18,10 +19,6 @@
 #include "core/trevalinstore.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
-#include "platform/localfilesystem.h"
-#include "platform/trevalinappinfo.h"
-#include "platform/trevalinclock.h"
-#include "platform/trevalinuserdefaults.h"
 
 #ifdef TREVALIN_BENCH_WINDOW
 #include <QApplication>
@@ -98,21 +95,6 @@ QString formatEntries(qsizetype entries)
 QString formatMegabytes(qint64 bytes)
 {
     return QString::number(double(bytes) / 1e6, 'f', bytes < 1000000 ? 2 : 1) + QStringLiteral(" MB");
-}
-
-TrevalinStoreEnvironment storeEnvironment(const QString &folder)
-{
-    auto appInfo = std::make_shared<StaticAppInfo>();
-    // Port 9 on loopback refuses at once: the start-up copy refresh never leaves the machine.
-    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
-    TrevalinStoreEnvironment environment;
-    environment.fileSystem = std::make_shared<LocalFileSystem>();
-    environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
-    environment.appInfo = appInfo;
-    environment.clock = std::make_shared<SystemClock>();
-    environment.applicationFolder = folder;
-    environment.homeFolder = folder;
-    return environment;
 }
 
 // Writes a history and its configuration into `folder` as the application would find them.
@@ -216,7 +198,7 @@ SizeResult measureSize(qsizetype entries, const QString &root, double scale)
         const double floor = readAndParseBlock(dataPath);
         std::unique_ptr<TrevalinStore> store;
         const double load = timeMilliseconds(
-            [&] { store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, storeEnvironment(folder)); });
+            [&] { store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, benchStoreEnvironment(folder)); });
         if (store->document().projects.size() != document.projects.size() || store->errorMessage())
             result.problem = QStringLiteral("the store did not load the history");
         store.reset();
@@ -232,7 +214,7 @@ SizeResult measureSize(qsizetype entries, const QString &root, double scale)
     SqliteUpsertBaseline rollback(folder + QStringLiteral("/delete.sqlite"), document, "DELETE");
     if (!wal.isReady() || !rollback.isReady())
         result.problem = QStringLiteral("SQLite: %1").arg(wal.problem() + rollback.problem());
-    TrevalinStore store(std::nullopt, std::nullopt, true, storeEnvironment(folder));
+    TrevalinStore store(std::nullopt, std::nullopt, true, benchStoreEnvironment(folder));
     const QList<TrackedProject> &projects = store.document().projects;
     const QDateTime now = store.now();
     for (int repetition = 0; repetition <= repetitions.click; ++repetition) {
@@ -489,7 +471,7 @@ int main(int argc, char **argv)
     TrevalinConfig streakConfig = benchConfiguration(streakDocument, root + QStringLiteral("/unused.md"));
     streakConfig.calendar.pastDays = 45;
     streakConfig.calendar.futureDays = 14;
-    TrevalinStoreEnvironment streakEnvironment = storeEnvironment(root + QStringLiteral("/unused"));
+    TrevalinStoreEnvironment streakEnvironment = benchStoreEnvironment(root + QStringLiteral("/unused"));
     TrevalinStore streakStore(streakDocument, streakConfig, false, streakEnvironment);
     progress(QStringLiteral("streaks and project order"));
     const StreakResult streaks = measureStreaks(streakStore, int(30 * scale) + 3);

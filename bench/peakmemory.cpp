@@ -1,11 +1,9 @@
 #include "peakmemory.h"
 
+#include "benchenvironment.h"
+
 #include "core/model/daykeys.h"
 #include "core/trevalinstore.h"
-#include "platform/localfilesystem.h"
-#include "platform/trevalinappinfo.h"
-#include "platform/trevalinclock.h"
-#include "platform/trevalinuserdefaults.h"
 
 #include <QFile>
 
@@ -25,17 +23,7 @@ qint64 peakResidentKiB()
 
 int runPeakMemoryChild(const QString &applicationFolder)
 {
-    auto appInfo = std::make_shared<StaticAppInfo>();
-    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
-    TrevalinStoreEnvironment environment;
-    environment.fileSystem = std::make_shared<LocalFileSystem>();
-    environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
-    environment.appInfo = appInfo;
-    environment.clock = std::make_shared<SystemClock>();
-    environment.applicationFolder = applicationFolder;
-    environment.homeFolder = applicationFolder;
-
-    TrevalinStore store(std::nullopt, std::nullopt, true, environment);
+    TrevalinStore store(std::nullopt, std::nullopt, true, benchStoreEnvironment(applicationFolder));
     if (!store.document().projects.isEmpty())
         store.toggleDayMark(store.document().projects.first().id, dayByAdding(-1, store.now()));
     if (store.errorMessage()) {

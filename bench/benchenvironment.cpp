@@ -1,0 +1,21 @@
+#include "benchenvironment.h"
+
+#include "platform/localfilesystem.h"
+#include "platform/trevalinappinfo.h"
+#include "platform/trevalinclock.h"
+#include "platform/trevalinuserdefaults.h"
+
+TrevalinStoreEnvironment benchStoreEnvironment(const QString &folder)
+{
+    auto appInfo = std::make_shared<StaticAppInfo>();
+    // Port 9 on loopback refuses at once: the start-up copy refresh never leaves the machine.
+    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+    TrevalinStoreEnvironment environment;
+    environment.fileSystem = std::make_shared<LocalFileSystem>();
+    environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+    environment.appInfo = appInfo;
+    environment.clock = std::make_shared<SystemClock>();
+    environment.applicationFolder = folder;
+    environment.homeFolder = folder;
+    return environment;
+}
