@@ -246,8 +246,8 @@ TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &cat
         const auto found = reuse->m_pieces.constFind(project.id);
         return found == reuse->m_pieces.cend() ? nullptr : &*found;
     };
-    // Appends the piece from the last text or renders it, and notes where it lies.
     const QByteArray lastText = reuse ? reuse->m_text : QByteArray();
+    // Appends the piece from the last text or renders it, and notes where it lies.
     const auto appendPiece = [&](const TrackedProject &project, RenderedSpan RenderedPiece::*span,
                                  const auto &renderFresh, const auto &copy) {
         const qsizetype start = sink.size();
