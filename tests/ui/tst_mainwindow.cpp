@@ -847,9 +847,9 @@ void TestMainWindow::titleFollowsTheDay()
     // a new time zone is noticed without waiting for the old midnight.
     QTimer *timer = fixture.view()->dayChangeTimer();
     QVERIFY(timer->isActive());
-    QVERIFY2(timer->remainingTime() <= 60 * 1000, qPrintable(QString::number(timer->remainingTime())));
+    QVERIFY2(timer->interval() <= 60 * 1000, qPrintable(QString::number(timer->interval())));
     const QDateTime midnightInBerlin(QDate(2026, 12, 14), QTime(23, 0), Qt::UTC);
-    QVERIFY(timer->remainingTime() <= start.msecsTo(midnightInBerlin) + 1000);
+    QVERIFY(timer->interval() <= start.msecsTo(midnightInBerlin) + 1000);
 
     if (!laterZone.isEmpty())
         TimeZoneGuard::set(laterZone);
