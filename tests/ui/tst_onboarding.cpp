@@ -461,8 +461,9 @@ private Q_SLOTS:
         target->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), target);
         QTest::keyClick(target, Qt::Key(key));
-
         // No mark has changed, on the sheet or anywhere else.
+        QCOMPARE(view.worked(), worked);
+
         if (step < 2) {
             QTRY_COMPARE(view.step(), step + 1);
             QCOMPARE(view.worked(), worked);
