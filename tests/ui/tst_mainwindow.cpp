@@ -110,8 +110,16 @@ QStringList entriesOf(const TrevalinDocument &document)
 class TimeZoneGuard final
 {
 public:
-    TimeZoneGuard() : m_saved(qgetenv("TZ")) { }
-    ~TimeZoneGuard() { set(m_saved); }
+    TimeZoneGuard() : m_wasSet(qEnvironmentVariableIsSet("TZ")), m_saved(qgetenv("TZ")) { }
+    ~TimeZoneGuard()
+    {
+        if (m_wasSet) {
+            set(m_saved);
+        } else {
+            qunsetenv("TZ");
+            tzset();
+        }
+    }
     static void set(const QByteArray &zone)
     {
         qputenv("TZ", zone);
@@ -119,6 +127,7 @@ public:
     }
 
 private:
+    bool m_wasSet;
     QByteArray m_saved;
 };
 
