@@ -4,6 +4,8 @@
 #include "platform/singleinstance.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -58,6 +60,19 @@ void waitForSync(TrevalinStore &store, std::chrono::milliseconds wait)
 } // namespace
 
 TrevalinCommandOutcome CommandLine::run(const TrevalinCommand &command, bool forceUnlock,
+    TrevalinStoreEnvironment environment, const Timing &timing)
+{
+    // Taking the lock creates the folder; a command that wrote nothing there
+    // (nothing to list yet, an unknown project) leaves no empty folder behind.
+    const QString folder = environment.applicationFolder;
+    const bool folderExisted = QFileInfo(folder).isDir();
+    TrevalinCommandOutcome outcome = runLocked(command, forceUnlock, std::move(environment), timing);
+    if (!folderExisted)
+        QDir().rmdir(folder);
+    return outcome;
+}
+
+TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bool forceUnlock,
     TrevalinStoreEnvironment environment, const Timing &timing)
 {
     SingleInstance instance(environment.applicationFolder);

@@ -28,4 +28,8 @@ public:
     {
         return run(command, forceUnlock, std::move(environment), Timing {});
     }
+
+private:
+    static TrevalinCommandOutcome runLocked(const TrevalinCommand &command, bool forceUnlock,
+        TrevalinStoreEnvironment environment, const Timing &timing);
 };

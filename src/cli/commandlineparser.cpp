@@ -127,8 +127,12 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QDateTime
     for (const QString &name : qtFlagOptions)
         parser.addOption(QCommandLineOption(name));
 
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText() + u'.');
+    if (!parser.parse(arguments)) {
+        QString message = parser.errorText();
+        if (!message.endsWith(u'.'))
+            message += u'.';
+        return usageError(message);
+    }
     ParsedCommandLine parsed;
     if (parser.isSet(help)) {
         parsed.action = ParsedCommandLine::Action::help;

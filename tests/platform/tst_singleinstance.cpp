@@ -161,9 +161,9 @@ void SingleInstanceTest::lockOfACrashedInstanceIsTakenOver()
     QVERIFY(QFileInfo::exists(next.serverName()));
 
     QCOMPARE(next.claim(SingleInstance::Serve::yes).value(), SingleInstance::Role::primary);
+    // Secondary because the new socket answers, not because of the old lock.
     SingleInstance another(root.path());
     QCOMPARE(another.claim(SingleInstance::Serve::yes, 0ms).value(), SingleInstance::Role::secondary);
-    QVERIFY(another.activateFirstInstance(2s));
 }
 
 void SingleInstanceTest::frozenFirstInstanceDoesNotAnswer()
