@@ -111,6 +111,10 @@ TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bo
         notes += (store.errorTitle() + QStringLiteral(": ") + message->simplified() + u'\n').toUtf8();
     }
 
+    // A build that starts on sample data would take a change and save nothing.
+    if (!store.persistenceEnabled())
+        return TrevalinCommandOutcome::failure(QStringLiteral("This build starts on sample data; commands need the real files."));
+
     CommandRunner runner(store);
     runner.beforeChange = [&store] { store.startCloudSync(); };
     TrevalinCommandOutcome outcome = runner.run(command);

@@ -170,6 +170,15 @@ public:
     {
         return !QDir(path(u"runtime"_s)).entryList({ u"Trevalin-*.socket"_s }, QDir::System).isEmpty();
     }
+    // The socket answers from the first turn of the window's event loop, when
+    // its store has loaded the files: a list through it says so.
+    bool windowLoaded() const
+    {
+        if (!windowServes())
+            return false;
+        const Run list = run({ u"list"_s });
+        return list.exit == 0 && list.out.startsWith("Writing");
+    }
 
 private:
     QTemporaryDir m_root;
@@ -210,6 +219,8 @@ private Q_SLOTS:
     void failuresChangeNothing_data();
     void failuresChangeNothing();
     void freshHomeStaysEmpty();
+    void lockThatCannotBeTakenIsSaid_data();
+    void lockThatCannotBeTakenIsSaid();
     void exportWritesTheDataFile();
     void damagedFileIsRecoveredAndSaid_data();
     void damagedFileIsRecoveredAndSaid();
@@ -549,6 +560,27 @@ void CommandLineTest::freshHomeStaysEmpty()
     QVERIFY(!QFileInfo::exists(home.folder()));
 }
 
+void CommandLineTest::lockThatCannotBeTakenIsSaid_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("mark") << QStringList { u"mark"_s, u"Writing"_s };
+    QTest::newRow("list") << QStringList { u"list"_s };
+}
+
+// A plain file where the data folder belongs: the lock cannot be taken, and
+// the command says so instead of working unlocked.
+void CommandLineTest::lockThatCannotBeTakenIsSaid()
+{
+    QFETCH(QStringList, arguments);
+    Home home;
+    home.write(home.folder(), "not a folder");
+    const QMap<QString, QByteArray> before = home.files();
+    const Run run = home.run(arguments);
+    QCOMPARE(run.exit, 1);
+    QCOMPARE(run.err, "trevalin: Could not create the folder “" + home.folder().toUtf8() + "”.\n");
+    QCOMPARE(home.files(), before);
+}
+
 void CommandLineTest::exportWritesTheDataFile()
 {
     Home home;
@@ -613,7 +645,7 @@ void CommandLineTest::commandsReachTheRunningWindow()
     Home home;
     home.writeFixture();
     const std::unique_ptr<QProcess> window = home.startWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(home.windowServes(), 30'000);
+    QTRY_VERIFY_WITH_TIMEOUT(home.windowLoaded(), 30'000);
     QVERIFY(QFileInfo::exists(home.folder() + u"/Trevalin.lock"_s));
 
     const Run mark = home.run({ u"mark"_s, u"Writing"_s, u"2026-12-07"_s });
@@ -652,7 +684,7 @@ void CommandLineTest::deletedFolderDoesNotStartASecondWindow()
     Home home;
     home.writeFixture();
     const std::unique_ptr<QProcess> first = home.startWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(home.windowServes(), 30'000);
+    QTRY_VERIFY_WITH_TIMEOUT(home.windowLoaded(), 30'000);
     QVERIFY(QDir(home.folder()).removeRecursively());
 
     const std::unique_ptr<QProcess> second = home.startWindow();
