@@ -93,6 +93,14 @@ public:
         write(dataFile(), renderDataMarkdown(document.categories, document.projects, config.statuses).value());
     }
 
+    // Writes the fixture and runs a command on it; `before` gets the files as they were.
+    Run runOnFixture(const QStringList &arguments, QMap<QString, QByteArray> &before) const
+    {
+        writeFixture();
+        before = files();
+        return run(arguments);
+    }
+
     TrevalinDocument document() const
     {
         QFile file(dataFile());
@@ -324,9 +332,8 @@ void CommandLineTest::changes()
     QFETCH(QString, note);
 
     Home home;
-    home.writeFixture();
-    const QMap<QString, QByteArray> before = home.files();
-    const Run run = home.run(arguments);
+    QMap<QString, QByteArray> before;
+    const Run run = home.runOnFixture(arguments, before);
     QVERIFY2(run.exit == 0, run.err.constData());
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, QByteArray());
@@ -466,9 +473,8 @@ void CommandLineTest::readOnlyCommands()
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, expected);
     Home home;
-    home.writeFixture();
-    const QMap<QString, QByteArray> before = home.files();
-    const Run run = home.run(arguments);
+    QMap<QString, QByteArray> before;
+    const Run run = home.runOnFixture(arguments, before);
     QVERIFY2(run.exit == 0, run.err.constData());
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, expected.replace("TODAY", today().toUtf8()));
@@ -532,9 +538,8 @@ void CommandLineTest::failuresChangeNothing()
     QFETCH(int, exit);
     QFETCH(QString, message);
     Home home;
-    home.writeFixture();
-    const QMap<QString, QByteArray> before = home.files();
-    const Run run = home.run(arguments);
+    QMap<QString, QByteArray> before;
+    const Run run = home.runOnFixture(arguments, before);
     QCOMPARE(run.exit, exit);
     QCOMPARE(run.out, QByteArray());
     QVERIFY2(run.err.startsWith("trevalin: "), run.err.constData());
