@@ -83,6 +83,14 @@ private:
     bool m_lastFailed = false;
 };
 
+std::unique_ptr<TrevalinStore> startWithDefaults(const StoreFixture &fixture,
+    std::shared_ptr<TrevalinUserDefaults> defaults)
+{
+    TrevalinStoreEnvironment environment = fixture.environment();
+    environment.userDefaults = std::move(defaults);
+    return std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, environment);
+}
+
 } // namespace
 
 class StoreTest : public QObject
@@ -533,9 +541,8 @@ void StoreTest::settingsWriteFailureIsShown()
 {
     StoreFixture fixture;
     auto defaults = std::make_shared<FailingDefaults>();
-    TrevalinStoreEnvironment environment = fixture.environment();
-    environment.userDefaults = defaults;
-    TrevalinStore store(std::nullopt, std::nullopt, true, environment);
+    const auto started = startWithDefaults(fixture, defaults);
+    TrevalinStore &store = *started;
     const QString flagKey = QStringLiteral("TrevalinHasUnsyncedChanges");
     QVERIFY(!store.errorMessage());
 
@@ -930,9 +937,8 @@ void StoreTest::refusedBookmarkKeepsTheOldLocation()
 {
     StoreFixture fixture;
     auto defaults = std::make_shared<FailingDefaults>();
-    TrevalinStoreEnvironment environment = fixture.environment();
-    environment.userDefaults = defaults;
-    TrevalinStore store(std::nullopt, std::nullopt, true, environment);
+    const auto started = startWithDefaults(fixture, defaults);
+    TrevalinStore &store = *started;
     ScriptedSavePanel panel;
     store.setSavePanel(&panel);
     QVERIFY(store.addProject(QStringLiteral("Stays")));
