@@ -83,6 +83,18 @@ private:
     bool m_lastFailed = false;
 };
 
+class ScriptedSavePanel final : public TrevalinSavePanel
+{
+public:
+    std::optional<QString> answer;
+    QStringList titles;
+    std::optional<QString> chooseSaveLocation(const QString &title, const QString &proposedName) override
+    {
+        titles.append(title + QLatin1Char('|') + proposedName);
+        return answer;
+    }
+};
+
 std::unique_ptr<TrevalinStore> startWithDefaults(const StoreFixture &fixture,
     std::shared_ptr<TrevalinUserDefaults> defaults)
 {
@@ -843,22 +855,18 @@ void StoreTest::demoWritesNothing()
     store->addProject(QStringLiteral("More"));
     store->addCategory(QStringLiteral("New"), CategoryColor { QStringLiteral("blue") });
     QCOMPARE(store->document().projects.size(), 22);
+
+    // Nor does it remember a data location it never wrote.
+    const QString dataURL = store->dataURL();
+    ScriptedSavePanel panel;
+    panel.answer = fixture.root.path() + QStringLiteral("/Chosen.md");
+    store->setSavePanel(&panel);
+    store->chooseDataLocation();
+    QCOMPARE(store->dataURL(), dataURL);
+    QVERIFY(!fixture.defaults->value(QStringLiteral("TrevalinDataFileSecurityBookmark")).isValid());
+    QVERIFY(!QFile::exists(*panel.answer));
     QVERIFY(!QDir(fixture.appFolder()).exists());
 }
-
-namespace {
-class ScriptedSavePanel final : public TrevalinSavePanel
-{
-public:
-    std::optional<QString> answer;
-    QStringList titles;
-    std::optional<QString> chooseSaveLocation(const QString &title, const QString &proposedName) override
-    {
-        titles.append(title + QLatin1Char('|') + proposedName);
-        return answer;
-    }
-};
-} // namespace
 
 void StoreTest::exportAndChooseLocation()
 {
