@@ -65,6 +65,63 @@ VerifiedFiles &verifiedFiles()
     return files;
 }
 
+// Paths named in this process for a reason, each with the text that says why.
+class PathNotes
+{
+public:
+    std::optional<QString> find(const QString &path) const
+    {
+        const QMutexLocker locker(&m_mutex);
+        const auto found = m_notes.constFind(path);
+        return found == m_notes.cend() ? std::nullopt : std::optional(*found);
+    }
+    void insert(const QString &path, const QString &note)
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_notes.insert(path, note);
+    }
+    void remove(const QString &path)
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_notes.remove(path);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QHash<QString, QString> m_notes;
+};
+
+// Files that exist but could not be read at load: until one is read, no save
+// may replace it or its backup, or an unread history would be rotated away.
+PathNotes &unreadFiles()
+{
+    static PathNotes files;
+    return files;
+}
+
+// Files whose backup could not be taken, and the user was told so once.
+PathNotes &backupsNotTaken()
+{
+    static PathNotes files;
+    return files;
+}
+
+QString entryDescription(TrevalinEntryKind kind)
+{
+    switch (kind) {
+    case TrevalinEntryKind::symbolicLink:
+        return QStringLiteral("a symbolic link");
+    case TrevalinEntryKind::folder:
+        return QStringLiteral("a folder");
+    case TrevalinEntryKind::special:
+        return QStringLiteral("a device, pipe or socket");
+    case TrevalinEntryKind::missing:
+    case TrevalinEntryKind::regularFile:
+        break;
+    }
+    return QStringLiteral("not a regular file");
+}
+
 // After writing `text` to `path`: trust the file while it stays as written.
 // The size check keeps a file that replaced ours in the instant since the
 // rename from being taken for it.
@@ -88,14 +145,41 @@ template<typename T>
 TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, TrevalinFileSystem &fileSystem,
     Parser<T> parse)
 {
-    if (!fileSystem.fileExists(path))
-        return TrevalinRecoveryLoad<T> { TrevalinRecoveryOutcome::missing, std::nullopt, {} };
-
-    // A read failure, bytes that are not UTF-8 (the parsers refuse them) and
-    // a parse failure are all the same to the user: the file is unreadable.
     verifiedFiles().forget(path);
+    unreadFiles().remove(path);
+    const TrevalinEntryKind kind = fileSystem.entryKind(path);
+    if (kind == TrevalinEntryKind::missing)
+        return TrevalinRecoveryLoad<T> { TrevalinRecoveryOutcome::missing, std::nullopt, {} };
+    // Only a regular file is ours to read, archive or replace: anything else
+    // under the name (the home folder, a link, a device) stays exactly as it is.
+    if (kind != TrevalinEntryKind::regularFile) {
+        const QString reason = QStringLiteral("Trevalin did not open “%1”: it is %2, not a file. Nothing was changed "
+                                              "on disk and nothing will be saved there. Choose a file as the location, "
+                                              "or move that item away, then start Trevalin again.")
+                                   .arg(path, entryDescription(kind));
+        unreadFiles().insert(path, reason);
+        return TrevalinError { reason };
+    }
+    // Old saves killed in the middle left their temporary names behind.
+    (void)fileSystem.removeLeftoversOfSaves(path);
+
+    // A file far larger than any history is damage; it is never read whole.
     const std::optional<TrevalinFileVersion> before = fileSystem.fileVersion(path);
-    if (const TrevalinResult<QByteArray> bytes = fileSystem.readFile(path)) {
+    const bool tooLarge = before && before->size > trevalinFileSizeLimit;
+    if (!tooLarge) {
+        const TrevalinResult<QByteArray> bytes = fileSystem.readFile(path);
+        // A file that cannot be read (permissions, an I/O error) is not damaged:
+        // it stays where it is, untouched, and no save goes over it or its backup.
+        if (!bytes) {
+            const QString reason = QStringLiteral("%1\n\nTrevalin left the file as it is and will not save over it "
+                                                  "or its backup until it has been read. Check the file's "
+                                                  "permissions and the disk, then start Trevalin again.")
+                                       .arg(bytes.error().description);
+            unreadFiles().insert(path, reason);
+            return TrevalinError { reason };
+        }
+        // Bytes that are not UTF-8 (the parsers refuse them) and a parse failure
+        // are the same to the user: the file is damaged.
         if (TrevalinResult<T> value = parse(bytes.value())) {
             // Unchanged while it was read and parsed: the text on disk is the parsed one.
             if (before && fileSystem.fileVersion(path) == before)
@@ -110,7 +194,7 @@ TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, Tr
 
     const QString backup = backupPath(path);
     const TrevalinRecoveryLoad<T> quarantined { TrevalinRecoveryOutcome::quarantined, std::nullopt, archived.value() };
-    if (!fileSystem.fileExists(backup))
+    if (fileSystem.entryKind(backup) != TrevalinEntryKind::regularFile)
         return quarantined;
     const TrevalinResult<QByteArray> backupBytes = fileSystem.readFile(backup);
     if (!backupBytes)
@@ -130,6 +214,8 @@ template<typename T>
 TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem,
     Parser<T> parse)
 {
+    if (const std::optional<QString> unread = unreadFiles().find(path))
+        return TrevalinError { *unread };
     if (const TrevalinResult<void> folder = fileSystem.createDirectory(QFileInfo(path).absolutePath()); !folder)
         return folder;
 
@@ -141,6 +227,7 @@ TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, Tr
         preserved = linkBackup(path, *verified, fileSystem);
 
     QString archive;
+    bool goodWithoutBackup = false;
     if (!preserved && fileSystem.fileExists(path)) {
         const std::optional<TrevalinFileVersion> before = fileSystem.fileVersion(path);
         const TrevalinResult<QByteArray> existing = fileSystem.readFile(path);
@@ -156,11 +243,24 @@ TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, Tr
             // the version that was just read, or the parsed bytes are copied
             // after all (a file that changed meanwhile, or no hard links).
             preserved = before && linkBackup(path, *before, fileSystem);
-            if (!preserved)
-                preserved = fileSystem.writeFileAtomically(backupPath(path), existing.value()).ok();
+            if (!preserved) {
+                const TrevalinResult<void> copied = fileSystem.writeFileAtomically(backupPath(path), existing.value());
+                preserved = copied.ok();
+                // A good file is never archived for want of a backup. The first
+                // time, nothing is written and the user is told; after that the
+                // saves go on without a backup.
+                if (!copied && !backupsNotTaken().find(path)) {
+                    backupsNotTaken().insert(path, copied.error().description);
+                    return TrevalinError { QStringLiteral("%1\n\nTrevalin could not keep the previous version of “%2” "
+                                                          "as its backup. Nothing was changed; the next change is "
+                                                          "saved without a backup until “%3” can be written.")
+                                               .arg(copied.error().description, path, backupPath(path)) };
+                }
+                goodWithoutBackup = !copied;
+            }
         }
-        // Unparsable, or its backup could not be written: keep it as an archive.
-        if (!preserved) {
+        // Unparsable: keep it as an archive.
+        if (!preserved && !goodWithoutBackup) {
             const TrevalinResult<QString> archived = archiveUnreadableFile(path, fileSystem);
             if (!archived)
                 return archived.error();
@@ -172,10 +272,16 @@ TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, Tr
     if (!written) {
         // A failed save must not leave the place empty, or the next start would
         // find no file and begin with nothing: put the archived file back.
-        if (!archive.isEmpty())
-            (void)fileSystem.moveItem(archive, path);
+        if (!archive.isEmpty()) {
+            if (const TrevalinResult<void> restored = fileSystem.moveItem(archive, path); !restored)
+                return TrevalinError { QStringLiteral("%1\n\nThe previous file could not be put back and is kept as "
+                                                      "“%2”: %3")
+                                           .arg(written.error().description, archive, restored.error().description) };
+        }
         return written;
     }
+    if (preserved)
+        backupsNotTaken().remove(path);
     rememberWritten(path, text, fileSystem);
     return written;
 }
