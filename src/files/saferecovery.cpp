@@ -117,6 +117,7 @@ QString entryDescription(TrevalinEntryKind kind)
         return QStringLiteral("a device, pipe or socket");
     case TrevalinEntryKind::missing:
     case TrevalinEntryKind::regularFile:
+    case TrevalinEntryKind::inaccessible:
         break;
     }
     return QStringLiteral("not a regular file");
@@ -152,7 +153,8 @@ TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, Tr
         return TrevalinRecoveryLoad<T> { TrevalinRecoveryOutcome::missing, std::nullopt, {} };
     // Only a regular file is ours to read, archive or replace: anything else
     // under the name (the home folder, a link, a device) stays exactly as it is.
-    if (kind != TrevalinEntryKind::regularFile) {
+    // (A name that cannot be looked at goes on to the read, which says why.)
+    if (kind != TrevalinEntryKind::regularFile && kind != TrevalinEntryKind::inaccessible) {
         const QString reason = QStringLiteral("Trevalin did not open “%1”: it is %2, not a file. Nothing was changed "
                                               "on disk and nothing will be saved there. Choose a file as the location, "
                                               "or move that item away, then start Trevalin again.")
@@ -171,10 +173,10 @@ TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, Tr
         // A file that cannot be read (permissions, an I/O error) is not damaged:
         // it stays where it is, untouched, and no save goes over it or its backup.
         if (!bytes) {
-            const QString reason = QStringLiteral("%1\n\nTrevalin left the file as it is and will not save over it "
+            const QString reason = QStringLiteral("%1\n\nTrevalin left “%2” as it is and will not save over it "
                                                   "or its backup until it has been read. Check the file's "
                                                   "permissions and the disk, then start Trevalin again.")
-                                       .arg(bytes.error().description);
+                                       .arg(bytes.error().description, path);
             unreadFiles().insert(path, reason);
             return TrevalinError { reason };
         }

@@ -61,7 +61,7 @@ TrevalinEntryKind LocalFileSystem::entryKind(const QString &path) const
 {
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return TrevalinEntryKind::missing;
+        return errno == ENOENT || errno == ENOTDIR ? TrevalinEntryKind::missing : TrevalinEntryKind::inaccessible;
     if (S_ISREG(status.st_mode))
         return TrevalinEntryKind::regularFile;
     if (S_ISLNK(status.st_mode))

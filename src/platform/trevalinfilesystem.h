@@ -29,8 +29,9 @@ struct TrevalinFileVersion
     }
 };
 
-// What a name is, without following a link there.
-enum class TrevalinEntryKind { missing, regularFile, symbolicLink, folder, special };
+// What a name is, without following a link there; `inaccessible` when the
+// name cannot even be looked at (a folder on the way denies it, an I/O error).
+enum class TrevalinEntryKind { missing, regularFile, symbolicLink, folder, special, inaccessible };
 
 // The largest data or configuration file read: far above any real history,
 // and a bound on what a damaged or hostile file can make the app allocate.
