@@ -25,84 +25,62 @@ TrevalinResult<TrevalinConfig> parseConfiguration(const QByteArray &text)
     return parseConfigurationMarkdown(text);
 }
 
+// What this process knows about some paths, shared by the threads that save.
+template<typename T>
+class PathTable
+{
+public:
+    std::optional<T> find(const QString &path) const
+    {
+        const QMutexLocker locker(&m_mutex);
+        const auto found = m_values.constFind(path);
+        return found == m_values.cend() ? std::nullopt : std::optional<T>(*found);
+    }
+    std::optional<T> take(const QString &path)
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_values.contains(path) ? std::optional<T>(m_values.take(path)) : std::nullopt;
+    }
+    void insert(const QString &path, const T &value)
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_values.insert(path, value);
+    }
+    void remove(const QString &path)
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_values.remove(path);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QHash<QString, T> m_values;
+};
+
 // Files whose current text this process knows to be readable: it wrote them
 // (the renderers' texts read back by construction) or read and parsed them.
 // A save over such a file, while its version is unchanged, need not read and
 // parse it again to know it may become the backup. Any change on disk (a
 // rename over it, a write, a touch) changes the version and ends the trust.
-class VerifiedFiles
+PathTable<TrevalinFileVersion> &verifiedFiles()
 {
-public:
-    std::optional<TrevalinFileVersion> take(const QString &path)
-    {
-        const QMutexLocker locker(&m_mutex);
-        const auto found = m_versions.constFind(path);
-        if (found == m_versions.cend())
-            return std::nullopt;
-        const TrevalinFileVersion version = *found;
-        m_versions.erase(found);
-        return version;
-    }
-    void remember(const QString &path, const TrevalinFileVersion &version)
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_versions.insert(path, version);
-    }
-    void forget(const QString &path)
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_versions.remove(path);
-    }
-
-private:
-    QMutex m_mutex;
-    QHash<QString, TrevalinFileVersion> m_versions;
-};
-
-VerifiedFiles &verifiedFiles()
-{
-    static VerifiedFiles files;
+    static PathTable<TrevalinFileVersion> files;
     return files;
 }
 
-// Paths named in this process for a reason, each with the text that says why.
-class PathNotes
+// Files that exist but could not be read at load, with the reason: until one
+// is read, no save may replace it or its backup, or an unread history would
+// be rotated away.
+PathTable<QString> &unreadFiles()
 {
-public:
-    std::optional<QString> find(const QString &path) const
-    {
-        const QMutexLocker locker(&m_mutex);
-        const auto found = m_notes.constFind(path);
-        return found == m_notes.cend() ? std::nullopt : std::optional(*found);
-    }
-    void insert(const QString &path, const QString &note)
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_notes.insert(path, note);
-    }
-    void remove(const QString &path)
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_notes.remove(path);
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QHash<QString, QString> m_notes;
-};
-
-// Files that exist but could not be read at load: until one is read, no save
-// may replace it or its backup, or an unread history would be rotated away.
-PathNotes &unreadFiles()
-{
-    static PathNotes files;
+    static PathTable<QString> files;
     return files;
 }
 
 // Files whose backup could not be taken, and the user was told so once.
-PathNotes &backupsNotTaken()
+PathTable<QString> &backupsNotTaken()
 {
-    static PathNotes files;
+    static PathTable<QString> files;
     return files;
 }
 
@@ -130,9 +108,9 @@ void rememberWritten(const QString &path, const QByteArray &text, const Trevalin
 {
     const std::optional<TrevalinFileVersion> version = fileSystem.fileVersion(path);
     if (version && version->size == text.size())
-        verifiedFiles().remember(path, *version);
+        verifiedFiles().insert(path, *version);
     else
-        verifiedFiles().forget(path);
+        verifiedFiles().remove(path);
 }
 
 // Makes the backup a second name of the file at `path`, provided that file
@@ -146,7 +124,7 @@ template<typename T>
 TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, TrevalinFileSystem &fileSystem,
     Parser<T> parse)
 {
-    verifiedFiles().forget(path);
+    verifiedFiles().remove(path);
     unreadFiles().remove(path);
     const TrevalinEntryKind kind = fileSystem.entryKind(path);
     if (kind == TrevalinEntryKind::missing)
@@ -185,7 +163,7 @@ TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, Tr
         if (TrevalinResult<T> value = parse(bytes.value())) {
             // Unchanged while it was read and parsed: the text on disk is the parsed one.
             if (before && fileSystem.fileVersion(path) == before)
-                verifiedFiles().remember(path, *before);
+                verifiedFiles().insert(path, *before);
             return TrevalinRecoveryLoad<T> { TrevalinRecoveryOutcome::loaded, std::move(value).value(), {} };
         }
     }

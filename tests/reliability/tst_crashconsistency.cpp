@@ -38,14 +38,6 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // The edits a killed run acknowledged, and the one it had begun.
 struct RunOutput
 {
@@ -110,12 +102,7 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
     const QString folder = root.path() + QStringLiteral("/app");
     const QString dataPath = folder + QStringLiteral("/Trevalin.md");
     const QString configPath = folder + QStringLiteral("/TrevalinConfig.md");
-    {
-        const TrevalinDocument document = CrashWorkload::initialDocument();
-        const TrevalinConfig config = CrashWorkload::initialConfiguration(dataPath, document);
-        writeBytes(dataPath, renderDataMarkdown(document.categories, document.projects, config.statuses).value());
-        writeBytes(configPath, renderConfigurationMarkdown(config).value());
-    }
+    QVERIFY(CrashWorkload::writeInitialFiles(folder));
 
     // TREVALIN_CRASH_KILLS and TREVALIN_CRASH_SEED repeat or lengthen a run;
     // a number of kills asked for is done in full, however long it takes.

@@ -5,9 +5,6 @@
 // before the edit returns.
 #include "crashworkload.h"
 
-#include "files/configurationmarkdowncodec.h"
-#include "files/datamarkdowncodec.h"
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,14 +17,6 @@
 #include <csignal>
 
 namespace {
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // One save of a file, as the calls on its temporary name and its folder show it.
 struct Save
@@ -60,10 +49,7 @@ void DurabilityTest::savesFlushDataThenRenameThenFolderBeforeTheEditReturns()
     const QString folder = root.path() + QStringLiteral("/app");
     const QString dataPath = folder + QStringLiteral("/Trevalin.md");
     const QString configPath = folder + QStringLiteral("/TrevalinConfig.md");
-    const TrevalinDocument document = CrashWorkload::initialDocument();
-    const TrevalinConfig config = CrashWorkload::initialConfiguration(dataPath, document);
-    writeBytes(dataPath, renderDataMarkdown(document.categories, document.projects, config.statuses).value());
-    writeBytes(configPath, renderConfigurationMarkdown(config).value());
+    QVERIFY(CrashWorkload::writeInitialFiles(folder));
 
     // -y names each descriptor's file, so the calls can be matched by path.
     const QString log = root.path() + QStringLiteral("/calls.log");
