@@ -51,6 +51,8 @@ START_DEADLINE = 30.0
 SETTLE_DEADLINE = 120.0
 ARRIVAL_DEADLINE = 30.0
 COMMAND_DEADLINE = 30.0
+# The edits of one scenario, so an engine that stalls fails in minutes, not at CTest's timeout.
+EDITS_DEADLINE = 180.0
 
 
 class Failure(Exception):
@@ -84,6 +86,10 @@ class Processes:
                                    stdin=subprocess.DEVNULL, preexec_fn=_die_with_harness)
         self.running.append(process)
         return process
+
+    def start_logged(self, args, env, log_path):
+        with open(log_path, "ab") as log_file:
+            return self.start(args, env, stdout=log_file)
 
     def stop(self, process, grace=10.0):
         if process.poll() is None:
@@ -268,11 +274,9 @@ class Syncthing:
         tree.write(path, encoding="unicode")
 
     def start(self):
-        log_file = open(self.log_path, "ab")
-        self.process = PROCESSES.start(
+        self.process = PROCESSES.start_logged(
             [self.executable, "serve", f"--home={self.home}", "--no-browser", "--no-restart",
-             "--no-upgrade"], self.env(), stdout=log_file)
-        log_file.close()
+             "--no-upgrade"], self.env(), self.log_path)
         poll(lambda: self._ping(), START_DEADLINE, f"{self.name}'s Syncthing to answer")
 
     def stop(self):
@@ -397,9 +401,7 @@ class Computer:
         return normalize_show(json.loads(out))
 
     def start_window(self):
-        log_file = open(os.path.join(self.root, "window.log"), "ab")
-        self.window = PROCESSES.start([self.trevalin], self.env(), stdout=log_file)
-        log_file.close()
+        self.window = PROCESSES.start_logged([self.trevalin], self.env(), os.path.join(self.root, "window.log"))
         poll(self._window_holds_lock, START_DEADLINE, f"{self.name}'s window to hold its lock")
 
     def _window_holds_lock(self):
@@ -450,7 +452,8 @@ def normalize_show(document):
             days = {day.pop("day", day.pop("date", None)): day for day in days}
         cells = {}
         for day, cell in days.items():
-            kept = {key: cell[key] for key in ("mark", "note") if key in cell}
+            # Every day of the range is listed; a 0 without a note is the same as no entry.
+            kept = {key: cell[key] for key in ("mark", "note") if cell.get(key)}
             if kept:
                 cells[day] = kept
         state[project["name"]] = cells
@@ -499,10 +502,7 @@ class Expected:
         """The fields whose last value is missing from a computer's state."""
         lost = []
         for (project, day, kind), value in self.fields.items():
-            cell = state.get(project, {}).get(day, {})
-            shown = cell.get(kind)
-            if kind == "note" and value == "":
-                shown = shown or ""
+            shown = state.get(project, {}).get(day, {}).get(kind, 0 if kind == "mark" else "")
             if shown != value:
                 lost.append((project, day, kind, value, shown))
         return lost
@@ -513,7 +513,7 @@ class Expected:
         for project, cells in state.items():
             for day, cell in cells.items():
                 for kind in ("mark", "note"):
-                    if (project, day, kind) not in self.fields and cell.get(kind) not in (None, 0, ""):
+                    if (project, day, kind) not in self.fields and kind in cell:
                         extra.append((project, day, kind, cell[kind]))
         return extra
 
@@ -532,6 +532,7 @@ class Cluster:
         self.latencies = []  # (total, Syncthing's part) in seconds
         self.figures = {}
         self.settle_deadline = SETTLE_DEADLINE
+        self.edits_end = time.monotonic() + EDITS_DEADLINE
 
     def __getitem__(self, name):
         return next(c for c in self.computers if c.name == name)
@@ -556,6 +557,9 @@ class Cluster:
             instance.stop()
 
     def edit(self, computer, edit):
+        if time.monotonic() > self.edits_end:
+            raise Failure(f"the edits took longer than {EDITS_DEADLINE:.0f} s; "
+                          f"{len(self.expected.fields)} were made")
         computer.command(*edit.args())
         self.expected.apply(edit)
 
@@ -574,31 +578,43 @@ class Cluster:
         running = self.running_instances()
         return all(instance.idle_with(self.peers(instance, running)) for instance in running)
 
-    def settle(self, computers=None):
-        """Waits until Syncthing is idle everywhere and every computer shows the same."""
-        computers = computers or self.computers
+    def settle(self):
+        """Every computer opened, Syncthing idle everywhere, all showing the same; then closed again.
+
+        A command that only reads does not look at the sync folder, so each computer
+        opens its window (which follows the folder) the way its user would.
+        """
+        opened = [c for c in self.computers if c.window is None]
+        for computer in opened:
+            computer.start_window()
         last = [None]
 
         def converged():
             if not self.syncthing_idle() or not self.folders_identical():
                 last[0] = None
                 return False
-            states = [c.show() for c in computers]
+            states = [c.show() for c in self.computers]
             same = all(state == states[0] for state in states[1:])
             # Twice in a row, so a computer still writing what it just read is waited for.
             steady = same and last[0] == states[0]
             last[0] = states[0] if same else None
-            return steady and states[0]
+            return steady
 
         try:
-            return poll(converged, self.settle_deadline, "every computer to be idle and show the same", 0.5)
+            poll(converged, self.settle_deadline, "every computer to be idle and show the same", 0.5)
         except Failure:
-            for computer in computers:
-                try:
-                    log(f"  {computer.name} shows {json.dumps(computer.show(), sort_keys=True)[:2000]}")
-                except Failure as error:
-                    log(f"  {computer.name}: {error}")
+            self.figures["lost"] = " ".join(f"{c.name}:{len(self.expected.lost_in(c.show()))}"
+                                            for c in self.computers)
             raise
+        finally:
+            for computer in opened:
+                computer.stop_window()
+        state = last[0]
+        # What the windows merged is in their files once they are gone.
+        for computer in opened:
+            if computer.show() != state:
+                raise Failure(f"{computer.name} shows another state once its window is closed")
+        return state
 
     def conflict_files(self):
         """How many files the computers keep in Conflicts/."""
@@ -655,7 +671,7 @@ def check(cluster, state):
 
 def edit_visible(state, edit):
     project, day, kind = edit.field()
-    return state.get(project, {}).get(day, {}).get(kind) == edit.value()
+    return state.get(project, {}).get(day, {}).get(kind, 0 if kind == "mark" else "") == edit.value()
 
 
 def measure_arrival(cluster, source, target, edit):
@@ -710,10 +726,16 @@ def scenario_one_by_one(cluster):
     """20 edits alternating between A and B, each waited for on the other side: the arrival time."""
     join_all(cluster)
     a, b = cluster["A"], cluster["B"]
+    # Both windows open, so each computer follows the folder as it changes.
+    a.start_window()
+    b.start_window()
     for i in range(20):
         source, target = (a, b) if i % 2 == 0 else (b, a)
         measure_arrival(cluster, source, target, edit_number(i, "one by one "))
-    check(cluster, cluster.settle())
+    state = cluster.settle()
+    a.stop_window()
+    b.stop_window()
+    check(cluster, state)
 
 
 def scenario_alternating(cluster):
