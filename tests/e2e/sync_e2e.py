@@ -756,7 +756,8 @@ def scenario_paused(cluster):
     for i, edit in enumerate(edits):
         cluster.edit(a if i % 2 == 0 else b, edit)
     state_b = b.show()
-    if any(edit_visible(state_b, edit) for edit in edits[0::2]):
+    # A zero mark looks like no entry; the others cannot be on B yet.
+    if any(edit_visible(state_b, edit) for edit in edits[0::2] if edit.value() not in (0, "")):
         raise Failure("A's edits reached B while the folder was paused")
     cluster.set_paused(False)
     check(cluster, cluster.settle())
@@ -913,6 +914,7 @@ def run_scenario(name, names, function, work, args):
     finally:
         cluster.stop()
     cluster.figures["seconds"] = round(time.monotonic() - started, 1)
+    cluster.figures["edits"] = len(cluster.expected.fields)
     return cluster.figures, cluster.latencies, error
 
 
