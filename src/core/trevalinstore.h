@@ -46,6 +46,10 @@ struct TrevalinStoreEnvironment
     QList<std::chrono::milliseconds> syncRetryDelays;     // empty: the shipped 1, 3, 8, 15, 30 s
     QList<std::chrono::milliseconds> syncDiscoveryDelays; // empty: the shipped 1.5, 3, 8 s
     std::chrono::milliseconds copyRefreshTimeout { 8000 };
+    // The command line's start-up: loads with recovery (a damaged file is
+    // still archived and its backup restored) but creates and repairs no
+    // file and starts neither sync nor the copy refresh.
+    bool quietStartUp = false;
 
     static TrevalinStoreEnvironment system(const QStringList &arguments);
 };
