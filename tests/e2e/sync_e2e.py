@@ -616,10 +616,9 @@ class Cluster:
                 raise Failure(f"{computer.name} shows another state once its window is closed")
         return state
 
-    def conflict_files(self):
-        """How many files the computers keep in Conflicts/."""
-        return sum(len(files) for c in self.computers
-                   for _, _, files in os.walk(os.path.join(c.data_folder, "Conflicts")))
+    def overwritten_listed(self):
+        """How many overwritten values the computers list in Conflicts/, one item each."""
+        return sum(line.startswith("- ") for c in self.computers for line in c.conflict_texts().splitlines())
 
     def sync_conflict_copies(self):
         copies = []
@@ -664,7 +663,7 @@ def check(cluster, state):
     extra = cluster.expected.unexpected_in(state)
     copies = cluster.sync_conflict_copies()
     cluster.figures.update({"edits": len(cluster.expected.fields), "lost": len(lost), "unexpected": len(extra),
-                            "sync_conflicts": len(copies), "listed": cluster.conflict_files()})
+                            "sync_conflicts": len(copies), "listed": cluster.overwritten_listed()})
     if lost or extra or copies:
         raise Failure(f"lost {lost[:5]}, unexpected {extra[:5]}, conflict copies {copies[:5]}")
 
@@ -840,7 +839,7 @@ def scenario_same_cell(cluster):
         words = [loser.note] if loser.note is not None else [loser.project, loser.day]
         if losing_computer.lists_in_conflicts(*words):
             listed += 1
-    cluster.figures["overwritten_listed"] = f"{listed}/{len(cells)}"
+    cluster.figures["losers_listed"] = f"{listed}/{len(cells)}"
     check(cluster, state)
     if listed != len(cells):
         raise Failure(f"only {listed} of {len(cells)} overwritten values are listed in the loser's Conflicts/")
@@ -920,8 +919,7 @@ def run_scenario(name, names, function, work, args):
 
 def report(results, latencies):
     columns = [("edits", "edits"), ("lost", "lost"), ("sync_conflicts", ".sync-conflict"),
-               ("listed", "Conflicts/ files"), ("overwritten_listed", "overwritten listed"),
-               ("seconds", "seconds")]
+               ("listed", "overwritten listed"), ("losers_listed", "losers listed"), ("seconds", "seconds")]
     print()
     print(f"{'scenario':<22} {'result':<6} " + " ".join(f"{title:>{len(title)}}" for _, title in columns))
     for name, figures, error in results:
