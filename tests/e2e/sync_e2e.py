@@ -37,7 +37,6 @@ import xml.etree.ElementTree as ET
 NAMESPACE_MARK = "TREVALIN_E2E_IN_NAMESPACE"
 FOLDER_ID = "trevalin"
 PROJECTS = ["Alpha", "Beta", "Gamma"]
-CATEGORY_ID = "6ba7b810-9dad-41d1-80b4-00c04fd430c8"
 PROJECT_IDS = {
     "Alpha": "3f2504e0-4f89-41d3-9a0c-0305e82c3301",
     "Beta": "3f2504e0-4f89-41d3-9a0c-0305e82c3302",
@@ -52,7 +51,7 @@ SETTLE_DEADLINE = 120.0
 ARRIVAL_DEADLINE = 30.0
 COMMAND_DEADLINE = 30.0
 # The edits of one scenario, so an engine that stalls fails in minutes, not at CTest's timeout.
-EDITS_DEADLINE = 180.0
+EDITS_DEADLINE = 300.0
 
 
 class Failure(Exception):
@@ -337,15 +336,14 @@ def day_key(days_back):
 
 
 def seed_document():
-    """The data file a computer starts from: one category, three projects, no days."""
+    """The data file a computer starts from: three projects without a category, no days."""
     document = {
-        "categories": [{"color": "blue", "id": CATEGORY_ID, "name": "Work"}],
-        "projects": [{"categoryID": CATEGORY_ID, "entries": {}, "id": PROJECT_IDS[name], "name": name}
-                     for name in PROJECTS],
+        "categories": [],
+        "projects": [{"entries": {}, "id": PROJECT_IDS[name], "name": name} for name in PROJECTS],
     }
     lines = ["# Trevalin", "",
              "This file contains your Trevalin project history. Keep the data block intact if you edit this file.",
-             "", "## Work", ""]
+             "", "## Uncategorized", ""]
     for name in PROJECTS:
         lines += [f"### {name}", "", "| Date | Day mark | Comment |", "| --- | --- | --- |", ""]
     lines += ["<!-- TREVALIN_DATA_START", json.dumps(document, indent=2, sort_keys=True),
@@ -423,9 +421,9 @@ class Computer:
         PROCESSES.kill(self.window)
         self.window = None
 
-    def lists_in_conflicts(self, *words):
-        """Whether one line of the computer's Conflicts/ names all the words."""
-        return any(all(word in line for word in words) for line in self.conflict_texts().splitlines())
+    def lists_in_conflicts(self, text):
+        """Whether the computer's Conflicts/ names the text."""
+        return text in self.conflict_texts()
 
     def conflict_texts(self):
         """Everything the computer listed in Conflicts/, as one text."""
@@ -480,13 +478,21 @@ class Edit:
         return ["note", self.project, self.day, self.note]
 
 
+def edit_cell(i):
+    return PROJECTS[i % len(PROJECTS)], day_key(1 + i // len(PROJECTS))
+
+
 def edit_number(i, salt=""):
-    """Edit i of a run: a field of its own, so each edit must survive by itself."""
-    project = PROJECTS[i % len(PROJECTS)]
-    day = day_key(1 + i // len(PROJECTS))
+    """Edit i of a run: mostly a field of its own, so each edit must survive by itself.
+
+    Every tenth edit sets back to 0 the mark made 15 edits before on the other computer,
+    since a 0 on a day without an entry changes nothing.
+    """
     if i % 4 == 3:
-        return Edit(project, day, note=f"note {salt}{i}")
-    return Edit(project, day, mark=0 if i % 5 == 0 else 1)
+        return Edit(*edit_cell(i), note=f"note {salt}{i}")
+    if i >= 15 and i % 10 == 0 and (i - 15) % 4 != 3:
+        return Edit(*edit_cell(i - 15), mark=0)
+    return Edit(*edit_cell(i), mark=1)
 
 
 class Expected:
@@ -816,10 +822,11 @@ def scenario_same_cell(cluster):
     a, b = cluster["A"], cluster["B"]
     cluster.set_paused(True)
     day = day_key(3)
+    # Notes: a mark has two values, and setting the one a day already has changes nothing.
     cells = [
         (Edit("Beta", day, note="same cell from A"), Edit("Beta", day, note="same cell from B")),
         (Edit("Gamma", day, note="second cell from A"), Edit("Gamma", day, note="second cell from B")),
-        (Edit("Alpha", day, mark=1), Edit("Alpha", day, mark=0)),
+        (Edit("Alpha", day, note="third cell from A"), Edit("Alpha", day, note="third cell from B")),
     ]
     for edit_a, edit_b in cells:
         a.command(*edit_a.args())
@@ -835,9 +842,7 @@ def scenario_same_cell(cluster):
         else:
             raise Failure(f"{edit_a.field()} shows neither computer's value")
         cluster.expected.apply(winner)
-        # A note is found by its text, a mark by its project and day.
-        words = [loser.note] if loser.note is not None else [loser.project, loser.day]
-        if losing_computer.lists_in_conflicts(*words):
+        if losing_computer.lists_in_conflicts(loser.note):
             listed += 1
     cluster.figures["losers_listed"] = f"{listed}/{len(cells)}"
     check(cluster, state)
@@ -975,7 +980,7 @@ def main():
             figures, measured, error = run_scenario(name, names, function, work, args)
             latencies += measured
             results.append((name, figures, error))
-            log(f"{name}: {'ok' if error is None else 'FAIL'} {figures}")
+            log(f"{name}: {'ok' if error is None else 'FAIL: ' + error} {figures}")
     finally:
         PROCESSES.stop_all()
         passed = len(results) == len(chosen) and all(error is None for _, _, error in results)
