@@ -6,7 +6,7 @@ folder; the whole run happens inside a private network namespace that has
 nothing but loopback, so no instance can reach or be reached from outside.
 
     sync_e2e.py --trevalin build/trevalin              every scenario
-    sync_e2e.py --trevalin build/trevalin --only pair  the Syncthing pair alone
+    sync_e2e.py --only pair                            the Syncthing pair alone
     sync_e2e.py --list                                 the scenario names
 
 Exit status 0 when every scenario converged with nothing lost, 1 otherwise.
