@@ -485,13 +485,13 @@ def edit_cell(i):
 def edit_number(i, salt=""):
     """Edit i of a run: mostly a field of its own, so each edit must survive by itself.
 
-    Every tenth edit sets back to 0 the mark made 15 edits before on the other computer,
-    since a 0 on a day without an entry changes nothing.
+    Every tenth edit sets back to 0 a mark the same computer made 16 edits before (a 0 on
+    a day without an entry changes nothing, and the other computer's mark may not be there yet).
     """
     if i % 4 == 3:
         return Edit(*edit_cell(i), note=f"note {salt}{i}")
-    if i >= 15 and i % 10 == 0 and (i - 15) % 4 != 3:
-        return Edit(*edit_cell(i - 15), mark=0)
+    if i >= 16 and i % 10 == 0:
+        return Edit(*edit_cell(i - 16), mark=0)
     return Edit(*edit_cell(i), mark=1)
 
 
