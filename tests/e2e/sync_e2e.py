@@ -485,13 +485,14 @@ def edit_cell(i):
 def edit_number(i, salt=""):
     """Edit i of a run: mostly a field of its own, so each edit must survive by itself.
 
-    Every tenth edit sets back to 0 a mark the same computer made 16 edits before (a 0 on
-    a day without an entry changes nothing, and the other computer's mark may not be there yet).
+    Every tenth edit sets back to 0 the mark made 18 edits before, by the same computer when
+    two or three take turns (a 0 on a day without an entry changes nothing, and another
+    computer's mark may not be there yet).
     """
     if i % 4 == 3:
         return Edit(*edit_cell(i), note=f"note {salt}{i}")
-    if i >= 16 and i % 10 == 0:
-        return Edit(*edit_cell(i - 16), mark=0)
+    if i >= 18 and i % 10 == 0:
+        return Edit(*edit_cell(i - 18), mark=0)
     return Edit(*edit_cell(i), mark=1)
 
 
