@@ -226,12 +226,12 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
     m_document = std::move(loadedDocument);
     m_config = std::move(loadedConfig);
 
-    if (!notices.isEmpty()) {
+    // A load error means a file that stays unread and is not saved over, so
+    // it is shown beside any recovery notice rather than hidden behind it.
+    if (!notices.isEmpty())
         m_errorTitle = builtInCopyText(QStringLiteral("error.recovery.title"));
-        m_errorMessage = notices.join(QStringLiteral("\n\n"));
-    } else if (!loadErrors.isEmpty()) {
-        m_errorMessage = loadErrors.join(QStringLiteral("\n\n"));
-    }
+    if (!notices.isEmpty() || !loadErrors.isEmpty())
+        m_errorMessage = (notices + loadErrors).join(QStringLiteral("\n\n"));
 
     if (!m_persistenceEnabled || m_environment.quietStartUp)
         return;

@@ -113,6 +113,7 @@ private Q_SLOTS:
     void firstLaunchWritesBothFilesQuietly();
     void damagedConfigurationIsRestoredFromItsBackup();
     void bothFilesDamagedGiveOneAlert();
+    void loadErrorShowsBesideARecoveryNotice();
     void todayColourIsUpgraded_data();
     void todayColourIsUpgraded();
     void blankDataPathIsRepaired();
@@ -211,6 +212,25 @@ void StoreTest::bothFilesDamagedGiveOneAlert()
     // The places of both files hold fresh, readable files again.
     QVERIFY(parseConfigurationMarkdown(StoreFixture::read(fixture.configPath())));
     QVERIFY(parseDataMarkdown(StoreFixture::read(fixture.dataPath())));
+}
+
+void StoreTest::loadErrorShowsBesideARecoveryNotice()
+{
+    // The configuration is restored from its backup while the data path names
+    // a folder: the alert must still say that the data file was not read.
+    StoreFixture fixture;
+    fixture.write(fixture.configPath() + QStringLiteral(".backup"),
+        StoreFixture::render(defaultConfiguration(fixture.dataPath())));
+    fixture.write(fixture.configPath(), "broken");
+    QVERIFY(QDir().mkpath(fixture.dataPath()));
+
+    auto store = fixture.start();
+    QCOMPARE(store->errorTitle(), QStringLiteral("Data Recovered"));
+    const QStringList parts = store->errorMessage().value_or(QString()).split(QStringLiteral("\n\n"));
+    QCOMPARE(parts.size(), 2);
+    QVERIFY(parts.at(0).contains(QStringLiteral("configuration file")));
+    QVERIFY2(parts.at(1).contains(fixture.dataPath()), qPrintable(parts.at(1)));
+    QVERIFY(QFileInfo(fixture.dataPath()).isDir());
 }
 
 void StoreTest::todayColourIsUpgraded_data()
