@@ -242,8 +242,8 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
         const QString previous = ownLog();
         const qint64 written = m_joined ? m_ownLogBytes : 0;
         takeNewComputerID();
+        // What this computer wrote there is its history; the rest is news.
         m_savedOffsets.insert(previous, written);
-        m_joined = false;
     }
 
     const bool fresh = !m_joined;
@@ -293,14 +293,23 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
         }
     }
 
-    // Local edits made while sync was off or the program closed are what the
-    // local files hold beyond the logged history.
-    SyncedState history = syncedStateFrom(m_replica, SyncedState { {}, {}, defaultSettings() }, {}, true);
-    QList<SyncFieldChange> changes = syncFieldChanges(history, local);
-    if (fresh && local.projects.isEmpty()) {
-        // A new computer has nothing to say yet: its settings must not
-        // replace those of computers whose logs have not arrived.
-        changes.removeIf([](const SyncFieldChange &change) { return change.field.startsWith(u"setting/"_s); });
+    QList<SyncFieldChange> changes;
+    if (fresh) {
+        // A computer new to this folder adds what it has and the folder lacks;
+        // it never deletes what it never had.
+        changes = syncFieldChanges(SyncedState { {}, {}, defaultSettings() }, local);
+        changes.removeIf([&](const SyncFieldChange &change) {
+            const SyncFieldValue *known = m_replica.field(change.field);
+            // With no projects it has nothing to say yet: its settings must not
+            // replace those of computers whose logs have not arrived.
+            return (known && known->value == change.value)
+                || (local.projects.isEmpty() && change.field.startsWith(u"setting/"_s));
+        });
+    } else {
+        // Local edits made while sync was off or the program closed are what
+        // the local files hold beyond the logged history.
+        const SyncedState history = syncedStateFrom(m_replica, SyncedState { {}, {}, defaultSettings() }, {}, true);
+        changes = syncFieldChanges(history, local);
     }
     record(changes);
     m_joined = true;
