@@ -24,6 +24,8 @@ const QString legacyFolder = u"Documents/Trevalin"_s;
 // Stamps of what an old-layout folder held: older than any logged change.
 const QString legacyComputer = u"legacy-layout"_s;
 constexpr qint64 legacyFileLimit = 256LL * 1024 * 1024;
+// Far beyond any real history (about two million changes).
+constexpr qint64 logFileLimit = 256LL * 1024 * 1024;
 // Bytes before a read offset remembered, to tell a log delivered again
 // with more lines (a new file with the same beginning) from a different one.
 constexpr qsizetype tailBytes = 64;
@@ -124,6 +126,10 @@ void SyncCoordinator::reportInStep()
 {
     if (m_awaitingJoin) {
         report(TrevalinSyncState::conflict(u"sync.detail.join"_s));
+        return;
+    }
+    if (!m_readProblem.isEmpty()) {
+        report(TrevalinSyncState::failed(m_readProblem));
         return;
     }
     const QString detail
@@ -234,6 +240,7 @@ void SyncCoordinator::start()
 
 bool SyncCoordinator::firstSync(ConfinedFolder &folder)
 {
+    m_readProblem.clear();
     loadLocalState();
     // Entries under this computer's id that it did not write: a copied home
     // folder or a restored backup writes there too, so this computer moves on.
@@ -253,9 +260,13 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
     m_logs.clear();
     for (const QString &log : logs) {
         const std::optional<TrevalinFileVersion> version = folder.fileVersion(log);
-        TrevalinResult<QByteArray> bytes = folder.readFile(log);
-        if (!version || !bytes)
+        if (!version)
+            continue; // not a regular file
+        TrevalinResult<QByteArray> bytes = folder.readFile(log, 0, logFileLimit);
+        if (!bytes) {
+            m_readProblem = bytes.error().description;
             continue; // read at the next look
+        }
         const QByteArray &text = bytes.value();
         const bool own = log == ownLog();
         // What the local files already reflect is history; the rest is news.
@@ -488,9 +499,11 @@ QList<SyncRecord> SyncCoordinator::readNews(const ConfinedFolder &folder, const 
     }
     if (version->size == cursor.offset)
         return {};
-    const TrevalinResult<QByteArray> bytes = folder.readFile(log, cursor.offset);
-    if (!bytes)
+    const TrevalinResult<QByteArray> bytes = folder.readFile(log, cursor.offset, logFileLimit);
+    if (!bytes) {
+        m_readProblem = bytes.error().description;
         return {};
+    }
     const SyncLogChunk chunk = takeSyncRecords(bytes.value());
     cursor.offset += chunk.consumed;
     if (chunk.consumed > 0)
@@ -512,6 +525,7 @@ void SyncCoordinator::scan()
         firstSync(*folder);
         return;
     }
+    m_readProblem.clear();
     // Nothing the store changed may be taken for the merged state's.
     localStateSaved();
     flush();

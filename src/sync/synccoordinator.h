@@ -143,6 +143,7 @@ private:
     bool m_joined = false;
     bool m_awaitingJoin = false;
     int m_overwrittenCount = 0;
+    QString m_readProblem; // a log that could not be read in the last look
     TrevalinSyncState m_state = TrevalinSyncState::connecting();
     QFileSystemWatcher m_watcher;
     QTimer m_settleTimer;
