@@ -617,8 +617,10 @@ void HostileInputTest::hostileSyncFolders_data()
     QTest::newRow("log is a pipe") << QStringLiteral("pipe") << Case::synced << QString();
     QTest::newRow("log is a folder") << QStringLiteral("folder") << Case::synced << QString();
     QTest::newRow("log of 300 MB") << QStringLiteral("huge") << Case::failed << QStringLiteral("changes.jsonl");
-    QTest::newRow("deeply nested line") << QStringLiteral("nested") << Case::synced << QString();
-    QTest::newRow("fields that name nothing of ours") << QStringLiteral("bad fields") << Case::synced << QString();
+    // The lines after these name this computer's project: it asks before anything is replaced.
+    QTest::newRow("deeply nested line") << QStringLiteral("nested") << Case::conflict << QStringLiteral("sync.detail.join");
+    QTest::newRow("fields that name nothing of ours") << QStringLiteral("bad fields") << Case::conflict
+                                                      << QStringLiteral("sync.detail.join");
 }
 
 void HostileInputTest::hostileSyncFolders()
