@@ -351,7 +351,13 @@ void StoreSyncTest::threeComputers()
         if (index % 7 == 0)
             carry(*computers.at(index % 3), *computers.at((index + 1) % 3));
     }
-    const QUuid gamma = c->document().projects.at(2).id;
+    // Deleted after every edit above: older edits of it stay deleted.
+    third.clock->setNow(today.addSecs(60));
+    QUuid gamma;
+    for (const TrackedProject &project : c->document().projects) {
+        if (project.name == u"Gamma"_s)
+            gamma = project.id;
+    }
     c->deleteProject(gamma);
     exchange(computers, stores);
     QCOMPARE(sharedState(*a), sharedState(*b));
