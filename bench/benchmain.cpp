@@ -141,6 +141,8 @@ struct SizeResult
     Samples loadFloor;
     Samples click;
     Samples clickSynced;
+    Samples logAppend;
+    Samples clickWithAppend;
     Samples durableFloor;
     Samples sqliteWal;
     Samples sqliteDelete;
@@ -234,9 +236,10 @@ SizeResult measureSize(qsizetype entries, const QString &root, double scale)
         const QUuid projectID = projects.at(repetition % projects.size()).id;
         const QDateTime day = dayByAdding(-((repetition / projects.size()) % 14), now);
         const double click = timeMilliseconds([&] { store.toggleDayMark(projectID, day); });
-        // With sync on, the click's line is appended to this computer's log too.
-        const double clickSynced = timeMilliseconds([&] {
-            synced.toggleDayMark(projectID, day);
+        // With sync on, the click records its change; the line is appended to
+        // this computer's log (and flushed to disk) once the clicks pause.
+        const double clickSynced = timeMilliseconds([&] { synced.toggleDayMark(projectID, day); });
+        const double append = timeMilliseconds([&] {
             if (synced.syncCoordinator())
                 synced.syncCoordinator()->flush();
         });
@@ -252,6 +255,8 @@ SizeResult measureSize(qsizetype entries, const QString &root, double scale)
             continue;
         result.click.add(click);
         result.clickSynced.add(clickSynced);
+        result.logAppend.add(append);
+        result.clickWithAppend.add(clickSynced + append);
         if (floor >= 0)
             result.durableFloor.add(floor);
         if (walUpsert >= 0)
@@ -376,10 +381,12 @@ void printSizeTable(const QList<SizeResult> &results)
         [](const SizeResult &r) { return formatRatio(r.load.median(), r.loadFloor.median()); },
         QStringLiteral("≤ 3 at 100k"));
     line(QStringLiteral("click: toggleDayMark until the save returned"), [](const SizeResult &r) { return r.click.cell(); });
-    line(QStringLiteral("click with sync on: the same, and its line appended to the change log"),
-        [](const SizeResult &r) { return r.clickSynced.cell(); });
+    line(QStringLiteral("click with sync on, until the save returned"), [](const SizeResult &r) { return r.clickSynced.cell(); });
     line(QStringLiteral("**click with sync on / off**"),
         [](const SizeResult &r) { return formatRatio(r.clickSynced.median(), r.click.median()); }, QStringLiteral("≤ 1.2"));
+    line(QStringLiteral("its change-log append (fdatasync), once clicks pause"), [](const SizeResult &r) { return r.logAppend.cell(); });
+    line(QStringLiteral("click with sync on + one append each / off"),
+        [](const SizeResult &r) { return formatRatio(r.clickWithAppend.median(), r.click.median()); });
     line(QStringLiteral("baseline: durable floor (same bytes)"), [](const SizeResult &r) { return r.durableFloor.cell(); });
     line(QStringLiteral("**click / durable floor**"),
         [](const SizeResult &r) { return formatRatio(r.click.median(), r.durableFloor.median()); },

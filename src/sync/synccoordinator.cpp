@@ -282,8 +282,12 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
         later += news.records;
         const qint64 offset = history.consumed + news.consumed;
         m_logs.insert(log, LogCursor { version->device, version->inode, offset, text.left(offset).right(tailBytes) });
-        if (own)
+        if (own) {
             m_ownLogBytes = text.size();
+            // A line cut short by a crash must not swallow the next one.
+            if (!text.isEmpty() && !text.endsWith('\n'))
+                m_pending.append('\n');
+        }
     }
     if (fresh)
         readLegacyLayout(folder, base);

@@ -50,7 +50,8 @@ public:
         std::chrono::milliseconds settleDelay { 150 };      // file events collected before reading
         std::chrono::milliseconds checkInterval { 30'000 }; // a look for changes that raised no event
         std::chrono::milliseconds retryDelay { 5'000 };     // after the folder was unavailable
-        std::chrono::milliseconds writeDelay { 0 };         // local changes collected before appending
+        // Local changes collected before appending: a burst of clicks shares one flush to disk.
+        std::chrono::milliseconds writeDelay { 300 };
     };
 
     enum class JoinChoice { mergeBoth, keepThisComputer, useSyncFolder };
