@@ -530,6 +530,21 @@ void StoreSyncTest::logsAsFileSyncServicesLeaveThem()
     QCOMPARE(projectNames(*b), QStringList { u"Project"_s });
     QCOMPARE(markOf(*b, project, today), u"1"_s);
 
+    // A log delivered anew with other beginnings is read again from its start.
+    const QString replacement = second.syncFolder + u"/Trevalin/.syncthing.replacement.tmp"_s;
+    // Its first line is new: read on from the old offset, it would be missed.
+    QByteArray lines = encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/name"_s, u"Renamed elsewhere"_s,
+        HlcStamp { today.toMSecsSinceEpoch() + 60'000, 0, first.computerID() }, {} });
+    while (lines.size() <= StoreFixture::read(logOnB).size()) // longer than what was read: the offset alone cannot tell
+        lines += encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/day/2020-01-01/note"_s, u"padding"_s,
+            HlcStamp { 1000, lines.size(), u"padding"_s }, {} });
+    second.write(replacement, lines);
+    QVERIFY(std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(logOnB).constData()) == 0);
+    b->requestSyncNow();
+    QCOMPARE(projectNames(*b), QStringList { u"Renamed elsewhere"_s });
+    QCOMPARE(noteOf(*b, project, today), u"complete note"_s); // what it said before stays merged
+    QVERIFY(b->renameProject(project, u"Project"_s));
+
     // A name in the folder turned into a link that leads outside is not followed.
     QTemporaryDir outside;
     const QString planted = outside.path() + u"/changes.jsonl"_s;
