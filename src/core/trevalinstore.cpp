@@ -232,7 +232,7 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
         m_errorMessage = loadErrors.join(QStringLiteral("\n\n"));
     }
 
-    if (!m_persistenceEnabled)
+    if (!m_persistenceEnabled || m_environment.quietStartUp)
         return;
     if (flags.configNeedsSave || flags.styleUpgraded || flags.calendarRepaired)
         saveConfiguration(flags.configFromFile && (flags.styleUpgraded || flags.calendarRepaired));

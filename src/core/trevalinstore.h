@@ -47,6 +47,10 @@ struct TrevalinStoreEnvironment
     QList<std::chrono::milliseconds> syncDiscoveryDelays;
     QString hostName; // names this computer beside its change log; empty: the system's
     std::chrono::milliseconds copyRefreshTimeout { 8000 };
+    // The command line's start-up: loads with recovery (a damaged file is
+    // still archived and its backup restored) but creates and repairs no
+    // file and starts neither sync nor the copy refresh.
+    bool quietStartUp = false;
 
     static TrevalinStoreEnvironment system(const QStringList &arguments);
 };

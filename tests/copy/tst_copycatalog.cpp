@@ -418,7 +418,9 @@ void TestCopyCatalog::shippedFileRewordsPlatformTexts()
                                      u"settings.storage.syncFolderExplanation"_s,
                                      u"settings.storage.syncFolderPanelTitle"_s, u"settings.storage.syncFolder"_s,
                                      u"settings.category.delete"_s, u"app.alreadyRunning.title"_s,
-                                     u"app.alreadyRunning.message"_s};
+                                     u"app.alreadyRunning.message"_s, u"app.lock.openAnyway"_s, u"app.lock.quit"_s,
+                                     u"app.lockFailed.title"_s, u"app.lockedElsewhere.title"_s,
+                                     u"app.lockedElsewhere.message"_s};
     const QRegularExpression placeholder(u"\\{[a-z]+\\}"_s);
     const auto placeholdersIn = [&](const QString &text) {
         QStringList names;
@@ -431,7 +433,8 @@ void TestCopyCatalog::shippedFileRewordsPlatformTexts()
     for (auto it = shipped->strings.cbegin(); it != shipped->strings.cend(); ++it) {
         QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
         QVERIFY2(builtIn.strings.contains(it.key()) || addedKeys.contains(it.key()), qPrintable(it.key()));
-        QCOMPARE(placeholdersIn(it.value()), placeholdersIn(builtIn.strings.value(it.key())));
+        if (builtIn.strings.contains(it.key()))
+            QCOMPARE(placeholdersIn(it.value()), placeholdersIn(builtIn.strings.value(it.key())));
     }
     for (const QString &key : addedKeys)
         QVERIFY2(shipped->strings.contains(key), qPrintable(key));

@@ -13,6 +13,7 @@
 #include "ui/app/plaintext.h"
 #include "ui/app/symbolicon.h"
 #include "ui/app/trevalinmainwindow.h"
+#include "ui/markupcatalog.h"
 #include "ui/matrix/addprojectbutton.h"
 #include "ui/matrix/daycell.h"
 #include "ui/matrix/inlineaddprojectrow.h"
@@ -27,6 +28,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,7 +41,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 #include <QToolButton>
+
+#include <time.h>
 
 namespace {
 
@@ -86,6 +92,43 @@ protected:
             ++count;
         return false;
     }
+};
+
+// Every day state and note of a document, one line per entry, for readable comparisons.
+QStringList entriesOf(const TrevalinDocument &document)
+{
+    QStringList lines;
+    for (const TrackedProject &project : document.projects) {
+        for (auto entry = project.entries.cbegin(); entry != project.entries.cend(); ++entry)
+            lines.append(project.name + QLatin1Char(' ') + entry.key() + QLatin1Char(' ') + entry->state.rawValue
+                + QLatin1Char(' ') + entry->comment);
+    }
+    return lines;
+}
+
+// Restores the process's time zone when a test changed it.
+class TimeZoneGuard final
+{
+public:
+    TimeZoneGuard() : m_wasSet(qEnvironmentVariableIsSet("TZ")), m_saved(qgetenv("TZ")) { }
+    ~TimeZoneGuard()
+    {
+        if (m_wasSet) {
+            set(m_saved);
+        } else {
+            qunsetenv("TZ");
+            tzset();
+        }
+    }
+    static void set(const QByteArray &zone)
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+
+private:
+    bool m_wasSet;
+    QByteArray m_saved;
 };
 
 // Lets queued layouts, deferred resizes and repaints run.
@@ -190,6 +233,11 @@ struct WindowFixture
         }
         return nullptr;
     }
+    QByteArray bytesOnDisk() const
+    {
+        QFile file(dataPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     TrevalinDocument documentOnDisk() const
     {
         QFile file(dataPath());
@@ -229,6 +277,10 @@ private Q_SLOTS:
     void addRowAddsAndCollapses();
     void addRowKeepsBlankNameOpen();
     void addRowEscapeDiscards();
+    void returnInTextFieldsChangesNoMark_data();
+    void returnInTextFieldsChangesNoMark();
+    void titleFollowsTheDay_data();
+    void titleFollowsTheDay();
     void deletingRowResizesOnce();
     void selectingCellsDoesNotResize();
     void noResizeInFullScreen();
@@ -236,6 +288,7 @@ private Q_SLOTS:
     void dayMenuResetsRange();
     void alertShowsAndClears();
     void markupInTextsStaysLiteral();
+    void catalogTextsInToolTipsStayLiteral();
     void cellAccessibility_data();
     void cellAccessibility();
     void headerAndToolTips();
@@ -632,6 +685,199 @@ void TestMainWindow::addRowKeepsBlankNameOpen()
     QCOMPARE(addRow->name(), QStringLiteral("   "));
 }
 
+// Every text field of the main window, opened with the mouse and with the
+// keyboard: Return (or Enter) confirms the field and nothing else. Before it
+// reached the matrix too and switched a day cell there, and saved it.
+void TestMainWindow::returnInTextFieldsChangesNoMark_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("cellFirst"); // a click on Beta's today before the field opens
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+
+    const QList<std::pair<QString, QString>> names = { { QStringLiteral("name"), QStringLiteral("  Piano ") },
+        { QStringLiteral("blank"), QStringLiteral("   ") } };
+    for (const QString &field : { QStringLiteral("add button"), QStringLiteral("add shortcut"),
+             QStringLiteral("rename click"), QStringLiteral("rename shortcut") }) {
+        for (const bool cellFirst : { true, false }) {
+            // The rename shortcut acts on the focused cell's row: it needs one.
+            if (field == QLatin1String("rename shortcut") && !cellFirst)
+                continue;
+            for (const auto &[nameCase, typed] : names) {
+                for (const int key : { int(Qt::Key_Return), int(Qt::Key_Enter) }) {
+                    QTest::addRow("%s, %s, %s, %s", qPrintable(field), cellFirst ? "cell selected" : "no cell",
+                        qPrintable(nameCase), key == Qt::Key_Return ? "return" : "enter")
+                        << field << cellFirst << typed << key;
+                }
+            }
+        }
+    }
+    QTest::newRow("note editor, return") << QStringLiteral("note") << true << QStringLiteral("Hi") << int(Qt::Key_Return);
+    QTest::newRow("note editor, enter") << QStringLiteral("note") << true << QStringLiteral("Hi") << int(Qt::Key_Enter);
+}
+
+void TestMainWindow::returnInTextFieldsChangesNoMark()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, cellFirst);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    auto focused = [] { return QApplication::focusWidget(); };
+    InlineAddProjectRow *addRow = fixture.view()->addRow();
+    QLineEdit *renameField = fixture.rows()->renameField();
+
+    if (cellFirst) {
+        QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 7));
+        QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.beta), day(14)), DayMark::progress);
+    }
+
+    QWidget *expectedField = nullptr;
+    if (field == QLatin1String("add button")) {
+        QTest::mouseClick(addRow->addButton(), Qt::LeftButton);
+        expectedField = addRow->nameField();
+    } else if (field == QLatin1String("add shortcut")) {
+        QTest::keyClick(focused(), Qt::Key_N, Qt::ControlModifier);
+        expectedField = addRow->nameField();
+    } else if (field == QLatin1String("rename click")) {
+        QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.rows()->nameRect(1).center());
+        expectedField = renameField;
+    } else if (field == QLatin1String("rename shortcut")) {
+        QTest::keyClick(focused(), Qt::Key_F2);
+        expectedField = renameField;
+    } else {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        expectedField = fixture.view()->noteFooter()->editor();
+    }
+    QTRY_COMPARE(focused(), expectedField);
+    if (expectedField == renameField) {
+        QCOMPARE(renameField->text(), QStringLiteral("Beta"));
+        renameField->selectAll();
+    }
+    QTest::keyClicks(focused(), typed);
+
+    const TrevalinDocument before = fixture.store->document();
+    const QByteArray bytesBefore = fixture.bytesOnDisk();
+    const std::optional<CellSelection> focusedCellBefore = fixture.view()->focusedCell();
+    KeyLeakCounter reachedMatrix(fixture.rows());
+    const std::optional<CellSelection> selectionBefore = fixture.store->selection();
+
+    QTest::keyClick(focused(), Qt::Key(key));
+    settle();
+
+    // What the field was for, and nothing else.
+    TrevalinDocument expected = before;
+    const bool blank = typed.trimmed().isEmpty();
+    bool fieldStaysOpen = false;
+    if (expectedField == addRow->nameField()) {
+        fieldStaysOpen = blank;
+        if (!blank) {
+            QCOMPARE(fixture.store->document().projects.size(), before.projects.size() + 1);
+            expected.projects.append(
+                { fixture.store->document().projects.last().id, typed.trimmed(), std::nullopt, {} });
+        }
+    } else if (expectedField == renameField) {
+        if (!blank)
+            expected.projects[1].name = typed.trimmed();
+    } else {
+        fieldStaysOpen = true;
+        DayEntry &entry = expected.projects[1].entries[QStringLiteral("2026-12-14")];
+        entry.comment += QLatin1Char('\n');
+    }
+    QCOMPARE(entriesOf(fixture.store->document()), entriesOf(expected));
+    QVERIFY(fixture.store->document() == expected);
+    QCOMPARE(reachedMatrix.count, 0);
+    QVERIFY(fixture.store->selection() == selectionBefore);
+    if (expected == before) {
+        QCOMPARE(fixture.bytesOnDisk(), bytesBefore);
+    } else {
+        const auto rendered = renderDataMarkdown(expected.categories, expected.projects,
+            fixture.store->config().statuses);
+        QVERIFY(rendered);
+        QCOMPARE(fixture.bytesOnDisk(), rendered.value());
+    }
+
+    // A field that stays open keeps the focus; one that closes hands it to
+    // the matrix without landing on a cell.
+    if (fieldStaysOpen) {
+        QVERIFY(expectedField->isVisible());
+        QCOMPARE(focused(), expectedField);
+        if (expectedField == addRow->nameField())
+            QVERIFY(addRow->isExpanded());
+    } else {
+        QVERIFY(!expectedField->isVisible());
+        QCOMPARE(focused(), fixture.rows());
+    }
+    QVERIFY(fixture.view()->focusedCell() == focusedCellBefore);
+}
+
+// The title counts the streaks that are still going today: a new day, by the
+// clock or by a new time zone, can end some, with no edit to announce it.
+void TestMainWindow::titleFollowsTheDay_data()
+{
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("later");
+    QTest::addColumn<QByteArray>("laterZone"); // empty: Berlin throughout
+    QTest::addColumn<QString>("laterTitle");
+    QTest::addColumn<int>("laterTodayColumn"); // -1: the calendar does not move
+
+    const auto utc = [](int dayOfMonth, int hour, int minute, int second) {
+        return QDateTime(QDate(2026, 12, dayOfMonth), QTime(hour, minute, second), Qt::UTC);
+    };
+    // Alpha's progress on the 13th keeps its streak going through the 14th.
+    QTest::newRow("local midnight") << utc(14, 22, 59, 59) << utc(14, 23, 0, 1) << QByteArray()
+                                    << QStringLiteral("Trevalin - 3 projects, 0 ongoing streaks") << 7;
+    QTest::newRow("zone east of the date line") << utc(14, 20, 0, 0) << utc(14, 20, 0, 30)
+                                                << QByteArrayLiteral("Pacific/Kiritimati")
+                                                << QStringLiteral("Trevalin - 3 projects, 0 ongoing streaks") << 7;
+    QTest::newRow("same day") << utc(14, 9, 0, 0) << utc(14, 22, 0, 0) << QByteArray()
+                              << QStringLiteral("Trevalin - 3 projects, 1 ongoing streaks") << -1;
+}
+
+void TestMainWindow::titleFollowsTheDay()
+{
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, later);
+    QFETCH(QByteArray, laterZone);
+    QFETCH(QString, laterTitle);
+    QFETCH(int, laterTodayColumn);
+    TimeZoneGuard zoneGuard;
+    TimeZoneGuard::set(QByteArrayLiteral("Europe/Berlin"));
+
+    WindowFixture fixture;
+    fixture.clock->setNow(start);
+    fixture.open(fixture.sampleDocument());
+    QCOMPARE(fixture.window->windowTitle(), QStringLiteral("Trevalin - 3 projects, 1 ongoing streaks"));
+    const QList<QDateTime> datesBefore = fixture.view()->dates();
+    QCOMPARE(datesBefore.at(7), day(14));
+
+    // The next check comes within a minute, however far off midnight is:
+    // a new time zone is noticed without waiting for the old midnight.
+    QTimer *timer = fixture.view()->dayChangeTimer();
+    QVERIFY(timer->isActive());
+    QVERIFY2(timer->interval() <= 60 * 1000, qPrintable(QString::number(timer->interval())));
+    const QDateTime midnightInBerlin(QDate(2026, 12, 14), QTime(23, 0), Qt::UTC);
+    QVERIFY(timer->interval() <= start.msecsTo(midnightInBerlin) + 1000);
+
+    if (!laterZone.isEmpty())
+        TimeZoneGuard::set(laterZone);
+    fixture.clock->setNow(later);
+    QSignalSpy dayChanges(fixture.view(), &TrevalinView::dayChanged);
+    // Fires the timer now instead of waiting for it.
+    QTimerEvent tick(timer->timerId());
+    QCoreApplication::sendEvent(timer, &tick);
+    settle();
+
+    QCOMPARE(fixture.window->windowTitle(), laterTitle);
+    QCOMPARE(dayChanges.count(), laterTodayColumn < 0 ? 0 : 1);
+    if (laterTodayColumn < 0)
+        QCOMPARE(fixture.view()->dates(), datesBefore);
+    else
+        QCOMPARE(fixture.view()->dates().at(laterTodayColumn).date(), QDate(2026, 12, 15));
+    QVERIFY(timer->isActive());
+}
+
 void TestMainWindow::addRowEscapeDiscards()
 {
     WindowFixture fixture;
@@ -867,6 +1113,27 @@ void TestMainWindow::markupInTextsStaysLiteral()
     QCOMPARE(plainToolTip(QStringLiteral("plain")), QStringLiteral("plain"));
     QVERIFY(plainToolTip(QStringLiteral("<b>bold</b>")).contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt;")));
     QCOMPARE(menuText(QStringLiteral("R&D")), QStringLiteral("R&&D"));
+}
+
+// Texts of a catalog from the network are shown as written, tool tips included.
+void TestMainWindow::catalogTextsInToolTipsStayLiteral()
+{
+    WindowFixture fixture;
+    fixture.appInfo->resources.insert(QStringLiteral("DefaultTrevalinCopy.json"), markedUpCatalogJson());
+    fixture.open(fixture.sampleDocument());
+    QSet<QString> keys;
+    const QStringList problems = toolTipsNotShownLiterally(fixture.window.get(), &keys);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QVERIFY(keys.contains(QStringLiteral("toolbar.settings")));
+
+    // A day cell's tool tip, asked for as the pointer asks: Alpha made progress on the 13th.
+    MatrixRowsView *rows = fixture.rows();
+    const QPoint at = fixture.cellCenter(0, 6);
+    QHelpEvent help(QEvent::ToolTip, at, rows->mapToGlobal(at));
+    QCoreApplication::sendEvent(rows, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(shownToolTipText(QToolTip::text()), catalogMarkup() + QStringLiteral("mac.cell.mark.progress"));
+    QToolTip::hideText();
 }
 
 void TestMainWindow::cellAccessibility_data()

@@ -5,6 +5,8 @@
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
 #include "platform/trevalinuserdefaults.h"
+#include "ui/app/onboardingsheet.h"
+#include "ui/markupcatalog.h"
 #include "ui/onboarding/onboardingmarkbutton.h"
 #include "ui/onboarding/onboardingpicture.h"
 #include "ui/onboarding/trevalinonboardingview.h"
@@ -140,6 +142,21 @@ private:
     {
         return view.findChild<OnboardingMarkButton *>(QStringLiteral("mark_%1_%2").arg(project).arg(day));
     }
+    // Whether this platform theme presses a focused push button on Return, as
+    // GNOME's does; Qt's default presses only on Space.
+    static bool platformPressesFocusedButtonsOnReturn()
+    {
+        QPushButton button(QStringLiteral("Probe"));
+        button.setAutoDefault(false);
+        QSignalSpy clicked(&button, &QPushButton::clicked);
+        button.show();
+        button.activateWindow();
+        if (!QTest::qWaitForWindowActive(&button))
+            return false;
+        button.setFocus();
+        QTest::keyClick(&button, Qt::Key_Return);
+        return clicked.count() == 1;
+    }
     static QString progressText(TrevalinOnboardingView &view)
     {
         return view.findChild<QLabel *>(QStringLiteral("progressLabel"))->text();
@@ -147,6 +164,24 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // Texts of a catalog from the network are shown as written, tool tips included.
+    void catalogTextsInToolTipsStayLiteral()
+    {
+        OnboardingFixture fixture;
+        fixture.appInfo->resources.insert(QStringLiteral("DefaultTrevalinCopy.json"), markedUpCatalogJson());
+        auto store = fixture.start();
+        TrevalinOnboardingView view(store.get());
+        view.show();
+        QTest::mouseClick(forward(view), Qt::LeftButton);
+        QTest::mouseClick(forward(view), Qt::LeftButton);
+        QTest::mouseClick(markButton(view, 1, 2), Qt::LeftButton);
+
+        QSet<QString> keys;
+        const QStringList problems = toolTipsNotShownLiterally(&view, &keys);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QCOMPARE(keys, QSet<QString>({ QStringLiteral("mac.cell.mark.zero"), QStringLiteral("mac.cell.mark.progress") }));
+    }
 
     void pagesAndNavigation()
     {
@@ -363,6 +398,95 @@ private Q_SLOTS:
         QTest::keyClick(nameField(view, 1), Qt::Key_Return);
         QTRY_COMPARE(store->document().projects.size(), 2);
         QVERIFY(!store->needsOnboarding());
+    }
+
+    // Return is the sheet's default action wherever the focus is. Under a
+    // platform theme that presses a focused button with Return (GNOME's; this
+    // test also runs under it) a focused mark or Back button took the key.
+    void returnPressesForwardWhateverHasFocus_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        const QList<std::pair<int, QStringList>> steps = {
+            { 0, { QStringLiteral("forwardButton") } },
+            { 1, { QStringLiteral("forwardButton"), QStringLiteral("backButton") } },
+            { 2,
+                { QStringLiteral("projectName0"), QStringLiteral("projectName1"), QStringLiteral("mark_0_0"),
+                    QStringLiteral("mark_0_1"), QStringLiteral("mark_1_2"), QStringLiteral("backButton"),
+                    QStringLiteral("forwardButton") } },
+        };
+        for (const auto &[step, targets] : steps) {
+            for (const QString &target : targets) {
+                for (const int key : { int(Qt::Key_Return), int(Qt::Key_Enter) }) {
+                    QTest::addRow("page %d, %s, %s", step + 1, qPrintable(target),
+                        key == Qt::Key_Return ? "return" : "enter")
+                        << step << target << key;
+                }
+            }
+        }
+    }
+
+    void returnPressesForwardWhateverHasFocus()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        // The run under the GNOME theme must really have Return pressing buttons.
+        if (qgetenv("QT_QPA_PLATFORMTHEME") == "gnome")
+            QVERIFY(platformPressesFocusedButtonsOnReturn());
+
+        OnboardingFixture fixture;
+        auto store = fixture.start();
+        OnboardingSheet sheet(store.get(), nullptr);
+        TrevalinOnboardingView &view = *sheet.view();
+        sheet.show();
+        sheet.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        for (int page = 0; page < step; ++page)
+            QTest::mouseClick(forward(view), Qt::LeftButton);
+        QCOMPARE(view.step(), step);
+        if (step == 2) {
+            QTest::keyClicks(nameField(view, 0), QStringLiteral("Thesis"));
+            QTest::keyClicks(nameField(view, 1), QStringLiteral("Garden"));
+            QTest::mouseClick(markButton(view, 0, 1), Qt::LeftButton);
+            QTest::mouseClick(markButton(view, 1, 2), Qt::LeftButton);
+        }
+        const QList<QList<bool>> worked = view.worked();
+        const QByteArray dataBefore = OnboardingFixture::read(store->dataURL());
+        const QByteArray configurationBefore = OnboardingFixture::read(store->configurationURL());
+
+        auto *target = view.findChild<QWidget *>(focus);
+        QVERIFY(target);
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key(key));
+        // No mark has changed, on the sheet or anywhere else.
+        QCOMPARE(view.worked(), worked);
+
+        if (step < 2) {
+            QTRY_COMPARE(view.step(), step + 1);
+            QCOMPARE(view.worked(), worked);
+            QCOMPARE(OnboardingFixture::read(store->dataURL()), dataBefore);
+            QCOMPARE(OnboardingFixture::read(store->configurationURL()), configurationBefore);
+            QVERIFY(store->document().projects.isEmpty());
+            return;
+        }
+        QTRY_VERIFY(!store->needsOnboarding());
+        QCOMPARE(view.worked(), worked);
+        const QList<TrackedProject> &projects = store->document().projects;
+        QCOMPARE(projects.size(), 2);
+        TrevalinDocument expected = store->document();
+        expected.projects = {
+            { projects.at(0).id, QStringLiteral("Thesis"), std::nullopt,
+                { { QStringLiteral("2026-12-13"), { { QStringLiteral("in-progress") }, QString() } } } },
+            { projects.at(1).id, QStringLiteral("Garden"), std::nullopt,
+                { { QStringLiteral("2026-12-14"), { { QStringLiteral("in-progress") }, QString() } } } },
+        };
+        QVERIFY(store->document() == expected);
+        const auto rendered = renderDataMarkdown(expected.categories, expected.projects, store->config().statuses);
+        QVERIFY(rendered);
+        QCOMPARE(OnboardingFixture::read(store->dataURL()), rendered.value());
     }
 
     void escapeDoesNotDismissTheSheet()

@@ -9,6 +9,7 @@
 #include "platform/trevalinclock.h"
 #include "platform/trevalinuserdefaults.h"
 #include "sync/syncrecord.h"
+#include "ui/markupcatalog.h"
 #include "ui/settings/calendarsettingstab.h"
 #include "ui/settings/categoriessettingstab.h"
 #include "ui/settings/colorpickerbutton.h"
@@ -136,6 +137,29 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // Texts of a catalog from the network are shown as written, tool tips included.
+    void catalogTextsInToolTipsStayLiteral()
+    {
+        SettingsFixture fixture;
+        fixture.appInfo->resources.insert(QStringLiteral("DefaultTrevalinCopy.json"), markedUpCatalogJson());
+        TrevalinConfig config = fixture.defaultConfig();
+        config.categories = { { QUuid::createUuid(), QStringLiteral("<i>Work</i>"), { QStringLiteral("blue") } } };
+        auto store = fixture.start(config);
+        QCOMPARE(store->text(QStringLiteral("settings.category.add")),
+            catalogMarkup() + QStringLiteral("settings.category.add"));
+        TrevalinSettingsView view(store.get());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        QSet<QString> keys;
+        const QStringList problems = toolTipsNotShownLiterally(&view, &keys);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        for (const char *key : { "settings.category.add", "settings.category.delete", "settings.category.customColor",
+                 "color.blue", "color.green", "settings.appearance.today", "settings.appearance.note",
+                 "settings.storage.syncFolderExplanation" })
+            QVERIFY2(keys.contains(QLatin1String(key)), key);
+    }
     void cleanup() { ColorPickerButton::setChooser({}); }
 
     void windowAndTabs()

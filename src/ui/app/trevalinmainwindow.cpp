@@ -75,6 +75,8 @@ TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     m_errorAlert = new ErrorAlert(store, this);
 
     connect(store, &TrevalinStore::windowTitleChanged, this, [this] { setWindowTitle(m_store->windowTitle()); });
+    // The ongoing streaks are counted up to today: a new day can end some.
+    connect(m_view, &TrevalinView::dayChanged, this, [this] { setWindowTitle(m_store->windowTitle()); });
     connect(store, &TrevalinStore::copyChanged, this, &TrevalinMainWindow::updateTexts);
     connect(store, &TrevalinStore::documentChanged, this, &TrevalinMainWindow::updateOnboarding);
     connect(store, &TrevalinStore::configChanged, this, &TrevalinMainWindow::updateOnboarding);

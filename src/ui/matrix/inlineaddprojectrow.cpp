@@ -6,12 +6,12 @@
 #include "ui/app/symbolicon.h"
 #include "ui/matrix/addprojectbutton.h"
 #include "ui/matrix/daycell.h"
+#include "ui/matrix/inlinenamefield.h"
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/matrixstyle.h"
 
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
 
 using namespace MatrixGeometry;
@@ -29,13 +29,9 @@ InlineAddProjectRow::InlineAddProjectRow(TrevalinStore *store, MatrixRowsView *r
     m_button->setObjectName(QStringLiteral("addProjectButton"));
     connect(m_button, &QAbstractButton::clicked, this, &InlineAddProjectRow::expand);
 
-    m_field = new QLineEdit(this);
+    m_field = new InlineNameField(this);
     m_field->setObjectName(QStringLiteral("addProjectField"));
-    m_field->setFrame(false);
     m_field->setFont(MatrixStyle::font(font(), MatrixStyle::bodySize, QFont::Normal));
-    QPalette fieldPalette = m_field->palette();
-    fieldPalette.setColor(QPalette::Base, Qt::transparent);
-    m_field->setPalette(fieldPalette);
     m_field->hide();
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::returnPressed, this, &InlineAddProjectRow::submit);
@@ -64,11 +60,13 @@ void InlineAddProjectRow::collapse()
 {
     m_expanded = false;
     m_field->clear();
-    const bool hadFocus = m_field->hasFocus();
+    // The matrix takes the focus before the field hides: hiding a focused
+    // field passes the focus on as Tab would, and Tab into the matrix
+    // lands on a cell.
+    if (m_field->hasFocus())
+        m_rows->setFocus(Qt::OtherFocusReason);
     m_field->hide();
     m_button->show();
-    if (hadFocus)
-        m_rows->setFocus(Qt::OtherFocusReason);
     update();
 }
 

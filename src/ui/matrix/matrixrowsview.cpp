@@ -5,6 +5,7 @@
 #include "ui/app/plaintext.h"
 #include "ui/matrix/daycell.h"
 #include "ui/matrix/inlineaddprojectrow.h"
+#include "ui/matrix/inlinenamefield.h"
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixstyle.h"
 #include "ui/matrix/projectcell.h"
@@ -12,7 +13,6 @@
 #include "ui/matrix/trevalinview.h"
 
 #include <QContextMenuEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QToolTip>
@@ -39,14 +39,10 @@ MatrixRowsView::MatrixRowsView(TrevalinStore *store, TrevalinView *view, QWidget
 
     m_addRow = new InlineAddProjectRow(store, this);
 
-    m_renameField = new QLineEdit(this);
+    m_renameField = new InlineNameField(this);
     m_renameField->setObjectName(QStringLiteral("renameField"));
-    m_renameField->setFrame(false);
     m_renameField->setFont(ProjectCell::nameFont(font()));
     m_renameField->setPlaceholderText(store->text(QStringLiteral("project.rename.placeholder")));
-    QPalette fieldPalette = m_renameField->palette();
-    fieldPalette.setColor(QPalette::Base, Qt::transparent);
-    m_renameField->setPalette(fieldPalette);
     m_renameField->setTextMargins(0, 0, 0, 0);
     m_renameField->hide();
     m_renameField->installEventFilter(this);
@@ -174,10 +170,11 @@ void MatrixRowsView::commitRename()
     // Editing ends before the store is called, so the focus loss that
     // follows a Return commits nothing a second time.
     m_renamingProject.reset();
-    const bool hadFocus = m_renameField->hasFocus();
-    m_renameField->hide();
-    if (hadFocus)
+    // Focus first: hiding the focused field would pass it on as Tab does,
+    // which lands on a cell.
+    if (m_renameField->hasFocus())
         setFocus(Qt::OtherFocusReason);
+    m_renameField->hide();
     m_store->renameProject(projectID, name);
     update();
 }
@@ -199,6 +196,8 @@ void MatrixRowsView::placeChildren()
     if (row < 0) {
         // The project went away while being renamed: nothing left to commit to.
         m_renamingProject.reset();
+        if (m_renameField->hasFocus())
+            setFocus(Qt::OtherFocusReason);
         m_renameField->hide();
         return;
     }

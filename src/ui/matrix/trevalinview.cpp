@@ -47,15 +47,12 @@ TrevalinView::TrevalinView(TrevalinStore *store, QWidget *parent)
     connect(store, &TrevalinStore::copyChanged, this, &TrevalinView::onDocumentChanged);
     connect(store, &TrevalinStore::selectionChanged, this, &TrevalinView::onSelectionChanged);
 
-    m_midnightTimer = new QTimer(this);
-    m_midnightTimer->setSingleShot(true);
-    connect(m_midnightTimer, &QTimer::timeout, this, [this] {
-        m_rows->update();
-        m_header->update();
-        scheduleLayout();
-        scheduleMidnightRefresh();
-    });
-    scheduleMidnightRefresh();
+    m_dayChangeTimer = new QTimer(this);
+    m_dayChangeTimer->setObjectName(QStringLiteral("dayChangeTimer"));
+    m_dayChangeTimer->setSingleShot(true);
+    connect(m_dayChangeTimer, &QTimer::timeout, this, &TrevalinView::checkDayChange);
+    m_shownDay = startOfLocalDay(store->now()).date();
+    scheduleDayCheck();
     scheduleLayout();
 }
 
@@ -330,11 +327,27 @@ void TrevalinView::applyWindowSizeNow()
     Q_EMIT windowSizeApplied(m_request.signature, content);
 }
 
-void TrevalinView::scheduleMidnightRefresh()
+void TrevalinView::checkDayChange()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime nextDay = dayByAdding(1, now);
-    m_midnightTimer->start(int(qBound(qint64(1000), now.msecsTo(nextDay) + 1000, qint64(24 * 3600 * 1000))));
+    // Days follow the store's clock, as everything else painted here does.
+    const QDate today = startOfLocalDay(m_store->now()).date();
+    if (today != m_shownDay) {
+        m_shownDay = today;
+        m_rows->update();
+        m_header->update();
+        scheduleLayout();
+        Q_EMIT dayChanged();
+    }
+    scheduleDayCheck();
+}
+
+void TrevalinView::scheduleDayCheck()
+{
+    constexpr qint64 longestWait = 60 * 1000;
+    const QDateTime now = m_store->now();
+    // A second past midnight, so the new day has surely begun.
+    const qint64 untilNextDay = now.msecsTo(dayByAdding(1, now)) + 1000;
+    m_dayChangeTimer->start(int(qBound(qint64(1000), untilNextDay, longestWait)));
 }
 
 void TrevalinView::resizeEvent(QResizeEvent *event)

@@ -67,8 +67,14 @@ public:
     NoteFooter *noteFooter() const { return m_footer; }
     QScrollBar *verticalBar() const { return m_verticalBar; }
     QScrollBar *horizontalBar() const { return m_horizontalBar; }
+    // Ticks at the next local midnight, and at least once a minute so that
+    // a new time zone or a clock that jumped (after suspend) is noticed.
+    QTimer *dayChangeTimer() const { return m_dayChangeTimer; }
 
 Q_SIGNALS:
+    // The local day of the store's clock changed: today's column, the
+    // streaks and the title count from another day.
+    void dayChanged();
     // The window was given a new content size for the signature.
     void windowSizeApplied(const QString &signature, QSize contentSize);
 
@@ -84,7 +90,8 @@ private:
     void onSelectionChanged();
     void applyWindowSize();
     void applyWindowSizeNow();
-    void scheduleMidnightRefresh();
+    void checkDayChange();
+    void scheduleDayCheck();
 
     TrevalinStore *m_store;
     TimelineHeader *m_header;
@@ -93,7 +100,8 @@ private:
     NoteFooter *m_footer;
     QScrollBar *m_verticalBar;
     QScrollBar *m_horizontalBar;
-    QTimer *m_midnightTimer;
+    QTimer *m_dayChangeTimer;
+    QDate m_shownDay;
 
     QList<QDateTime> m_dates;
     MatrixLayout m_layout;

@@ -2,6 +2,7 @@
 
 #include "copy/copycatalogcodec.h"
 #include "core/trevalinstore.h"
+#include "ui/app/plaintext.h"
 #include "ui/onboarding/onboardingbadgepair.h"
 #include "ui/onboarding/onboardingmarkbutton.h"
 #include "ui/onboarding/onboardingpicture.h"
@@ -142,6 +143,7 @@ QWidget *TrevalinOnboardingView::buildSetupPage()
                 m_worked[project][day] = checked;
                 refreshMarkButtons(project);
             });
+            leaveReturnToTheSheet(button);
             buttons.append(button);
             row->addWidget(button);
         }
@@ -169,6 +171,7 @@ QWidget *TrevalinOnboardingView::buildNavigationBar()
     m_backButton = new QPushButton(bar);
     m_backButton->setObjectName(QStringLiteral("backButton"));
     m_backButton->setAutoDefault(false);
+    leaveReturnToTheSheet(m_backButton);
     // The progress text stays in place when Back comes and goes.
     QSizePolicy keepSpace = m_backButton->sizePolicy();
     keepSpace.setRetainSizeWhenHidden(true);
@@ -231,6 +234,26 @@ void TrevalinOnboardingView::start()
     refreshNavigation();
 }
 
+void TrevalinOnboardingView::leaveReturnToTheSheet(QWidget *button)
+{
+    button->installEventFilter(this);
+}
+
+bool TrevalinOnboardingView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Where the platform presses a focused button with Return (GNOME does),
+    // a focused mark or Back would take the key: it is passed up to the
+    // sheet instead, whose default action is Continue or Start.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TrevalinOnboardingView::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
@@ -286,7 +309,7 @@ void TrevalinOnboardingView::refreshMarkButtons(int project)
             button->setChecked(worked);
         const QString markText = m_store->text(
             worked ? QStringLiteral("mac.cell.mark.progress") : QStringLiteral("mac.cell.mark.zero"));
-        button->setToolTip(markText);
+        button->setToolTip(plainToolTip(markText));
         button->setAccessibleTexts(
             m_store->text(QStringLiteral("cell.accessibility"),
                 { { QStringLiteral("project"), projectText }, { QStringLiteral("date"), dayLabel(day) } }),

@@ -35,6 +35,7 @@ public:
     OnboardingPicture *purposePicture() const { return m_picture; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -50,6 +51,7 @@ private:
     void refreshPicture();
     QString dayLabel(int day) const;
     QString placeholder(int project) const;
+    void leaveReturnToTheSheet(QWidget *button);
 
     TrevalinStore *m_store;
     int m_step = 0;

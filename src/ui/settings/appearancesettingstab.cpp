@@ -2,6 +2,7 @@
 
 #include "config/colorvalues.h"
 #include "core/trevalinstore.h"
+#include "ui/app/plaintext.h"
 #include "ui/settings/colorpickerbutton.h"
 #include "ui/settings/colorswatchbutton.h"
 #include "ui/settings/roundedcard.h"
@@ -119,7 +120,7 @@ void AppearanceSettingsTab::refreshTexts()
         const QList<TrevalinColorPreset> &presets = colorPresets();
         for (qsizetype index = 0; index < row.presets.size() && index < presets.size(); ++index) {
             const QString presetName = m_store->text(presets.at(index).copyKey);
-            row.presets.at(index)->setToolTip(presetName);
+            row.presets.at(index)->setToolTip(plainToolTip(presetName));
             row.presets.at(index)->setAccessibleName(presetName);
         }
     }

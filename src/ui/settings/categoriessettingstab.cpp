@@ -3,6 +3,7 @@
 #include "config/colorvalues.h"
 #include "core/trevalinstore.h"
 #include "ui/app/appearance.h"
+#include "ui/app/plaintext.h"
 #include "ui/app/symbolicon.h"
 #include "ui/settings/colorpickerbutton.h"
 #include "ui/settings/colorswatchbutton.h"
@@ -174,17 +175,19 @@ std::optional<ProjectCategory> CategoriesSettingsTab::selectedCategory() const
 
 void CategoriesSettingsTab::refreshTexts()
 {
-    m_addButton->setToolTip(m_store->text(QStringLiteral("settings.category.add")));
-    m_addButton->setAccessibleName(m_addButton->toolTip());
-    m_deleteButton->setToolTip(m_store->text(QStringLiteral("settings.category.delete")));
-    m_deleteButton->setAccessibleName(m_deleteButton->toolTip());
+    const QString add = m_store->text(QStringLiteral("settings.category.add"));
+    m_addButton->setToolTip(plainToolTip(add));
+    m_addButton->setAccessibleName(add);
+    const QString remove = m_store->text(QStringLiteral("settings.category.delete"));
+    m_deleteButton->setToolTip(plainToolTip(remove));
+    m_deleteButton->setAccessibleName(remove);
     m_placeholder->setText(m_store->text(QStringLiteral("settings.category.select")));
     m_nameField->setPlaceholderText(m_store->text(QStringLiteral("settings.category.name")));
     m_colorHeading->setText(m_store->text(QStringLiteral("settings.category.color")));
     for (ColorSwatchButton *swatch : std::as_const(m_swatches)) {
         const QString label = m_store->text(QStringLiteral("color.") + swatch->colorValue());
         swatch->setAccessibleName(label);
-        swatch->setToolTip(label);
+        swatch->setToolTip(plainToolTip(label));
     }
     const QString custom = m_store->text(QStringLiteral("settings.category.customColor"));
     m_customColorLabel->setText(custom);

@@ -2,6 +2,7 @@
 
 #include "config/colorvalues.h"
 #include "ui/app/appearance.h"
+#include "ui/app/plaintext.h"
 
 #include <QColorDialog>
 #include <QPainter>
@@ -53,7 +54,7 @@ void ColorPickerButton::setTitle(const QString &title)
 {
     m_title = title;
     setAccessibleName(title);
-    setToolTip(title);
+    setToolTip(plainToolTip(title));
 }
 
 void ColorPickerButton::setChooser(Chooser chooser)

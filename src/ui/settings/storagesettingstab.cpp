@@ -4,6 +4,7 @@
 #include "core/trevalinstore.h"
 #include "platform/filereveal.h"
 #include "sync/trevalinsyncstate.h"
+#include "ui/app/plaintext.h"
 #include "ui/app/symbolicon.h"
 #include "ui/settings/pathlabel.h"
 #include "ui/settings/roundedcard.h"
@@ -286,7 +287,7 @@ void StorageSettingsTab::refreshTexts()
     m_privateSync->setText(text("settings.storage.privateSync"));
     m_syncFolderTitle->setText(text("settings.storage.syncFolder"));
     m_chooseSyncFolder->setText(buttonText("settings.storage.chooseSyncFolder"));
-    m_chooseSyncFolder->setToolTip(text("settings.storage.syncFolderExplanation"));
+    m_chooseSyncFolder->setToolTip(plainToolTip(text("settings.storage.syncFolderExplanation")));
     m_stopSync->setText(buttonText("settings.storage.stopSync"));
     m_syncNow->setText(buttonText("settings.storage.syncNow"));
     m_useCloud->setText(buttonText("sync.conflict.useCloud"));

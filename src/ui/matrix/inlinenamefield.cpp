@@ -1,0 +1,21 @@
+#include "ui/matrix/inlinenamefield.h"
+
+#include <QKeyEvent>
+
+InlineNameField::InlineNameField(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setFrame(false);
+    QPalette transparent = palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    setPalette(transparent);
+}
+
+void InlineNameField::keyPressEvent(QKeyEvent *event)
+{
+    QLineEdit::keyPressEvent(event);
+    // Emitting returnPressed may have closed the field; the key is used up
+    // either way, also when a blank name left the field open.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        event->accept();
+}
