@@ -336,17 +336,7 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
             overwrites.append(*outcome.overwritten);
     }
     listOverwritten(overwrites);
-    m_recorded = local;
-    const SyncedState merged = syncedStateFrom(m_replica, local, {}, true);
-    bool adopted = true;
-    if (merged != local)
-        adopted = adopt(merged);
-    if (adopted) {
-        for (auto it = m_logs.cbegin(); it != m_logs.cend(); ++it)
-            m_savedOffsets.insert(it.key(), it.value().offset);
-    }
-    flush();
-    saveLocalState();
+    adoptWholeMerge(local);
     watch(folder, logs);
     m_checkTimer.start();
     if (m_state.kind() != TrevalinSyncState::Case::failed && m_state.kind() != TrevalinSyncState::Case::unavailable)
@@ -591,8 +581,7 @@ void SyncCoordinator::merge(const QList<SyncRecord> &records)
             adopted = adopt(merged);
     }
     if (adopted && !records.isEmpty()) {
-        for (auto it = m_logs.cbegin(); it != m_logs.cend(); ++it)
-            m_savedOffsets.insert(it.key(), it.value().offset);
+        rememberMergedOffsets();
         saveLocalState();
     }
 }
@@ -682,19 +671,27 @@ void SyncCoordinator::resolveJoin(JoinChoice choice)
     }
     m_awaitingJoin = false;
     m_joined = true;
+    if (adoptWholeMerge(local))
+        reportInStep();
+}
+
+bool SyncCoordinator::adoptWholeMerge(const SyncedState &local)
+{
     m_recorded = local;
     const SyncedState merged = syncedStateFrom(m_replica, local, {}, true);
-    bool adopted = true;
-    if (merged != local)
-        adopted = adopt(merged);
-    if (adopted) {
-        for (auto it = m_logs.cbegin(); it != m_logs.cend(); ++it)
-            m_savedOffsets.insert(it.key(), it.value().offset);
-    }
+    const bool adopted = merged == local || adopt(merged);
+    if (adopted)
+        rememberMergedOffsets();
     flush();
     saveLocalState();
-    if (adopted)
-        reportInStep();
+    return adopted;
+}
+
+void SyncCoordinator::rememberMergedOffsets()
+{
+    // The local files now reflect the logs up to here.
+    for (auto it = m_logs.cbegin(); it != m_logs.cend(); ++it)
+        m_savedOffsets.insert(it.key(), it.value().offset);
 }
 
 void SyncCoordinator::writeConflictCopies(const SyncedState &state, const QString &label)

@@ -118,6 +118,9 @@ private:
     // Applies records read from other logs; the merged state goes to the store.
     void merge(const QList<SyncRecord> &records);
     bool adopt(const SyncedState &state);
+    // Adopts everything merged over `local`, then writes what waits and the local sync state.
+    bool adoptWholeMerge(const SyncedState &local);
+    void rememberMergedOffsets();
     void listOverwritten(const QList<SyncOverwrite> &overwrites);
     void writeConflictCopies(const SyncedState &state, const QString &label);
     void republishOwnValues(ConfinedFolder &folder);

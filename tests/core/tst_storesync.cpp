@@ -84,6 +84,24 @@ void exchange(const QList<const Computer *> &computers, const QList<TrevalinStor
         store->requestSyncNow();
 }
 
+// Two computers in step, sharing one project named `name`.
+struct InStep
+{
+    std::unique_ptr<TrevalinStore> a;
+    std::unique_ptr<TrevalinStore> b;
+    QUuid project;
+};
+
+InStep startInStep(const Computer &first, const Computer &second, const QString &name)
+{
+    InStep pair { first.start(), nullptr, {} };
+    if (pair.a->addProject(name))
+        pair.project = pair.a->document().projects.at(0).id;
+    pair.b = second.start();
+    exchange({ &first, &second }, { pair.a.get(), pair.b.get() });
+    return pair;
+}
+
 SyncedState sharedState(const TrevalinStore &store)
 {
     return syncedStateOf(store.document(), store.config());
@@ -168,11 +186,8 @@ void StoreSyncTest::alternatingEditsWithoutWaiting()
 {
     Computer first;
     Computer second;
-    auto a = first.start();
-    QVERIFY(a->addProject(u"Shared"_s));
-    const QUuid project = a->document().projects.at(0).id;
-    auto b = second.start();
-    exchange({ &first, &second }, { a.get(), b.get() });
+    auto [a, b, project] = startInStep(first, second, u"Shared"_s);
+    QVERIFY(!project.isNull());
     QCOMPARE(b->document().projects.size(), 1);
     QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
 
@@ -265,11 +280,8 @@ void StoreSyncTest::marksThenASettingsOnlyChange()
 {
     Computer first;
     Computer second;
-    auto a = first.start();
-    QVERIFY(a->addProject(u"Marks"_s));
-    const QUuid project = a->document().projects.at(0).id;
-    auto b = second.start();
-    exchange({ &first, &second }, { a.get(), b.get() });
+    auto [a, b, project] = startInStep(first, second, u"Marks"_s);
+    QVERIFY(!project.isNull());
 
     const QDateTime today = first.clock->now();
     for (int index = 0; index < 5; ++index)
@@ -292,11 +304,8 @@ void StoreSyncTest::sameCellSetDifferentlyOnBoth()
 {
     Computer first;
     Computer second;
-    auto a = first.start();
-    QVERIFY(a->addProject(u"Contested"_s));
-    const QUuid project = a->document().projects.at(0).id;
-    auto b = second.start();
-    exchange({ &first, &second }, { a.get(), b.get() });
+    auto [a, b, project] = startInStep(first, second, u"Contested"_s);
+    QVERIFY(!project.isNull());
 
     const QDateTime today = first.clock->now();
     a->setNote(project, today, u"written on A"_s);
@@ -497,11 +506,8 @@ void StoreSyncTest::logsAsFileSyncServicesLeaveThem()
 {
     Computer first;
     Computer second;
-    auto a = first.start();
-    QVERIFY(a->addProject(u"Project"_s));
-    auto b = second.start();
-    exchange({ &first, &second }, { a.get(), b.get() });
-    const QUuid project = a->document().projects.at(0).id;
+    auto [a, b, project] = startInStep(first, second, u"Project"_s);
+    QVERIFY(!project.isNull());
     const QDateTime today = first.clock->now();
     const QString logOnB = second.syncFolder + u"/Trevalin/"_s + first.computerID() + u"/changes.jsonl"_s;
 
@@ -575,11 +581,8 @@ void StoreSyncTest::deletedLogsAndFolders()
 {
     Computer first;
     Computer second;
-    auto a = first.start();
-    QVERIFY(a->addProject(u"Kept"_s));
-    auto b = second.start();
-    exchange({ &first, &second }, { a.get(), b.get() });
-    const QUuid project = a->document().projects.at(0).id;
+    auto [a, b, project] = startInStep(first, second, u"Kept"_s);
+    QVERIFY(!project.isNull());
 
     // The user deletes A's folder on B's side: B keeps what it merged.
     QVERIFY(QDir(second.syncFolder + u"/Trevalin/"_s + first.computerID()).removeRecursively());
