@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>
@@ -187,7 +188,13 @@ private:
     TrevalinResult<void> writeLocalFiles();
     TrevalinResult<void> adoptSyncedState(const SyncedState &state);
     void markUnsynced();
+    // Writes (an invalid value removes) a per-device setting; a failure is
+    // shown like a failed save and false returned, the value kept for this run.
+    bool writeUserDefault(const QString &key, const QVariant &value);
     TrevalinResult<QByteArray> renderDataText();
+    // Renders and safely writes the data file to `path`; the text written, or
+    // nothing after showing the failure.
+    std::optional<QByteArray> writeDocument(const QString &path);
     void pushToCloud(const QByteArray *dataText, const QByteArray *configurationText);
     void stopCloudSync();
     int projectIndex(const QUuid &projectID) const;
@@ -210,6 +217,7 @@ private:
     // Every save renders the whole data file; this copies unchanged projects.
     std::unique_ptr<DataMarkdownRenderer> m_dataRenderer;
     bool m_hasUnsyncedChanges = false;
+    bool m_unsyncedFlagNotStored = false; // the last write of the flag failed
     std::optional<QString> m_lastSyncedRevision;
     std::optional<QString> m_securityScopedDataURL;
     TrevalinSavePanel *m_savePanel = nullptr;

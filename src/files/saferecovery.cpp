@@ -25,44 +25,80 @@ TrevalinResult<TrevalinConfig> parseConfiguration(const QByteArray &text)
     return parseConfigurationMarkdown(text);
 }
 
+// What this process knows about some paths, shared by the threads that save.
+template<typename T>
+class PathTable
+{
+public:
+    std::optional<T> find(const QString &path) const
+    {
+        const QMutexLocker locker(&m_mutex);
+        const auto found = m_values.constFind(path);
+        return found == m_values.cend() ? std::nullopt : std::optional<T>(*found);
+    }
+    std::optional<T> take(const QString &path)
+    {
+        const QMutexLocker locker(&m_mutex);
+        return m_values.contains(path) ? std::optional<T>(m_values.take(path)) : std::nullopt;
+    }
+    void insert(const QString &path, const T &value)
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_values.insert(path, value);
+    }
+    void remove(const QString &path)
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_values.remove(path);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QHash<QString, T> m_values;
+};
+
 // Files whose current text this process knows to be readable: it wrote them
 // (the renderers' texts read back by construction) or read and parsed them.
 // A save over such a file, while its version is unchanged, need not read and
 // parse it again to know it may become the backup. Any change on disk (a
 // rename over it, a write, a touch) changes the version and ends the trust.
-class VerifiedFiles
+PathTable<TrevalinFileVersion> &verifiedFiles()
 {
-public:
-    std::optional<TrevalinFileVersion> take(const QString &path)
-    {
-        const QMutexLocker locker(&m_mutex);
-        const auto found = m_versions.constFind(path);
-        if (found == m_versions.cend())
-            return std::nullopt;
-        const TrevalinFileVersion version = *found;
-        m_versions.erase(found);
-        return version;
-    }
-    void remember(const QString &path, const TrevalinFileVersion &version)
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_versions.insert(path, version);
-    }
-    void forget(const QString &path)
-    {
-        const QMutexLocker locker(&m_mutex);
-        m_versions.remove(path);
-    }
-
-private:
-    QMutex m_mutex;
-    QHash<QString, TrevalinFileVersion> m_versions;
-};
-
-VerifiedFiles &verifiedFiles()
-{
-    static VerifiedFiles files;
+    static PathTable<TrevalinFileVersion> files;
     return files;
+}
+
+// Files that exist but could not be read at load, with the reason: until one
+// is read, no save may replace it or its backup, or an unread history would
+// be rotated away.
+PathTable<QString> &unreadFiles()
+{
+    static PathTable<QString> files;
+    return files;
+}
+
+// Files whose backup could not be taken, and the user was told so once.
+PathTable<QString> &backupsNotTaken()
+{
+    static PathTable<QString> files;
+    return files;
+}
+
+QString entryDescription(TrevalinEntryKind kind)
+{
+    switch (kind) {
+    case TrevalinEntryKind::symbolicLink:
+        return QStringLiteral("a symbolic link");
+    case TrevalinEntryKind::folder:
+        return QStringLiteral("a folder");
+    case TrevalinEntryKind::special:
+        return QStringLiteral("a device, pipe or socket");
+    case TrevalinEntryKind::missing:
+    case TrevalinEntryKind::regularFile:
+    case TrevalinEntryKind::inaccessible:
+        break;
+    }
+    return QStringLiteral("not a regular file");
 }
 
 // After writing `text` to `path`: trust the file while it stays as written.
@@ -72,9 +108,9 @@ void rememberWritten(const QString &path, const QByteArray &text, const Trevalin
 {
     const std::optional<TrevalinFileVersion> version = fileSystem.fileVersion(path);
     if (version && version->size == text.size())
-        verifiedFiles().remember(path, *version);
+        verifiedFiles().insert(path, *version);
     else
-        verifiedFiles().forget(path);
+        verifiedFiles().remove(path);
 }
 
 // Makes the backup a second name of the file at `path`, provided that file
@@ -88,18 +124,46 @@ template<typename T>
 TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, TrevalinFileSystem &fileSystem,
     Parser<T> parse)
 {
-    if (!fileSystem.fileExists(path))
+    verifiedFiles().remove(path);
+    unreadFiles().remove(path);
+    const TrevalinEntryKind kind = fileSystem.entryKind(path);
+    if (kind == TrevalinEntryKind::missing)
         return TrevalinRecoveryLoad<T> { TrevalinRecoveryOutcome::missing, std::nullopt, {} };
+    // Only a regular file is ours to read, archive or replace: anything else
+    // under the name (the home folder, a link, a device) stays exactly as it is.
+    // (A name that cannot be looked at goes on to the read, which says why.)
+    if (kind != TrevalinEntryKind::regularFile && kind != TrevalinEntryKind::inaccessible) {
+        const QString reason = QStringLiteral("Trevalin did not open “%1”: it is %2, not a file. Nothing was changed "
+                                              "on disk and nothing will be saved there. Choose a file as the location, "
+                                              "or move that item away, then start Trevalin again.")
+                                   .arg(path, entryDescription(kind));
+        unreadFiles().insert(path, reason);
+        return TrevalinError { reason };
+    }
+    // Old saves killed in the middle left their temporary names behind.
+    (void)fileSystem.removeLeftoversOfSaves(path);
 
-    // A read failure, bytes that are not UTF-8 (the parsers refuse them) and
-    // a parse failure are all the same to the user: the file is unreadable.
-    verifiedFiles().forget(path);
+    // A file far larger than any history is damage; it is never read whole.
     const std::optional<TrevalinFileVersion> before = fileSystem.fileVersion(path);
-    if (const TrevalinResult<QByteArray> bytes = fileSystem.readFile(path)) {
+    const bool tooLarge = before && before->size > trevalinFileSizeLimit;
+    if (!tooLarge) {
+        const TrevalinResult<QByteArray> bytes = fileSystem.readFile(path);
+        // A file that cannot be read (permissions, an I/O error) is not damaged:
+        // it stays where it is, untouched, and no save goes over it or its backup.
+        if (!bytes) {
+            const QString reason = QStringLiteral("%1\n\nTrevalin left “%2” as it is and will not save over it "
+                                                  "or its backup until it has been read. Check the file's "
+                                                  "permissions and the disk, then start Trevalin again.")
+                                       .arg(bytes.error().description, path);
+            unreadFiles().insert(path, reason);
+            return TrevalinError { reason };
+        }
+        // Bytes that are not UTF-8 (the parsers refuse them) and a parse failure
+        // are the same to the user: the file is damaged.
         if (TrevalinResult<T> value = parse(bytes.value())) {
             // Unchanged while it was read and parsed: the text on disk is the parsed one.
             if (before && fileSystem.fileVersion(path) == before)
-                verifiedFiles().remember(path, *before);
+                verifiedFiles().insert(path, *before);
             return TrevalinRecoveryLoad<T> { TrevalinRecoveryOutcome::loaded, std::move(value).value(), {} };
         }
     }
@@ -110,7 +174,7 @@ TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, Tr
 
     const QString backup = backupPath(path);
     const TrevalinRecoveryLoad<T> quarantined { TrevalinRecoveryOutcome::quarantined, std::nullopt, archived.value() };
-    if (!fileSystem.fileExists(backup))
+    if (fileSystem.entryKind(backup) != TrevalinEntryKind::regularFile)
         return quarantined;
     const TrevalinResult<QByteArray> backupBytes = fileSystem.readFile(backup);
     if (!backupBytes)
@@ -130,6 +194,8 @@ template<typename T>
 TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem,
     Parser<T> parse)
 {
+    if (const std::optional<QString> unread = unreadFiles().find(path))
+        return TrevalinError { *unread };
     if (const TrevalinResult<void> folder = fileSystem.createDirectory(QFileInfo(path).absolutePath()); !folder)
         return folder;
 
@@ -141,6 +207,7 @@ TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, Tr
         preserved = linkBackup(path, *verified, fileSystem);
 
     QString archive;
+    bool goodWithoutBackup = false;
     if (!preserved && fileSystem.fileExists(path)) {
         const std::optional<TrevalinFileVersion> before = fileSystem.fileVersion(path);
         const TrevalinResult<QByteArray> existing = fileSystem.readFile(path);
@@ -156,11 +223,24 @@ TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, Tr
             // the version that was just read, or the parsed bytes are copied
             // after all (a file that changed meanwhile, or no hard links).
             preserved = before && linkBackup(path, *before, fileSystem);
-            if (!preserved)
-                preserved = fileSystem.writeFileAtomically(backupPath(path), existing.value()).ok();
+            if (!preserved) {
+                const TrevalinResult<void> copied = fileSystem.writeFileAtomically(backupPath(path), existing.value());
+                preserved = copied.ok();
+                // A good file is never archived for want of a backup. The first
+                // time, nothing is written and the user is told; after that the
+                // saves go on without a backup.
+                if (!copied && !backupsNotTaken().find(path)) {
+                    backupsNotTaken().insert(path, copied.error().description);
+                    return TrevalinError { QStringLiteral("%1\n\nTrevalin could not keep the previous version of “%2” "
+                                                          "as its backup. Nothing was changed; the next change is "
+                                                          "saved without a backup until “%3” can be written.")
+                                               .arg(copied.error().description, path, backupPath(path)) };
+                }
+                goodWithoutBackup = !copied;
+            }
         }
-        // Unparsable, or its backup could not be written: keep it as an archive.
-        if (!preserved) {
+        // Unparsable: keep it as an archive.
+        if (!preserved && !goodWithoutBackup) {
             const TrevalinResult<QString> archived = archiveUnreadableFile(path, fileSystem);
             if (!archived)
                 return archived.error();
@@ -172,10 +252,16 @@ TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, Tr
     if (!written) {
         // A failed save must not leave the place empty, or the next start would
         // find no file and begin with nothing: put the archived file back.
-        if (!archive.isEmpty())
-            (void)fileSystem.moveItem(archive, path);
+        if (!archive.isEmpty()) {
+            if (const TrevalinResult<void> restored = fileSystem.moveItem(archive, path); !restored)
+                return TrevalinError { QStringLiteral("%1\n\nThe previous file could not be put back and is kept as "
+                                                      "“%2”: %3")
+                                           .arg(written.error().description, archive, restored.error().description) };
+        }
         return written;
     }
+    if (preserved)
+        backupsNotTaken().remove(path);
     rememberWritten(path, text, fileSystem);
     return written;
 }

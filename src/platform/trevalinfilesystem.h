@@ -29,6 +29,14 @@ struct TrevalinFileVersion
     }
 };
 
+// What a name is, without following a link there; `inaccessible` when the
+// name cannot even be looked at (a folder on the way denies it, an I/O error).
+enum class TrevalinEntryKind { missing, regularFile, symbolicLink, folder, special, inaccessible };
+
+// The largest data or configuration file read: far above any real history,
+// and a bound on what a damaged or hostile file can make the app allocate.
+constexpr qint64 trevalinFileSizeLimit = 512LL * 1024 * 1024;
+
 // All file access of the store, the codecs' safe writers and the sync engine
 // goes through this interface, so tests can make any single operation fail.
 class TrevalinFileSystem
@@ -37,14 +45,28 @@ public:
     virtual ~TrevalinFileSystem() = default;
 
     virtual bool fileExists(const QString &path) const = 0;
+    // A regular file of at most trevalinFileSizeLimit bytes; anything else fails.
     virtual TrevalinResult<QByteArray> readFile(const QString &path) const = 0;
     // Temporary file in the same folder, flushed to disk, renamed over the
-    // target, then the folder itself flushed.
+    // target, then the folder itself flushed; a failed flush is a failure.
     virtual TrevalinResult<void> writeFileAtomically(const QString &path, const QByteArray &bytes) = 0;
     // Moves a file; fails when the destination exists.
     virtual TrevalinResult<void> moveItem(const QString &from, const QString &to) = 0;
     // Creates the folder with every missing intermediate folder.
     virtual TrevalinResult<void> createDirectory(const QString &path) = 0;
+
+    // What `path` names; a link is reported as a link, never followed.
+    virtual TrevalinEntryKind entryKind(const QString &path) const
+    {
+        return fileExists(path) ? TrevalinEntryKind::regularFile : TrevalinEntryKind::missing;
+    }
+    // Removes what saves killed in the middle left beside the file at `path`
+    // (temporary copies and links of it and of its backup); returns how many.
+    virtual int removeLeftoversOfSaves(const QString &path)
+    {
+        Q_UNUSED(path);
+        return 0;
+    }
 
     // The version of the regular file at `path`; nothing when there is none
     // or the platform cannot tell, and callers then take the careful path.

@@ -326,9 +326,9 @@ void RecoveryTest::faultsWhileLoading_data()
     QTest::addColumn<bool>("fileUnchanged");
 
     const QByteArray good = dataText(QStringLiteral("Good"));
-    QTest::newRow("reading a good file fails: treated as unreadable")
-        << good << Operation::readFile << QStringLiteral("Trevalin.md") << int(TrevalinRecoveryOutcome::recovered)
-        << true;
+    // A file that cannot be read is not damaged: it is not archived, nor replaced by its backup.
+    QTest::newRow("reading a good file fails: a load error, nothing moved")
+        << good << Operation::readFile << QStringLiteral("Trevalin.md") << -1 << true;
     QTest::newRow("archiving fails") << damagedText << Operation::moveItem << QString() << -1 << true;
     QTest::newRow("reading the backup fails")
         << damagedText << Operation::readFile << QStringLiteral("Trevalin.md.backup")
@@ -356,7 +356,10 @@ void RecoveryTest::faultsWhileLoading()
     QCOMPARE(fileSystem.failureCount(), 1);
     if (expected < 0) {
         QVERIFY(!result);
-        QCOMPARE(result.error().description, QStringLiteral("Disk on fire"));
+        QVERIFY2(result.error().description.startsWith(QStringLiteral("Disk on fire")),
+            qPrintable(result.error().description));
+        if (fileUnchanged)
+            QVERIFY(folder.archives().isEmpty());
     } else {
         QVERIFY(result);
         QCOMPARE(int(result.value().outcome), expected);
@@ -392,9 +395,10 @@ void RecoveryTest::faultsWhileWriting_data()
     QTest::newRow("reading the existing file fails") << true << Operation::readFile << QString() << 0 << false
                                                      << QStringLiteral("old") << QStringLiteral("previous") << 0
                                                      << false;
-    QTest::newRow("writing the backup fails: old file archived, new one written")
-        << true << Operation::writeFileAtomically << QStringLiteral("Trevalin.md.backup") << 0 << true
-        << QStringLiteral("new") << QStringLiteral("previous") << 1 << false;
+    // A good file is never archived for want of a backup: the save is refused once and says so.
+    QTest::newRow("writing the backup fails: nothing changes, the failure is reported")
+        << true << Operation::writeFileAtomically << QStringLiteral("Trevalin.md.backup") << 0 << false
+        << QStringLiteral("old") << QStringLiteral("previous") << 0 << false;
     QTest::newRow("writing the new file fails (second write)")
         << true << Operation::writeFileAtomically << QString() << 2 << false << QStringLiteral("old")
         << QStringLiteral("old") << 0 << false;
@@ -410,8 +414,12 @@ void RecoveryTest::faultsWhileWriting_data()
                                                        << 0 << false;
     QTest::newRow("every write fails") << true << Operation::writeFileAtomically << QString() << 0 << false
                                        << QStringLiteral("old") << QStringLiteral("previous") << 0 << false;
-    QTest::newRow("every write fails and the file cannot be put back")
-        << true << Operation::moveItem << QString() << 2 << false << QString() << QStringLiteral("previous") << 1
+    QTest::newRow("every write fails and the good file stays")
+        << true << Operation::moveItem << QString() << 2 << false << QStringLiteral("old") << QStringLiteral("previous")
+        << 0 << true;
+    // The error says where the damaged file is now.
+    QTest::newRow("every write fails and the damaged file cannot be put back")
+        << false << Operation::moveItem << QString() << 2 << false << QString() << QStringLiteral("previous") << 1
         << true;
 }
 
@@ -443,7 +451,8 @@ void RecoveryTest::faultsWhileWriting()
     QVERIFY(fileSystem.failureCount() >= 1);
     QCOMPARE(written.ok(), succeeds);
     if (!succeeds)
-        QCOMPARE(written.error().description, QStringLiteral("No space left"));
+        QVERIFY2(written.error().description.startsWith(QStringLiteral("No space left")),
+            qPrintable(written.error().description));
     if (onDisk == u"old")
         QCOMPARE(folder.read(QStringLiteral("Trevalin.md")), old);
     else if (onDisk == u"new")
@@ -454,6 +463,9 @@ void RecoveryTest::faultsWhileWriting()
     QCOMPARE(folder.archives().size(), archives);
     if (archives == 1)
         QCOMPARE(folder.read(folder.archives().first()), old);
+    if (onDisk.isEmpty())
+        QVERIFY2(written.error().description.contains(folder.archives().value(0, QStringLiteral("<none>"))),
+            qPrintable(written.error().description));
 }
 
 QTEST_GUILESS_MAIN(RecoveryTest)

@@ -83,7 +83,7 @@ private Q_SLOTS:
     void configurationFileTakesTheSameWay();
     void linkRefusesAnotherVersion();
     void linkOverItselfLeavesNoTemporaryName();
-    void linkFollowsSymbolicLink();
+    void linkRefusesSymbolicLink();
     void heldTextIsNeverWrittenOver();
     void entryInOneGoMatchesTheStepByStepWriter();
     void escapesLandWhereverTheyFallInAText();
@@ -320,17 +320,22 @@ void SavePathTest::linkOverItselfLeavesNoTemporaryName()
     QCOMPARE(readAll(backup()), QByteArray("text"));
 }
 
-void SavePathTest::linkFollowsSymbolicLink()
+// A link at the file's name is never followed: the backup does not become a
+// second name of whatever it points to, and stays as it was.
+void SavePathTest::linkRefusesSymbolicLink()
 {
     LocalFileSystem fileSystem;
     const QString target = m_dir->filePath(QStringLiteral("elsewhere.md"));
     QVERIFY(fileSystem.writeFileAtomically(target, "target text"));
+    QVERIFY(fileSystem.writeFileAtomically(backup(), "previous backup"));
     QVERIFY(QFile::link(target, path()));
-    const std::optional<TrevalinFileVersion> version = fileSystem.fileVersion(path());
+    QVERIFY(!fileSystem.fileVersion(path()));
+    const std::optional<TrevalinFileVersion> version = fileSystem.fileVersion(target);
     QVERIFY(version);
-    QVERIFY(fileSystem.linkReplacing(path(), backup(), *version));
-    QVERIFY(!QFileInfo(backup()).isSymLink());
-    QCOMPARE(readAll(backup()), QByteArray("target text"));
+    QVERIFY(!fileSystem.linkReplacing(path(), backup(), *version));
+    QCOMPARE(readAll(backup()), QByteArray("previous backup"));
+    QCOMPARE(readAll(target), QByteArray("target text"));
+    QVERIFY(QFileInfo(path()).isSymLink());
 }
 
 void SavePathTest::heldTextIsNeverWrittenOver()

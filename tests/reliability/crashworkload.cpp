@@ -2,10 +2,29 @@
 
 #include "core/model/daykeys.h"
 #include "core/trevalinstore.h"
+#include "files/configurationmarkdowncodec.h"
+#include "files/datamarkdowncodec.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QRandomGenerator>
 
 namespace CrashWorkload {
+
+bool writeInitialFiles(const QString &folder)
+{
+    const TrevalinDocument document = initialDocument();
+    const TrevalinConfig config = initialConfiguration(folder + QStringLiteral("/Trevalin.md"), document);
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(folder + u'/' + name);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    };
+    return QDir().mkpath(folder)
+        && write(QStringLiteral("Trevalin.md"),
+            renderDataMarkdown(document.categories, document.projects, config.statuses).value())
+        && write(QStringLiteral("TrevalinConfig.md"), renderConfigurationMarkdown(config).value());
+}
 
 QDateTime today()
 {

@@ -22,6 +22,10 @@ QDateTime today();
 TrevalinDocument initialDocument();
 TrevalinConfig initialConfiguration(const QString &dataFilePath, const TrevalinDocument &document);
 
+// Writes the files of initialDocument() and initialConfiguration() to `folder`
+// ("Trevalin.md" and "TrevalinConfig.md"), making the folder; false on failure.
+bool writeInitialFiles(const QString &folder);
+
 // Performs step `step` of the run `seed` and returns a short description.
 QString apply(TrevalinStore &store, quint64 seed, qint64 step);
 

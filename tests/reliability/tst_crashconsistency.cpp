@@ -38,14 +38,6 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // The edits a killed run acknowledged, and the one it had begun.
 struct RunOutput
 {
@@ -69,6 +61,13 @@ RunOutput readOutput(const QByteArray &output)
             run.failure = line;
     }
     return run;
+}
+
+// Names beside the two files that are neither of them nor their backups.
+QStringList leftoversIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+        .filter(QRegularExpression(QStringLiteral("^(?!(Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?$)")));
 }
 
 } // namespace
@@ -103,25 +102,24 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
     const QString folder = root.path() + QStringLiteral("/app");
     const QString dataPath = folder + QStringLiteral("/Trevalin.md");
     const QString configPath = folder + QStringLiteral("/TrevalinConfig.md");
-    {
-        const TrevalinDocument document = CrashWorkload::initialDocument();
-        const TrevalinConfig config = CrashWorkload::initialConfiguration(dataPath, document);
-        writeBytes(dataPath, renderDataMarkdown(document.categories, document.projects, config.statuses).value());
-        writeBytes(configPath, renderConfigurationMarkdown(config).value());
-    }
+    QVERIFY(CrashWorkload::writeInitialFiles(folder));
 
-    // TREVALIN_CRASH_KILLS and TREVALIN_CRASH_SEED repeat or lengthen a run.
-    const int wantedKills = qEnvironmentVariableIsSet("TREVALIN_CRASH_KILLS")
-        ? qEnvironmentVariableIntValue("TREVALIN_CRASH_KILLS")
-        : 300;
+    // TREVALIN_CRASH_KILLS and TREVALIN_CRASH_SEED repeat or lengthen a run;
+    // a number of kills asked for is done in full, however long it takes.
+    const bool killsRequested = qEnvironmentVariableIsSet("TREVALIN_CRASH_KILLS");
+    const int wantedKills = killsRequested ? qEnvironmentVariableIntValue("TREVALIN_CRASH_KILLS") : 300;
     const quint32 seed = qEnvironmentVariableIsSet("TREVALIN_CRASH_SEED")
         ? quint32(qEnvironmentVariableIntValue("TREVALIN_CRASH_SEED"))
         : QRandomGenerator::global()->generate();
     qInfo("crash seed %u (set TREVALIN_CRASH_SEED to repeat)", seed);
     QRandomGenerator random(seed);
-    // Slow builds (sanitizers) stop at the time budget, but never below a hundred kills.
+    // Without a request, slow builds (sanitizers) stop at the time budget, but
+    // never below a hundred kills.
     constexpr qint64 budgetMilliseconds = 90'000;
     constexpr int minimumKills = 100;
+    const auto withinBudget = [&](qint64 elapsedMilliseconds, int done) {
+        return killsRequested || done < minimumKills || elapsedMilliseconds < budgetMilliseconds;
+    };
 
     int kills = 0;
     int killedDuringStartUp = 0;
@@ -131,7 +129,8 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
     QElapsedTimer elapsed;
     elapsed.start();
 
-    while (kills < wantedKills && (kills < minimumKills || elapsed.elapsed() < budgetMilliseconds)) {
+    int mostLeftovers = 0;
+    while (kills < wantedKills && withinBudget(elapsed.elapsed(), kills)) {
         // The state this run starts from is whatever the last one left.
         const TrevalinResult<TrevalinDocument> baseDocument = parseDataMarkdown(readBytes(dataPath));
         const TrevalinResult<TrevalinConfig> baseConfig = parseConfigurationMarkdown(readBytes(configPath));
@@ -184,6 +183,15 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
                 qPrintable(QStringLiteral("kill %1: %2 does not read").arg(kills).arg(backup)));
         }
         const State onDisk { document.value(), config.value() };
+        // A killed save leaves at most its own temporary names, of the kinds a start clears.
+        const QStringList leftovers = leftoversIn(folder);
+        mostLeftovers = std::max(mostLeftovers, int(leftovers.size()));
+        QVERIFY2(leftovers.size() <= 2, qPrintable(leftovers.join(u' ')));
+        const QStringList strangers = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                                          .filter(QRegularExpression(QStringLiteral(
+                                              "^(?!(Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?"
+                                              "(\\.save-[0-9a-f]{16}|\\.link-[0-9a-f]{1,8})?$)")));
+        QVERIFY2(strangers.isEmpty(), qPrintable(strangers.join(u' ')));
 
         // Replay the run in memory: after the last acknowledged edit, and
         // after the one that was in flight.
@@ -211,14 +219,25 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
     // Nothing was ever found damaged, so nothing was archived.
     const QStringList archives = QDir(folder).entryList({ QStringLiteral("*corrupt-*") }, QDir::Files);
     QVERIFY2(archives.isEmpty(), qPrintable(archives.join(u' ')));
-    const QStringList leftovers = QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(
-        QRegularExpression(QStringLiteral("^(?!(Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?$)")));
 
-    QVERIFY(kills >= std::min(wantedKills, minimumKills));
-    qInfo("%d kills in %.1f s: %d during start-up, %d in the middle of an edit (%d of those already on disk), "
-          "%lld edits acknowledged, none lost; %lld temporary files left by killed saves",
-        kills, double(elapsed.elapsed()) / 1000.0, killedDuringStartUp, killedMidEdit, midEditAlreadyOnDisk,
-        acknowledged, qint64(leftovers.size()));
+    // What killed saves left behind is cleared at the next start, and nothing else is there.
+    const QStringList leftoversAfterTheLastKill = leftoversIn(folder);
+    LocalFileSystem fileSystem;
+    QVERIFY(loadDocumentWithRecovery(dataPath, fileSystem));
+    QVERIFY(loadConfigurationWithRecovery(configPath, fileSystem));
+    const QStringList leftoversAfterAStart = leftoversIn(folder);
+    QVERIFY2(leftoversAfterAStart.isEmpty(), qPrintable(leftoversAfterAStart.join(u' ')));
+
+    qInfo("%d kills of %d requested%s in %.1f s: %d during start-up, %d in the middle of an edit (%d of those "
+          "already on disk), %lld edits acknowledged, none lost; at most %d temporary files left by a killed save "
+          "(%lld after the last), none after the next start",
+        kills, wantedKills, killsRequested ? "" : " (or as many as 90 s allow)", double(elapsed.elapsed()) / 1000.0,
+        killedDuringStartUp, killedMidEdit, midEditAlreadyOnDisk, acknowledged,
+        std::max(mostLeftovers, int(leftoversAfterTheLastKill.size())), qint64(leftoversAfterTheLastKill.size()));
+    if (killsRequested)
+        QCOMPARE(kills, wantedKills);
+    else
+        QVERIFY(kills >= std::min(wantedKills, minimumKills));
 }
 
 QTEST_GUILESS_MAIN(CrashConsistencyTest)

@@ -175,6 +175,22 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
             const QString target = change == Change::colours ? attempt.fixture.configPath() : attempt.fixture.dataPath();
             attempt.fileSystem->failOn(Operation::writeFileAtomically, backupPath(target), 0,
                 QStringLiteral("Backup refused"));
+            // The first save that cannot take its backup changes nothing and
+            // says so; the saves after it go on without a backup.
+            const QByteArray before = StoreFixture::read(target);
+            if (change == Change::colours) {
+                TrevalinColors colors = attempt.store->config().colors;
+                colors.note = QStringLiteral("#111111");
+                attempt.store->setColors(colors);
+            } else {
+                attempt.store->setNote(secondProject, attempt.store->now(), QStringLiteral("before the change"));
+            }
+            QVERIFY(attempt.store->errorMessage());
+            QVERIFY2(attempt.store->errorMessage()->contains(QStringLiteral("Backup refused")),
+                qPrintable(*attempt.store->errorMessage()));
+            QCOMPARE(StoreFixture::read(target), before);
+            QVERIFY(archivesIn(attempt.fixture.appFolder()).isEmpty());
+            attempt.store->dismissError();
         }
         attempt.dataBefore = StoreFixture::read(attempt.fixture.dataPath());
         attempt.configBefore = StoreFixture::read(attempt.fixture.configPath());
@@ -238,7 +254,12 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
         }
 
         // Each file holds its old or its new version, whole; the old one is
-        // still there when the new one is.
+        // still there when the new one is, unless the user was told that its
+        // backup cannot be taken.
+        const auto withoutBackup = [&](const QString &filePath) {
+            return preparation == Preparation::backupRefused
+                && filePath == (change == Change::colours ? fixture.configPath() : fixture.dataPath());
+        };
         const auto checkFile = [&](const QString &filePath, const QByteArray &before, auto parse, const auto &now) {
             const QByteArray bytes = StoreFixture::read(filePath);
             QVERIFY2(!bytes.isEmpty(), context.constData());
@@ -247,14 +268,19 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
             const auto parsed = parse(bytes);
             QVERIFY2(parsed.ok(), context.constData());
             QVERIFY2(parsed.value() == now, context.constData());
-            QVERIFY2(preservedBeside(filePath, before), context.constData());
+            QVERIFY2(withoutBackup(filePath) || preservedBeside(filePath, before), context.constData());
         };
         checkFile(fixture.dataPath(), attempt.dataBefore, parseDataMarkdown, store.document());
         checkFile(fixture.configPath(), attempt.configBefore, parseConfigurationMarkdown, store.config());
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(preservedBeside(fixture.dataPath(), attempt.dataBefore), context.constData());
-        QVERIFY2(preservedBeside(fixture.configPath(), attempt.configBefore), context.constData());
+        QVERIFY2(withoutBackup(fixture.dataPath()) || preservedBeside(fixture.dataPath(), attempt.dataBefore),
+            context.constData());
+        QVERIFY2(withoutBackup(fixture.configPath()) || preservedBeside(fixture.configPath(), attempt.configBefore),
+            context.constData());
+        // A good file is never archived for want of a backup.
+        if (preparation == Preparation::backupRefused)
+            QVERIFY2(archivesIn(fixture.appFolder()).isEmpty(), context.constData());
 
         // The next save, with the fault gone, writes everything held in memory.
         attempt.fileSystem->clearFaults();

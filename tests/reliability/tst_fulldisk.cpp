@@ -166,24 +166,32 @@ void FullDiskTest::storeSavesOnAFullDisk()
     const QByteArray dataBefore = StoreFixture::read(dataPath);
     const QByteArray configBefore = StoreFixture::read(configPath);
     QStringList reasons;
-    const auto edit = [&](const std::function<void()> &change) {
+    // Each edit either fails in plain view, saying the disk is full, or is on disk whole.
+    const auto edit = [&](bool savesData, const std::function<void()> &change) {
         disk.makeRoom();
         QVERIFY(disk.fill(pagesLeft));
         store->dismissError();
         change();
         if (store->errorMessage()) {
             QCOMPARE(store->errorTitle(), QStringLiteral("Save Failed"));
+            QVERIFY2(store->errorMessage()->contains(noSpace), qPrintable(*store->errorMessage()));
             reasons << *store->errorMessage();
+        } else if (savesData) {
+            QCOMPARE(parseDataMarkdown(StoreFixture::read(dataPath)).value(), store->document());
+        } else {
+            QCOMPARE(parseConfigurationMarkdown(StoreFixture::read(configPath)).value(), store->config());
         }
     };
-    edit([&] { store->setNote(id, store->now(), QString(12000, u'm')); });
-    edit([&] { store->toggleDayMark(id, store->now().addDays(-1)); });
-    edit([&] {
+    edit(true, [&] { store->setNote(id, store->now(), QString(12000, u'm')); });
+    edit(true, [&] { store->toggleDayMark(id, store->now().addDays(-1)); });
+    edit(false, [&] {
         TrevalinColors colors = store->config().colors;
         colors.today = QStringLiteral("#123456");
         store->setColors(colors);
     });
     qInfo("%s", qPrintable(reasons.join(QStringLiteral(" / "))));
+    // The 12 000-character note and the day after it cannot fit in what is left.
+    QVERIFY2(reasons.size() >= 2, qPrintable(reasons.join(QStringLiteral(" / "))));
 
     // Old or new, whole, and the old one still beside a new one.
     for (const auto &[path, before] : { std::pair { dataPath, dataBefore }, std::pair { configPath, configBefore } }) {

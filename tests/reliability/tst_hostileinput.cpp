@@ -28,7 +28,12 @@
 #include <functional>
 #include <limits>
 
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -371,7 +376,7 @@ void HostileInputTest::absurdConfigurationNumbers_data()
                                              << QByteArray("[1000000000, -1000000000, 0, 8, " + largest + "]") << true;
     QTest::newRow("style revision at the limit") << QStringLiteral("styleRevision") << largest << true;
     QTest::newRow("style revision at the lower limit") << QStringLiteral("styleRevision") << smallest << true;
-    QTest::newRow("past days written 1e18") << QStringLiteral("pastDays") << QByteArray("1e18") << false;
+    QTest::newRow("past days written 1e18") << QStringLiteral("pastDays") << QByteArray("1e18") << true;
     QTest::newRow("past days beyond 64 bits") << QStringLiteral("pastDays") << QByteArray("99999999999999999999") << false;
     QTest::newRow("past days a fraction") << QStringLiteral("pastDays") << QByteArray("7.5") << false;
     QTest::newRow("10^5 weekdays") << QStringLiteral("visibleWeekdays")
@@ -425,14 +430,17 @@ void HostileInputTest::filesThatAreNotFiles_data()
     QTest::addColumn<bool>("dataFile");
     QTest::addColumn<QString>("kind");
     for (const bool dataFile : { true, false }) {
-        for (const QString &kind : { QStringLiteral("pipe"), QStringLiteral("folder") })
+        for (const QString &kind : { QStringLiteral("pipe"), QStringLiteral("folder"), QStringLiteral("link to a folder"),
+                 QStringLiteral("link to a file"), QStringLiteral("socket") })
             QTest::addRow("%s as a %s", dataFile ? "data file" : "configuration", qPrintable(kind)) << dataFile << kind;
     }
 }
 
 // A pipe under a file's name would block a plain open() until someone writes
-// to it; a folder cannot be read at all. The store starts in a child process,
-// so a hang shows as a timeout instead of stopping the test run.
+// to it; a folder (the home folder, say) must never be moved aside. Anything
+// but a regular file is a load error: nothing on disk changes, not at start-up
+// and not by the edit after it. The store runs in a child process, so a hang
+// shows as a timeout instead of stopping the test run.
 void HostileInputTest::filesThatAreNotFiles()
 {
     QFETCH(bool, dataFile);
@@ -447,10 +455,29 @@ void HostileInputTest::filesThatAreNotFiles()
     const QByteArray good = StoreFixture::read(path);
     fixture.write(backupPath(path), good);
     QVERIFY(QFile::remove(path));
-    if (kind == u"pipe")
+    const QString elsewhere = fixture.root.path() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    fixture.write(elsewhere + QStringLiteral("/own.txt"), "the user's own file");
+    int socketDescriptor = -1;
+    if (kind == u"pipe") {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else
+    } else if (kind == u"folder") {
         QVERIFY(QDir().mkpath(path));
+        fixture.write(path + QStringLiteral("/inside.txt"), "a file in the folder");
+    } else if (kind == u"link to a folder") {
+        QVERIFY(QFile::link(elsewhere, path));
+    } else if (kind == u"link to a file") {
+        QVERIFY(QFile::link(elsewhere + QStringLiteral("/own.txt"), path));
+    } else {
+        socketDescriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(size_t(name.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QCOMPARE(::bind(socketDescriptor, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    }
+    auto before = treeOf(fixture.root.path());
 
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -461,12 +488,26 @@ void HostileInputTest::filesThatAreNotFiles()
         child.kill();
         child.waitForFinished();
     }
+    if (socketDescriptor >= 0)
+        ::close(socketDescriptor);
     QVERIFY2(finished, qPrintable(QStringLiteral("start-up hangs on a %1 at %2").arg(kind, path)));
     const QByteArray output = child.readAll();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-    // The odd entry is moved aside and the backup restored.
-    QVERIFY2(output.contains("Data Recovered"), output.constData());
-    QCOMPARE(StoreFixture::read(path), good);
+    // The alert names the path and says nothing was changed, at start and after an edit.
+    QVERIFY2(output.contains("Trevalin did not open “" + QFile::encodeName(path) + "”"), output.constData());
+    QVERIFY2(output.contains("Nothing was changed on disk"), output.constData());
+    QVERIFY2(output.contains("after an edit: Save Failed: Trevalin did not open"), output.constData());
+    QVERIFY2(!output.contains("Data Recovered"), output.constData());
+    // Only the other file (and its backup) is saved by the edit.
+    const QString other = dataFile ? fixture.configPath() : fixture.dataPath();
+    auto after = treeOf(fixture.root.path());
+    for (const QString &saved : { other, backupPath(other) }) {
+        before.remove(saved);
+        after.remove(saved);
+    }
+    QCOMPARE(after.keys().size(), before.keys().size());
+    const QStringList changed = changesOutside(before, after, {});
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u' ')));
 }
 
 // An empty answer arrives as a null view; simdjson copies from the pointer,
@@ -722,6 +763,11 @@ static int startStoreIn(const QString &folder)
     environment.appInfo = appInfo;
     TrevalinStore store(std::nullopt, std::nullopt, true, environment);
     std::printf("%s: %s\n", qPrintable(store.errorTitle()), qPrintable(store.errorMessage().value_or(QString())));
+    // One edit saves both files.
+    store.dismissError();
+    (void)store.addCategory(QStringLiteral("Errands"), CategoryColor { QStringLiteral("teal") });
+    std::printf("after an edit: %s: %s\n", qPrintable(store.errorTitle()),
+        qPrintable(store.errorMessage().value_or(QString())));
     return 0;
 }
 

@@ -42,6 +42,8 @@ public:
     void setReportsFileVersions(bool reports) { m_reportsFileVersions = reports; }
 
     bool fileExists(const QString &path) const override;
+    TrevalinEntryKind entryKind(const QString &path) const override { return m_local.entryKind(path); }
+    int removeLeftoversOfSaves(const QString &path) override { return m_local.removeLeftoversOfSaves(path); }
     TrevalinResult<QByteArray> readFile(const QString &path) const override;
     TrevalinResult<void> writeFileAtomically(const QString &path, const QByteArray &bytes) override;
     TrevalinResult<void> moveItem(const QString &from, const QString &to) override;
