@@ -141,8 +141,12 @@ std::optional<ConfinedFolder> SyncCoordinator::openFolder()
 {
     // Opened anew each time: a folder deleted and made again is a different folder.
     TrevalinResult<ConfinedFolder> folder = ConfinedFolder::open(m_syncFolder, false);
-    if (!folder)
+    if (!folder) {
+        // Gone, or not there yet: tried again after a while.
+        report(TrevalinSyncState::unavailable(u"sync.detail.notReady"_s));
+        m_retryTimer.start();
         return std::nullopt;
+    }
     return std::move(folder).value();
 }
 
@@ -230,11 +234,8 @@ void SyncCoordinator::start()
 {
     m_started = true;
     std::optional<ConfinedFolder> folder = openFolder();
-    if (!folder) {
-        report(TrevalinSyncState::unavailable(u"sync.detail.notReady"_s));
-        m_retryTimer.start();
+    if (!folder)
         return;
-    }
     firstSync(*folder);
 }
 
@@ -435,11 +436,8 @@ void SyncCoordinator::flush()
     if (m_pending.isEmpty())
         return;
     std::optional<ConfinedFolder> folder = openFolder();
-    if (!folder) {
-        report(TrevalinSyncState::unavailable(u"sync.detail.notReady"_s));
-        m_retryTimer.start();
+    if (!folder)
         return;
-    }
     if (!folder->fileVersion(ownFolder() + u'/' + computerFileName)) {
         const QString text = u"# Trevalin computer\n\n- Host: "_s + oneLine(m_environment.hostName)
             + u"\n- Created: "_s + m_environment.clock->now().toString(Qt::ISODate) + u"\n- Computer id: "_s
@@ -510,11 +508,8 @@ void SyncCoordinator::scan()
     if (!m_started)
         return;
     std::optional<ConfinedFolder> folder = openFolder();
-    if (!folder) {
-        report(TrevalinSyncState::unavailable(u"sync.detail.notReady"_s));
-        m_retryTimer.start();
+    if (!folder)
         return;
-    }
     if (!m_ready) {
         firstSync(*folder);
         return;

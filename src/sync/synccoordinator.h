@@ -102,6 +102,7 @@ private:
 
     void report(const TrevalinSyncState &state);
     void reportInStep();
+    // The sync folder, or nothing (then reported unavailable and retried).
     std::optional<ConfinedFolder> openFolder();
     void loadLocalState();
     void saveLocalState();
