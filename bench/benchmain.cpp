@@ -17,6 +17,8 @@
 
 #include "core/model/daykeys.h"
 #include "core/trevalinstore.h"
+#include "platform/trevalinuserdefaults.h"
+#include "sync/synccoordinator.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 
@@ -138,6 +140,9 @@ struct SizeResult
     Samples load;
     Samples loadFloor;
     Samples click;
+    Samples clickSynced;
+    Samples logAppend;
+    Samples clickWithAppend;
     Samples durableFloor;
     Samples sqliteWal;
     Samples sqliteDelete;
@@ -215,6 +220,15 @@ SizeResult measureSize(qsizetype entries, const QString &root, double scale)
     if (!wal.isReady() || !rollback.isReady())
         result.problem = QStringLiteral("SQLite: %1").arg(wal.problem() + rollback.problem());
     TrevalinStore store(std::nullopt, std::nullopt, true, benchStoreEnvironment(folder));
+    // The same history in a folder of its own, syncing through a folder beside it.
+    const QString syncedFolder = folder + QStringLiteral("-synced");
+    if (!prepareFolder(syncedFolder, document, nullptr) || !QDir().mkpath(syncedFolder + QStringLiteral("/sync")))
+        result.problem = QStringLiteral("could not write into %1").arg(syncedFolder);
+    TrevalinStoreEnvironment syncedEnvironment = benchStoreEnvironment(syncedFolder);
+    syncedEnvironment.userDefaults->setValue(QStringLiteral("TrevalinSyncFolder"), syncedFolder + QStringLiteral("/sync"));
+    TrevalinStore synced(std::nullopt, std::nullopt, true, syncedEnvironment);
+    if (!synced.syncCoordinator() || synced.syncState().kind() != TrevalinSyncState::Case::synced)
+        result.problem = QStringLiteral("sync did not start");
     const QList<TrackedProject> &projects = store.document().projects;
     const QDateTime now = store.now();
     for (int repetition = 0; repetition <= repetitions.click; ++repetition) {
@@ -222,8 +236,15 @@ SizeResult measureSize(qsizetype entries, const QString &root, double scale)
         const QUuid projectID = projects.at(repetition % projects.size()).id;
         const QDateTime day = dayByAdding(-((repetition / projects.size()) % 14), now);
         const double click = timeMilliseconds([&] { store.toggleDayMark(projectID, day); });
-        if (store.errorMessage()) {
-            result.problem = *store.errorMessage();
+        // With sync on, the click records its change; the line is appended to
+        // this computer's log (and flushed to disk) once the clicks pause.
+        const double clickSynced = timeMilliseconds([&] { synced.toggleDayMark(projectID, day); });
+        const double append = timeMilliseconds([&] {
+            if (synced.syncCoordinator())
+                synced.syncCoordinator()->flush();
+        });
+        if (store.errorMessage() || synced.errorMessage()) {
+            result.problem = store.errorMessage().value_or(synced.errorMessage().value_or(QString()));
             break;
         }
         // The floor writes exactly the bytes that the click wrote.
@@ -233,6 +254,9 @@ SizeResult measureSize(qsizetype entries, const QString &root, double scale)
         if (repetition == 0)
             continue;
         result.click.add(click);
+        result.clickSynced.add(clickSynced);
+        result.logAppend.add(append);
+        result.clickWithAppend.add(clickSynced + append);
         if (floor >= 0)
             result.durableFloor.add(floor);
         if (walUpsert >= 0)
@@ -357,6 +381,12 @@ void printSizeTable(const QList<SizeResult> &results)
         [](const SizeResult &r) { return formatRatio(r.load.median(), r.loadFloor.median()); },
         QStringLiteral("≤ 3 at 100k"));
     line(QStringLiteral("click: toggleDayMark until the save returned"), [](const SizeResult &r) { return r.click.cell(); });
+    line(QStringLiteral("click with sync on, until the save returned"), [](const SizeResult &r) { return r.clickSynced.cell(); });
+    line(QStringLiteral("**click with sync on / off**"),
+        [](const SizeResult &r) { return formatRatio(r.clickSynced.median(), r.click.median()); }, QStringLiteral("≤ 1.2"));
+    line(QStringLiteral("its change-log append (fdatasync), once clicks pause"), [](const SizeResult &r) { return r.logAppend.cell(); });
+    line(QStringLiteral("click with sync on + one append each / off"),
+        [](const SizeResult &r) { return formatRatio(r.clickWithAppend.median(), r.click.median()); });
     line(QStringLiteral("baseline: durable floor (same bytes)"), [](const SizeResult &r) { return r.durableFloor.cell(); });
     line(QStringLiteral("**click / durable floor**"),
         [](const SizeResult &r) { return formatRatio(r.click.median(), r.durableFloor.median()); },

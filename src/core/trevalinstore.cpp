@@ -14,7 +14,7 @@
 #include "platform/trevalinclock.h"
 #include "platform/trevalinpaths.h"
 #include "platform/trevalinuserdefaults.h"
-#include "sync/trevalincloudsync.h"
+#include "sync/synccoordinator.h"
 
 #include <QDir>
 #include <QFileInfo>

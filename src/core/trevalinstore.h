@@ -4,7 +4,6 @@
 #include "copy/trevalincopycatalog.h"
 #include "core/model/trevalindocument.h"
 #include "platform/trevalinerror.h"
-#include "sync/trevalincloudsnapshot.h"
 #include "sync/trevalinsyncstate.h"
 
 #include <QDateTime>
@@ -24,10 +23,10 @@ class DataMarkdownRenderer;
 class QNetworkAccessManager;
 class TrevalinAppInfo;
 class TrevalinClock;
-class TrevalinCloudSync;
 class TrevalinFileSystem;
 class TrevalinSavePanel;
-class TrevalinSyncBackend;
+class SyncCoordinator;
+struct SyncedState;
 class TrevalinUserDefaults;
 
 // The operating-system services the store works with. The application passes
@@ -42,10 +41,12 @@ struct TrevalinStoreEnvironment
     QString applicationFolder; // holds Trevalin.md, TrevalinConfig.md and "Conflicts"
     QString homeFolder;        // expands "~" in configured paths
     QStringList arguments;     // launch arguments ("--demo", "--demo-large")
-    // Builds the sync backend; unset means the sync-folder backend on userDefaults.
-    std::function<std::unique_ptr<TrevalinSyncBackend>()> makeSyncBackend;
-    QList<std::chrono::milliseconds> syncRetryDelays;     // empty: the shipped 1, 3, 8, 15, 30 s
-    QList<std::chrono::milliseconds> syncDiscoveryDelays; // empty: the shipped 1.5, 3, 8 s
+    // Sync timings: the first retry delay is how long an unavailable sync
+    // folder waits before the next try (empty: 5 s); the first discovery delay
+    // is how long file events are collected before the logs are read (empty: 150 ms).
+    QList<std::chrono::milliseconds> syncRetryDelays;
+    QList<std::chrono::milliseconds> syncDiscoveryDelays;
+    QString hostName; // names this computer beside its change log; empty: the system's
     std::chrono::milliseconds copyRefreshTimeout { 8000 };
     // The command line's start-up: loads with recovery (a damaged file is
     // still archived and its backup restored) but creates and repairs no
@@ -94,8 +95,9 @@ public:
     bool persistenceEnabled() const { return m_persistenceEnabled; }
     bool hasUnsyncedChanges() const { return m_hasUnsyncedChanges; }
     std::optional<QString> lastSyncedRevision() const { return m_lastSyncedRevision; }
-    const std::optional<TrevalinCloudSnapshot> &pendingConflictSnapshot() const { return m_pendingConflictSnapshot; }
-    TrevalinCloudSync *cloudSync() const { return m_cloudSync.get(); }
+    SyncCoordinator *syncCoordinator() const { return m_sync.get(); }
+    // Values of this computer replaced by concurrent edits elsewhere, as listed in Conflicts.
+    int overwrittenChangeCount() const;
     QDateTime now() const;
     // Text of a copy key in the active catalog.
     QString text(const QString &key, const CopyPlaceholders &placeholders = {}) const;
@@ -153,8 +155,10 @@ public:
 
     // Sync.
     void startCloudSync();
-    bool applyCloudSnapshot(const TrevalinCloudSnapshot &snapshot, bool force);
     void requestSyncNow();
+    // The three answers when this computer and the sync folder hold histories
+    // that never met: keep both, keep this computer's, or take the folder's.
+    void mergeSyncHistories();
     void keepLocalVersion();
     void useCloudCopy();
     bool hasLocalCustomization() const;
@@ -182,7 +186,7 @@ private:
     void publishConfig();
     void showError(const QString &titleKey, const QString &message);
     TrevalinResult<void> writeLocalFiles();
-    TrevalinResult<void> writeConflictCopies(const TrevalinCloudSnapshot &snapshot);
+    TrevalinResult<void> adoptSyncedState(const SyncedState &state);
     void markUnsynced();
     // Writes (an invalid value removes) a per-device setting; a failure is
     // shown like a failed save and false returned, the value kept for this run.
@@ -209,13 +213,12 @@ private:
     QString m_configurationURL;
     QString m_dataURL;
     bool m_persistenceEnabled = true;
-    std::unique_ptr<TrevalinCloudSync> m_cloudSync;
+    std::unique_ptr<SyncCoordinator> m_sync;
     // Every save renders the whole data file; this copies unchanged projects.
     std::unique_ptr<DataMarkdownRenderer> m_dataRenderer;
     bool m_hasUnsyncedChanges = false;
     bool m_unsyncedFlagNotStored = false; // the last write of the flag failed
     std::optional<QString> m_lastSyncedRevision;
-    std::optional<TrevalinCloudSnapshot> m_pendingConflictSnapshot;
     std::optional<QString> m_securityScopedDataURL;
     TrevalinSavePanel *m_savePanel = nullptr;
     QNetworkAccessManager *m_network = nullptr;

@@ -8,7 +8,6 @@
 #include "platform/trevalinfilesystem.h"
 #include "platform/trevalinsavepanel.h"
 #include "platform/trevalinuserdefaults.h"
-#include "sync/trevalincloudsync.h"
 
 namespace {
 
@@ -45,18 +44,6 @@ void TrevalinStore::markUnsynced()
 TrevalinResult<QByteArray> TrevalinStore::renderDataText()
 {
     return m_dataRenderer->render(m_document.categories, m_document.projects, m_config.statuses);
-}
-
-void TrevalinStore::pushToCloud(const QByteArray *dataText, const QByteArray *configurationText)
-{
-    // While a conflict waits for the user, local saves go on but nothing is pushed.
-    if (m_pendingConflictSnapshot || !m_cloudSync)
-        return;
-    if (dataText)
-        m_cloudSync->pendingDataMarkdown = *dataText;
-    if (configurationText)
-        m_cloudSync->pendingConfigurationMarkdown = *configurationText;
-    m_cloudSync->pushPendingMarkdown();
 }
 
 void TrevalinStore::saveConfiguration(bool markUnsynced)

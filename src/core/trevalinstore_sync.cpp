@@ -1,4 +1,5 @@
-// Sync integration: starting the engine, judging snapshots, conflicts.
+// Sync integration: the store hands its saved state to the sync coordinator
+// and takes the merged state back; the coordinator decides what changes mean.
 #include "core/trevalinstore.h"
 
 #include "files/configurationmarkdowncodec.h"
@@ -6,40 +7,18 @@
 #include "files/saferecovery.h"
 #include "platform/trevalinfilesystem.h"
 #include "platform/trevalinuserdefaults.h"
-#include "sync/syncfolderbackend.h"
-#include "sync/trevalincloudsync.h"
+#include "sync/synccoordinator.h"
+#include "sync/syncfields.h"
 
-#include <QRegularExpression>
+#include <QSysInfo>
+
+using namespace std::chrono_literals;
 
 namespace {
 
 const QString syncFolderKey = QStringLiteral("TrevalinSyncFolder");
-const QString lastSyncedRevisionKey = QStringLiteral("TrevalinLastSyncedRevision");
 const QString hasUnsyncedChangesKey = QStringLiteral("TrevalinHasUnsyncedChanges");
 const QString syncFailedKey = QStringLiteral("error.sync.title");
-
-// The revision comes from another computer and becomes part of a file name:
-// only a plain UUID is used as is.
-QString conflictSuffix(const std::optional<QString> &revision)
-{
-    static const QRegularExpression plainUuid(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    if (revision && plainUuid.match(*revision).hasMatch())
-        return *revision;
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-}
-
-void dropUnknownCategories(QList<TrackedProject> &projects, const QList<ProjectCategory> &categories)
-{
-    for (TrackedProject &project : projects) {
-        if (!project.categoryID)
-            continue;
-        const bool known = std::any_of(categories.cbegin(), categories.cend(),
-            [&](const ProjectCategory &category) { return category.id == *project.categoryID; });
-        if (!known)
-            project.categoryID.reset();
-    }
-}
 
 } // namespace
 
@@ -57,23 +36,15 @@ void TrevalinStore::setSyncFolder(const QString &folder)
         m_environment.userDefaults->setValue(syncFolderKey, trimmed);
     if (!m_persistenceEnabled)
         return;
-    if (trimmed.isEmpty()) {
-        stopCloudSync();
-        return;
-    }
-    // Choosing another folder is what an account change is to the engine.
-    if (auto *folderBackend = m_cloudSync ? qobject_cast<SyncFolderBackend *>(m_cloudSync->backend()) : nullptr) {
-        folderBackend->syncFolderChanged();
-        return;
-    }
+    // Another folder is another set of logs: joined anew.
     stopCloudSync();
-    startCloudSync();
+    if (!trimmed.isEmpty())
+        startCloudSync();
 }
 
 void TrevalinStore::stopCloudSync()
 {
-    m_cloudSync.reset();
-    m_pendingConflictSnapshot.reset();
+    m_sync.reset();
     if (m_cloudDirectoryURL) {
         m_cloudDirectoryURL.reset();
         Q_EMIT cloudDirectoryChanged();
@@ -86,157 +57,73 @@ void TrevalinStore::stopCloudSync()
 
 void TrevalinStore::startCloudSync()
 {
-    if (!m_persistenceEnabled || m_cloudSync)
+    const QString folder = syncFolder().trimmed();
+    if (!m_persistenceEnabled || m_sync || folder.isEmpty())
         return;
-    if (syncFolder().trimmed().isEmpty() && !m_environment.makeSyncBackend)
-        return;
-    const TrevalinResult<QByteArray> dataText = renderDataText();
-    const TrevalinResult<QByteArray> configurationText = renderConfigurationMarkdown(m_config);
-    if (!dataText || !configurationText) {
-        m_syncState = TrevalinSyncState::failed(!dataText ? dataText.error().description : configurationText.error().description);
+
+    SyncCoordinator::Environment environment;
+    environment.userDefaults = m_environment.userDefaults;
+    environment.fileSystem = m_environment.fileSystem;
+    environment.clock = m_environment.clock;
+    environment.applicationFolder = m_environment.applicationFolder;
+    environment.conflictsFolder = conflictsFolder();
+    environment.hostName = m_environment.hostName.isEmpty() ? QSysInfo::machineHostName() : m_environment.hostName;
+    environment.retryDelay = m_environment.syncRetryDelays.value(0, 5000ms);
+    environment.settleDelay = m_environment.syncDiscoveryDelays.value(0, 150ms);
+    m_sync = std::make_unique<SyncCoordinator>(environment, folder);
+
+    m_sync->document = [this]() -> const TrevalinDocument & { return m_document; };
+    m_sync->config = [this]() -> const TrevalinConfig & { return m_config; };
+    m_sync->adoptState = [this](const SyncedState &state) { return adoptSyncedState(state); };
+    m_sync->onStateChange = [this](const TrevalinSyncState &state) {
+        if (m_syncState == state)
+            return;
+        m_syncState = state;
         Q_EMIT syncStateChanged();
-        return;
-    }
-
-    std::unique_ptr<TrevalinSyncBackend> backend = m_environment.makeSyncBackend
-        ? m_environment.makeSyncBackend()
-        : std::make_unique<SyncFolderBackend>(m_environment.userDefaults);
-    m_cloudSync = std::make_unique<TrevalinCloudSync>(std::move(backend),
-        m_environment.syncRetryDelays.isEmpty() ? TrevalinCloudSync::shippedRetryDelays() : m_environment.syncRetryDelays,
-        m_environment.syncDiscoveryDelays.isEmpty() ? TrevalinCloudSync::shippedDiscoveryDelays()
-                                                    : m_environment.syncDiscoveryDelays);
-
-    const QPointer<TrevalinStore> self(this);
-    m_cloudSync->onStateChange = [self](const TrevalinSyncState &state) {
-        if (!self || self->m_syncState == state)
+    };
+    m_sync->onLocalChangesWritten = [this] {
+        if (!m_hasUnsyncedChanges)
             return;
-        self->m_syncState = state;
-        Q_EMIT self->syncStateChanged();
+        m_hasUnsyncedChanges = false;
+        m_environment.userDefaults->setValue(hasUnsyncedChangesKey, false);
     };
-    m_cloudSync->onCloudDirectoryChange = [self](const std::optional<QString> &folder) {
-        if (!self)
-            return;
-        self->m_cloudDirectoryURL = folder;
-        Q_EMIT self->cloudDirectoryChanged();
-    };
-    m_cloudSync->onRevisionCommitted = [self](const QString &revision) {
-        if (!self)
-            return;
-        self->m_lastSyncedRevision = revision;
-        self->m_environment.userDefaults->setValue(lastSyncedRevisionKey, revision);
-        self->m_hasUnsyncedChanges = false;
-        self->m_environment.userDefaults->setValue(hasUnsyncedChangesKey, false);
-    };
-    m_cloudSync->onSnapshot = [self](const TrevalinCloudSnapshot &snapshot) {
-        return self && self->applyCloudSnapshot(snapshot, false);
-    };
-    m_cloudSync->pendingDataMarkdown = dataText.value();
-    m_cloudSync->pendingConfigurationMarkdown = configurationText.value();
-    m_cloudSync->observeIdentityChanges();
-    m_cloudSync->connect();
+    m_cloudDirectoryURL = folder;
+    Q_EMIT cloudDirectoryChanged();
+    m_sync->start();
 }
 
-bool TrevalinStore::applyCloudSnapshot(const TrevalinCloudSnapshot &snapshot, bool force)
+void TrevalinStore::pushToCloud(const QByteArray *dataText, const QByteArray *configurationText)
 {
-    const auto fail = [this](const QString &description) {
-        m_syncState = TrevalinSyncState::failed(description);
-        Q_EMIT syncStateChanged();
-        showError(syncFailedKey, description);
-        return false;
-    };
+    Q_UNUSED(dataText);
+    Q_UNUSED(configurationText);
+    if (m_sync)
+        m_sync->localStateSaved();
+}
 
-    TrevalinConfig config = m_config;
-    if (snapshot.configurationMarkdown) {
-        TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(*snapshot.configurationMarkdown);
-        if (!parsed)
-            return fail(parsed.error().description);
-        config = std::move(parsed).value();
-        // The data location belongs to this computer, never to the cloud.
-        config.storage.dataFilePath = m_config.storage.dataFilePath;
+TrevalinResult<void> TrevalinStore::adoptSyncedState(const SyncedState &state)
+{
+    TrevalinResult<TrevalinConfig> config = configurationWith(m_config, state);
+    if (!config) {
+        showError(syncFailedKey, config.error().description);
+        return config.error();
     }
-    const bool styleUpgraded = upgradeTodayColor(config);
-    normalizeCalendar(config.calendar, now());
-
-    QList<TrackedProject> projects = m_document.projects;
-    if (snapshot.dataMarkdown) {
-        TrevalinResult<TrevalinDocument> parsed = parseDataMarkdown(*snapshot.dataMarkdown);
-        if (!parsed)
-            return fail(parsed.error().description);
-        projects = std::move(parsed).value().projects;
+    TrevalinConfig merged = std::move(config).value();
+    normalizeCalendar(merged.calendar, now());
+    const bool configChanged = !(merged == m_config);
+    m_config = std::move(merged);
+    m_document = TrevalinDocument { m_config.categories, state.projects };
+    if (m_selection && projectIndex(m_selection->projectID) < 0) {
+        m_selection.reset();
+        m_isComposingEmptyNote = false;
+        Q_EMIT selectionChanged();
     }
-    dropUnknownCategories(projects, config.categories);
-
-    enum class Decision { apply, pushLocal, conflict };
-    Decision decision = Decision::apply;
-    if (!force) {
-        if (config == m_config && config.categories == m_document.categories && projects == m_document.projects)
-            decision = Decision::apply;
-        else if (m_hasUnsyncedChanges && m_lastSyncedRevision && snapshot.revision && *m_lastSyncedRevision == *snapshot.revision)
-            decision = Decision::pushLocal;
-        else if (m_hasUnsyncedChanges)
-            decision = Decision::conflict;
-        else if (m_lastSyncedRevision)
-            decision = Decision::apply;
-        else if (!hasLocalCustomization())
-            decision = Decision::apply;
-        else
-            decision = Decision::conflict;
-    }
-
-    switch (decision) {
-    case Decision::pushLocal: {
-        const TrevalinResult<QByteArray> dataText = renderDataText();
-        const TrevalinResult<QByteArray> configurationText = renderConfigurationMarkdown(m_config);
-        if (!dataText)
-            return fail(dataText.error().description);
-        if (!configurationText)
-            return fail(configurationText.error().description);
-        if (m_cloudSync) {
-            m_cloudSync->pendingDataMarkdown = dataText.value();
-            m_cloudSync->pendingConfigurationMarkdown = configurationText.value();
-            m_cloudSync->pushPendingMarkdown();
-        }
-        return true;
-    }
-    case Decision::conflict: {
-        const TrevalinResult<void> written = writeConflictCopies(snapshot);
-        if (!written)
-            return fail(written.error().description);
-        m_pendingConflictSnapshot = snapshot;
-        m_syncState = TrevalinSyncState::conflict(QStringLiteral("sync.detail.conflict"));
-        Q_EMIT syncStateChanged();
-        return false;
-    }
-    case Decision::apply:
-        break;
-    }
-
-    m_config = std::move(config);
-    m_document = TrevalinDocument { m_config.categories, std::move(projects) };
-    publishConfig();
+    if (configChanged)
+        publishConfig();
     publishDocument();
     const TrevalinResult<void> written = writeLocalFiles();
     if (!written)
-        return fail(written.error().description);
-    m_pendingConflictSnapshot.reset();
-    m_hasUnsyncedChanges = false;
-    m_environment.userDefaults->setValue(hasUnsyncedChangesKey, false);
-    if (snapshot.revision) {
-        m_lastSyncedRevision = snapshot.revision;
-        m_environment.userDefaults->setValue(lastSyncedRevisionKey, *snapshot.revision);
-    }
-    if (styleUpgraded) {
-        const TrevalinResult<QByteArray> configurationText = renderConfigurationMarkdown(m_config);
-        if (!configurationText)
-            return fail(configurationText.error().description);
-        if (m_cloudSync) {
-            m_cloudSync->pendingConfigurationMarkdown = configurationText.value();
-            m_cloudSync->pushPendingMarkdown();
-        }
-    }
-    m_syncState = TrevalinSyncState::synced(now());
-    Q_EMIT syncStateChanged();
-    return true;
+        showError(syncFailedKey, written.error().description);
+    return written;
 }
 
 TrevalinResult<void> TrevalinStore::writeLocalFiles()
@@ -252,26 +139,6 @@ TrevalinResult<void> TrevalinStore::writeLocalFiles()
     return writeConfigurationFileSafely(configurationText.value(), m_configurationURL, *m_environment.fileSystem);
 }
 
-TrevalinResult<void> TrevalinStore::writeConflictCopies(const TrevalinCloudSnapshot &snapshot)
-{
-    TrevalinFileSystem &fileSystem = *m_environment.fileSystem;
-    const QString folder = conflictsFolder();
-    if (const TrevalinResult<void> created = fileSystem.createDirectory(folder); !created)
-        return created;
-    const QString suffix = conflictSuffix(snapshot.revision);
-    if (snapshot.dataMarkdown) {
-        const TrevalinResult<void> written = fileSystem.writeFileAtomically(
-            folder + QStringLiteral("/Trevalin-iCloud-") + suffix + QStringLiteral(".md"), *snapshot.dataMarkdown);
-        if (!written)
-            return written;
-    }
-    if (snapshot.configurationMarkdown) {
-        return fileSystem.writeFileAtomically(
-            folder + QStringLiteral("/TrevalinConfig-iCloud-") + suffix + QStringLiteral(".md"), *snapshot.configurationMarkdown);
-    }
-    return {};
-}
-
 bool TrevalinStore::hasLocalCustomization() const
 {
     if (!m_document.projects.isEmpty() || !m_config.categories.isEmpty() || m_config.onboardingCompleted == true)
@@ -281,34 +148,31 @@ bool TrevalinStore::hasLocalCustomization() const
         || m_config.calendar != defaults.calendar;
 }
 
+int TrevalinStore::overwrittenChangeCount() const
+{
+    return m_sync ? m_sync->overwrittenCount() : 0;
+}
+
 void TrevalinStore::requestSyncNow()
 {
-    if (m_cloudSync)
-        m_cloudSync->syncNow();
+    if (m_sync)
+        m_sync->syncNow();
+}
+
+void TrevalinStore::mergeSyncHistories()
+{
+    if (m_sync)
+        m_sync->resolveJoin(SyncCoordinator::JoinChoice::mergeBoth);
 }
 
 void TrevalinStore::keepLocalVersion()
 {
-    m_pendingConflictSnapshot.reset();
-    const TrevalinResult<QByteArray> dataText = renderDataText();
-    const TrevalinResult<QByteArray> configurationText = renderConfigurationMarkdown(m_config);
-    if (!dataText || !configurationText) {
-        showError(syncFailedKey, !dataText ? dataText.error().description : configurationText.error().description);
-        return;
-    }
-    markUnsynced();
-    if (m_cloudSync) {
-        m_cloudSync->pendingDataMarkdown = dataText.value();
-        m_cloudSync->pendingConfigurationMarkdown = configurationText.value();
-        m_cloudSync->pushPendingMarkdown();
-    }
+    if (m_sync)
+        m_sync->resolveJoin(SyncCoordinator::JoinChoice::keepThisComputer);
 }
 
 void TrevalinStore::useCloudCopy()
 {
-    if (!m_pendingConflictSnapshot)
-        return;
-    const TrevalinCloudSnapshot snapshot = *m_pendingConflictSnapshot;
-    m_pendingConflictSnapshot.reset();
-    applyCloudSnapshot(snapshot, true);
+    if (m_sync)
+        m_sync->resolveJoin(SyncCoordinator::JoinChoice::useSyncFolder);
 }

@@ -25,6 +25,9 @@ std::optional<QString> syncStatusDetail(const TrevalinSyncState &state, const Tr
 {
     switch (state.kind()) {
     case TrevalinSyncState::Case::synced:
+        if (state.text().isEmpty())
+            return std::nullopt;
+        break;
     case TrevalinSyncState::Case::localOnly:
     case TrevalinSyncState::Case::connecting:
         return std::nullopt;
@@ -34,7 +37,12 @@ std::optional<QString> syncStatusDetail(const TrevalinSyncState &state, const Tr
         break;
     }
     // The engine and the store pass either a copy key or an error description.
-    if (state.text().startsWith(u"sync."_s))
+    if (state.text().startsWith(u"sync."_s)) {
+        // "sync.detail.overwritten:3" carries its count.
+        const qsizetype colon = state.text().indexOf(u':');
+        if (colon > 0)
+            return copyText(state.text().left(colon), catalog, { { u"count"_s, state.text().mid(colon + 1) } });
         return copyText(state.text(), catalog);
+    }
     return state.text();
 }

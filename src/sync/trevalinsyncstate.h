@@ -13,7 +13,11 @@ class TrevalinSyncState
 public:
     enum class Case { synced, unavailable, failed, conflict, localOnly, connecting };
 
-    static TrevalinSyncState synced(const QDateTime &at) { return TrevalinSyncState(Case::synced, {}, at); }
+    // `text`: a detail to show while in step, such as how many changes were overwritten.
+    static TrevalinSyncState synced(const QDateTime &at, QString text = {})
+    {
+        return TrevalinSyncState(Case::synced, std::move(text), at);
+    }
     static TrevalinSyncState unavailable(const QString &text) { return TrevalinSyncState(Case::unavailable, text); }
     static TrevalinSyncState failed(const QString &text) { return TrevalinSyncState(Case::failed, text); }
     static TrevalinSyncState conflict(const QString &text) { return TrevalinSyncState(Case::conflict, text); }
@@ -21,7 +25,7 @@ public:
     static TrevalinSyncState connecting() { return TrevalinSyncState(Case::connecting); }
 
     Case kind() const { return m_case; }
-    // Copy key or error description of unavailable, failed and conflict.
+    // Copy key or error description of unavailable, failed and conflict; detail of synced.
     const QString &text() const { return m_text; }
     // Time of synced.
     const QDateTime &date() const { return m_date; }

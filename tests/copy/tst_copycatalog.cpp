@@ -51,7 +51,7 @@ private Q_SLOTS:
 void TestCopyCatalog::builtInCatalogHasEveryText()
 {
     const TrevalinCopyCatalog &catalog = builtInCopyCatalog();
-    QCOMPARE(catalog.strings.size(), 188);
+    QCOMPARE(catalog.strings.size(), 191);
     QCOMPARE(catalog.version, 2);
     QCOMPARE(catalog.locale, u"en"_s);
     const QHash<QString, TrevalinOnboardingGraphic> graphics = {
@@ -498,7 +498,7 @@ void TestCopyCatalog::shippedFileRewordsPlatformTexts()
     for (auto it = active.strings.cbegin(); it != active.strings.cend(); ++it)
         QVERIFY2(!platformWords.match(it.value()).hasMatch(), qPrintable(it.key() + u": "_s + it.value()));
     QCOMPARE(copyText(u"settings.storage.showFinder"_s, active), u"Show in File Manager"_s);
-    QCOMPARE(copyText(u"sync.conflict.useCloud"_s, active), u"Use Sync Folder Copy"_s);
+    QCOMPARE(copyText(u"sync.conflict.useCloud"_s, active), u"Use the Sync Folder's"_s);
     QCOMPARE(copyText(u"sync.unavailable"_s, active), u"Sync folder unavailable"_s);
     QCOMPARE(copyText(u"sync.connecting"_s, active), u"Connecting to sync folder\u2026"_s);
     QCOMPARE(copyText(u"error.sync.title"_s, active), u"Sync Failed"_s);

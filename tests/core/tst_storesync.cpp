@@ -1,50 +1,152 @@
-// The store's side of sync: snapshot decisions, conflict copies and choices,
-// and two stores standing for two computers that share one sync folder.
+// The store's side of sync: two and three computers in one process, each with
+// its own application folder, user defaults and copy of the sync folder, and a
+// stand-in for the file-sync service that carries files between the copies the
+// way Syncthing does (a temporary file renamed over the old one).
 #include "core/storefixture.h"
 
 #include "core/model/daykeys.h"
-#include "sync/trevalincloudsync.h"
+#include "sync/synccoordinator.h"
+#include "sync/syncfields.h"
+#include "sync/syncrecord.h"
 
+#include <QDirIterator>
 #include <QSignalSpy>
 
+#include <cstdio>
+
 using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString inProgress = QStringLiteral("in-progress");
+const QString inProgress = u"in-progress"_s;
 
-// One computer: its own folders and user defaults, the shared sync folder.
+// One computer: its own folders and user defaults, its own copy of the sync folder.
 struct Computer : StoreFixture
 {
-    explicit Computer(const QString &syncFolder)
+    QString syncFolder;
+
+    Computer()
     {
-        if (!syncFolder.isEmpty())
-            defaults->setValue(QStringLiteral("TrevalinSyncFolder"), syncFolder);
+        syncFolder = root.path() + u"/sync"_s;
+        QDir().mkpath(syncFolder);
+        defaults->setValue(u"TrevalinSyncFolder"_s, syncFolder);
     }
 
-    std::unique_ptr<TrevalinStore> startSyncing() const
+    std::unique_ptr<TrevalinStore> start() const
     {
         TrevalinStoreEnvironment environment = this->environment();
-        environment.syncRetryDelays = { 20ms, 20ms };
-        environment.syncDiscoveryDelays = { 30ms, 30ms };
+        environment.syncRetryDelays = { 20ms };
+        environment.syncDiscoveryDelays = { 20ms };
+        environment.hostName = u"test computer"_s;
         return std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, environment);
     }
+
+    QString computerID() const { return defaults->value(SyncCoordinator::computerIDKey()).toString(); }
+    QString ownLog() const { return syncFolder + u"/Trevalin/"_s + computerID() + u"/changes.jsonl"_s; }
+    QString overwrittenList() const { return appFolder() + u"/Conflicts/"_s + SyncCoordinator::overwrittenFileName(); }
 };
 
-QString remoteFile(const QString &container, const QString &name)
+// Delivers every log of `from` that `to` lacks or holds a shorter copy of, by
+// writing a temporary file beside it and renaming it over (a new inode).
+void carry(const Computer &from, const Computer &to)
 {
-    return container + QStringLiteral("/Documents/Trevalin/") + name;
+    QDirIterator files(from.syncFolder + u"/Trevalin"_s, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString relative = path.mid(from.syncFolder.size());
+        const QString target = to.syncFolder + relative;
+        const QByteArray bytes = StoreFixture::read(path);
+        const QByteArray existing = StoreFixture::read(target);
+        if (QFile::exists(target) && (bytes.size() <= existing.size() || !bytes.startsWith(existing)))
+            continue;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        const QString temporary = QFileInfo(target).absolutePath() + u"/.syncthing."_s + QFileInfo(target).fileName() + u".tmp"_s;
+        to.write(temporary, bytes);
+        QVERIFY(std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0);
+    }
 }
 
-TrevalinCloudSnapshot snapshotOf(const TrevalinDocument &document, const TrevalinConfig &config, const QString &revision)
+// Every computer reads, every copy receives every log, twice over.
+void exchange(const QList<const Computer *> &computers, const QList<TrevalinStore *> &stores)
 {
-    return TrevalinCloudSnapshot { StoreFixture::render(document, config), StoreFixture::render(config), revision };
+    for (int round = 0; round < 2; ++round) {
+        for (TrevalinStore *store : stores)
+            store->requestSyncNow();
+        for (const Computer *from : computers) {
+            for (const Computer *to : computers) {
+                if (from != to)
+                    carry(*from, *to);
+            }
+        }
+    }
+    for (TrevalinStore *store : stores)
+        store->requestSyncNow();
+}
+
+// Two computers in step, sharing one project named `name`.
+struct InStep
+{
+    std::unique_ptr<TrevalinStore> a;
+    std::unique_ptr<TrevalinStore> b;
+    QUuid project;
+};
+
+InStep startInStep(const Computer &first, const Computer &second, const QString &name)
+{
+    InStep pair { first.start(), nullptr, {} };
+    if (pair.a->addProject(name))
+        pair.project = pair.a->document().projects.at(0).id;
+    pair.b = second.start();
+    exchange({ &first, &second }, { pair.a.get(), pair.b.get() });
+    return pair;
+}
+
+SyncedState sharedState(const TrevalinStore &store)
+{
+    return syncedStateOf(store.document(), store.config());
+}
+
+QString markOf(const TrevalinStore &store, const QUuid &project, const QDateTime &day)
+{
+    for (const TrackedProject &candidate : store.document().projects) {
+        if (candidate.id == project)
+            return candidate.entries.value(dayKey(day)).state.rawValue;
+    }
+    return u"(no project)"_s;
+}
+
+QString noteOf(const TrevalinStore &store, const QUuid &project, const QDateTime &day)
+{
+    for (const TrackedProject &candidate : store.document().projects) {
+        if (candidate.id == project)
+            return candidate.entries.value(dayKey(day)).comment;
+    }
+    return u"(no project)"_s;
+}
+
+QStringList projectNames(const TrevalinStore &store)
+{
+    QStringList names;
+    for (const TrackedProject &project : store.document().projects)
+        names.append(project.name);
+    names.sort();
+    return names;
 }
 
 QStringList conflictFiles(const StoreFixture &fixture)
 {
-    return QDir(fixture.appFolder() + QStringLiteral("/Conflicts")).entryList(QDir::Files, QDir::Name);
+    return QDir(fixture.appFolder() + u"/Conflicts"_s).entryList(QDir::Files, QDir::Name);
 }
+
+// Both stores show the same state, and each one's files on disk hold it.
+#define QCOMPARE_IN_STEP(computerA, storeA, computerB, storeB)                                                         \
+    do {                                                                                                               \
+        QCOMPARE(sharedState(*(storeA)), sharedState(*(storeB)));                                                      \
+        QCOMPARE((computerA).documentOnDisk().projects, (storeA)->document().projects);                               \
+        QCOMPARE((computerB).documentOnDisk().projects, (storeB)->document().projects);                               \
+        QCOMPARE((computerB).configOnDisk().calendar, (storeB)->config().calendar);                                   \
+    } while (false)
 
 } // namespace
 
@@ -53,194 +155,476 @@ class StoreSyncTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void freshDeviceAdoptsTheCloudCopy();
-    void customisedDeviceReportsAConflict();
-    void unsafeRevisionNeverNamesAFile_data();
-    void unsafeRevisionNeverNamesAFile();
-    void identicalSnapshotClearsTheFlag();
-    void emptySnapshotStandsForTheLocalState();
-    void remoteDataPathIsIgnored();
-    void damagedRemoteTextLeavesLocalStateAlone();
     void withoutSyncFolderNothingStarts();
-    void twoComputersShareOneFolder();
+    void alternatingEditsWithoutWaiting();
+    void editsWhileApartThenTogether();
+    void newComputerJoinsBeforeFilesArrive();
+    void marksThenASettingsOnlyChange();
+    void sameCellSetDifferentlyOnBoth();
+    void threeComputers();
+    void editsWhileSyncWasOff();
+    void historiesThatNeverMet_data();
+    void historiesThatNeverMet();
+    void oldLayoutIsReadAsAJoin();
+    void logsAsFileSyncServicesLeaveThem();
+    void deletedLogsAndFolders();
+    void copiedHomeFolderTakesANewID();
 };
-
-void StoreSyncTest::freshDeviceAdoptsTheCloudCopy()
-{
-    StoreFixture fixture;
-    auto store = fixture.start();
-    TrevalinConfig remoteConfig = defaultConfiguration(QStringLiteral("/elsewhere/Trevalin.md"));
-    remoteConfig.onboardingCompleted = true;
-    const TrevalinDocument remote { {}, { TrackedProject { QUuid::createUuid(), QStringLiteral("Remote"), std::nullopt, {} } } };
-    QVERIFY(store->applyCloudSnapshot(snapshotOf(remote, remoteConfig, QStringLiteral("rev-1")), false));
-    QCOMPARE(store->document().projects, remote.projects);
-    QCOMPARE(store->lastSyncedRevision(), std::optional<QString>(QStringLiteral("rev-1")));
-    QCOMPARE(fixture.defaults->value(QStringLiteral("TrevalinLastSyncedRevision")).toString(), QStringLiteral("rev-1"));
-    QCOMPARE(fixture.documentOnDisk().projects, remote.projects);
-    QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::synced);
-    QVERIFY(conflictFiles(fixture).isEmpty());
-}
-
-void StoreSyncTest::customisedDeviceReportsAConflict()
-{
-    StoreFixture fixture;
-    auto store = fixture.start();
-    QVERIFY(store->addProject(QStringLiteral("Local")));
-    const TrevalinDocument before = store->document();
-    const TrevalinConfig remoteConfig = defaultConfiguration({});
-    const TrevalinDocument remote { {}, { TrackedProject { QUuid::createUuid(), QStringLiteral("Remote"), std::nullopt, {} } } };
-    const QString revision = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
-    QVERIFY(!store->applyCloudSnapshot(snapshotOf(remote, remoteConfig, revision), false));
-    QCOMPARE(store->syncState(), TrevalinSyncState::conflict(QStringLiteral("sync.detail.conflict")));
-    QCOMPARE(store->document(), before);
-    QCOMPARE(conflictFiles(fixture), (QStringList { QStringLiteral("Trevalin-iCloud-") + revision + QStringLiteral(".md"),
-                                         QStringLiteral("TrevalinConfig-iCloud-") + revision + QStringLiteral(".md") }));
-
-    // Local edits go on while the conflict waits; "Use iCloud Copy" discards them.
-    QVERIFY(store->addProject(QStringLiteral("Also local")));
-    store->useCloudCopy();
-    QCOMPARE(store->document().projects, remote.projects);
-    QCOMPARE(fixture.documentOnDisk().projects, remote.projects);
-    QCOMPARE(store->config().storage.dataFilePath, fixture.dataPath());
-    QVERIFY(!store->hasUnsyncedChanges());
-    QVERIFY(!store->pendingConflictSnapshot());
-    QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::synced);
-    store->useCloudCopy(); // nothing pending: nothing happens
-    QCOMPARE(store->document().projects, remote.projects);
-}
-
-void StoreSyncTest::unsafeRevisionNeverNamesAFile_data()
-{
-    QTest::addColumn<QString>("revision");
-    QTest::newRow("parent folder") << QStringLiteral("../../escape");
-    QTest::newRow("separator") << QStringLiteral("a/b");
-    QTest::newRow("control character") << QStringLiteral("rev\nx");
-    QTest::newRow("long text") << QString(500, QLatin1Char('a'));
-}
-
-void StoreSyncTest::unsafeRevisionNeverNamesAFile()
-{
-    QFETCH(QString, revision);
-    StoreFixture fixture;
-    auto store = fixture.start();
-    QVERIFY(store->addProject(QStringLiteral("Local")));
-    TrevalinConfig remote = defaultConfiguration({});
-    remote.colors.note = QStringLiteral("#010203");
-    QVERIFY(!store->applyCloudSnapshot(TrevalinCloudSnapshot { std::nullopt, StoreFixture::render(remote), revision }, false));
-    const QStringList files = conflictFiles(fixture);
-    QCOMPARE(files.size(), 1);
-    QVERIFY(QUuid::fromString(files.at(0).mid(22, 36)).isNull() == false);
-    QCOMPARE(QDir(fixture.root.path()).entryList(QDir::Files), QStringList());
-}
-
-void StoreSyncTest::identicalSnapshotClearsTheFlag()
-{
-    StoreFixture fixture;
-    auto store = fixture.start();
-    QVERIFY(store->addProject(QStringLiteral("Same")));
-    QVERIFY(store->hasUnsyncedChanges());
-    QVERIFY(store->applyCloudSnapshot(snapshotOf(store->document(), store->config(), QStringLiteral("rev")), false));
-    QVERIFY(!store->hasUnsyncedChanges());
-    QVERIFY(conflictFiles(fixture).isEmpty());
-}
-
-void StoreSyncTest::emptySnapshotStandsForTheLocalState()
-{
-    StoreFixture fixture;
-    auto store = fixture.start();
-    QVERIFY(store->addProject(QStringLiteral("Kept")));
-    QFile::remove(fixture.dataPath());
-    QVERIFY(store->applyCloudSnapshot(TrevalinCloudSnapshot {}, false));
-    QVERIFY(!store->hasUnsyncedChanges());
-    QCOMPARE(fixture.documentOnDisk().projects.at(0).name, QStringLiteral("Kept"));
-}
-
-void StoreSyncTest::remoteDataPathIsIgnored()
-{
-    StoreFixture fixture;
-    auto store = fixture.start();
-    TrevalinConfig remote = store->config();
-    remote.storage.dataFilePath = QStringLiteral("/somewhere/else.md");
-    remote.colors.note = QStringLiteral("#010203");
-    QVERIFY(store->applyCloudSnapshot(TrevalinCloudSnapshot { std::nullopt, StoreFixture::render(remote), QStringLiteral("r") }, false));
-    QCOMPARE(store->config().colors.note, QStringLiteral("#010203"));
-    QCOMPARE(store->config().storage.dataFilePath, fixture.dataPath());
-    QCOMPARE(store->dataURL(), fixture.dataPath());
-}
-
-void StoreSyncTest::damagedRemoteTextLeavesLocalStateAlone()
-{
-    StoreFixture fixture;
-    auto store = fixture.start();
-    QVERIFY(store->addProject(QStringLiteral("Safe")));
-    const QByteArray onDisk = StoreFixture::read(fixture.dataPath());
-    const TrevalinDocument before = store->document();
-    QVERIFY(!store->applyCloudSnapshot(TrevalinCloudSnapshot { QByteArray("# no block here\n"), std::nullopt, QStringLiteral("r") }, true));
-    QCOMPARE(store->errorTitle(), QStringLiteral("iCloud Sync Failed"));
-    QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::failed);
-    QCOMPARE(store->document(), before);
-    QCOMPARE(StoreFixture::read(fixture.dataPath()), onDisk);
-}
 
 void StoreSyncTest::withoutSyncFolderNothingStarts()
 {
-    Computer computer({});
-    auto store = computer.startSyncing();
-    QVERIFY(!store->cloudSync());
+    StoreFixture fixture;
+    auto store = fixture.start();
+    QVERIFY(!store->syncCoordinator());
     QCOMPARE(store->syncState(), TrevalinSyncState::localOnly());
     store->requestSyncNow(); // does nothing, raises nothing
+    store->mergeSyncHistories();
     QVERIFY(!store->errorMessage());
 }
 
-void StoreSyncTest::twoComputersShareOneFolder()
+void StoreSyncTest::alternatingEditsWithoutWaiting()
 {
-    QTemporaryDir shared;
-    const QString container = shared.path();
-    Computer first(container);
-    auto a = first.startSyncing();
-    QTRY_COMPARE(a->syncState().kind(), TrevalinSyncState::Case::synced);
-    QVERIFY(QFile::exists(remoteFile(container, QStringLiteral("Trevalin.md"))));
-    QVERIFY(QFile::exists(remoteFile(container, QStringLiteral("TrevalinConfig.md"))));
-    QTRY_VERIFY(a->lastSyncedRevision().has_value());
-    QVERIFY(!a->hasUnsyncedChanges());
+    Computer first;
+    Computer second;
+    auto [a, b, project] = startInStep(first, second, u"Shared"_s);
+    QVERIFY(!project.isNull());
+    QCOMPARE(b->document().projects.size(), 1);
+    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
 
-    QVERIFY(a->addProject(QStringLiteral("Shared")));
-    QTRY_VERIFY(!a->hasUnsyncedChanges());
-    const QUuid sharedID = a->document().projects.at(0).id;
-
-    // A fresh computer adopts the cloud copy without asking.
-    Computer second(container);
-    auto b = second.startSyncing();
-    QTRY_COMPARE(b->document().projects.size(), 1);
-    QCOMPARE(b->document().projects.at(0).id, sharedID);
-    QCOMPARE(b->lastSyncedRevision(), a->lastSyncedRevision());
-    QVERIFY(conflictFiles(second).isEmpty());
-
-    // An edit on one reaches the other through the key-value file.
+    // Both busy at once: each edit is written before the other computer has read the last one.
     const QDateTime today = first.clock->now();
-    a->toggleDayMark(sharedID, today);
-    QTRY_COMPARE(b->dayMark(b->document().projects.at(0), today), DayMark::progress);
-    QCOMPARE(second.documentOnDisk().projects.at(0).entries.value(dayKey(today)).state.rawValue, inProgress);
+    for (int index = 0; index < 40; ++index) {
+        TrevalinStore &store = index % 2 == 0 ? *a : *b;
+        const QDateTime day = dayByAdding(-index, today);
+        store.setDayMark(project, day, DayMark::progress);
+        store.setNote(project, day, u"edit %1"_s.arg(index));
+        carry(index % 2 == 0 ? first : second, index % 2 == 0 ? second : first);
+    }
+    exchange({ &first, &second }, { a.get(), b.get() });
+    QCOMPARE_IN_STEP(first, a, second, b);
+    for (int index = 0; index < 40; ++index)
+        QCOMPARE(noteOf(*b, project, dayByAdding(-index, today)), u"edit %1"_s.arg(index));
+    QCOMPARE(a->overwrittenChangeCount(), 0);
+    QCOMPARE(b->overwrittenChangeCount(), 0);
+    QVERIFY(!QFile::exists(first.overwrittenList()));
+}
 
-    // Both change: the second edits while its sync is off, the first uploads.
-    b->setSyncFolder(QString());
-    QCOMPARE(b->syncState(), TrevalinSyncState::localOnly());
-    QVERIFY(b->addProject(QStringLiteral("Offline edit")));
-    QVERIFY(a->addProject(QStringLiteral("Online edit")));
-    QTRY_VERIFY(!a->hasUnsyncedChanges());
-    b->setSyncFolder(container);
-    QTRY_COMPARE(b->syncState().kind(), TrevalinSyncState::Case::conflict);
-    const QString revision = *a->lastSyncedRevision();
-    QCOMPARE(conflictFiles(second), (QStringList { QStringLiteral("Trevalin-iCloud-") + revision + QStringLiteral(".md"),
-                                        QStringLiteral("TrevalinConfig-iCloud-") + revision + QStringLiteral(".md") }));
-    QCOMPARE(b->document().projects.size(), 2); // its own state stays until the user decides
+void StoreSyncTest::editsWhileApartThenTogether()
+{
+    Computer first;
+    Computer second;
+    auto a = first.start();
+    QVERIFY(a->addProject(u"One"_s));
+    QVERIFY(a->addProject(u"Two"_s));
+    auto b = second.start();
+    exchange({ &first, &second }, { a.get(), b.get() });
+    const QUuid one = a->document().projects.at(0).id;
+    const QUuid two = a->document().projects.at(1).id;
 
-    // "Keep This Device" uploads the local texts; the first computer follows.
-    b->keepLocalVersion();
-    QTRY_VERIFY(!b->hasUnsyncedChanges());
-    QVERIFY(b->lastSyncedRevision() != revision);
-    QTRY_COMPARE(a->document().projects.at(1).name, QStringLiteral("Offline edit"));
-    QCOMPARE(first.documentOnDisk().projects.size(), 2);
+    // Apart: nothing is carried. Each edits other cells, and the other project's name.
+    const QDateTime today = first.clock->now();
+    for (int index = 0; index < 20; ++index) {
+        a->setDayMark(one, dayByAdding(-index, today), DayMark::progress);
+        b->setNote(two, dayByAdding(-index, today), u"b %1"_s.arg(index));
+        a->requestSyncNow();
+        b->requestSyncNow();
+    }
+    QVERIFY(a->renameProject(two, u"Two (renamed on A)"_s));
+    QVERIFY(b->renameProject(one, u"One (renamed on B)"_s));
+
+    exchange({ &first, &second }, { a.get(), b.get() });
+    QCOMPARE_IN_STEP(first, a, second, b);
+    for (int index = 0; index < 20; ++index) {
+        QCOMPARE(markOf(*b, one, dayByAdding(-index, today)), inProgress);
+        QCOMPARE(noteOf(*a, two, dayByAdding(-index, today)), u"b %1"_s.arg(index));
+    }
+    QCOMPARE(projectNames(*a), (QStringList { u"One (renamed on B)"_s, u"Two (renamed on A)"_s }));
+    QVERIFY(!QFile::exists(first.overwrittenList()));
+    QVERIFY(!QFile::exists(second.overwrittenList()));
+}
+
+void StoreSyncTest::newComputerJoinsBeforeFilesArrive()
+{
+    Computer first;
+    auto a = first.start();
+    QVERIFY(a->addProject(u"History"_s));
+    const QUuid project = a->document().projects.at(0).id;
+    TrevalinCalendarConfig calendar = a->config().calendar;
+    calendar.pastDays = 21;
+    a->setCalendar(calendar);
+    a->setDayMark(project, first.clock->now(), DayMark::progress);
+    a->requestSyncNow();
+
+    // The new computer starts, and starts again, before anything has arrived.
+    Computer second;
+    {
+        auto early = second.start();
+        QCOMPARE(early->syncState().kind(), TrevalinSyncState::Case::synced);
+    }
+    auto b = second.start();
+    // It said nothing: there is no log of it to wipe anything with.
+    QVERIFY(!QFile::exists(second.ownLog()) || StoreFixture::read(second.ownLog()).isEmpty());
+
+    carry(first, second);
+    carry(second, first);
+    b->requestSyncNow();
+    a->requestSyncNow();
+    QCOMPARE(b->document().projects.size(), 1);
+    QCOMPARE(b->config().calendar.pastDays, 21);
+    QCOMPARE(markOf(*b, project, first.clock->now()), inProgress);
+    QCOMPARE(a->config().calendar.pastDays, 21);
+    QCOMPARE_IN_STEP(first, a, second, b);
+}
+
+void StoreSyncTest::marksThenASettingsOnlyChange()
+{
+    Computer first;
+    Computer second;
+    auto [a, b, project] = startInStep(first, second, u"Marks"_s);
+    QVERIFY(!project.isNull());
+
+    const QDateTime today = first.clock->now();
+    for (int index = 0; index < 5; ++index)
+        a->setDayMark(project, dayByAdding(-index, today), DayMark::progress);
+    a->requestSyncNow();
+    carry(first, second); // arrived, but not read yet on B
+    TrevalinColors colors = b->config().colors;
+    colors.note = u"#123456"_s;
+    b->setColors(colors);
+
+    exchange({ &first, &second }, { a.get(), b.get() });
+    QCOMPARE_IN_STEP(first, a, second, b);
+    for (int index = 0; index < 5; ++index)
+        QCOMPARE(markOf(*a, project, dayByAdding(-index, today)), inProgress);
+    QCOMPARE(a->config().colors.note, u"#123456"_s);
+    QCOMPARE(first.configOnDisk().colors.note, u"#123456"_s);
+}
+
+void StoreSyncTest::sameCellSetDifferentlyOnBoth()
+{
+    Computer first;
+    Computer second;
+    auto [a, b, project] = startInStep(first, second, u"Contested"_s);
+    QVERIFY(!project.isNull());
+
+    const QDateTime today = first.clock->now();
+    a->setNote(project, today, u"written on A"_s);
+    second.clock->setNow(today.addSecs(60)); // B's edit is the later one
+    b->setNote(project, today, u"written on B"_s);
+    exchange({ &first, &second }, { a.get(), b.get() });
+
+    QCOMPARE_IN_STEP(first, a, second, b);
+    QCOMPARE(noteOf(*a, project, today), u"written on B"_s);
+    // A's value is kept where the user can read it, and counted.
+    QCOMPARE(a->overwrittenChangeCount(), 1);
+    const QString list = QString::fromUtf8(StoreFixture::read(first.overwrittenList()));
+    QVERIFY2(list.contains(u"“written on A”"_s) && list.contains(u"“written on B”"_s) && list.contains(u"Contested"_s)
+            && list.contains(u"note on "_s + dayKey(today)),
+        qPrintable(list));
+    QCOMPARE(a->syncState().kind(), TrevalinSyncState::Case::synced);
+    QVERIFY(syncStatusDetail(a->syncState(), a->copy()).value_or(QString()).startsWith(u"1 changes"_s));
+    // The computer whose value won lists nothing.
+    QCOMPARE(b->overwrittenChangeCount(), 0);
+    QVERIFY(!QFile::exists(second.overwrittenList()));
+
+    // Deleting the list clears the count at the next start.
+    QVERIFY(QFile::remove(first.overwrittenList()));
+    a.reset();
+    a = first.start();
+    QCOMPARE(a->overwrittenChangeCount(), 0);
+    QVERIFY(!syncStatusDetail(a->syncState(), a->copy()));
+}
+
+void StoreSyncTest::threeComputers()
+{
+    Computer first;
+    Computer second;
+    Computer third;
+    auto a = first.start();
+    QVERIFY(a->addProject(u"Alpha"_s));
+    auto b = second.start();
+    auto c = third.start();
+    const QList<const Computer *> computers { &first, &second, &third };
+    const QList<TrevalinStore *> stores { a.get(), b.get(), c.get() };
+    exchange(computers, stores);
+    QVERIFY(b->addProject(u"Beta"_s));
+    QVERIFY(c->addProject(u"Gamma"_s));
+    exchange(computers, stores);
+    QCOMPARE(projectNames(*a), (QStringList { u"Alpha"_s, u"Beta"_s, u"Gamma"_s }));
+
+    const QDateTime today = first.clock->now();
+    for (int index = 0; index < 30; ++index) {
+        TrevalinStore *store = stores.at(index % 3);
+        const TrackedProject project = store->document().projects.at(index % 3);
+        store->setNote(project.id, dayByAdding(-(index / 3), today), u"note %1"_s.arg(index));
+        if (index % 7 == 0)
+            carry(*computers.at(index % 3), *computers.at((index + 1) % 3));
+    }
+    // Deleted after every edit above: older edits of it stay deleted.
+    third.clock->setNow(today.addSecs(60));
+    QUuid gamma;
+    for (const TrackedProject &project : c->document().projects) {
+        if (project.name == u"Gamma"_s)
+            gamma = project.id;
+    }
+    c->deleteProject(gamma);
+    exchange(computers, stores);
+    QCOMPARE(sharedState(*a), sharedState(*b));
+    QCOMPARE(sharedState(*b), sharedState(*c));
+    QCOMPARE(projectNames(*b), (QStringList { u"Alpha"_s, u"Beta"_s }));
+    QCOMPARE(third.documentOnDisk().projects, c->document().projects);
+}
+
+void StoreSyncTest::editsWhileSyncWasOff()
+{
+    Computer first;
+    Computer second;
+    auto a = first.start();
+    QVERIFY(a->addProject(u"Before"_s));
+    auto b = second.start();
+    exchange({ &first, &second }, { a.get(), b.get() });
+
+    // Sync off on A: edits stay local; then the program is closed and edited again.
+    a->setSyncFolder(QString());
+    QCOMPARE(a->syncState(), TrevalinSyncState::localOnly());
+    QVERIFY(a->addProject(u"While off"_s));
+    a.reset();
+    first.defaults->remove(u"TrevalinSyncFolder"_s);
+    {
+        auto offline = first.start();
+        QVERIFY(offline->renameProject(offline->document().projects.at(0).id, u"Before (renamed while closed)"_s));
+    }
+    first.defaults->setValue(u"TrevalinSyncFolder"_s, first.syncFolder);
+    a = first.start();
+    exchange({ &first, &second }, { a.get(), b.get() });
+    QCOMPARE(projectNames(*b), (QStringList { u"Before (renamed while closed)"_s, u"While off"_s }));
+    QCOMPARE_IN_STEP(first, a, second, b);
+    // Nothing was asked: these were A's own edits on top of history it shared.
+    QCOMPARE(a->syncState().kind(), TrevalinSyncState::Case::synced);
+}
+
+void StoreSyncTest::historiesThatNeverMet_data()
+{
+    QTest::addColumn<int>("choice"); // 0 merge both, 1 keep this computer's, 2 use the sync folder's
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("conflictPrefixes");
+    QTest::newRow("merge both") << 0 << QStringList { u"From A"_s, u"From B"_s } << QStringList {};
+    QTest::newRow("keep this computer's") << 1 << QStringList { u"From B"_s }
+                                          << QStringList { u"Trevalin-SyncFolder-"_s, u"TrevalinConfig-SyncFolder-"_s };
+    QTest::newRow("use the sync folder's") << 2 << QStringList { u"From A"_s }
+                                           << QStringList { u"Trevalin-ThisComputer-"_s, u"TrevalinConfig-ThisComputer-"_s };
+}
+
+void StoreSyncTest::historiesThatNeverMet()
+{
+    QFETCH(int, choice);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, conflictPrefixes);
+
+    Computer first;
+    Computer second;
+    auto a = first.start();
+    QVERIFY(a->addProject(u"From A"_s));
+    a->requestSyncNow();
+    // B has its own history, made without sync.
+    second.defaults->remove(u"TrevalinSyncFolder"_s);
+    {
+        auto alone = second.start();
+        QVERIFY(alone->addProject(u"From B"_s));
+        alone->setDayMark(alone->document().projects.at(0).id, second.clock->now(), DayMark::progress);
+    }
+    carry(first, second);
+    second.defaults->setValue(u"TrevalinSyncFolder"_s, second.syncFolder);
+    auto b = second.start();
+    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::conflict);
+    QCOMPARE(b->syncState().text(), u"sync.detail.join"_s);
+    QCOMPARE(projectNames(*b), QStringList { u"From B"_s }); // nothing replaced before the answer
+    // Nothing of B's went to the folder before the answer.
+    QVERIFY(!QFile::exists(second.ownLog()));
+
+    switch (choice) {
+    case 0:
+        b->mergeSyncHistories();
+        break;
+    case 1:
+        b->keepLocalVersion();
+        break;
+    default:
+        b->useCloudCopy();
+        break;
+    }
+    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
+    exchange({ &first, &second }, { a.get(), b.get() });
+    QCOMPARE(projectNames(*a), names);
+    QCOMPARE_IN_STEP(first, a, second, b);
+    const QStringList conflicts = conflictFiles(second);
+    QCOMPARE(conflicts.size(), conflictPrefixes.size());
+    for (qsizetype index = 0; index < conflicts.size(); ++index)
+        QVERIFY2(conflicts.at(index).startsWith(conflictPrefixes.at(index)), qPrintable(conflicts.at(index)));
+    if (choice == 1) {
+        // The replaced side is kept whole.
+        const auto kept = parseDataMarkdown(StoreFixture::read(second.appFolder() + u"/Conflicts/"_s + conflicts.at(0)));
+        QVERIFY(kept);
+        QCOMPARE(kept.value().projects.at(0).name, u"From A"_s);
+    }
+    // The question is asked once.
+    b.reset();
+    b = second.start();
+    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
+}
+
+void StoreSyncTest::oldLayoutIsReadAsAJoin()
+{
+    // What a computer running the previous sync wrote into the folder.
+    Computer old;
+    TrevalinConfig config = defaultConfiguration(old.dataPath());
+    config.calendar.pastDays = 12;
+    const QUuid id = QUuid::createUuid();
+    TrevalinDocument document { {}, { TrackedProject { id, u"Synced before"_s, std::nullopt,
+                                         { { u"2026-12-10"_s, DayEntry { DayState { u"1"_s }, u"old note"_s } } } } } };
+    Computer fresh;
+    fresh.write(fresh.syncFolder + u"/Documents/Trevalin/Trevalin.md"_s, StoreFixture::render(document, config));
+    fresh.write(fresh.syncFolder + u"/Documents/Trevalin/TrevalinConfig.md"_s, StoreFixture::render(config));
+    fresh.write(fresh.syncFolder + u"/TrevalinSync.json"_s, R"({"TrevalinMarkdownRevision": "r1"})");
+    auto store = fresh.start();
+    QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::synced);
+    QCOMPARE(store->document().projects, document.projects);
+    QCOMPARE(store->config().calendar.pastDays, 12);
+    QCOMPARE(fresh.documentOnDisk().projects, document.projects);
+
+    // A later edit is this computer's, and goes to its log.
+    store->setNote(id, QDateTime(QDate(2026, 12, 10), QTime()), u"new note"_s);
+    store->requestSyncNow();
+    QVERIFY(StoreFixture::read(fresh.ownLog()).contains("new note"));
+    // The old files are read once: a restart does not take them again.
+    store.reset();
+    store = fresh.start();
+    QCOMPARE(noteOf(*store, id, QDateTime(QDate(2026, 12, 10), QTime())), u"new note"_s);
+}
+
+void StoreSyncTest::logsAsFileSyncServicesLeaveThem()
+{
+    Computer first;
+    Computer second;
+    auto [a, b, project] = startInStep(first, second, u"Project"_s);
+    QVERIFY(!project.isNull());
+    const QDateTime today = first.clock->now();
+    const QString logOnB = second.syncFolder + u"/Trevalin/"_s + first.computerID() + u"/changes.jsonl"_s;
+
+    // Half a line has arrived: it is waited for, never half applied.
+    a->setNote(project, today, u"complete note"_s);
+    a->requestSyncNow();
+    const QByteArray whole = StoreFixture::read(first.ownLog());
+    const QByteArray before = StoreFixture::read(logOnB);
+    second.write(logOnB, whole.first(before.size() + (whole.size() - before.size()) / 2));
+    b->requestSyncNow();
+    QCOMPARE(noteOf(*b, project, today), QString());
+    carry(first, second);
+    b->requestSyncNow();
+    QCOMPARE(noteOf(*b, project, today), u"complete note"_s);
+
+    // The service's temporaries and hidden files are not logs.
+    second.write(second.syncFolder + u"/Trevalin/"_s + first.computerID() + u"/.syncthing.changes.jsonl.tmp"_s,
+        encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/name"_s, u"From a temporary"_s,
+            HlcStamp { today.toMSecsSinceEpoch() + 100'000, 0, u"zzz"_s }, {} }));
+    second.write(second.syncFolder + u"/Trevalin/~syncthing~changes.jsonl"_s, "garbage\n");
+    // A service's own copy on concurrent writes is read as one more log.
+    second.write(second.syncFolder + u"/Trevalin/"_s + first.computerID() + u"/changes.sync-conflict-20261216-231122-ABCDEFG.jsonl"_s,
+        encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/day/"_s + dayKey(today) + u"/state"_s,
+            u"1"_s, HlcStamp { today.toMSecsSinceEpoch() + 50'000, 0, u"conflict-copy"_s }, {} }));
+    b->requestSyncNow();
+    QCOMPARE(projectNames(*b), QStringList { u"Project"_s });
+    QCOMPARE(markOf(*b, project, today), u"1"_s);
+
+    // A log delivered anew with other beginnings is read again from its start.
+    const QString replacement = second.syncFolder + u"/Trevalin/.syncthing.replacement.tmp"_s;
+    // Its first line is new: read on from the old offset, it would be missed.
+    QByteArray lines = encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/name"_s, u"Renamed elsewhere"_s,
+        HlcStamp { today.toMSecsSinceEpoch() + 60'000, 0, first.computerID() }, {} });
+    while (lines.size() <= StoreFixture::read(logOnB).size()) // longer than what was read: the offset alone cannot tell
+        lines += encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/day/2020-01-01/note"_s, u"padding"_s,
+            HlcStamp { 1000, lines.size(), u"padding"_s }, {} });
+    second.write(replacement, lines);
+    QVERIFY(std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(logOnB).constData()) == 0);
+    b->requestSyncNow();
+    QCOMPARE(projectNames(*b), QStringList { u"Renamed elsewhere"_s });
+    QCOMPARE(noteOf(*b, project, today), u"complete note"_s); // what it said before stays merged
+    QVERIFY(b->renameProject(project, u"Project"_s));
+
+    // A name in the folder turned into a link that leads outside is not followed.
+    QTemporaryDir outside;
+    const QString planted = outside.path() + u"/changes.jsonl"_s;
+    second.write(planted, encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/name"_s, u"From outside"_s,
+        HlcStamp { today.toMSecsSinceEpoch() + 200'000, 0, u"outsider"_s }, {} }));
+    QVERIFY(QFile::link(outside.path(), second.syncFolder + u"/Trevalin/outsider"_s));
+    QVERIFY(QDir().mkpath(second.syncFolder + u"/Trevalin/linked"_s));
+    QVERIFY(QFile::link(planted, second.syncFolder + u"/Trevalin/linked/changes.jsonl"_s));
+    b->requestSyncNow();
+    QCOMPARE(projectNames(*b), QStringList { u"Project"_s });
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files), QStringList { u"changes.jsonl"_s });
+
+    // The folder goes away and comes back.
+    const QString away = second.root.path() + u"/away"_s;
+    QVERIFY(QDir().rename(second.syncFolder, away));
+    b->setNote(project, today, u"while the folder was away"_s);
+    b->requestSyncNow();
+    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::unavailable);
+    QCOMPARE(second.documentOnDisk().projects.at(0).entries.value(dayKey(today)).comment, u"while the folder was away"_s);
+    QVERIFY(QDir().rename(away, second.syncFolder));
+    b->requestSyncNow();
+    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
+    exchange({ &first, &second }, { a.get(), b.get() });
+    QCOMPARE(noteOf(*a, project, today), u"while the folder was away"_s);
+}
+
+void StoreSyncTest::deletedLogsAndFolders()
+{
+    Computer first;
+    Computer second;
+    auto [a, b, project] = startInStep(first, second, u"Kept"_s);
+    QVERIFY(!project.isNull());
+
+    // The user deletes A's folder on B's side: B keeps what it merged.
+    QVERIFY(QDir(second.syncFolder + u"/Trevalin/"_s + first.computerID()).removeRecursively());
+    b->requestSyncNow();
+    QCOMPARE(projectNames(*b), QStringList { u"Kept"_s });
+    // And A's own folder on A's side: A writes its values again.
+    QVERIFY(QDir(first.syncFolder + u"/Trevalin/"_s + first.computerID()).removeRecursively());
+    a->requestSyncNow();
+    QVERIFY(StoreFixture::read(first.ownLog()).contains("Kept"));
+
+    // A third computer that joins now still finds everything.
+    Computer third;
+    carry(first, third);
+    carry(second, third);
+    auto c = third.start();
+    QCOMPARE(projectNames(*c), QStringList { u"Kept"_s });
+    QCOMPARE(c->document().projects.at(0).id, project);
+}
+
+void StoreSyncTest::copiedHomeFolderTakesANewID()
+{
+    Computer first;
+    auto a = first.start();
+    QVERIFY(a->addProject(u"Original"_s));
+    a->requestSyncNow();
+    const QString id = first.computerID();
+    a.reset();
+
+    // Another program writes under A's id (a copy of A's home folder elsewhere).
+    QFile log(first.ownLog());
+    QVERIFY(log.open(QIODevice::Append));
+    log.write(encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(QUuid::createUuid()) + u"/name"_s, u"From the copy"_s,
+        HlcStamp { first.clock->now().toMSecsSinceEpoch() + 5'000, 0, id }, {} }));
+    log.close();
+
+    a = first.start();
+    QVERIFY(first.computerID() != id);
+    QCOMPARE(projectNames(*a), (QStringList { u"From the copy"_s, u"Original"_s }));
+    QVERIFY(a->addProject(u"After"_s));
+    a->requestSyncNow();
+    QVERIFY(StoreFixture::read(first.ownLog()).contains("After"));
+    QVERIFY(!StoreFixture::read(first.syncFolder + u"/Trevalin/"_s + id + u"/changes.jsonl"_s).contains("After"));
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)

@@ -10,6 +10,7 @@
 #include "copy/copycatalogcodec.h"
 #include "files/jsondecoder.h"
 #include "files/saferecovery.h"
+#include "sync/syncrecord.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -648,25 +649,19 @@ void HostileInputTest::hostileSyncFolders_data()
     QTest::addColumn<QString>("detail");
 
     using Case = TrevalinSyncState::Case;
-    QTest::newRow("revision climbing out") << QStringLiteral("revision ../../outside/evil") << Case::conflict << QString();
-    QTest::newRow("revision with separators and controls")
-        << QStringLiteral("revision a/b\\c\n\u0001") << Case::conflict << QString();
-    QTest::newRow("data file linked outside") << QStringLiteral("link data") << Case::failed
-                                              << QStringLiteral("outside the sync folder");
-    QTest::newRow("configuration linked outside") << QStringLiteral("link configuration") << Case::failed
-                                                  << QStringLiteral("outside the sync folder");
-    QTest::newRow("Documents linked outside") << QStringLiteral("link folder") << Case::failed
-                                              << QStringLiteral("outside the sync folder");
-    QTest::newRow("key-value file linked outside") << QStringLiteral("link key-value file") << Case::synced << QString();
-    QTest::newRow("data file is a picture") << QStringLiteral("picture") << Case::failed << QStringLiteral("UTF-8");
-    QTest::newRow("data file is a pipe") << QStringLiteral("pipe") << Case::failed
-                                         << QStringLiteral("not a regular file");
-    QTest::newRow("data file is a folder") << QStringLiteral("folder") << Case::failed
-                                           << QStringLiteral("not a regular file");
-    QTest::newRow("data file of 300 MB") << QStringLiteral("huge") << Case::failed << QStringLiteral("256 MiB");
-    QTest::newRow("data file without a block") << QStringLiteral("no block") << Case::failed
-                                               << QStringLiteral("complete Trevalin JSON block");
-    QTest::newRow("deeply nested configuration") << QStringLiteral("nested") << Case::failed << QStringLiteral("JSON");
+    QTest::newRow("log linked outside") << QStringLiteral("link log") << Case::synced << QString();
+    QTest::newRow("computer folder linked outside") << QStringLiteral("link computer") << Case::synced << QString();
+    QTest::newRow("Trevalin folder linked outside") << QStringLiteral("link root") << Case::failed << QString();
+    QTest::newRow("old layout linked outside") << QStringLiteral("link old layout") << Case::synced << QString();
+    QTest::newRow("old data file linked outside") << QStringLiteral("link old data") << Case::synced << QString();
+    QTest::newRow("log is a picture") << QStringLiteral("picture") << Case::synced << QString();
+    QTest::newRow("log is a pipe") << QStringLiteral("pipe") << Case::synced << QString();
+    QTest::newRow("log is a folder") << QStringLiteral("folder") << Case::synced << QString();
+    QTest::newRow("log of 300 MB") << QStringLiteral("huge") << Case::failed << QStringLiteral("changes.jsonl");
+    // The lines after these name this computer's project: it asks before anything is replaced.
+    QTest::newRow("deeply nested line") << QStringLiteral("nested") << Case::conflict << QStringLiteral("sync.detail.join");
+    QTest::newRow("fields that name nothing of ours") << QStringLiteral("bad fields") << Case::conflict
+                                                      << QStringLiteral("sync.detail.join");
 }
 
 void HostileInputTest::hostileSyncFolders()
@@ -675,14 +670,12 @@ void HostileInputTest::hostileSyncFolders()
     QFETCH(TrevalinSyncState::Case, state);
     QFETCH(QString, detail);
 
-    // This computer has edits the cloud has not seen, since revision "r-old".
+    // This computer has its own projects; the folder is new to it.
     StoreFixture fixture;
     const QString sync = fixture.root.path() + QStringLiteral("/sync");
     const QString outside = fixture.root.path() + QStringLiteral("/outside");
-    const QString remote = sync + QStringLiteral("/Documents/Trevalin");
+    const QString other = sync + QStringLiteral("/Trevalin/other");
     fixture.defaults->setValue(QStringLiteral("TrevalinSyncFolder"), sync);
-    fixture.defaults->setValue(QStringLiteral("TrevalinLastSyncedRevision"), QStringLiteral("r-old"));
-    fixture.defaults->setValue(QStringLiteral("TrevalinHasUnsyncedChanges"), true);
     const TrevalinConfig config = sampleConfiguration(fixture);
     const TrevalinDocument local = sampleDocument(QStringLiteral("Local"));
     fixture.write(fixture.dataPath(), StoreFixture::render(local, config));
@@ -690,61 +683,47 @@ void HostileInputTest::hostileSyncFolders()
 
     // What another computer, or someone with access to the folder, left there.
     const QByteArray victim = StoreFixture::render(sampleDocument(QStringLiteral("Victim")), config);
+    const QString project = QStringLiteral("project/") + uuidText(local.projects[0].id);
+    const QByteArray victimLog = encodeSyncRecord(SyncRecord { project + QStringLiteral("/name"), QStringLiteral("Victim"),
+        HlcStamp { 4'000'000'000'000, 0, QStringLiteral("other") }, {} });
     fixture.write(outside + QStringLiteral("/victim.md"), victim);
-    fixture.write(outside + QStringLiteral("/kv.json"), R"({"TrevalinMarkdownRevision": "planted"})");
+    fixture.write(outside + QStringLiteral("/changes.jsonl"), victimLog);
     QVERIFY(QDir().mkpath(sync));
-    const QByteArray remoteData = StoreFixture::render(sampleDocument(QStringLiteral("Remote")), config);
-    const QByteArray remoteConfig = StoreFixture::render(config);
-    const auto placeRemote = [&](bool data, bool configuration) {
-        if (data)
-            fixture.write(remote + QStringLiteral("/Trevalin.md"), remoteData);
-        if (configuration)
-            fixture.write(remote + QStringLiteral("/TrevalinConfig.md"), remoteConfig);
-    };
-    const auto revisionFile = [&](const QString &revision) {
-        fixture.write(sync + QStringLiteral("/TrevalinSync.json"),
-            QJsonDocument(QJsonObject { { QStringLiteral("TrevalinMarkdownRevision"), revision } }).toJson());
-    };
 
-    if (setup.startsWith(QStringLiteral("revision "))) {
-        placeRemote(true, true);
-        revisionFile(setup.mid(9));
-    } else if (setup == u"link data" || setup == u"link configuration") {
-        placeRemote(setup != u"link data", setup != u"link configuration");
-        const QString name = setup == u"link data" ? QStringLiteral("Trevalin.md") : QStringLiteral("TrevalinConfig.md");
-        QVERIFY(QFile::link(outside + QStringLiteral("/victim.md"), remote + u'/' + name));
-        revisionFile(QStringLiteral("r-new"));
-    } else if (setup == u"link folder") {
+    if (setup == u"link log") {
+        QVERIFY(QDir().mkpath(other));
+        QVERIFY(QFile::link(outside + QStringLiteral("/changes.jsonl"), other + QStringLiteral("/changes.jsonl")));
+    } else if (setup == u"link computer") {
+        QVERIFY(QDir().mkpath(sync + QStringLiteral("/Trevalin")));
+        QVERIFY(QFile::link(outside, other));
+    } else if (setup == u"link root") {
+        QVERIFY(QFile::link(outside, sync + QStringLiteral("/Trevalin")));
+    } else if (setup == u"link old layout") {
         QVERIFY(QFile::link(outside, sync + QStringLiteral("/Documents")));
-    } else if (setup == u"link key-value file") {
-        QVERIFY(QFile::link(outside + QStringLiteral("/kv.json"), sync + QStringLiteral("/TrevalinSync.json")));
+    } else if (setup == u"link old data") {
+        QVERIFY(QDir().mkpath(sync + QStringLiteral("/Documents/Trevalin")));
+        QVERIFY(QFile::link(outside + QStringLiteral("/victim.md"), sync + QStringLiteral("/Documents/Trevalin/Trevalin.md")));
     } else if (setup == u"picture") {
-        placeRemote(false, true);
-        fixture.write(remote + QStringLiteral("/Trevalin.md"), QByteArray::fromHex("89504e470d0a1a0aff00fe"));
-        revisionFile(QStringLiteral("r-new"));
+        fixture.write(other + QStringLiteral("/changes.jsonl"), QByteArray::fromHex("89504e470d0a1a0aff00fe0a0a"));
     } else if (setup == u"pipe") {
-        placeRemote(false, true);
-        QCOMPARE(::mkfifo(QFile::encodeName(remote + QStringLiteral("/Trevalin.md")).constData(), 0600), 0);
-        revisionFile(QStringLiteral("r-new"));
+        QVERIFY(QDir().mkpath(other));
+        QCOMPARE(::mkfifo(QFile::encodeName(other + QStringLiteral("/changes.jsonl")).constData(), 0600), 0);
     } else if (setup == u"folder") {
-        placeRemote(false, true);
-        QVERIFY(QDir().mkpath(remote + QStringLiteral("/Trevalin.md")));
-        revisionFile(QStringLiteral("r-new"));
+        QVERIFY(QDir().mkpath(other + QStringLiteral("/changes.jsonl")));
     } else if (setup == u"huge") {
-        placeRemote(false, true);
-        QFile huge(remote + QStringLiteral("/Trevalin.md"));
+        QVERIFY(QDir().mkpath(other));
+        QFile huge(other + QStringLiteral("/changes.jsonl"));
         QVERIFY(huge.open(QIODevice::WriteOnly));
         QVERIFY(huge.resize(300LL * 1024 * 1024)); // sparse: costs no disk
-        revisionFile(QStringLiteral("r-new"));
-    } else if (setup == u"no block") {
-        placeRemote(false, true);
-        fixture.write(remote + QStringLiteral("/Trevalin.md"), "# Trevalin\n\nJust some text.\n");
-        revisionFile(QStringLiteral("r-new"));
     } else if (setup == u"nested") {
-        placeRemote(true, false);
-        fixture.write(remote + QStringLiteral("/TrevalinConfig.md"),
-            "<!-- TREVALIN_CONFIG_START\n" + QByteArray(200'000, '[') + "\nTREVALIN_CONFIG_END -->\n");
-        revisionFile(QStringLiteral("r-new"));
+        fixture.write(other + QStringLiteral("/changes.jsonl"), "{\"field\":" + QByteArray(200'000, '[') + "\n" + victimLog);
+    } else if (setup == u"bad fields") {
+        QByteArray log;
+        for (const QString &field : { project + QStringLiteral("/day/../../x/state"), QStringLiteral("project/not-a-uuid/name"),
+                 QStringLiteral("category/") + uuidText(QUuid::createUuid()) + QStringLiteral("/position"),
+                 project + QStringLiteral("/day/2026-13-45/note") })
+            log += encodeSyncRecord(SyncRecord { field, QStringLiteral("x"), HlcStamp { 5, 0, QStringLiteral("other") }, {} });
+        fixture.write(other + QStringLiteral("/changes.jsonl"), log);
     }
     const auto before = treeOf(fixture.root.path());
 
@@ -755,28 +734,20 @@ void HostileInputTest::hostileSyncFolders()
     QTRY_VERIFY_WITH_TIMEOUT(store->syncState().kind() == state, 10'000);
     if (!detail.isEmpty())
         QVERIFY2(store->syncState().text().contains(detail), qPrintable(store->syncState().text()));
-    // A local edit pushes, or tries to, through whatever is there.
+    // A local edit is written, or tried, through whatever is there.
     store->setNote(local.projects[0].id, store->now(), QStringLiteral("edited after connecting"));
-    QTest::qWait(200); // retries and file events settle
+    store->requestSyncNow();
 
     // The local state is this computer's: nothing remote replaced it.
     QCOMPARE(store->document().projects.size(), 1);
     QCOMPARE(store->document().projects[0].name, QStringLiteral("Local"));
     QCOMPARE(fixture.documentOnDisk(), store->document());
-    if (state == TrevalinSyncState::Case::conflict) {
-        // Conflict copies carry a fresh identifier, never the revision's text.
-        const QStringList copies = QDir(fixture.appFolder() + QStringLiteral("/Conflicts")).entryList(QDir::Files);
-        QCOMPARE(copies.size(), 2);
-        for (const QString &name : copies)
-            QVERIFY2(QRegularExpression(QStringLiteral("^Trevalin(Config)?-iCloud-[0-9a-f-]{36}\\.md$")).match(name).hasMatch(),
-                qPrintable(name));
-    }
     // Nothing was written outside the application folder and the sync folder,
     // and nothing behind a link that leads out of the sync folder.
     const QStringList changes = changesOutside(before, treeOf(fixture.root.path()), { fixture.appFolder(), sync });
     QVERIFY2(changes.isEmpty(), qPrintable(changes.join(u' ')));
     QCOMPARE(StoreFixture::read(outside + QStringLiteral("/victim.md")), victim);
-    QCOMPARE(StoreFixture::read(outside + QStringLiteral("/kv.json")), QByteArray(R"({"TrevalinMarkdownRevision": "planted"})"));
+    QCOMPARE(StoreFixture::read(outside + QStringLiteral("/changes.jsonl")), victimLog);
     QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
 #include "platform/trevalinuserdefaults.h"
+#include "sync/syncrecord.h"
 #include "ui/markupcatalog.h"
 #include "ui/settings/calendarsettingstab.h"
 #include "ui/settings/categoriessettingstab.h"
@@ -630,20 +631,31 @@ private Q_SLOTS:
         store->useCloudCopy();
         QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::localOnly);
 
-        // Both sides changed: the store reports a conflict.
+        // This computer and the sync folder hold histories that never met: the store asks.
         QVERIFY(store->addProject(QStringLiteral("Local")));
-        TrevalinDocument remote;
-        remote.projects.append(TrackedProject { QUuid::createUuid(), QStringLiteral("Remote"), std::nullopt, {} });
-        const QByteArray remoteData = renderDataMarkdown(remote.categories, remote.projects, config.statuses).value();
-        QVERIFY(!store->applyCloudSnapshot(TrevalinCloudSnapshot { remoteData, std::nullopt, QStringLiteral("r9") }, false));
+        QTemporaryDir syncFolder;
+        const QString remoteProject = QStringLiteral("project/") + uuidText(QUuid::createUuid());
+        QByteArray log;
+        log += encodeSyncRecord(SyncRecord { remoteProject + QStringLiteral("/name"), QStringLiteral("Remote"),
+            HlcStamp { 1000, 0, QStringLiteral("other") }, {} });
+        log += encodeSyncRecord(SyncRecord { remoteProject + QStringLiteral("/position"), 0,
+            HlcStamp { 1000, 1, QStringLiteral("other") }, {} });
+        QVERIFY(QDir().mkpath(syncFolder.path() + QStringLiteral("/Trevalin/other")));
+        QFile logFile(syncFolder.path() + QStringLiteral("/Trevalin/other/changes.jsonl"));
+        QVERIFY(logFile.open(QIODevice::WriteOnly));
+        logFile.write(log);
+        logFile.close();
+        store->setSyncFolder(syncFolder.path());
         QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::conflict);
         QVERIFY(conflictButtons->isVisible());
         QCOMPARE(title->text(), QStringLiteral("Sync needs a decision"));
-        QCOMPARE(detail->text(), store->text(QStringLiteral("sync.detail.conflict")));
+        QCOMPARE(detail->text(), store->text(QStringLiteral("sync.detail.join")));
         QVERIFY(!detail->isHidden());
         QCOMPARE(storage->syncStatusSymbol(), QStringLiteral("exclamationmark.icloud"));
         QCOMPARE(child<QPushButton>(view, QStringLiteral("useCloudCopyButton"))->text(), QStringLiteral("Use iCloud Copy"));
         QCOMPARE(child<QPushButton>(view, QStringLiteral("keepLocalButton"))->text(), QStringLiteral("Keep This Device"));
+        QCOMPARE(child<QPushButton>(view, QStringLiteral("mergeBothButton"))->text(), QStringLiteral("Merge Both"));
+        QVERIFY(child<QPushButton>(view, QStringLiteral("mergeBothButton"))->isDefault());
 
         // Taking the other copy ends the conflict and the buttons go.
         QTest::mouseClick(child<QPushButton>(view, QStringLiteral("useCloudCopyButton")), Qt::LeftButton);
@@ -700,13 +712,13 @@ private Q_SLOTS:
         QCOMPARE(askedTitle, store->text(QStringLiteral("settings.storage.syncFolderPanelTitle")));
         QCOMPARE(store->syncFolder(), syncFolder.path());
         QCOMPARE(fixture.defaults->value(QStringLiteral("TrevalinSyncFolder")).toString(), syncFolder.path());
-        QVERIFY(store->cloudSync());
+        QVERIFY(store->syncCoordinator());
         QVERIFY(stop->isEnabled());
         QCOMPARE(child<PathLabel>(view, QStringLiteral("syncFolderPath"))->path(), QDir::toNativeSeparators(syncFolder.path()));
 
         QTest::mouseClick(stop, Qt::LeftButton);
         QCOMPARE(store->syncFolder(), QString());
-        QVERIFY(!store->cloudSync());
+        QVERIFY(!store->syncCoordinator());
         QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::localOnly);
         QVERIFY(!stop->isEnabled());
 

@@ -5,6 +5,10 @@
 #include "ui/app/onboardingsheet.h"
 #include "ui/app/plaintext.h"
 #include "ui/app/symbolicon.h"
+#include "ui/app/syncproblemindicator.h"
+#include "ui/settings/storagesettingstab.h"
+
+#include <QTabWidget>
 #include "ui/matrix/inlineaddprojectrow.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/trevalinview.h"
@@ -56,6 +60,12 @@ TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     auto *spacer = new QWidget(toolBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolBar->addWidget(spacer);
+    auto *syncProblem = new SyncProblemIndicator(store, toolBar);
+    syncProblem->setToolBarAction(toolBar->addWidget(syncProblem));
+    connect(syncProblem, &SyncProblemIndicator::storageSettingsRequested, this, [this] {
+        openSettings();
+        m_settings->tabs()->setCurrentWidget(m_settings->storageTab());
+    });
     m_toolbarSettingsAction = toolBar->addAction(symbolIcon(QStringLiteral("gearshape")), QString());
     m_toolbarSettingsAction->setObjectName(QStringLiteral("toolbarSettingsAction"));
     connect(m_toolbarSettingsAction, &QAction::triggered, this, &TrevalinMainWindow::openSettings);

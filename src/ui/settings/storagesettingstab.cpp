@@ -201,14 +201,18 @@ QWidget *StorageSettingsTab::buildSyncRow(QWidget *parent)
     connect(m_useCloud, &QPushButton::clicked, this, [this] { m_store->useCloudCopy(); });
     m_keepLocal = new QPushButton(m_conflictButtons);
     m_keepLocal->setObjectName(QStringLiteral("keepLocalButton"));
-    // The prominent choice of the pair.
-    m_keepLocal->setDefault(true);
     connect(m_keepLocal, &QPushButton::clicked, this, [this] { m_store->keepLocalVersion(); });
+    m_mergeBoth = new QPushButton(m_conflictButtons);
+    m_mergeBoth->setObjectName(QStringLiteral("mergeBothButton"));
+    // Keeping both loses nothing: the prominent choice.
+    m_mergeBoth->setDefault(true);
+    connect(m_mergeBoth, &QPushButton::clicked, this, [this] { m_store->mergeSyncHistories(); });
     auto *conflictLayout = new QHBoxLayout(m_conflictButtons);
     conflictLayout->setContentsMargins(0, 0, 0, 0);
     conflictLayout->setSpacing(6);
     conflictLayout->addWidget(m_useCloud);
     conflictLayout->addWidget(m_keepLocal);
+    conflictLayout->addWidget(m_mergeBoth);
 
     auto *right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
@@ -288,6 +292,7 @@ void StorageSettingsTab::refreshTexts()
     m_syncNow->setText(buttonText("settings.storage.syncNow"));
     m_useCloud->setText(buttonText("sync.conflict.useCloud"));
     m_keepLocal->setText(buttonText("sync.conflict.keepLocal"));
+    m_mergeBoth->setText(buttonText("sync.conflict.mergeBoth"));
     m_dataTitle->setText(text("settings.storage.projectData"));
     m_chooseLocation->setText(buttonText("settings.storage.chooseLocation"));
     m_configurationTitle->setText(text("settings.storage.configuration"));

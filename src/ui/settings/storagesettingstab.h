@@ -60,6 +60,7 @@ private:
     QWidget *m_conflictButtons = nullptr;
     QPushButton *m_useCloud = nullptr;
     QPushButton *m_keepLocal = nullptr;
+    QPushButton *m_mergeBoth = nullptr;
     QLabel *m_dataTitle = nullptr;
     PathLabel *m_dataPath = nullptr;
     QPushButton *m_chooseLocation = nullptr;

@@ -1,0 +1,772 @@
+#include "sync/synccoordinator.h"
+
+#include "files/configurationmarkdowncodec.h"
+#include "files/datamarkdowncodec.h"
+#include "platform/confinedfolder.h"
+#include "platform/trevalinclock.h"
+#include "platform/trevalinfilesystem.h"
+#include "platform/trevalinuserdefaults.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString rootFolder = u"Trevalin"_s;
+const QString logFileName = u"changes.jsonl"_s;
+const QString computerFileName = u"Computer.md"_s;
+const QString legacyFolder = u"Documents/Trevalin"_s;
+// Stamps of what an old-layout folder held: older than any logged change.
+const QString legacyComputer = u"legacy-layout"_s;
+constexpr qint64 legacyFileLimit = 256LL * 1024 * 1024;
+// Far beyond any real history (about two million changes).
+constexpr qint64 logFileLimit = 256LL * 1024 * 1024;
+// Bytes before a read offset remembered, to tell a log delivered again
+// with more lines (a new file with the same beginning) from a different one.
+constexpr qsizetype tailBytes = 64;
+
+bool isLogName(const QString &name)
+{
+    // A file-sync service's own copy of a log on concurrent writes is read as one more log.
+    return name == logFileName || (name.startsWith(u"changes.sync-conflict-"_s) && name.endsWith(u".jsonl"_s));
+}
+
+// Temporaries of file-sync services (".syncthing.*.tmp", "~syncthing~*") and hidden names.
+bool isServiceName(const QString &name)
+{
+    return name.startsWith(u'.') || name.startsWith(u'~');
+}
+
+QString valueText(const QJsonValue &value)
+{
+    if (value.isString())
+        return u"“"_s + value.toString() + u"”"_s;
+    if (value.isNull() || value.isUndefined())
+        return u"nothing"_s;
+    if (value.isBool())
+        return value.toBool() ? u"true"_s : u"false"_s;
+    if (value.isDouble())
+        return QString::number(value.toDouble());
+    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
+}
+
+// One line of the Markdown list: no line breaks from values may start a new item.
+QString oneLine(QString text)
+{
+    text.replace(u'\n', u' ').replace(u'\r', u' ');
+    return text;
+}
+
+} // namespace
+
+QString SyncCoordinator::computerIDKey()
+{
+    return u"TrevalinComputerID"_s;
+}
+
+QString SyncCoordinator::localStateFileName()
+{
+    return u"TrevalinSyncState.json"_s;
+}
+
+QString SyncCoordinator::overwrittenFileName()
+{
+    return u"Overwritten Changes.md"_s;
+}
+
+SyncCoordinator::SyncCoordinator(Environment environment, QString syncFolder, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment)), m_syncFolder(std::move(syncFolder))
+{
+    m_computerID = m_environment.userDefaults->value(computerIDKey()).toString();
+    if (m_computerID.isEmpty() || m_computerID.contains(u'/') || isServiceName(m_computerID))
+        takeNewComputerID();
+    m_clock.setComputer(m_computerID);
+
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setInterval(m_environment.settleDelay);
+    connect(&m_settleTimer, &QTimer::timeout, this, &SyncCoordinator::scan);
+    m_checkTimer.setInterval(m_environment.checkInterval);
+    connect(&m_checkTimer, &QTimer::timeout, this, &SyncCoordinator::scan);
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(m_environment.retryDelay);
+    connect(&m_retryTimer, &QTimer::timeout, this, &SyncCoordinator::scan);
+    m_writeTimer.setSingleShot(true);
+    m_writeTimer.setInterval(m_environment.writeDelay);
+    connect(&m_writeTimer, &QTimer::timeout, this, &SyncCoordinator::flush);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_settleTimer.start(); });
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_settleTimer.start(); });
+    countOverwritten();
+}
+
+SyncCoordinator::~SyncCoordinator()
+{
+    if (!m_started)
+        return;
+    flush();
+    if (m_joined)
+        saveLocalState();
+}
+
+void SyncCoordinator::report(const TrevalinSyncState &state)
+{
+    if (state.kind() == m_state.kind() && state.text() == m_state.text())
+        return;
+    m_state = state;
+    if (onStateChange)
+        onStateChange(m_state);
+}
+
+void SyncCoordinator::reportInStep()
+{
+    if (m_awaitingJoin) {
+        report(TrevalinSyncState::conflict(u"sync.detail.join"_s));
+        return;
+    }
+    if (!m_readProblem.isEmpty()) {
+        report(TrevalinSyncState::failed(m_readProblem));
+        return;
+    }
+    const QString detail
+        = m_overwrittenCount > 0 ? u"sync.detail.overwritten:"_s + QString::number(m_overwrittenCount) : QString();
+    report(TrevalinSyncState::synced(m_environment.clock->now(), detail));
+}
+
+std::optional<ConfinedFolder> SyncCoordinator::openFolder()
+{
+    // Opened anew each time: a folder deleted and made again is a different folder.
+    TrevalinResult<ConfinedFolder> folder = ConfinedFolder::open(m_syncFolder, false);
+    if (!folder) {
+        // Gone, or not there yet: tried again after a while.
+        report(TrevalinSyncState::unavailable(u"sync.detail.notReady"_s));
+        m_retryTimer.start();
+        return std::nullopt;
+    }
+    return std::move(folder).value();
+}
+
+QString SyncCoordinator::ownFolder() const
+{
+    return rootFolder + u'/' + m_computerID;
+}
+
+QString SyncCoordinator::ownLog() const
+{
+    return ownFolder() + u'/' + logFileName;
+}
+
+void SyncCoordinator::takeNewComputerID()
+{
+    m_computerID = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    m_environment.userDefaults->setValue(computerIDKey(), m_computerID);
+    m_clock.setComputer(m_computerID);
+    m_ownLogBytes = 0;
+}
+
+void SyncCoordinator::loadLocalState()
+{
+    m_joined = false;
+    m_ownLogBytes = 0;
+    m_savedOffsets.clear();
+    const QString path = m_environment.applicationFolder + u'/' + localStateFileName();
+    if (!m_environment.fileSystem->fileExists(path))
+        return;
+    const TrevalinResult<QByteArray> bytes = m_environment.fileSystem->readFile(path);
+    if (!bytes)
+        return;
+    const QJsonObject object = QJsonDocument::fromJson(bytes.value()).object();
+    // The state of another sync folder or computer says nothing about this one.
+    if (object.value(u"folder"_s).toString() != m_syncFolder || object.value(u"computer"_s).toString() != m_computerID)
+        return;
+    m_joined = object.value(u"joined"_s).toBool();
+    m_ownLogBytes = qint64(object.value(u"ownLogBytes"_s).toDouble());
+    const QJsonObject offsets = object.value(u"offsets"_s).toObject();
+    for (auto it = offsets.begin(); it != offsets.end(); ++it)
+        m_savedOffsets.insert(it.key(), qint64(it.value().toDouble()));
+}
+
+void SyncCoordinator::saveLocalState()
+{
+    QJsonObject offsets;
+    for (auto it = m_savedOffsets.cbegin(); it != m_savedOffsets.cend(); ++it)
+        offsets.insert(it.key(), double(it.value()));
+    const QJsonObject object {
+        { u"folder"_s, m_syncFolder },
+        { u"computer"_s, m_computerID },
+        { u"joined"_s, m_joined },
+        { u"ownLogBytes"_s, double(m_ownLogBytes) },
+        { u"offsets"_s, offsets },
+    };
+    // A failure only costs a re-read at the next start.
+    (void)m_environment.fileSystem->createDirectory(m_environment.applicationFolder);
+    (void)m_environment.fileSystem->writeFileAtomically(m_environment.applicationFolder + u'/' + localStateFileName(),
+        QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+QStringList SyncCoordinator::listLogs(const ConfinedFolder &folder) const
+{
+    QStringList logs;
+    const TrevalinResult<QList<ConfinedFolder::Entry>> computers = folder.entries(rootFolder);
+    if (!computers)
+        return logs;
+    for (const ConfinedFolder::Entry &computer : computers.value()) {
+        if (!computer.isFolder || isServiceName(computer.name))
+            continue;
+        const QString path = rootFolder + u'/' + computer.name;
+        const TrevalinResult<QList<ConfinedFolder::Entry>> files = folder.entries(path);
+        if (!files)
+            continue;
+        for (const ConfinedFolder::Entry &file : files.value()) {
+            if (!file.isFolder && isLogName(file.name))
+                logs.append(path + u'/' + file.name);
+        }
+    }
+    logs.sort();
+    return logs;
+}
+
+void SyncCoordinator::start()
+{
+    m_started = true;
+    std::optional<ConfinedFolder> folder = openFolder();
+    if (!folder)
+        return;
+    firstSync(*folder);
+}
+
+bool SyncCoordinator::firstSync(ConfinedFolder &folder)
+{
+    m_readProblem.clear();
+    loadLocalState();
+    // Entries under this computer's id that it did not write: a copied home
+    // folder or a restored backup writes there too, so this computer moves on.
+    if (const std::optional<TrevalinFileVersion> own = folder.fileVersion(ownLog());
+        own && (!m_joined || own->size > m_ownLogBytes)) {
+        const QString previous = ownLog();
+        const qint64 written = m_joined ? m_ownLogBytes : 0;
+        takeNewComputerID();
+        // What this computer wrote there is its history; the rest is news.
+        m_savedOffsets.insert(previous, written);
+    }
+
+    const bool fresh = !m_joined;
+    const QStringList logs = listLogs(folder);
+    SyncReplica base;
+    QList<SyncRecord> later;
+    m_logs.clear();
+    for (const QString &log : logs) {
+        const std::optional<TrevalinFileVersion> version = folder.fileVersion(log);
+        if (!version)
+            continue; // not a regular file
+        TrevalinResult<QByteArray> bytes = folder.readFile(log, 0, logFileLimit);
+        if (!bytes) {
+            m_readProblem = bytes.error().description;
+            continue; // read at the next look
+        }
+        const QByteArray &text = bytes.value();
+        const bool own = log == ownLog();
+        // What the local files already reflect is history; the rest is news.
+        const qint64 known = own || fresh ? text.size() : std::min<qint64>(m_savedOffsets.value(log, 0), text.size());
+        const SyncLogChunk history = takeSyncRecords(QByteArrayView(text).first(known));
+        for (const SyncRecord &record : history.records) {
+            m_clock.observe(record.stamp);
+            (void)base.apply(record, m_computerID);
+        }
+        const SyncLogChunk news = takeSyncRecords(QByteArrayView(text).sliced(history.consumed));
+        for (const SyncRecord &record : news.records)
+            m_clock.observe(record.stamp);
+        later += news.records;
+        const qint64 offset = history.consumed + news.consumed;
+        m_logs.insert(log, LogCursor { version->device, version->inode, offset, text.left(offset).right(tailBytes) });
+        if (own) {
+            m_ownLogBytes = text.size();
+            // A line cut short by a crash must not swallow the next one.
+            if (!text.isEmpty() && !text.endsWith('\n'))
+                m_pending.append('\n');
+        }
+    }
+    if (fresh)
+        readLegacyLayout(folder, base);
+    m_replica = std::move(base);
+    m_ready = true;
+
+    const SyncedState local = currentState();
+    if (fresh && m_ownLogBytes == 0 && !local.projects.isEmpty() && hasProjects(m_replica)) {
+        const SyncedState folderState = syncedStateFrom(m_replica, local, {}, true);
+        if (folderState.projects != local.projects) {
+            // Histories that never met: ask before either side replaces anything.
+            m_awaitingJoin = true;
+            m_recorded = local;
+            reportInStep();
+            watch(folder, logs);
+            m_checkTimer.start();
+            return true;
+        }
+    }
+
+    QList<SyncFieldChange> changes;
+    if (fresh) {
+        // A computer new to this folder adds what it has and the folder lacks;
+        // it never deletes what it never had.
+        changes = syncFieldChanges(SyncedState { {}, {}, defaultSettings() }, local);
+        changes.removeIf([&](const SyncFieldChange &change) {
+            const SyncFieldValue *known = m_replica.field(change.field);
+            // With no projects it has nothing to say yet: its settings must not
+            // replace those of computers whose logs have not arrived.
+            return (known && known->value == change.value)
+                || (local.projects.isEmpty() && change.field.startsWith(u"setting/"_s));
+        });
+    } else {
+        // Local edits made while sync was off or the program closed are what
+        // the local files hold beyond the logged history.
+        const SyncedState history = syncedStateFrom(m_replica, SyncedState { {}, {}, defaultSettings() }, {}, true);
+        changes = syncFieldChanges(history, local);
+    }
+    record(changes);
+    m_joined = true;
+
+    QList<SyncOverwrite> overwrites;
+    for (const SyncRecord &record : std::as_const(later)) {
+        const SyncReplica::Outcome outcome = m_replica.apply(record, m_computerID);
+        if (outcome.overwritten)
+            overwrites.append(*outcome.overwritten);
+    }
+    listOverwritten(overwrites);
+    adoptWholeMerge(local);
+    watch(folder, logs);
+    m_checkTimer.start();
+    if (m_state.kind() != TrevalinSyncState::Case::failed && m_state.kind() != TrevalinSyncState::Case::unavailable)
+        reportInStep();
+    return true;
+}
+
+QJsonObject SyncCoordinator::defaultSettings() const
+{
+    return syncedSettingsOf(defaultConfiguration(config().storage.dataFilePath));
+}
+
+void SyncCoordinator::readLegacyLayout(ConfinedFolder &folder, SyncReplica &base)
+{
+    const QString dataPath = legacyFolder + u"/Trevalin.md"_s;
+    const QString configurationPath = legacyFolder + u"/TrevalinConfig.md"_s;
+    const std::optional<TrevalinFileVersion> dataVersion = folder.fileVersion(dataPath);
+    const std::optional<TrevalinFileVersion> configurationVersion = folder.fileVersion(configurationPath);
+    SyncedState legacy;
+    bool any = false;
+    if (dataVersion) {
+        const TrevalinResult<QByteArray> text = folder.readFile(dataPath, 0, legacyFileLimit);
+        if (text) {
+            if (TrevalinResult<TrevalinDocument> parsed = parseDataMarkdown(text.value())) {
+                legacy.projects = parsed.value().projects;
+                legacy.categories = parsed.value().categories;
+                any = true;
+            }
+        }
+    }
+    if (configurationVersion) {
+        const TrevalinResult<QByteArray> text = folder.readFile(configurationPath, 0, legacyFileLimit);
+        if (text) {
+            if (TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(text.value())) {
+                legacy.categories = parsed.value().categories;
+                legacy.settings = syncedSettingsOf(parsed.value());
+                any = true;
+            }
+        }
+    }
+    if (!any)
+        return;
+    // Every computer reading the same files makes the same records, so they
+    // agree on this history; the modification time (which file-sync services
+    // carry across) lets a newer copy win over an older one.
+    const auto stampOf = [](const std::optional<TrevalinFileVersion> &version) {
+        return HlcStamp { version ? version->modifiedNanoseconds / 1'000'000 : 0, 0, legacyComputer };
+    };
+    const HlcStamp dataStamp = stampOf(dataVersion);
+    const HlcStamp configurationStamp = stampOf(configurationVersion ? configurationVersion : dataVersion);
+    for (const SyncFieldChange &change : syncFieldChanges(SyncedState {}, legacy)) {
+        const HlcStamp stamp = change.field.startsWith(u"project/"_s) ? dataStamp : configurationStamp;
+        (void)base.apply(SyncRecord { change.field, change.value, stamp, {} }, m_computerID);
+    }
+}
+
+SyncedState SyncCoordinator::currentState()
+{
+    const TrevalinConfig &configuration = config();
+    // Rendering the settings costs more than comparing the configuration.
+    if (!m_hasSettings || !(configuration == m_settingsOf)) {
+        m_settings = syncedSettingsOf(configuration);
+        m_settingsOf = configuration;
+        m_hasSettings = true;
+    }
+    return SyncedState { configuration.categories, document().projects, m_settings };
+}
+
+void SyncCoordinator::record(const QList<SyncFieldChange> &changes)
+{
+    if (changes.isEmpty())
+        return;
+    const qint64 wall = m_environment.clock->now().toMSecsSinceEpoch();
+    for (const SyncFieldChange &change : changes) {
+        const SyncRecord record { change.field, change.value, m_clock.next(wall), m_replica.stampOf(change.field) };
+        (void)m_replica.apply(record, m_computerID);
+        m_pending += encodeSyncRecord(record);
+    }
+    m_writeTimer.start();
+}
+
+void SyncCoordinator::localStateSaved()
+{
+    if (!m_ready || !m_joined || m_awaitingJoin)
+        return;
+    const SyncedState now = currentState();
+    if (now == m_recorded)
+        return;
+    record(syncFieldChanges(m_recorded, now));
+    m_recorded = now;
+}
+
+void SyncCoordinator::flush()
+{
+    m_writeTimer.stop();
+    if (m_pending.isEmpty())
+        return;
+    std::optional<ConfinedFolder> folder = openFolder();
+    if (!folder)
+        return;
+    if (!folder->fileVersion(ownFolder() + u'/' + computerFileName)) {
+        const QString text = u"# Trevalin computer\n\n- Host: "_s + oneLine(m_environment.hostName)
+            + u"\n- Created: "_s + m_environment.clock->now().toString(Qt::ISODate) + u"\n- Computer id: "_s
+            + m_computerID
+            + u"\n\nTrevalin appends this computer's changes to changes.jsonl beside this file; "
+              "other computers only read it.\n"_s;
+        (void)folder->writeFileAtomically(ownFolder() + u'/' + computerFileName, text.toUtf8());
+    }
+    const TrevalinResult<void> appended = folder->appendToFile(ownLog(), m_pending);
+    if (!appended) {
+        // Kept and tried again; the local files hold the changes meanwhile.
+        report(TrevalinSyncState::failed(appended.error().description));
+        m_retryTimer.start();
+        return;
+    }
+    m_ownLogBytes += m_pending.size();
+    m_pending.clear();
+    if (m_state.kind() == TrevalinSyncState::Case::failed || m_state.kind() == TrevalinSyncState::Case::unavailable)
+        reportInStep();
+    if (onLocalChangesWritten)
+        onLocalChangesWritten();
+}
+
+void SyncCoordinator::syncNow()
+{
+    scan();
+}
+
+QList<SyncRecord> SyncCoordinator::readNews(const ConfinedFolder &folder, const QString &log)
+{
+    const std::optional<TrevalinFileVersion> version = folder.fileVersion(log);
+    if (!version)
+        return {}; // gone: what it said stays merged
+    LogCursor &cursor = m_logs[log];
+    if (cursor.inode != version->inode || cursor.device != version->device || version->size < cursor.offset) {
+        // Delivered anew (renamed over): usually the same lines and more.
+        // When the bytes before the offset still match, go on from there;
+        // otherwise read it all again, and what was seen merges as a no-op.
+        bool continues = false;
+        if (cursor.offset > 0 && version->size >= cursor.offset) {
+            const qint64 from = cursor.offset - cursor.tail.size();
+            const TrevalinResult<QByteArray> tail = folder.readFile(log, from, version->size - from);
+            continues = tail && tail.value().startsWith(cursor.tail);
+        }
+        if (!continues) {
+            cursor.offset = 0;
+            cursor.tail.clear();
+        }
+        cursor.device = version->device;
+        cursor.inode = version->inode;
+    }
+    if (version->size == cursor.offset)
+        return {};
+    const TrevalinResult<QByteArray> bytes = folder.readFile(log, cursor.offset, logFileLimit);
+    if (!bytes) {
+        m_readProblem = bytes.error().description;
+        return {};
+    }
+    const SyncLogChunk chunk = takeSyncRecords(bytes.value());
+    cursor.offset += chunk.consumed;
+    if (chunk.consumed > 0)
+        cursor.tail = (cursor.tail + bytes.value().first(chunk.consumed)).right(tailBytes);
+    return chunk.records;
+}
+
+void SyncCoordinator::scan()
+{
+    if (!m_started)
+        return;
+    std::optional<ConfinedFolder> folder = openFolder();
+    if (!folder)
+        return;
+    if (!m_ready) {
+        firstSync(*folder);
+        return;
+    }
+    m_readProblem.clear();
+    // Nothing the store changed may be taken for the merged state's.
+    localStateSaved();
+    flush();
+
+    const QStringList logs = listLogs(*folder);
+    if (!m_awaitingJoin) {
+        const std::optional<TrevalinFileVersion> own = folder->fileVersion(ownLog());
+        if (own && own->size > m_ownLogBytes) {
+            // Another program writes under this computer's id: leave it that
+            // log and read it like any other from here on.
+            const QString previous = ownLog();
+            m_logs.insert(previous, LogCursor { own->device, own->inode, m_ownLogBytes, {} });
+            takeNewComputerID();
+        } else if ((!own && m_ownLogBytes > 0) || (own && own->size < m_ownLogBytes)) {
+            republishOwnValues(*folder);
+        }
+    }
+
+    QList<SyncRecord> records;
+    for (const QString &log : logs) {
+        if (log != ownLog())
+            records += readNews(*folder, log);
+    }
+    if (m_awaitingJoin) {
+        for (const SyncRecord &record : std::as_const(records)) {
+            m_clock.observe(record.stamp);
+            (void)m_replica.apply(record, m_computerID);
+        }
+    } else {
+        merge(records);
+    }
+    watch(*folder, logs);
+    if (m_pending.isEmpty())
+        reportInStep();
+}
+
+void SyncCoordinator::merge(const QList<SyncRecord> &records)
+{
+    QSet<QString> touched;
+    bool changed = false;
+    QList<SyncOverwrite> overwrites;
+    for (const SyncRecord &record : records) {
+        m_clock.observe(record.stamp);
+        const SyncReplica::Outcome outcome = m_replica.apply(record, m_computerID);
+        if (outcome.changed) {
+            changed = true;
+            const QString object = SyncReplica::objectOf(record.field);
+            if (!object.isEmpty())
+                touched.insert(object);
+        }
+        if (outcome.overwritten)
+            overwrites.append(*outcome.overwritten);
+    }
+    listOverwritten(overwrites);
+    bool adopted = true;
+    if (changed) {
+        const SyncedState merged = syncedStateFrom(m_replica, m_recorded, touched, false);
+        if (merged != m_recorded)
+            adopted = adopt(merged);
+    }
+    if (adopted && !records.isEmpty()) {
+        rememberMergedOffsets();
+        saveLocalState();
+    }
+}
+
+bool SyncCoordinator::adopt(const SyncedState &state)
+{
+    m_recorded = state;
+    const TrevalinResult<void> adopted = adoptState ? adoptState(state) : TrevalinResult<void>();
+    // The store may have normalised what it took (a repaired calendar): that is
+    // this computer's edit, recorded like any other.
+    const SyncedState now = currentState();
+    if (!(now == m_recorded)) {
+        record(syncFieldChanges(m_recorded, now));
+        m_recorded = now;
+    }
+    if (!adopted) {
+        report(TrevalinSyncState::failed(adopted.error().description));
+        return false;
+    }
+    return true;
+}
+
+void SyncCoordinator::republishOwnValues(ConfinedFolder &folder)
+{
+    // The log was deleted or replaced by a shorter one: write again every
+    // value of this computer that still stands, with its own stamp.
+    QByteArray lines;
+    for (auto it = m_replica.fields().cbegin(); it != m_replica.fields().cend(); ++it) {
+        if (it.value().stamp.computer == m_computerID)
+            lines += encodeSyncRecord(SyncRecord { it.key(), it.value().value, it.value().stamp, {} });
+    }
+    if (folder.fileVersion(ownLog()))
+        (void)folder.removeFile(ownLog());
+    m_ownLogBytes = 0;
+    m_pending.prepend(lines);
+    flush();
+}
+
+void SyncCoordinator::watch(const ConfinedFolder &folder, const QStringList &logs)
+{
+    Q_UNUSED(folder);
+    QStringList wanted { m_syncFolder, m_syncFolder + u'/' + rootFolder };
+    for (const QString &log : logs)
+        wanted.append(m_syncFolder + u'/' + log.left(log.lastIndexOf(u'/')));
+    wanted.removeDuplicates();
+    const QStringList watched = m_watcher.directories();
+    QStringList missing;
+    for (const QString &path : std::as_const(wanted)) {
+        if (!watched.contains(path) && QFileInfo(path).isDir())
+            missing.append(path);
+    }
+    if (!missing.isEmpty())
+        (void)m_watcher.addPaths(missing);
+}
+
+void SyncCoordinator::resolveJoin(JoinChoice choice)
+{
+    if (!m_awaitingJoin)
+        return;
+    const SyncedState local = currentState();
+    const SyncedState folderState = syncedStateFrom(m_replica, local, {}, true);
+    switch (choice) {
+    case JoinChoice::mergeBoth: {
+        QList<SyncFieldChange> changes = syncFieldChanges(SyncedState { {}, {}, defaultSettings() }, local);
+        QList<SyncOverwrite> replaced;
+        const qint64 wall = m_environment.clock->now().toMSecsSinceEpoch();
+        for (SyncFieldChange &change : changes) {
+            // This computer's projects follow the folder's.
+            if (change.field.startsWith(u"project/"_s) && change.field.endsWith(u"/position"_s))
+                change.value = change.value.toDouble() + double(folderState.projects.size());
+            const SyncFieldValue *current = m_replica.field(change.field);
+            if (current && current->value != change.value)
+                replaced.append(SyncOverwrite { change.field, current->value, current->stamp, change.value,
+                    HlcStamp { wall, 0, m_computerID } });
+        }
+        record(changes);
+        listOverwritten(replaced);
+        break;
+    }
+    case JoinChoice::keepThisComputer:
+        writeConflictCopies(folderState, u"SyncFolder"_s);
+        record(syncFieldChanges(folderState, local));
+        break;
+    case JoinChoice::useSyncFolder:
+        writeConflictCopies(local, u"ThisComputer"_s);
+        break;
+    }
+    m_awaitingJoin = false;
+    m_joined = true;
+    if (adoptWholeMerge(local))
+        reportInStep();
+}
+
+bool SyncCoordinator::adoptWholeMerge(const SyncedState &local)
+{
+    m_recorded = local;
+    const SyncedState merged = syncedStateFrom(m_replica, local, {}, true);
+    const bool adopted = merged == local || adopt(merged);
+    if (adopted)
+        rememberMergedOffsets();
+    flush();
+    saveLocalState();
+    return adopted;
+}
+
+void SyncCoordinator::rememberMergedOffsets()
+{
+    // The local files now reflect the logs up to here.
+    for (auto it = m_logs.cbegin(); it != m_logs.cend(); ++it)
+        m_savedOffsets.insert(it.key(), it.value().offset);
+}
+
+void SyncCoordinator::writeConflictCopies(const SyncedState &state, const QString &label)
+{
+    TrevalinFileSystem &files = *m_environment.fileSystem;
+    const TrevalinResult<TrevalinConfig> configuration = configurationWith(config(), state);
+    if (!configuration || !files.createDirectory(m_environment.conflictsFolder))
+        return;
+    const QString suffix = label + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    if (const TrevalinResult<QByteArray> data
+        = renderDataMarkdown(state.categories, state.projects, configuration.value().statuses))
+        (void)files.writeFileAtomically(m_environment.conflictsFolder + u"/Trevalin-"_s + suffix + u".md"_s, data.value());
+    if (const TrevalinResult<QByteArray> text = renderConfigurationMarkdown(configuration.value()))
+        (void)files.writeFileAtomically(
+            m_environment.conflictsFolder + u"/TrevalinConfig-"_s + suffix + u".md"_s, text.value());
+}
+
+QString SyncCoordinator::describeField(const QString &field) const
+{
+    const QString object = SyncReplica::objectOf(field);
+    if (object.isEmpty())
+        return u"setting “"_s + field.mid(8) + u"”"_s;
+    const SyncFieldValue *name = m_replica.field(object + u"/name"_s);
+    const QString objectName = name ? name->value.toString() : object.mid(object.indexOf(u'/') + 1);
+    const QString kind = field.startsWith(u"category/"_s) ? u"category"_s : u"project"_s;
+    QString what = field.mid(object.size() + 1);
+    if (what.startsWith(u"day/"_s)) {
+        const QStringList parts = what.split(u'/');
+        if (parts.size() == 3)
+            what = (parts.at(2) == u"note"_s ? u"note on "_s : u"mark on "_s) + parts.at(1);
+    } else if (what == u"deleted"_s) {
+        what = u"deletion"_s;
+    }
+    return kind + u" “"_s + objectName + u"”, "_s + what;
+}
+
+void SyncCoordinator::listOverwritten(const QList<SyncOverwrite> &overwrites)
+{
+    if (overwrites.isEmpty())
+        return;
+    TrevalinFileSystem &files = *m_environment.fileSystem;
+    const QString path = m_environment.conflictsFolder + u'/' + overwrittenFileName();
+    QByteArray text;
+    if (files.fileExists(path)) {
+        const TrevalinResult<QByteArray> existing = files.readFile(path);
+        if (!existing)
+            return; // never replace a list that could not be read
+        text = existing.value();
+    } else {
+        text = "# Changes overwritten by another computer\n\n"
+               "Each item is a value that was replaced by an edit made at the same time on another "
+               "computer. Trevalin keeps this list until you delete it.\n\n";
+    }
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        text += '\n';
+    const QString date = m_environment.clock->now().toString(u"yyyy-MM-dd HH:mm"_s);
+    for (const SyncOverwrite &overwrite : overwrites) {
+        const QString line = u"- "_s + date + u" · "_s + describeField(overwrite.field) + u": "_s
+            + valueText(overwrite.lostValue) + u" from computer "_s + overwrite.lostStamp.computer
+            + u" was replaced by "_s + valueText(overwrite.winningValue) + u" from computer "_s
+            + overwrite.winningStamp.computer;
+        text += oneLine(line).toUtf8() + '\n';
+    }
+    if (!files.createDirectory(m_environment.conflictsFolder) || !files.writeFileAtomically(path, text))
+        return;
+    countOverwritten();
+}
+
+void SyncCoordinator::countOverwritten()
+{
+    TrevalinFileSystem &files = *m_environment.fileSystem;
+    const QString path = m_environment.conflictsFolder + u'/' + overwrittenFileName();
+    m_overwrittenCount = 0;
+    if (!files.fileExists(path))
+        return;
+    const TrevalinResult<QByteArray> text = files.readFile(path);
+    if (!text)
+        return;
+    for (const QByteArray &line : text.value().split('\n')) {
+        if (line.startsWith("- "))
+            ++m_overwrittenCount;
+    }
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "config/trevalinconfig.h"
+#include "core/model/trevalindocument.h"
+#include "platform/trevalinerror.h"
+#include "sync/hybridlogicalclock.h"
+#include "sync/syncfields.h"
+#include "sync/syncreplica.h"
+#include "sync/trevalinsyncstate.h"
+
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ConfinedFolder;
+class TrevalinClock;
+class TrevalinFileSystem;
+class TrevalinUserDefaults;
+struct TrevalinFileVersion;
+
+// Keeps this computer in step with the others through a sync folder. Each
+// computer appends its changes, field by field, to its own log
+// "Trevalin/<computer id>/changes.jsonl" and reads everyone else's logs from
+// where it stopped; merging keeps the newest stamp per field (SyncReplica).
+// The store keeps the document and its files; this class decides what a
+// change from elsewhere means and tells the store the merged state.
+class SyncCoordinator final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SyncCoordinator)
+
+public:
+    struct Environment
+    {
+        std::shared_ptr<TrevalinUserDefaults> userDefaults; // the computer id
+        std::shared_ptr<TrevalinFileSystem> fileSystem;     // the application folder
+        std::shared_ptr<TrevalinClock> clock;
+        QString applicationFolder; // holds the local sync state
+        QString conflictsFolder;
+        QString hostName;                                   // written beside the log
+        std::chrono::milliseconds settleDelay { 150 };      // file events collected before reading
+        std::chrono::milliseconds checkInterval { 30'000 }; // a look for changes that raised no event
+        std::chrono::milliseconds retryDelay { 5'000 };     // after the folder was unavailable
+        // Local changes collected before appending: a burst of clicks shares one flush to disk.
+        std::chrono::milliseconds writeDelay { 300 };
+    };
+
+    enum class JoinChoice { mergeBoth, keepThisComputer, useSyncFolder };
+
+    static QString computerIDKey();         // "TrevalinComputerID"
+    static QString localStateFileName();    // "TrevalinSyncState.json"
+    static QString overwrittenFileName();   // "Overwritten Changes.md"
+
+    SyncCoordinator(Environment environment, QString syncFolder, QObject *parent = nullptr);
+    // Appends what is still waiting to be written.
+    ~SyncCoordinator() override;
+
+    // What the store holds now, and how it takes a merged state (publish and
+    // write its files); both are called on the main thread.
+    std::function<const TrevalinDocument &()> document;
+    std::function<const TrevalinConfig &()> config;
+    std::function<TrevalinResult<void>(const SyncedState &)> adoptState;
+    std::function<void(const TrevalinSyncState &)> onStateChange;
+    // This computer's changes reached its log.
+    std::function<void()> onLocalChangesWritten;
+
+    // Reads the folder and merges at once; then follows its changes.
+    void start();
+    // The store saved: records what changed since the last call.
+    void localStateSaved();
+    void syncNow();
+    // Answers the question asked when this computer and the folder hold
+    // histories that never met.
+    void resolveJoin(JoinChoice choice);
+    bool isAwaitingJoinChoice() const { return m_awaitingJoin; }
+
+    QString syncFolder() const { return m_syncFolder; }
+    QString computerID() const { return m_computerID; }
+    int overwrittenCount() const { return m_overwrittenCount; }
+    const TrevalinSyncState &state() const { return m_state; }
+    const SyncReplica &replica() const { return m_replica; }
+    // Writes waiting local changes now instead of after the write delay.
+    void flush();
+
+private:
+    struct LogCursor
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 offset = 0;
+        QByteArray tail; // the bytes just before offset
+    };
+
+    void report(const TrevalinSyncState &state);
+    void reportInStep();
+    // The sync folder, or nothing (then reported unavailable and retried).
+    std::optional<ConfinedFolder> openFolder();
+    void loadLocalState();
+    void saveLocalState();
+    void takeNewComputerID();
+    QString ownFolder() const;
+    QString ownLog() const;
+    QStringList listLogs(const ConfinedFolder &folder) const;
+    bool firstSync(ConfinedFolder &folder);
+    void readLegacyLayout(ConfinedFolder &folder, SyncReplica &base);
+    void scan();
+    void watch(const ConfinedFolder &folder, const QStringList &logs);
+    SyncedState currentState();
+    void record(const QList<SyncFieldChange> &changes);
+    // Applies records read from other logs; the merged state goes to the store.
+    void merge(const QList<SyncRecord> &records);
+    bool adopt(const SyncedState &state);
+    // Adopts everything merged over `local`, then writes what waits and the local sync state.
+    bool adoptWholeMerge(const SyncedState &local);
+    void rememberMergedOffsets();
+    void listOverwritten(const QList<SyncOverwrite> &overwrites);
+    void writeConflictCopies(const SyncedState &state, const QString &label);
+    void republishOwnValues(ConfinedFolder &folder);
+    QList<SyncRecord> readNews(const ConfinedFolder &folder, const QString &log);
+    QJsonObject defaultSettings() const;
+    QString describeField(const QString &field) const;
+    void countOverwritten();
+
+    Environment m_environment;
+    QString m_syncFolder;
+    QString m_computerID;
+    HybridLogicalClock m_clock;
+    SyncReplica m_replica;
+    SyncedState m_recorded; // the shared state as last recorded or merged
+    TrevalinConfig m_settingsOf; // the configuration m_settings were taken from
+    QJsonObject m_settings;
+    bool m_hasSettings = false;
+    QHash<QString, LogCursor> m_logs;
+    QHash<QString, qint64> m_savedOffsets; // as in the local sync state: what the local files reflect
+    QByteArray m_pending;                  // own lines not yet appended
+    qint64 m_ownLogBytes = 0;
+    bool m_started = false;
+    bool m_ready = false; // the folder was read once
+    bool m_joined = false;
+    bool m_awaitingJoin = false;
+    int m_overwrittenCount = 0;
+    QString m_readProblem; // a log that could not be read in the last look
+    TrevalinSyncState m_state = TrevalinSyncState::connecting();
+    QFileSystemWatcher m_watcher;
+    QTimer m_settleTimer;
+    QTimer m_checkTimer;
+    QTimer m_retryTimer;
+    QTimer m_writeTimer;
+};

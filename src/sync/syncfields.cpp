@@ -1,0 +1,273 @@
+#include "sync/syncfields.h"
+
+#include "core/model/daykeys.h"
+#include "files/configurationmarkdowncodec.h"
+#include "files/datamarkdowncodec.h"
+
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString projectObject(const QUuid &id)
+{
+    return u"project/"_s + uuidText(id);
+}
+
+QString categoryObject(const QUuid &id)
+{
+    return u"category/"_s + uuidText(id);
+}
+
+QJsonValue categoryValue(const std::optional<QUuid> &id)
+{
+    return id ? QJsonValue(uuidText(*id)) : QJsonValue();
+}
+
+void addDayChanges(QList<SyncFieldChange> &changes, const QString &object, const QMap<QString, DayEntry> &before,
+    const QMap<QString, DayEntry> &after)
+{
+    if (before == after)
+        return;
+    const auto compare = [&](const QString &day, const DayEntry &old, const DayEntry &now) {
+        const QString prefix = object + u"/day/"_s + day;
+        if (old.state != now.state)
+            changes.append({ prefix + u"/state"_s, now.state.rawValue });
+        if (old.comment != now.comment)
+            changes.append({ prefix + u"/note"_s, now.comment });
+    };
+    auto oldIt = before.cbegin();
+    auto newIt = after.cbegin();
+    while (oldIt != before.cend() || newIt != after.cend()) {
+        if (newIt == after.cend() || (oldIt != before.cend() && oldIt.key() < newIt.key())) {
+            compare(oldIt.key(), oldIt.value(), DayEntry {});
+            ++oldIt;
+        } else if (oldIt == before.cend() || newIt.key() < oldIt.key()) {
+            compare(newIt.key(), DayEntry {}, newIt.value());
+            ++newIt;
+        } else {
+            compare(newIt.key(), oldIt.value(), newIt.value());
+            ++oldIt;
+            ++newIt;
+        }
+    }
+}
+
+template<typename Item>
+QHash<QUuid, qsizetype> indexById(const QList<Item> &items)
+{
+    QHash<QUuid, qsizetype> index;
+    index.reserve(items.size());
+    for (qsizetype position = 0; position < items.size(); ++position)
+        index.insert(items.at(position).id, position);
+    return index;
+}
+
+// The configuration block's JSON, as the configuration codec writes it.
+QJsonObject configurationJson(const TrevalinConfig &config)
+{
+    const TrevalinResult<QByteArray> text = renderConfigurationMarkdown(config);
+    if (!text)
+        return {};
+    const TrevalinResult<QByteArrayView> block
+        = extractJsonBlock(text.value(), configurationBlockStartMarker, configurationBlockEndMarker);
+    if (!block)
+        return {};
+    return QJsonDocument::fromJson(block.value().toByteArray()).object();
+}
+
+qint64 positionOf(const SyncReplica &replica, const QString &object)
+{
+    const SyncFieldValue *position = replica.field(object + u"/position"_s);
+    if (!position || !position->value.isDouble())
+        return std::numeric_limits<qint64>::max();
+    return qint64(position->value.toDouble());
+}
+
+QString textOf(const SyncReplica &replica, const QString &path)
+{
+    const SyncFieldValue *value = replica.field(path);
+    return value ? value->value.toString() : QString();
+}
+
+template<typename Item>
+void sortByPosition(QList<Item> &items, const SyncReplica &replica, const QString &kind)
+{
+    std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        const qint64 left = positionOf(replica, kind + uuidText(a.id));
+        const qint64 right = positionOf(replica, kind + uuidText(b.id));
+        return left != right ? left < right : uuidText(a.id) < uuidText(b.id);
+    });
+}
+
+TrackedProject projectFrom(const SyncReplica &replica, const QString &object, const QUuid &id)
+{
+    TrackedProject project { id, textOf(replica, object + u"/name"_s), std::nullopt, {} };
+    if (const SyncFieldValue *category = replica.field(object + u"/category"_s); category && category->value.isString())
+        project.categoryID = uuidFromText(category->value.toString());
+    for (const QString &day : replica.days(object)) {
+        if (!parseDayKeyDate(day))
+            continue; // not a day another computer of ours could have written
+        const QString prefix = object + u"/day/"_s + day;
+        DayEntry entry { DayState { textOf(replica, prefix + u"/state"_s) }, textOf(replica, prefix + u"/note"_s) };
+        if (!entry.state.rawValue.isEmpty() || !entry.comment.isEmpty())
+            project.entries.insert(day, entry);
+    }
+    return project;
+}
+
+} // namespace
+
+QJsonObject syncedSettingsOf(const TrevalinConfig &config)
+{
+    QJsonObject settings = configurationJson(config);
+    settings.remove(u"storage"_s);
+    settings.remove(u"categories"_s);
+    return settings;
+}
+
+SyncedState syncedStateOf(const TrevalinDocument &document, const TrevalinConfig &config)
+{
+    return SyncedState { config.categories, document.projects, syncedSettingsOf(config) };
+}
+
+TrevalinResult<TrevalinConfig> configurationWith(const TrevalinConfig &base, const SyncedState &state)
+{
+    QJsonObject json = configurationJson(base);
+    for (auto it = state.settings.begin(); it != state.settings.end(); ++it) {
+        if (it.key() != u"storage"_s && it.key() != u"categories"_s)
+            json.insert(it.key(), it.value());
+    }
+    QByteArray block = QJsonDocument(json).toJson(QJsonDocument::Indented);
+    // Structural JSON has none of these: only strings do, and there they may
+    // not close the comment that holds the block.
+    block.replace('<', "\\u003c").replace('>', "\\u003e").replace('&', "\\u0026");
+    QByteArray text = configurationBlockStartMarker;
+    text += '\n' + block + '\n' + configurationBlockEndMarker + '\n';
+    TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(text);
+    if (!parsed)
+        return parsed.error();
+    TrevalinConfig config = std::move(parsed).value();
+    config.storage = base.storage;
+    config.categories = state.categories;
+    return config;
+}
+
+QList<SyncFieldChange> syncFieldChanges(const SyncedState &before, const SyncedState &after)
+{
+    QList<SyncFieldChange> changes;
+
+    if (before.categories != after.categories) {
+        const QHash<QUuid, qsizetype> old = indexById(before.categories);
+        QSet<QUuid> present;
+        for (qsizetype position = 0; position < after.categories.size(); ++position) {
+            const ProjectCategory &category = after.categories.at(position);
+            present.insert(category.id);
+            const QString object = categoryObject(category.id);
+            const qsizetype oldPosition = old.value(category.id, -1);
+            const ProjectCategory *previous = oldPosition < 0 ? nullptr : &before.categories.at(oldPosition);
+            if (!previous || previous->name != category.name)
+                changes.append({ object + u"/name"_s, category.name });
+            if (!previous || previous->color != category.color)
+                changes.append({ object + u"/color"_s, category.color.rawValue });
+            if (oldPosition != position)
+                changes.append({ object + u"/position"_s, qint64(position) });
+        }
+        for (const ProjectCategory &category : before.categories) {
+            if (!present.contains(category.id))
+                changes.append({ categoryObject(category.id) + u"/deleted"_s, true });
+        }
+    }
+
+    if (before.projects != after.projects) {
+        const QHash<QUuid, qsizetype> old = indexById(before.projects);
+        QSet<QUuid> present;
+        present.reserve(after.projects.size());
+        for (qsizetype position = 0; position < after.projects.size(); ++position) {
+            const TrackedProject &project = after.projects.at(position);
+            present.insert(project.id);
+            const qsizetype oldPosition = old.value(project.id, -1);
+            const QString object = projectObject(project.id);
+            if (oldPosition < 0) {
+                changes.append({ object + u"/name"_s, project.name });
+                if (project.categoryID)
+                    changes.append({ object + u"/category"_s, categoryValue(project.categoryID) });
+                changes.append({ object + u"/position"_s, qint64(position) });
+                addDayChanges(changes, object, {}, project.entries);
+                continue;
+            }
+            const TrackedProject &previous = before.projects.at(oldPosition);
+            if (oldPosition != position)
+                changes.append({ object + u"/position"_s, qint64(position) });
+            if (previous == project)
+                continue;
+            if (previous.name != project.name)
+                changes.append({ object + u"/name"_s, project.name });
+            if (previous.categoryID != project.categoryID)
+                changes.append({ object + u"/category"_s, categoryValue(project.categoryID) });
+            addDayChanges(changes, object, previous.entries, project.entries);
+        }
+        for (const TrackedProject &project : before.projects) {
+            if (!present.contains(project.id))
+                changes.append({ projectObject(project.id) + u"/deleted"_s, true });
+        }
+    }
+
+    if (before.settings != after.settings) {
+        for (auto it = after.settings.begin(); it != after.settings.end(); ++it) {
+            if (before.settings.value(it.key()) != it.value())
+                changes.append(SyncFieldChange { u"setting/"_s + it.key(), it.value() });
+        }
+    }
+    return changes;
+}
+
+SyncedState syncedStateFrom(const SyncReplica &replica, const SyncedState &reuse, const QSet<QString> &rebuild,
+    bool rebuildAll)
+{
+    SyncedState state;
+    const QHash<QUuid, qsizetype> reusable = indexById(reuse.projects);
+    for (const QString &object : replica.objects(u"project"_s)) {
+        const std::optional<QUuid> id = uuidFromText(QStringView(object).sliced(8));
+        if (!id || !replica.isAlive(object))
+            continue;
+        const qsizetype index = reusable.value(*id, -1);
+        if (index >= 0 && !rebuildAll && !rebuild.contains(object))
+            state.projects.append(reuse.projects.at(index));
+        else
+            state.projects.append(projectFrom(replica, object, *id));
+    }
+    for (const QString &object : replica.objects(u"category"_s)) {
+        const std::optional<QUuid> id = uuidFromText(QStringView(object).sliced(9));
+        if (!id || !replica.isAlive(object))
+            continue;
+        state.categories.append(ProjectCategory { *id, textOf(replica, object + u"/name"_s),
+            CategoryColor { textOf(replica, object + u"/color"_s) } });
+    }
+    sortByPosition(state.projects, replica, u"project/"_s);
+    sortByPosition(state.categories, replica, u"category/"_s);
+
+    // A project keeps a category only while that category exists.
+    QSet<QUuid> categories;
+    for (const ProjectCategory &category : std::as_const(state.categories))
+        categories.insert(category.id);
+    for (TrackedProject &project : state.projects) {
+        if (project.categoryID && !categories.contains(*project.categoryID))
+            project.categoryID.reset();
+    }
+
+    state.settings = reuse.settings;
+    for (const QString &path : replica.settings())
+        state.settings.insert(path.mid(8), replica.field(path)->value);
+    return state;
+}
+
+bool hasProjects(const SyncReplica &replica)
+{
+    const QList<QString> projects = replica.objects(u"project"_s);
+    return std::any_of(projects.cbegin(), projects.cend(), [&](const QString &object) { return replica.isAlive(object); });
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "sync/hybridlogicalclock.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One change as it travels between computers: a field, its new value, when it
+// was made, and the stamp of the value it replaced as its writer knew it (null
+// when the writer knew none), which tells an ordered edit from a concurrent one.
+//
+// Fields: "project/<id>/name|category|position|deleted",
+// "project/<id>/day/<yyyy-MM-dd>/state|note", "category/<id>/name|color|position|deleted",
+// "setting/<key>" for each key of the configuration's JSON block.
+struct SyncRecord
+{
+    QString field;
+    QJsonValue value;
+    HlcStamp stamp;
+    HlcStamp replaces;
+    friend bool operator==(const SyncRecord &, const SyncRecord &) = default;
+};
+
+// One line of a change log: compact JSON ending in "\n".
+QByteArray encodeSyncRecord(const SyncRecord &record);
+// Nothing for a line that is not a whole, well-formed record.
+std::optional<SyncRecord> decodeSyncRecord(QByteArrayView line);
+
+// The records of the complete lines in `bytes`. A last line without its line
+// end, or one that does not parse, is left for later (it may still be being
+// written); `consumed` tells how many bytes were taken. A damaged line
+// followed by others is skipped and counted.
+struct SyncLogChunk
+{
+    QList<SyncRecord> records;
+    qsizetype consumed = 0;
+    int damagedLines = 0;
+};
+SyncLogChunk takeSyncRecords(QByteArrayView bytes);

@@ -1,0 +1,95 @@
+#include "sync/syncreplica.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+QString SyncReplica::objectOf(const QString &path)
+{
+    if (!path.startsWith(u"project/"_s) && !path.startsWith(u"category/"_s))
+        return {};
+    const qsizetype first = path.indexOf(u'/');
+    const qsizetype second = path.indexOf(u'/', first + 1);
+    return second < 0 ? QString() : path.left(second);
+}
+
+SyncReplica::Outcome SyncReplica::apply(const SyncRecord &record, const QString &thisComputer)
+{
+    Outcome outcome;
+    const QString object = objectOf(record.field);
+    if (!object.isEmpty()) {
+        const bool isDeletion = record.field.size() == object.size() + 8 && record.field.endsWith(u"/deleted"_s);
+        if (!isDeletion) {
+            HlcStamp &newest = m_newestEdit[object];
+            const bool wasAlive = isAlive(object);
+            if (newest < record.stamp)
+                newest = record.stamp;
+            // An edit newer than a deletion revives the object; a deletion of
+            // ours undone that way is listed like any overwritten value.
+            if (!wasAlive && isAlive(object)) {
+                outcome.changed = true;
+                const SyncFieldValue *deleted = field(object + u"/deleted"_s);
+                if (deleted && deleted->stamp.computer == thisComputer)
+                    outcome.overwritten = SyncOverwrite { object + u"/deleted"_s, deleted->value, deleted->stamp,
+                        QJsonValue(false), record.stamp };
+            }
+        }
+        const QString dayPrefix = object + u"/day/"_s;
+        if (record.field.startsWith(dayPrefix)) {
+            const qsizetype end = record.field.indexOf(u'/', dayPrefix.size());
+            if (end > dayPrefix.size())
+                m_days[object].insert(record.field.mid(dayPrefix.size(), end - dayPrefix.size()));
+        }
+    }
+
+    auto found = m_fields.find(record.field);
+    if (found == m_fields.end()) {
+        if (object.isEmpty() && record.field.startsWith(u"setting/"_s))
+            m_settings.insert(record.field);
+        m_fields.insert(record.field, SyncFieldValue { record.value, record.stamp });
+        outcome.changed = true;
+        return outcome;
+    }
+    SyncFieldValue &current = found.value();
+    if (record.stamp <= current.stamp)
+        return outcome; // already known, or older than what won
+    // The writer replaced a value at least as new as ours: an ordered edit.
+    const bool ordered = current.stamp <= record.replaces;
+    if (!ordered && current.stamp.computer == thisComputer && current.value != record.value)
+        outcome.overwritten = SyncOverwrite { record.field, current.value, current.stamp, record.value, record.stamp };
+    if (current.value != record.value)
+        outcome.changed = true;
+    current = SyncFieldValue { record.value, record.stamp };
+    return outcome;
+}
+
+const SyncFieldValue *SyncReplica::field(const QString &path) const
+{
+    const auto found = m_fields.constFind(path);
+    return found == m_fields.cend() ? nullptr : &found.value();
+}
+
+HlcStamp SyncReplica::stampOf(const QString &path) const
+{
+    const SyncFieldValue *value = field(path);
+    return value ? value->stamp : HlcStamp {};
+}
+
+QList<QString> SyncReplica::objects(const QString &kind) const
+{
+    // An object known only by its deletion is not alive, so it is not needed here.
+    QList<QString> result;
+    const QString prefix = kind + u'/';
+    for (auto it = m_newestEdit.cbegin(); it != m_newestEdit.cend(); ++it) {
+        if (it.key().startsWith(prefix))
+            result.append(it.key());
+    }
+    return result;
+}
+
+bool SyncReplica::isAlive(const QString &object) const
+{
+    const SyncFieldValue *deleted = field(object + u"/deleted"_s);
+    if (!deleted || !deleted->value.toBool())
+        return m_newestEdit.contains(object);
+    const auto newest = m_newestEdit.constFind(object);
+    return newest != m_newestEdit.cend() && deleted->stamp < newest.value();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QToolButton>
+
+class QAction;
+class TrevalinStore;
+
+// The small tool-bar sign that sync needs a look: a decision to make, a folder
+// that cannot be reached, or changes that were overwritten by another computer.
+// Clicking it asks for Settings → Storage.
+class SyncProblemIndicator final : public QToolButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SyncProblemIndicator)
+
+public:
+    explicit SyncProblemIndicator(TrevalinStore *store, QWidget *parent = nullptr);
+
+    // The tool-bar action that carries this button; it is shown only while there is a problem.
+    void setToolBarAction(QAction *action);
+    bool hasProblem() const;
+
+Q_SIGNALS:
+    void storageSettingsRequested();
+
+private:
+    void refresh();
+
+    TrevalinStore *m_store;
+    QAction *m_action = nullptr;
+};
