@@ -60,10 +60,13 @@ void DurabilityTest::savesFlushDataThenRenameThenFolderBeforeTheEditReturns()
                              QStringLiteral(TREVALIN_CRASH_DRIVER), folder, QStringLiteral("7") });
     QVERIFY2(traced.waitForStarted(), qPrintable(traced.errorString()));
     constexpr int wantedEdits = 40;
+    // Wait for one edit more than is counted: the last write seen in the pipe
+    // may still be unfinished in strace's log when the driver is killed.
+    const QByteArray lastAcknowledgement = "ACK " + QByteArray::number(wantedEdits) + '\n';
     QByteArray output;
     QElapsedTimer wait;
     wait.start();
-    while (!output.contains("ACK " + QByteArray::number(wantedEdits - 1) + '\n') && wait.elapsed() < 60'000
+    while (!output.contains(lastAcknowledgement) && wait.elapsed() < 60'000
         && traced.state() == QProcess::Running) {
         traced.waitForReadyRead(100);
         output += traced.readAllStandardOutput();
@@ -83,7 +86,7 @@ void DurabilityTest::savesFlushDataThenRenameThenFolderBeforeTheEditReturns()
     }
     if (errors.contains("ptrace") || errors.contains("Operation not permitted"))
         QSKIP(qPrintable(QStringLiteral("strace may not trace here: %1").arg(QString::fromLocal8Bit(errors))));
-    QVERIFY2(output.contains("ACK " + QByteArray::number(wantedEdits - 1) + '\n'),
+    QVERIFY2(output.contains(lastAcknowledgement),
         (output + errors).right(2000).constData());
 
     QFile calls(log);
