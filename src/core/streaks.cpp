@@ -112,11 +112,9 @@ int StreakCache::streakLength(const TrackedProject &project, QDate today,
     const auto known = m_lengths.constFind(project.id);
     if (known != m_lengths.cend())
         return *known;
-    const int length = ::streakLength(project, today, statuses);
-    // Counted only through ongoingCount, which also keeps the total right.
-    if (!m_ongoingOfUnchanged)
-        m_lengths.insert(project.id, length);
-    return length;
+    // Kept only by ongoingCount, which keeps the total right and sees
+    // whether two projects share an id.
+    return ::streakLength(project, today, statuses);
 }
 
 int StreakCache::ongoingCount(const QList<TrackedProject> &projects, QDate today,
@@ -125,13 +123,13 @@ int StreakCache::ongoingCount(const QList<TrackedProject> &projects, QDate today
     startDay(today);
     if (!m_ongoingOfUnchanged) {
         int ongoing = 0;
+        m_lengths.clear();
         for (const TrackedProject &project : projects) {
-            const auto known = m_lengths.constFind(project.id);
-            const int length = known != m_lengths.cend() ? *known : ::streakLength(project, today, statuses);
+            const int length = ::streakLength(project, today, statuses);
             m_lengths.insert(project.id, length);
             ongoing += length > 0 ? 1 : 0;
         }
-        // Two projects with one id would be counted once in the cache.
+        // Two projects with one id cannot be kept apart: count them every time.
         if (m_lengths.size() != projects.size()) {
             m_lengths.clear();
             return ongoing;

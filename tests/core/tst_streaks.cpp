@@ -109,6 +109,7 @@ private Q_SLOTS:
     void randomHistoriesMatchTheDayByDayRule();
     void keptStreaksMatchAFreshCount_data();
     void keptStreaksMatchAFreshCount();
+    void projectsSharingAnIdAreCountedApart();
 };
 
 void StreaksTest::handEditedKeysBetweenDays_data()
@@ -314,6 +315,26 @@ void StreaksTest::keptStreaksMatchAFreshCount()
     }
     // Every case moves the count at least once, so a count that never changes fails it.
     QVERIFY(changedCounts > 0);
+}
+
+void StreaksTest::projectsSharingAnIdAreCountedApart()
+{
+    // A hand edit can give two projects one id; neither may show the other's streak.
+    StoreFixture fixture;
+    const QDate today = fixture.clock->now().date();
+    const ProjectCategory category { QUuid::createUuid(), QStringLiteral("Work"), CategoryColor { QStringLiteral("blue") } };
+    TrevalinDocument document = streakDocument(today, category);
+    document.projects[2].id = document.projects[0].id;
+    TrevalinConfig config = defaultConfiguration(fixture.dataPath());
+    config.onboardingCompleted = true;
+    TrevalinStore store(document, config, false, fixture.environment());
+    for (int round = 0; round < 3; ++round) {
+        QCOMPARE(store.ongoingStreakCount(), 3);
+        const QList<TrackedProject> &projects = store.document().projects;
+        QCOMPARE(store.streakLength(projects.at(0), fixture.clock->now()), round % 2 == 0 ? 7 : 6);
+        QCOMPARE(store.streakLength(projects.at(2), fixture.clock->now()), 0);
+        store.toggleDayMark(projects.at(0).id, fixture.clock->now());
+    }
 }
 
 QTEST_GUILESS_MAIN(StreaksTest)
