@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Trevalin's benchmark in release mode and prints its table.
-#   tools/bench.sh [benchmark options]      e.g. --sizes 1000,10000,100000,1000000
+#   tools/bench.sh [benchmark options]      e.g. --million --repeat-scale 2
 # Installs what is missing from Debian's packages, configures build-bench/ (or
 # $TREVALIN_BENCH_BUILD_DIR) with -DTREVALIN_BUILD_BENCH=ON, and runs the
 # benchmark offscreen with its files in build-bench/bench-data (the same disk
