@@ -164,12 +164,22 @@ ClickTimings measureWindowClicks(const QString &folder, QScreen *screen, int rep
     }
     settle(30);
     const int rowsOnScreen = std::max(1, std::min(int(store.document().projects.size()), rows->height() / rowHeight));
-    const int columnsOnScreen = std::max(1, (rows->width() - projectColumnWidth) / dayColumnWidth);
+    // The window may open scrolled to today: click only day columns in full view.
+    QList<int> columnsOnScreen;
+    for (int column = 0; column < int(store.visibleDates(store.now()).size()); ++column) {
+        if (rows->rect().contains(rows->cellRect(0, column)))
+            columnsOnScreen.append(column);
+    }
+    if (columnsOnScreen.isEmpty()) {
+        timings.problem = QStringLiteral("no day column is in full view");
+        return timings;
+    }
     int changes = 0;
     QObject::connect(&store, &TrevalinStore::documentChanged, &store, [&changes] { ++changes; });
     for (int repetition = 0; repetition <= repetitions; ++repetition) {
         // Different rows and days on screen, as a user clicks around.
-        const int column = columnsOnScreen - 1 - (repetition / rowsOnScreen) % columnsOnScreen;
+        const int column = columnsOnScreen.at(columnsOnScreen.size() - 1
+            - (repetition / rowsOnScreen) % columnsOnScreen.size());
         const QPoint point = rows->cellRect(repetition % rowsOnScreen, column).center();
         const QPoint global = rows->mapToGlobal(point);
         const int before = changes;
