@@ -620,8 +620,8 @@ int main(int argc, char **argv)
                      streaks.everyProject.cell(), QStringLiteral("ran on every click, for the title") })
               << '\n';
         out() << row({ QStringLiteral("ongoingStreakCount after a click, kept streaks"), history, streaks.afterClick.cell(),
-                     formatRatio(streaks.afterClick.median(), streaks.everyProject.median())
-                         + QStringLiteral(" the old reading") })
+                     QStringLiteral("the old reading is ")
+                         + formatRatio(streaks.everyProject.median(), streaks.afterClick.median()) + QStringLiteral(" this") })
               << '\n';
         out() << row({ QStringLiteral("orderedProjects"), history, streaks.orderedProjects.cell(),
                      QStringLiteral("none set; runs on every change of the document") })
