@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -131,8 +132,30 @@ double readAndParseBlock(const QString &path)
     });
 }
 
+// A history of `projects` × `days` day entries.
+struct Shape
+{
+    qsizetype projects = 0;
+    qsizetype days = 0;
+    qsizetype entries() const { return projects * days; }
+    QString name() const { return formatEntries(projects) + QStringLiteral(" × ") + formatEntries(days); }
+};
+
+// "20x500" and the like.
+std::optional<Shape> parseShape(const QString &text)
+{
+    const QStringList parts = text.trimmed().split(u'x');
+    bool projectsOk = false;
+    bool daysOk = false;
+    const Shape shape { parts.value(0).toLongLong(&projectsOk), parts.value(1).toLongLong(&daysOk) };
+    if (parts.size() != 2 || !projectsOk || !daysOk || shape.projects < 1 || shape.days < 1)
+        return std::nullopt;
+    return shape;
+}
+
 struct SizeResult
 {
+    Shape shape;
     qsizetype entries = 0;
     qint64 fileBytes = 0;
     Samples render;
@@ -143,6 +166,9 @@ struct SizeResult
     Samples clickSynced;
     Samples logAppend;
     Samples clickWithAppend;
+#ifdef TREVALIN_BENCH_WINDOW
+    ClickTimings windowClick;
+#endif
     Samples durableFloor;
     Samples sqliteWal;
     Samples sqliteDelete;
@@ -166,16 +192,18 @@ Repetitions repetitionsFor(qsizetype entries, double scale)
     return { scaled(repetitions.render), scaled(repetitions.load), scaled(repetitions.click) };
 }
 
-SizeResult measureSize(qsizetype entries, const QString &root, double scale)
+SizeResult measureSize(Shape shape, const QString &root, double scale)
 {
     SizeResult result;
+    const qsizetype entries = shape.entries();
+    result.shape = shape;
     result.entries = entries;
     const Repetitions repetitions = repetitionsFor(entries, scale);
-    const QString folder = root + QStringLiteral("/history-%1").arg(entries);
+    const QString folder = root + QStringLiteral("/history-%1x%2").arg(shape.projects).arg(shape.days);
     const QString dataPath = folder + QStringLiteral("/Trevalin.md");
 
-    progress(QStringLiteral("%1 entries: generating").arg(entries));
-    const TrevalinDocument document = generateHistory(entries, QDate::currentDate());
+    progress(QStringLiteral("%1: generating").arg(shape.name()));
+    const TrevalinDocument document = generateHistory(shape.projects, shape.days, QDate::currentDate());
     QByteArray text;
     if (!prepareFolder(folder, document, &text)) {
         result.problem = QStringLiteral("could not write into %1").arg(folder);
@@ -184,7 +212,7 @@ SizeResult measureSize(qsizetype entries, const QString &root, double scale)
     result.fileBytes = text.size();
     const QList<TrevalinStatusDefinition> statuses = benchConfiguration(document, dataPath).statuses;
 
-    progress(QStringLiteral("%1 entries: render and parse").arg(entries));
+    progress(QStringLiteral("%1: render and parse").arg(shape.name()));
     for (int repetition = 0; repetition < repetitions.render; ++repetition) {
         QByteArray rendered;
         result.render.add(timeMilliseconds([&] {
@@ -198,7 +226,7 @@ SizeResult measureSize(qsizetype entries, const QString &root, double scale)
             result.problem = QStringLiteral("the generated file does not parse");
     }
 
-    progress(QStringLiteral("%1 entries: start-up").arg(entries));
+    progress(QStringLiteral("%1: start-up").arg(shape.name()));
     for (int repetition = 0; repetition <= repetitions.load; ++repetition) {
         const double floor = readAndParseBlock(dataPath);
         std::unique_ptr<TrevalinStore> store;
@@ -214,7 +242,7 @@ SizeResult measureSize(qsizetype entries, const QString &root, double scale)
         }
     }
 
-    progress(QStringLiteral("%1 entries: clicks and baselines").arg(entries));
+    progress(QStringLiteral("%1: clicks and baselines").arg(shape.name()));
     SqliteUpsertBaseline wal(folder + QStringLiteral("/wal.sqlite"), document, "WAL");
     SqliteUpsertBaseline rollback(folder + QStringLiteral("/delete.sqlite"), document, "DELETE");
     if (!wal.isReady() || !rollback.isReady())
@@ -264,33 +292,66 @@ SizeResult measureSize(qsizetype entries, const QString &root, double scale)
         if (deleteUpsert >= 0)
             result.sqliteDelete.add(deleteUpsert);
     }
+#ifdef TREVALIN_BENCH_WINDOW
+    progress(QStringLiteral("%1: clicks through the main window").arg(shape.name()));
+    result.windowClick = measureWindowClicks(folder, QGuiApplication::primaryScreen(), repetitions.click);
+    if (!result.windowClick.problem.isEmpty())
+        result.problem = QStringLiteral("window clicks: ") + result.windowClick.problem;
+#endif
     return result;
 }
 
 struct StreakResult
 {
+    QString history;
     int projects = 0;
     qsizetype entries = 0;
     int ongoing = 0;
-    Samples ongoingStreakCount;
+    Samples everyProject; // the title's count as it was: every project walked, a day start each
+    Samples afterClick;   // the title's count now, after a click changed one project
     Samples orderedProjects;
+    QString problem;
 };
 
-StreakResult measureStreaks(TrevalinStore &store, int repetitions)
+// The title's count as it was computed before streaks were kept: every
+// project walked, each asking the time zone for the start of today.
+int ongoingStreakCountOfEveryProject(const TrevalinStore &store)
+{
+    const QDateTime now = store.now();
+    return int(std::count_if(store.document().projects.cbegin(), store.document().projects.cend(),
+        [&](const TrackedProject &project) {
+            return streakLength(project, startOfLocalDay(now).date(), store.config().statuses) > 0;
+        }));
+}
+
+// `store` must not save: each round clicks today's cell of one project first
+// and clicks it back afterwards.
+StreakResult measureStreaks(const QString &history, TrevalinStore &store, int repetitions)
 {
     StreakResult result;
+    result.history = history;
     result.projects = int(store.document().projects.size());
     for (const TrackedProject &project : store.document().projects)
         result.entries += project.entries.size();
+    store.ongoingStreakCount();
     for (int repetition = 0; repetition <= repetitions; ++repetition) {
+        const QUuid clicked = store.document().projects.at(repetition % result.projects).id;
+        store.toggleDayMark(clicked, store.now());
         int ongoing = 0;
-        const double streaks = timeMilliseconds([&] { ongoing = store.ongoingStreakCount(); });
+        const double kept = timeMilliseconds([&] { ongoing = store.ongoingStreakCount(); });
+        int counted = 0;
+        const double every = timeMilliseconds([&] { counted = ongoingStreakCountOfEveryProject(store); });
+        if (ongoing != counted)
+            result.problem = QStringLiteral("kept streaks count %1 ongoing, a fresh count %2").arg(ongoing).arg(counted);
         qsizetype ordered = 0;
         const double order = timeMilliseconds([&] { ordered = store.orderedProjects().size(); });
         result.ongoing = ongoing;
+        // Back as it was, so the history stays the one generated.
+        store.toggleDayMark(clicked, store.now());
         if (repetition == 0 || ordered != result.projects)
             continue;
-        result.ongoingStreakCount.add(streaks);
+        result.afterClick.add(kept);
+        result.everyProject.add(every);
         result.orderedProjects.add(order);
     }
     return result;
@@ -302,6 +363,10 @@ struct MemoryResult
     qint64 historyKiB = -1;
     qsizetype entries = 0;
     qint64 fileBytes = 0;
+#ifdef TREVALIN_BENCH_WINDOW
+    ProcessTimings process; // start-up to the painted window, and the whole process's peak
+    Samples readAndParse;   // its baseline: read the file + simdjson parse of the block
+#endif
     QString problem;
 };
 
@@ -323,21 +388,30 @@ qint64 childPeak(const QString &program, const QString &folder, QString &problem
     return -1;
 }
 
-MemoryResult measureMemory(const QString &program, const QString &root, qsizetype entries)
+MemoryResult measureMemory(const QString &program, const QString &root, Shape shape)
 {
     MemoryResult result;
-    result.entries = entries;
+    result.entries = shape.entries();
     const QString emptyFolder = root + QStringLiteral("/memory-empty");
-    const QString historyFolder = root + QStringLiteral("/memory-%1").arg(entries);
+    const QString historyFolder = root + QStringLiteral("/memory-%1x%2").arg(shape.projects).arg(shape.days);
     QByteArray text;
     if (!prepareFolder(emptyFolder, {}, nullptr)
-        || !prepareFolder(historyFolder, generateHistory(entries, QDate::currentDate()), &text)) {
+        || !prepareFolder(historyFolder, generateHistory(shape.projects, shape.days, QDate::currentDate()), &text)) {
         result.problem = QStringLiteral("could not prepare the folders");
         return result;
     }
     result.fileBytes = text.size();
     result.emptyKiB = childPeak(program, emptyFolder, result.problem);
     result.historyKiB = childPeak(program, historyFolder, result.problem);
+#ifdef TREVALIN_BENCH_WINDOW
+    // The first start fills the page cache, as an earlier start would have.
+    measureWindowProcess(program, historyFolder, 1);
+    result.process = measureWindowProcess(program, historyFolder, 5);
+    if (!result.process.problem.isEmpty())
+        result.problem = QStringLiteral("window process: ") + result.process.problem;
+    for (int repetition = 0; repetition < 5; ++repetition)
+        result.readAndParse.add(readAndParseBlock(historyFolder + QStringLiteral("/Trevalin.md")));
+#endif
     return result;
 }
 
@@ -356,7 +430,7 @@ void printSizeTable(const QList<SizeResult> &results)
     QStringList header = { QStringLiteral("measure") };
     QStringList rule = { QStringLiteral("---") };
     for (const SizeResult &result : results) {
-        header << formatEntries(result.entries) + QStringLiteral(" entries");
+        header << result.shape.name() + QStringLiteral(" (") + formatEntries(result.entries) + QStringLiteral(" entries)");
         rule << QStringLiteral("---");
     }
     header << QStringLiteral("target");
@@ -380,17 +454,28 @@ void printSizeTable(const QList<SizeResult> &results)
     line(QStringLiteral("**start-up / baseline**"),
         [](const SizeResult &r) { return formatRatio(r.load.median(), r.loadFloor.median()); },
         QStringLiteral("≤ 3 at 100k"));
-    line(QStringLiteral("click: toggleDayMark until the save returned"), [](const SizeResult &r) { return r.click.cell(); });
     line(QStringLiteral("click with sync on, until the save returned"), [](const SizeResult &r) { return r.clickSynced.cell(); });
     line(QStringLiteral("**click with sync on / off**"),
         [](const SizeResult &r) { return formatRatio(r.clickSynced.median(), r.click.median()); }, QStringLiteral("≤ 1.2"));
     line(QStringLiteral("its change-log append (fdatasync), once clicks pause"), [](const SizeResult &r) { return r.logAppend.cell(); });
     line(QStringLiteral("click with sync on + one append each / off"),
         [](const SizeResult &r) { return formatRatio(r.clickWithAppend.median(), r.click.median()); });
+    line(QStringLiteral("old reading: click as toggleDayMark on a store without a window, first click left out"),
+        [](const SizeResult &r) { return r.click.cell(); });
+#ifdef TREVALIN_BENCH_WINDOW
+    line(QStringLiteral("click through the main window, mouse press until the save returned (steady)"),
+        [](const SizeResult &r) { return r.windowClick.steady.cell(); });
+    line(QStringLiteral("first click through the main window"),
+        [](const SizeResult &r) { return QString::number(r.windowClick.firstClick, 'f', 2) + QStringLiteral(" ms"); });
+#endif
     line(QStringLiteral("baseline: durable floor (same bytes)"), [](const SizeResult &r) { return r.durableFloor.cell(); });
-    line(QStringLiteral("**click / durable floor**"),
-        [](const SizeResult &r) { return formatRatio(r.click.median(), r.durableFloor.median()); },
+    line(QStringLiteral("old reading: click without a window / durable floor"),
+        [](const SizeResult &r) { return formatRatio(r.click.median(), r.durableFloor.median()); });
+#ifdef TREVALIN_BENCH_WINDOW
+    line(QStringLiteral("**click through the window / durable floor**"),
+        [](const SizeResult &r) { return formatRatio(r.windowClick.steady.median(), r.durableFloor.median()); },
         QStringLiteral("≤ 2 at 10k and 100k"));
+#endif
     // SQLite's default journal is the baseline of the target; WAL mode is
     // shown beside it, with the floor's own ratio, because one whole-file
     // write can never come within 3x of a single WAL append.
@@ -411,11 +496,15 @@ void printVerdicts(const QList<SizeResult> &results)
 {
     for (const SizeResult &result : results) {
         if (!result.problem.isEmpty())
-            out() << "- " << formatEntries(result.entries) << " entries: PROBLEM: " << result.problem << '\n';
+            out() << "- " << result.shape.name() << ": PROBLEM: " << result.problem << '\n';
+#ifdef TREVALIN_BENCH_WINDOW
+        const double click = result.windowClick.steady.median();
+#else
         const double click = result.click.median();
+#endif
         if (result.entries == 10000 || result.entries == 100000) {
             const double ratio = click / result.durableFloor.median();
-            out() << "- click at " << formatEntries(result.entries) << " entries: "
+            out() << "- click at " << result.shape.name() << ": "
                   << formatRatio(click, result.durableFloor.median()) << " the durable floor (target ≤ 2): "
                   << verdict(ratio <= 2.0) << '\n';
         }
@@ -428,7 +517,7 @@ void printVerdicts(const QList<SizeResult> &results)
         }
         if (result.entries == 100000) {
             const double ratio = result.load.median() / result.loadFloor.median();
-            out() << "- start-up at 100,000 entries: " << formatRatio(result.load.median(), result.loadFloor.median())
+            out() << "- start-up at " << result.shape.name() << ": " << formatRatio(result.load.median(), result.loadFloor.median())
                   << " reading + simdjson (target ≤ 3): " << verdict(ratio <= 3.0) << '\n';
         }
     }
@@ -443,6 +532,10 @@ int main(int argc, char **argv)
             QCoreApplication application(argc, argv);
             return runPeakMemoryChild(QString::fromLocal8Bit(argv[index + 1]));
         }
+#ifdef TREVALIN_BENCH_WINDOW
+        if (qstrcmp(argv[index], "--window-child") == 0)
+            return runWindowChild(argc, argv, QString::fromLocal8Bit(argv[index + 1]));
+#endif
     }
 
 #ifdef TREVALIN_BENCH_WINDOW
@@ -456,9 +549,12 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Trevalin benchmark: prints one Markdown table."));
     parser.addHelpOption();
-    const QCommandLineOption sizesOption(QStringLiteral("sizes"),
-        QStringLiteral("Comma-separated history sizes in day entries (default 1000,10000,100000)."),
-        QStringLiteral("list"), QStringLiteral("1000,10000,100000"));
+    // Few projects over years, and many projects over a few weeks.
+    const QCommandLineOption shapesOption(QStringLiteral("shapes"),
+        QStringLiteral("Comma-separated history shapes, projects x days (default 20x500,50x2000,5000x20)."),
+        QStringLiteral("list"), QStringLiteral("20x500,50x2000,5000x20"));
+    const QCommandLineOption millionOption(QStringLiteral("million"),
+        QStringLiteral("Also measure 200 projects x 5,000 days, a million entries (takes long)."));
     const QCommandLineOption folderOption(QStringLiteral("folder"),
         QStringLiteral("Folder for the generated files; it should be on the disk the application uses."),
         QStringLiteral("path"), QDir::currentPath() + QStringLiteral("/bench-data"));
@@ -467,21 +563,28 @@ int main(int argc, char **argv)
         QStringLiteral("1"));
     const QCommandLineOption skipWindowOption(QStringLiteral("no-window"), QStringLiteral("Skip the window measurements."));
     const QCommandLineOption skipMemoryOption(QStringLiteral("no-memory"), QStringLiteral("Skip the peak memory measurement."));
-    const QCommandLineOption memoryOption(QStringLiteral("memory-entries"),
-        QStringLiteral("History size of the peak memory measurement (default 100000)."), QStringLiteral("entries"),
-        QStringLiteral("100000"));
-    parser.addOptions({ sizesOption, folderOption, scaleOption, skipWindowOption, skipMemoryOption, memoryOption });
+    const QCommandLineOption memoryOption(QStringLiteral("memory-shape"),
+        QStringLiteral("History shape of the peak memory measurement (default 50x2000)."), QStringLiteral("shape"),
+        QStringLiteral("50x2000"));
+    parser.addOptions({ shapesOption, millionOption, folderOption, scaleOption, skipWindowOption, skipMemoryOption, memoryOption });
     parser.process(application);
 
-    QList<qsizetype> sizes;
-    for (const QString &size : parser.value(sizesOption).split(u',', Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const qsizetype entries = size.trimmed().toLongLong(&ok);
-        if (!ok || entries < 1) {
-            progress(QStringLiteral("Not a history size: %1").arg(size));
+    QStringList shapeTexts = parser.value(shapesOption).split(u',', Qt::SkipEmptyParts);
+    if (parser.isSet(millionOption))
+        shapeTexts << QStringLiteral("200x5000");
+    QList<Shape> shapes;
+    for (const QString &text : shapeTexts) {
+        const std::optional<Shape> shape = parseShape(text);
+        if (!shape) {
+            progress(QStringLiteral("Not a history shape (projects x days): %1").arg(text));
             return 2;
         }
-        sizes.append(entries);
+        shapes.append(*shape);
+    }
+    const std::optional<Shape> memoryShape = parseShape(parser.value(memoryOption));
+    if (!memoryShape) {
+        progress(QStringLiteral("Not a history shape (projects x days): %1").arg(parser.value(memoryOption)));
+        return 2;
     }
     const double scale = std::max(0.05, parser.value(scaleOption).toDouble());
     const QString root = QFileInfo(parser.value(folderOption)).absoluteFilePath();
@@ -492,8 +595,8 @@ int main(int argc, char **argv)
 
     const QString loadBefore = loadAverage();
     QList<SizeResult> results;
-    for (const qsizetype entries : sizes)
-        results.append(measureSize(entries, root, scale));
+    for (const Shape &shape : shapes)
+        results.append(measureSize(shape, root, scale));
 
     // 1,000 projects with long streaks, shown in a window of 60 days.
     const QDate today = QDate::currentDate();
@@ -504,8 +607,14 @@ int main(int argc, char **argv)
     TrevalinStoreEnvironment streakEnvironment = benchStoreEnvironment(root + QStringLiteral("/unused"));
     TrevalinStore streakStore(streakDocument, streakConfig, false, streakEnvironment);
     progress(QStringLiteral("streaks and project order"));
-    const StreakResult streaks = measureStreaks(streakStore, int(30 * scale) + 3);
-
+    QList<StreakResult> streakResults;
+    streakResults.append(measureStreaks(QStringLiteral("1,000 projects with long streaks"), streakStore, int(30 * scale) + 3));
+    {
+        const TrevalinDocument manyProjects = generateHistory(5000, 20, today);
+        TrevalinStore manyStore(manyProjects, benchConfiguration(manyProjects, root + QStringLiteral("/unused.md")), false,
+            streakEnvironment);
+        streakResults.append(measureStreaks(QStringLiteral("5,000 projects × 20 days"), manyStore, int(30 * scale) + 3));
+    }
 #ifdef TREVALIN_BENCH_WINDOW
     QList<WindowTimings> windows;
     const bool measureTheWindow = !parser.isSet(skipWindowOption);
@@ -520,7 +629,7 @@ int main(int argc, char **argv)
     const bool measureTheMemory = !parser.isSet(skipMemoryOption);
     if (measureTheMemory) {
         progress(QStringLiteral("peak memory"));
-        memory = measureMemory(QCoreApplication::applicationFilePath(), root, parser.value(memoryOption).toLongLong());
+        memory = measureMemory(QCoreApplication::applicationFilePath(), root, *memoryShape);
     }
     const QString loadAfter = loadAverage();
 
@@ -532,14 +641,24 @@ int main(int argc, char **argv)
     printSizeTable(results);
     out() << '\n';
 
-    out() << "| 1,000 projects, " << formatEntries(streaks.entries) << " entries, long streaks (" << streaks.ongoing
-          << " ongoing) | time | target |\n| --- | --- | --- |\n";
-    out() << row({ QStringLiteral("ongoingStreakCount"), streaks.ongoingStreakCount.cell(),
-                 QStringLiteral("none set; runs on every title update") })
-          << '\n';
-    out() << row({ QStringLiteral("orderedProjects"), streaks.orderedProjects.cell(),
-                 QStringLiteral("none set; runs on every change of the document") })
-          << '\n';
+    out() << "| streaks and order | history | time | target |\n| --- | --- | --- | --- |\n";
+    for (const StreakResult &streaks : streakResults) {
+        const QString history = QStringLiteral("%1, %2 entries, %3 ongoing")
+                                    .arg(streaks.history, formatEntries(streaks.entries))
+                                    .arg(streaks.ongoing);
+        out() << row({ QStringLiteral("old reading: ongoing streaks, every project walked (a day start each)"), history,
+                     streaks.everyProject.cell(), QStringLiteral("ran on every click, for the title") })
+              << '\n';
+        out() << row({ QStringLiteral("ongoingStreakCount after a click, kept streaks"), history, streaks.afterClick.cell(),
+                     QStringLiteral("the old reading is ")
+                         + formatRatio(streaks.everyProject.median(), streaks.afterClick.median()) + QStringLiteral(" this") })
+              << '\n';
+        out() << row({ QStringLiteral("orderedProjects"), history, streaks.orderedProjects.cell(),
+                     QStringLiteral("none set; runs on every change of the document") })
+              << '\n';
+        if (!streaks.problem.isEmpty())
+            out() << "\nStreaks, " << streaks.history << ": PROBLEM: " << streaks.problem << "\n\n";
+    }
 #ifdef TREVALIN_BENCH_WINDOW
     for (const WindowTimings &window : windows) {
         const QString shape = QStringLiteral("%1 screen: %2×%3 px window, %4 of %5 day columns × %6 rows on screen")
@@ -551,8 +670,12 @@ int main(int argc, char **argv)
                                           / MatrixGeometry::dayColumnWidth))
                                   .arg(window.columns)
                                   .arg(window.rowsOnScreen);
-        out() << row({ QStringLiteral("window first paint, show() until the rows are painted (%1)").arg(shape),
-                     window.firstPaint.cell(), QStringLiteral("< 16 ms: ") + verdict(window.firstPaint.median() < 16) })
+        out() << row({ QStringLiteral("window first paint, construction until the rows are painted (%1)").arg(shape),
+                     window.firstPaintFromConstruction.cell(),
+                     QStringLiteral("< 16 ms: ") + verdict(window.firstPaintFromConstruction.median() < 16) })
+              << '\n';
+        out() << row({ QStringLiteral("old reading: show() until the rows are painted (%1)").arg(window.screen),
+                     window.firstPaint.cell(), QString() })
               << '\n';
         out() << row({ QStringLiteral("the whole window painted again (%1)").arg(window.screen), window.fullFrame.cell(),
                      QStringLiteral("< 16 ms: ") + verdict(window.fullFrame.median() < 16) })
@@ -573,6 +696,28 @@ int main(int argc, char **argv)
         } else {
             const qint64 extra = (memory.historyKiB - memory.emptyKiB) * 1024;
             out() << "| peak memory (VmHWM), start-up + one click | value | target |\n| --- | --- | --- |\n";
+#ifdef TREVALIN_BENCH_WINDOW
+            const qint64 whole = memory.process.peakKiB * 1024;
+            out() << row({ QStringLiteral("the whole process with its main window, %1 entries, per byte of the %2 file")
+                               .arg(formatEntries(memory.entries), formatMegabytes(memory.fileBytes)),
+                         formatMegabytes(whole) + QStringLiteral(" = ") + formatRatio(double(whole), double(memory.fileBytes)),
+                         QStringLiteral("≤ 4: ") + verdict(whole <= 4 * memory.fileBytes) })
+                  << '\n';
+            out() << row({ QStringLiteral("start-up as a new process until the main window painted its rows, %1 entries")
+                               .arg(formatEntries(memory.entries)),
+                         memory.process.firstPaint.cell(), QString() })
+                  << '\n';
+            out() << row({ QStringLiteral("baseline: read the file + simdjson parse of the block"), memory.readAndParse.cell(),
+                         QString() })
+                  << '\n';
+            out() << row({ QStringLiteral("**start-up to the painted window / baseline**"),
+                         formatRatio(memory.process.firstPaint.median(), memory.readAndParse.median()),
+                         QStringLiteral("≤ 3: ")
+                             + verdict(memory.process.firstPaint.median() <= 3 * memory.readAndParse.median()) })
+                  << '\n';
+            out() << "\nOld readings: without a window, in one process.\n\n";
+            out() << "| peak memory (VmHWM), store only | value | target |\n| --- | --- | --- |\n";
+#endif
             out() << row({ QStringLiteral("empty application"), formatMegabytes(memory.emptyKiB * 1024), QString() })
                   << '\n';
             out() << row({ formatEntries(memory.entries) + QStringLiteral(" entries"),

@@ -37,11 +37,10 @@ QString projectName(int index)
 
 } // namespace
 
-TrevalinDocument generateHistory(qsizetype entries, QDate lastDay)
+TrevalinDocument generateHistory(qsizetype projects, qsizetype daysPerProject, QDate lastDay)
 {
-    // Shapes like real users': a few projects over a long time.
-    const qsizetype daysPerProject = entries >= 100000 ? 2000 : entries >= 10000 ? 500 : 100;
-    const qsizetype projectCount = std::max<qsizetype>(1, (entries + daysPerProject - 1) / daysPerProject);
+    const qsizetype projectCount = std::max<qsizetype>(1, projects);
+    const qsizetype entries = projectCount * std::max<qsizetype>(1, daysPerProject);
 
     TrevalinDocument document;
     const QStringList categoryNames = { QStringLiteral("Work"), QStringLiteral("Health"), QStringLiteral("Learning"),

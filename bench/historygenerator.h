@@ -8,11 +8,11 @@
 // Deterministic project histories for the benchmark, so every run measures
 // the same bytes.
 
-// `entries` day entries spread over projects × days ending at `lastDay`: a
-// mix of "in-progress", "complete", "not-needed" and note-only days with gaps,
-// short notes on about a quarter of them, four categories and some projects
-// without one.
-TrevalinDocument generateHistory(qsizetype entries, QDate lastDay);
+// `projects` × `daysPerProject` day entries ending at `lastDay` (each project
+// walks back over about 14 % more calendar days): a mix of "in-progress",
+// "complete", "not-needed" and note-only days with gaps, short notes on about
+// a quarter of them, four categories and some projects without one.
+TrevalinDocument generateHistory(qsizetype projects, qsizetype daysPerProject, QDate lastDay);
 
 // `projects` projects whose current streaks run back from `today` for
 // `minimumStreak` to about twice as many days, each with a zero day before it.

@@ -39,7 +39,7 @@ SqliteUpsertBaseline::SqliteUpsertBaseline(const QString &path, const TrevalinDo
             sqlite3_step(insert);
             sqlite3_reset(insert);
             if (m_rows.size() < 64)
-                m_rows.append({ id, day });
+                m_rows.append({ id, day, state });
         }
     }
     sqlite3_finalize(insert);
@@ -75,15 +75,16 @@ double SqliteUpsertBaseline::upsertOnce()
 {
     if (!m_upsert)
         return -1;
-    const auto &row = m_rows.at(m_next % m_rows.size());
-    const char *state = (m_next / m_rows.size()) % 2 == 0 ? "" : "in-progress";
+    Row &row = m_rows[m_next % m_rows.size()];
+    // Setting the state a row already holds would commit no change at all.
+    row.state = row.state == "in-progress" ? QByteArrayLiteral("") : QByteArrayLiteral("in-progress");
     ++m_next;
     const auto start = std::chrono::steady_clock::now();
-    sqlite3_bind_text(m_upsert, 1, row.first.constData(), int(row.first.size()), SQLITE_STATIC);
-    sqlite3_bind_text(m_upsert, 2, row.second.constData(), int(row.second.size()), SQLITE_STATIC);
-    sqlite3_bind_text(m_upsert, 3, state, -1, SQLITE_STATIC);
+    sqlite3_bind_text(m_upsert, 1, row.project.constData(), int(row.project.size()), SQLITE_STATIC);
+    sqlite3_bind_text(m_upsert, 2, row.day.constData(), int(row.day.size()), SQLITE_STATIC);
+    sqlite3_bind_text(m_upsert, 3, row.state.constData(), int(row.state.size()), SQLITE_STATIC);
     const int result = sqlite3_step(m_upsert);
     sqlite3_reset(m_upsert);
     const double elapsed = millisecondsSince(start);
-    return result == SQLITE_DONE ? elapsed : -1;
+    return result == SQLITE_DONE && sqlite3_changes(m_database) == 1 ? elapsed : -1;
 }

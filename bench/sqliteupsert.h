@@ -22,7 +22,8 @@ public:
 
     bool isReady() const { return m_upsert != nullptr; }
     QString problem() const { return m_problem; }
-    // Switches the state of one row; milliseconds taken, negative on failure.
+    // Switches the state of one row to one it does not hold, so every sample
+    // writes; milliseconds taken, negative on failure or when no row changed.
     double upsertOnce();
 
 private:
@@ -31,6 +32,12 @@ private:
     sqlite3 *m_database = nullptr;
     sqlite3_stmt *m_upsert = nullptr;
     QString m_problem;
-    QList<QPair<QByteArray, QByteArray>> m_rows; // project id, day key of rows to touch
+    struct Row
+    {
+        QByteArray project;
+        QByteArray day;
+        QByteArray state; // what the row holds now
+    };
+    QList<Row> m_rows; // rows to touch
     qsizetype m_next = 0;
 };

@@ -1,6 +1,10 @@
 #include "windowbench.h"
 
+#include "benchenvironment.h"
+#include "peakmemory.h"
+
 #include "core/trevalinstore.h"
+#include "ui/app/trevalinmainwindow.h"
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/trevalinview.h"
@@ -8,10 +12,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPaintEvent>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -84,6 +91,8 @@ WindowTimings measureWindow(TrevalinStore &store, QScreen *screen, int repetitio
     // and icon caches; the measured rounds open at that size, so their first
     // paint is not followed by a resize.
     for (int repetition = 0; repetition <= repetitions; ++repetition) {
+        QElapsedTimer timer;
+        timer.start();
         auto view = std::make_unique<TrevalinView>(&store);
         view->setScreen(screen);
         view->move(screen->availableGeometry().topLeft());
@@ -92,14 +101,14 @@ WindowTimings measureWindow(TrevalinStore &store, QScreen *screen, int repetitio
         PaintCounter counter;
         view->rowsView()->installEventFilter(&counter);
 
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 constructed = timer.nsecsElapsed();
         view->show();
         if (!processUntil([&] { return counter.paints > 0; })) {
             timings.problem = QStringLiteral("the window never painted its rows");
             return timings;
         }
-        const double firstPaint = double(timer.nsecsElapsed()) / 1e6;
+        const double firstPaintFromConstruction = double(timer.nsecsElapsed()) / 1e6;
+        const double firstPaint = double(timer.nsecsElapsed() - constructed) / 1e6;
         settle(30);
         if (repetition == 0)
             timings.size = view->size();
@@ -127,11 +136,125 @@ WindowTimings measureWindow(TrevalinStore &store, QScreen *screen, int repetitio
         timings.paintedRows = (counter.lastExposed.height() + rowHeight - 1) / rowHeight + 1;
         if (repetition > 0) {
             timings.firstPaint.add(firstPaint);
+            timings.firstPaintFromConstruction.add(firstPaintFromConstruction);
             timings.fullFrame.add(fullFrame);
         }
         view->hide();
         view.reset();
         QCoreApplication::processEvents();
+    }
+    return timings;
+}
+
+ClickTimings measureWindowClicks(const QString &folder, QScreen *screen, int repetitions)
+{
+    using namespace MatrixGeometry;
+    ClickTimings timings;
+    TrevalinStore store(std::nullopt, std::nullopt, true, benchStoreEnvironment(folder));
+    TrevalinMainWindow window(&store);
+    window.setScreen(screen);
+    window.move(screen->availableGeometry().topLeft());
+    PaintCounter counter;
+    MatrixRowsView *rows = window.view()->rowsView();
+    rows->installEventFilter(&counter);
+    window.show();
+    if (!processUntil([&] { return counter.paints > 0; })) {
+        timings.problem = QStringLiteral("the window never painted its rows");
+        return timings;
+    }
+    settle(30);
+    const int rowsOnScreen = std::max(1, std::min(int(store.document().projects.size()), rows->height() / rowHeight));
+    // The window may open scrolled to today: click only day columns in full view.
+    QList<int> columnsOnScreen;
+    for (int column = 0; column < int(store.visibleDates(store.now()).size()); ++column) {
+        if (rows->rect().contains(rows->cellRect(0, column)))
+            columnsOnScreen.append(column);
+    }
+    if (columnsOnScreen.isEmpty()) {
+        timings.problem = QStringLiteral("no day column is in full view");
+        return timings;
+    }
+    int changes = 0;
+    QObject::connect(&store, &TrevalinStore::documentChanged, &store, [&changes] { ++changes; });
+    for (int repetition = 0; repetition <= repetitions; ++repetition) {
+        // Different rows and days on screen, as a user clicks around.
+        const int column = columnsOnScreen.at(columnsOnScreen.size() - 1
+            - (repetition / rowsOnScreen) % columnsOnScreen.size());
+        const QPoint point = rows->cellRect(repetition % rowsOnScreen, column).center();
+        const QPoint global = rows->mapToGlobal(point);
+        const int before = changes;
+        QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        const double click = timeMilliseconds([&] {
+            QCoreApplication::sendEvent(rows, &press);
+            QCoreApplication::sendEvent(rows, &release);
+        });
+        if (store.errorMessage() || changes == before) {
+            timings.problem = store.errorMessage().value_or(QStringLiteral("a click changed nothing"));
+            break;
+        }
+        if (repetition == 0)
+            timings.firstClick = click;
+        else
+            timings.steady.add(click);
+        // The repaint the click asked for, outside the timed part.
+        QCoreApplication::processEvents();
+    }
+    window.hide();
+    return timings;
+}
+
+int runWindowChild(int argc, char **argv, const QString &folder)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    TrevalinStore store(std::nullopt, std::nullopt, true, benchStoreEnvironment(folder));
+    TrevalinMainWindow window(&store);
+    PaintCounter counter;
+    window.view()->rowsView()->installEventFilter(&counter);
+    window.show();
+    if (!processUntil([&] { return counter.paints > 0; }, 120000)) {
+        std::fprintf(stderr, "the window never painted its rows\n");
+        return 1;
+    }
+    std::printf("painted\n");
+    std::fflush(stdout);
+    if (!store.document().projects.isEmpty())
+        store.toggleDayMark(store.document().projects.first().id, store.now());
+    QCoreApplication::processEvents();
+    if (store.errorMessage()) {
+        std::fprintf(stderr, "%s\n", qPrintable(*store.errorMessage()));
+        return 1;
+    }
+    std::printf("peak-kib %lld\n", static_cast<long long>(peakResidentKiB()));
+    return 0;
+}
+
+ProcessTimings measureWindowProcess(const QString &program, const QString &folder, int repetitions)
+{
+    ProcessTimings timings;
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        QProcess child;
+        QElapsedTimer timer;
+        timer.start();
+        child.start(program, { QStringLiteral("--window-child"), folder });
+        double painted = -1;
+        while (painted < 0 && child.waitForReadyRead(120000)) {
+            if (child.canReadLine() && child.readLine().startsWith("painted"))
+                painted = double(timer.nsecsElapsed()) / 1e6;
+        }
+        if (!child.waitForFinished(120000) || child.exitCode() != 0 || painted < 0) {
+            timings.problem = QString::fromUtf8(child.readAllStandardError()).trimmed();
+            if (timings.problem.isEmpty())
+                timings.problem = QStringLiteral("the window process failed");
+            return timings;
+        }
+        timings.firstPaint.add(painted);
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("peak-kib "))
+                timings.peakKiB = line.mid(9).toLongLong();
+        }
     }
     return timings;
 }

@@ -8,7 +8,8 @@ class TrevalinStore;
 
 struct WindowTimings
 {
-    Samples firstPaint; // a new window: show() until its rows are painted
+    Samples firstPaint; // a new window: show() until its rows are painted (the old reading)
+    Samples firstPaintFromConstruction; // a new window: construction until its rows are painted
     Samples fullFrame;  // the whole window painted again, synchronously
     Samples scrollStep; // one step of the vertical scroll bar until painted
     QSize size;
@@ -29,3 +30,31 @@ QByteArray offscreenPlatformWithBenchScreens(const QString &folder);
 // Measures the main window's content on `store` (offscreen) on `screen`, at
 // the size the window gives itself there.
 WindowTimings measureWindow(TrevalinStore &store, QScreen *screen, int repetitions, int scrollSteps);
+
+struct ClickTimings
+{
+    Samples steady;          // clicks after the first
+    double firstClick = -1;  // the first click after the window was shown
+    QString problem;
+};
+
+// Clicks day cells of the real main window on the history in `folder`
+// (persistence on): mouse press and release sent to the rows view, timed
+// until the release returned, which is after the save returned.
+ClickTimings measureWindowClicks(const QString &folder, QScreen *screen, int repetitions);
+
+// The child process of the start-up and memory figures: starts the store on
+// `folder`, opens the main window offscreen, prints "painted" once its rows
+// are painted, clicks one cell, prints "peak-kib N" (VmHWM of the whole
+// process) and exits.
+int runWindowChild(int argc, char **argv, const QString &folder);
+
+struct ProcessTimings
+{
+    Samples firstPaint;    // process start until the child printed "painted"
+    qint64 peakKiB = -1;   // the whole process with its window, after one click
+    QString problem;
+};
+
+// Runs `program --window-child folder` `repetitions` times.
+ProcessTimings measureWindowProcess(const QString &program, const QString &folder, int repetitions);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Trevalin's benchmark in release mode and prints its table.
-#   tools/bench.sh [benchmark options]      e.g. --sizes 1000,10000,100000,1000000
+#   tools/bench.sh [benchmark options]      e.g. --million --repeat-scale 2
 # Installs what is missing from Debian's packages, configures build-bench/ (or
 # $TREVALIN_BENCH_BUILD_DIR) with -DTREVALIN_BUILD_BENCH=ON, and runs the
 # benchmark offscreen with its files in build-bench/bench-data (the same disk
@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR=${TREVALIN_BENCH_BUILD_DIR:-build-bench}
-PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libqt6svg6
+PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
     libsimdjson-dev libsqlite3-dev libgl-dev fonts-dejavu-core)
 
 as_root() {

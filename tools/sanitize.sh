@@ -18,7 +18,7 @@ build="${TREVALIN_ASAN_BUILD:-$repo/build-asan}"
 as_root() { if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi; }
 
 packages=()
-for package in cmake ninja-build g++ libasan8 libubsan1 qt6-base-dev qt6-base-dev-tools libqt6svg6-dev \
+for package in cmake ninja-build g++ libasan8 libubsan1 qt6-base-dev qt6-base-dev-tools qt6-svg-dev \
     libqt6svg6 libsimdjson-dev libgl-dev fonts-dejavu-core; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || packages+=("$package")
 done

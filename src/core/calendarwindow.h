@@ -10,8 +10,3 @@
 // futureDays after the day of `now`, oldest first. Each side is capped at
 // maximumCalendarWindowDays so a hand-edited window cannot exhaust memory.
 QList<QDateTime> visibleDates(const QDateTime &now, const TrevalinCalendarConfig &calendar);
-
-// Length of the run of progress days ending today, or yesterday when today is
-// not marked yet.
-int streakLength(const TrackedProject &project, const QDateTime &date,
-    const QList<TrevalinStatusDefinition> &statuses);

@@ -5,6 +5,7 @@
 #include "core/calendarwindow.h"
 #include "core/democontent.h"
 #include "core/model/daykeys.h"
+#include "core/streaks.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "files/saferecovery.h"
@@ -303,14 +304,20 @@ QString TrevalinStore::resolveDataFileURL(const QString &configuredPath, const Q
     return QDir::cleanPath(QFileInfo(m_configurationURL).absoluteDir().absoluteFilePath(path));
 }
 
-void TrevalinStore::publishDocument()
+void TrevalinStore::publishDocument(const std::optional<QUuid> &changedProject)
 {
+    // A change inside one project's entries leaves every other streak as it was.
+    if (changedProject)
+        m_streaks.forget(*changedProject);
+    else
+        m_streaks.forgetAll();
     Q_EMIT documentChanged();
     Q_EMIT windowTitleChanged();
 }
 
 void TrevalinStore::publishConfig()
 {
+    m_streaks.forgetAll(); // the statuses may count other days as progress
     Q_EMIT configChanged();
     Q_EMIT windowTitleChanged();
 }
@@ -337,14 +344,19 @@ QList<QDateTime> TrevalinStore::visibleDates(const QDateTime &now) const
 
 int TrevalinStore::streakLength(const TrackedProject &project, const QDateTime &date) const
 {
-    return ::streakLength(project, date, m_config.statuses);
+    const QDate day = localDate(date);
+    // Only the store's own projects on today are kept; any other project or
+    // day is counted as asked.
+    const TrackedProject *first = m_document.projects.constData();
+    const bool own = std::less_equal<>()(first, &project) && std::less<>()(&project, first + m_document.projects.size());
+    if (own && day == localDate(now()))
+        return m_streaks.streakLength(project, day, m_config.statuses);
+    return ::streakLength(project, day, m_config.statuses);
 }
 
 int TrevalinStore::ongoingStreakCount() const
 {
-    const QDateTime current = now();
-    return int(std::count_if(m_document.projects.cbegin(), m_document.projects.cend(),
-        [&](const TrackedProject &project) { return streakLength(project, current) > 0; }));
+    return m_streaks.ongoingCount(m_document.projects, localDate(now()), m_config.statuses);
 }
 
 QString TrevalinStore::windowTitle() const

@@ -3,6 +3,7 @@
 #include "config/trevalinconfig.h"
 #include "copy/trevalincopycatalog.h"
 #include "core/model/trevalindocument.h"
+#include "core/streaks.h"
 #include "platform/trevalinerror.h"
 #include "sync/trevalinsyncstate.h"
 
@@ -182,7 +183,7 @@ private:
     struct StartupFlags;
     void startUp(std::optional<TrevalinDocument> document, std::optional<TrevalinConfig> config);
     void startDemo(int projectCount);
-    void publishDocument();
+    void publishDocument(const std::optional<QUuid> &changedProject = std::nullopt);
     void publishConfig();
     void showError(const QString &titleKey, const QString &message);
     TrevalinResult<void> writeLocalFiles();
@@ -202,6 +203,7 @@ private:
     TrevalinStoreEnvironment m_environment;
     TrevalinDocument m_document;
     TrevalinConfig m_config;
+    mutable StreakCache m_streaks; // filled as the title and the rows ask
     TrevalinCopyCatalog m_copy;
     std::optional<CellSelection> m_selection;
     bool m_isComposingEmptyNote = false;

@@ -79,7 +79,7 @@ void TrevalinStore::setDayMark(const QUuid &projectID, const QDateTime &day, Day
         entries.insert(key, DayEntry { DayState { state }, comment });
     else
         entries.remove(key);
-    publishDocument();
+    publishDocument(projectID);
     saveDocument(true);
 }
 
@@ -107,7 +107,7 @@ void TrevalinStore::resetRangeToZero(const QUuid &projectID, const QDateTime &da
         else
             entries.insert(key, DayEntry { DayState {}, entry.comment });
     }
-    publishDocument();
+    publishDocument(projectID);
     saveDocument(true);
 }
 
@@ -125,6 +125,6 @@ void TrevalinStore::setNote(const QUuid &projectID, const QDateTime &day, const 
         entries.insert(key, DayEntry { DayState {}, text });
     else
         entries.remove(key);
-    publishDocument();
+    publishDocument(projectID);
     saveDocument(true);
 }

@@ -4,6 +4,7 @@
 
 #include "core/calendarwindow.h"
 #include "core/model/daykeys.h"
+#include "core/streaks.h"
 #include "platform/datafilebookmark.h"
 
 #include <QSignalSpy>

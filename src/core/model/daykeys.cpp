@@ -2,15 +2,6 @@
 
 namespace {
 
-// The local calendar date of an instant. A local-time QDateTime already holds
-// its local date, so the common case needs no time-zone lookup.
-QDate localDate(const QDateTime &instant)
-{
-    if (instant.timeSpec() == Qt::LocalTime)
-        return instant.date();
-    return instant.toLocalTime().date();
-}
-
 void writeDigits(QChar *out, int value, int count)
 {
     for (int index = count - 1; index >= 0; --index) {
@@ -32,6 +23,15 @@ int readDigits(QStringView text, qsizetype from, qsizetype count)
 }
 
 } // namespace
+
+// A local-time QDateTime already holds its local date, so the common case
+// needs no time-zone lookup.
+QDate localDate(const QDateTime &instant)
+{
+    if (instant.timeSpec() == Qt::LocalTime)
+        return instant.date();
+    return instant.toLocalTime().date();
+}
 
 QString dayKey(QDate date)
 {

@@ -25,6 +25,9 @@ std::optional<QDate> parseDayKeyDate(QStringView text);
 // cannot be formed.
 QDateTime dayByAdding(qint64 days, const QDateTime &instant);
 
+// The local calendar date of the instant (the date of startOfLocalDay).
+QDate localDate(const QDateTime &instant);
+
 // Start of the local day containing the instant.
 QDateTime startOfLocalDay(const QDateTime &instant);
 
