@@ -59,6 +59,7 @@ const QHash<QString, QString> &builtInStrings()
         {u"cell.state.blank"_s, u"Blank"_s},
         {u"cell.state.waiting"_s, u"Waiting"_s},
         {u"cell.hasNote"_s, u"{state}, has note"_s},
+        {u"cell.note.accessibility"_s, u"{state}. Note: {note}"_s},
         {u"cell.clear"_s, u"Clear"_s},
         {u"cell.clear.this"_s, u"Clear This Cell"_s},
         {u"cell.clear.through"_s, u"Clear All Up to This Cell"_s},

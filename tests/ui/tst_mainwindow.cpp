@@ -1140,8 +1140,10 @@ void TestMainWindow::cellAccessibility_data()
 {
     QTest::addColumn<int>("dayOfMonth");
     QTest::addColumn<QString>("value");
-    QTest::newRow("progress with note") << 13 << QStringLiteral("1, Made progress, has note");
-    QTest::newRow("zero without note") << 14 << QStringLiteral("0, Zero day");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("progress with note") << 13 << QStringLiteral("1, Made progress, has note")
+                                        << QStringLiteral("Made progress. Note: Met the team");
+    QTest::newRow("zero without note") << 14 << QStringLiteral("0, Zero day") << QStringLiteral("Zero day");
 }
 
 void TestMainWindow::cellAccessibility()
@@ -1159,7 +1161,8 @@ void TestMainWindow::cellAccessibility()
     const QString date = QLocale().toString(QDate(2026, 12, dayOfMonth), QLocale::LongFormat);
     QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Alpha, ") + date);
     QTEST(cell->text(QAccessible::Value), "value");
-    QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("Switches between zero day and made progress."));
+    QTEST(cell->text(QAccessible::Description), "description");
+    QCOMPARE(cell->text(QAccessible::Help), QStringLiteral("Switches between zero day and made progress."));
     QCOMPARE(matrix->indexOfChild(cell), 1 + (dayOfMonth - 7));
     QCOMPARE(cell->rect().center(),
         fixture.rows()->mapToGlobal(fixture.cellCenter(0, dayOfMonth - 7)));
