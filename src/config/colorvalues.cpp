@@ -82,9 +82,31 @@ int hexDigitValue(char16_t c)
     return -1;
 }
 
-bool isLetterOrDigit(QChar c)
+bool isLetterOrDigit(char32_t c)
 {
-    return c.isLetterOrNumber() || c.isMark();
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
+}
+
+// The first and the last code point, so a letter outside the Basic
+// Multilingual Plane is judged whole rather than as two surrogate halves.
+char32_t firstCodePoint(QStringView text)
+{
+    if (text.size() >= 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(text[0], text[1]);
+    return text.front().unicode();
+}
+
+char32_t lastCodePoint(QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n >= 2 && text[n - 2].isHighSurrogate() && text[n - 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(text[n - 2], text[n - 1]);
+    return text.back().unicode();
+}
+
+qsizetype codeUnits(char32_t c)
+{
+    return QChar::requiresSurrogates(c) ? 2 : 1;
 }
 
 int colorByte(qreal component)
@@ -146,10 +168,10 @@ TrevalinColor resolveColor(const QString &text)
 std::optional<QColor> parseHexColor(const QString &text)
 {
     QStringView digits(text);
-    while (!digits.isEmpty() && !isLetterOrDigit(digits.front()))
-        digits = digits.sliced(1);
-    while (!digits.isEmpty() && !isLetterOrDigit(digits.back()))
-        digits.chop(1);
+    while (!digits.isEmpty() && !isLetterOrDigit(firstCodePoint(digits)))
+        digits = digits.sliced(codeUnits(firstCodePoint(digits)));
+    while (!digits.isEmpty() && !isLetterOrDigit(lastCodePoint(digits)))
+        digits.chop(codeUnits(lastCodePoint(digits)));
     if (digits.size() != 6 && digits.size() != 8)
         return std::nullopt;
 

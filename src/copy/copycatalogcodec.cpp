@@ -1,5 +1,7 @@
 #include "copy/copycatalogcodec.h"
 
+#include "copy/jsonwholenumber.h"
+
 #include <simdjson.h>
 
 #include <string_view>
@@ -62,10 +64,13 @@ std::optional<TrevalinCopyCatalog> decodeCopyCatalog(QByteArrayView json)
         return std::nullopt;
 
     TrevalinCopyCatalog catalog;
-    int64_t version = 0;
-    if (top["version"].get_int64().get(version) != simdjson::SUCCESS)
+    simdjson::dom::element versionElement;
+    if (top["version"].get(versionElement) != simdjson::SUCCESS)
         return std::nullopt;
-    catalog.version = version;
+    const std::optional<int64_t> version = jsonWholeNumber(versionElement);
+    if (!version)
+        return std::nullopt;
+    catalog.version = *version;
 
     const std::optional<QString> locale = stringMember(top, "locale");
     if (!locale)

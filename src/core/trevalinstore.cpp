@@ -17,6 +17,7 @@
 #include "sync/trevalincloudsync.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 
 namespace {
@@ -232,7 +233,7 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
         m_errorMessage = loadErrors.join(QStringLiteral("\n\n"));
     }
 
-    if (!m_persistenceEnabled)
+    if (!m_persistenceEnabled || m_environment.quietStartUp)
         return;
     if (flags.configNeedsSave || flags.styleUpgraded || flags.calendarRepaired)
         saveConfiguration(flags.configFromFile && (flags.styleUpgraded || flags.calendarRepaired));
@@ -291,11 +292,15 @@ QString TrevalinStore::resolveDataFileURL(const QString &configuredPath, const Q
     QString path = configuredPath.trimmed();
     if (path.isEmpty())
         return defaultURL;
+    // Only the user's own home: "~name" is a relative name like any other,
+    // never another account's folder.
     if (path == QLatin1String("~"))
         path = m_environment.homeFolder;
     else if (path.startsWith(QLatin1String("~/")))
         path = m_environment.homeFolder + path.mid(1);
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    // A hand-edited relative path means the same file wherever the
+    // application was started from: it is read beside the configuration.
+    return QDir::cleanPath(QFileInfo(m_configurationURL).absoluteDir().absoluteFilePath(path));
 }
 
 void TrevalinStore::publishDocument()

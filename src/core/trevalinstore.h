@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>
@@ -46,6 +47,10 @@ struct TrevalinStoreEnvironment
     QList<std::chrono::milliseconds> syncRetryDelays;     // empty: the shipped 1, 3, 8, 15, 30 s
     QList<std::chrono::milliseconds> syncDiscoveryDelays; // empty: the shipped 1.5, 3, 8 s
     std::chrono::milliseconds copyRefreshTimeout { 8000 };
+    // The command line's start-up: loads with recovery (a damaged file is
+    // still archived and its backup restored) but creates and repairs no
+    // file and starts neither sync nor the copy refresh.
+    bool quietStartUp = false;
 
     static TrevalinStoreEnvironment system(const QStringList &arguments);
 };
@@ -179,7 +184,13 @@ private:
     TrevalinResult<void> writeLocalFiles();
     TrevalinResult<void> writeConflictCopies(const TrevalinCloudSnapshot &snapshot);
     void markUnsynced();
+    // Writes (an invalid value removes) a per-device setting; a failure is
+    // shown like a failed save and false returned, the value kept for this run.
+    bool writeUserDefault(const QString &key, const QVariant &value);
     TrevalinResult<QByteArray> renderDataText();
+    // Renders and safely writes the data file to `path`; the text written, or
+    // nothing after showing the failure.
+    std::optional<QByteArray> writeDocument(const QString &path);
     void pushToCloud(const QByteArray *dataText, const QByteArray *configurationText);
     void stopCloudSync();
     int projectIndex(const QUuid &projectID) const;
@@ -202,6 +213,7 @@ private:
     // Every save renders the whole data file; this copies unchanged projects.
     std::unique_ptr<DataMarkdownRenderer> m_dataRenderer;
     bool m_hasUnsyncedChanges = false;
+    bool m_unsyncedFlagNotStored = false; // the last write of the flag failed
     std::optional<QString> m_lastSyncedRevision;
     std::optional<TrevalinCloudSnapshot> m_pendingConflictSnapshot;
     std::optional<QString> m_securityScopedDataURL;

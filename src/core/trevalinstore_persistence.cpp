@@ -18,14 +18,28 @@ const QString saveFailedKey = QStringLiteral("error.save.title");
 
 } // namespace
 
+bool TrevalinStore::writeUserDefault(const QString &key, const QVariant &value)
+{
+    TrevalinUserDefaults &defaults = *m_environment.userDefaults;
+    if (value.isValid())
+        defaults.setValue(key, value);
+    else
+        defaults.remove(key);
+    const TrevalinResult<void> written = defaults.lastWriteResult();
+    if (!written)
+        showError(saveFailedKey, written.error().description);
+    return written.ok();
+}
+
 void TrevalinStore::markUnsynced()
 {
-    // The flag is already on disk: writing the settings file again on every
-    // click would only add to the save.
-    if (m_hasUnsyncedChanges)
+    // Once the flag is on disk, writing the settings file again on every
+    // click would only add to the save. Until then every save tries again:
+    // the flag is what keeps a remote copy from replacing local edits.
+    if (m_hasUnsyncedChanges && !m_unsyncedFlagNotStored)
         return;
     m_hasUnsyncedChanges = true;
-    m_environment.userDefaults->setValue(hasUnsyncedChangesKey, true);
+    m_unsyncedFlagNotStored = !writeUserDefault(hasUnsyncedChangesKey, true);
 }
 
 TrevalinResult<QByteArray> TrevalinStore::renderDataText()
@@ -64,23 +78,31 @@ void TrevalinStore::saveConfiguration(bool markUnsynced)
     pushToCloud(nullptr, &text.value());
 }
 
+std::optional<QByteArray> TrevalinStore::writeDocument(const QString &path)
+{
+    TrevalinResult<QByteArray> text = renderDataText();
+    if (!text) {
+        showError(saveFailedKey, text.error().description);
+        return std::nullopt;
+    }
+    const TrevalinResult<void> written = writeDataFileSafely(text.value(), path, *m_environment.fileSystem);
+    if (!written) {
+        showError(saveFailedKey, written.error().description);
+        return std::nullopt;
+    }
+    return std::move(text).value();
+}
+
 void TrevalinStore::saveDocument(bool markUnsynced)
 {
     if (!m_persistenceEnabled)
         return;
-    const TrevalinResult<QByteArray> text = renderDataText();
-    if (!text) {
-        showError(saveFailedKey, text.error().description);
+    const std::optional<QByteArray> text = writeDocument(m_dataURL);
+    if (!text)
         return;
-    }
-    const TrevalinResult<void> written = writeDataFileSafely(text.value(), m_dataURL, *m_environment.fileSystem);
-    if (!written) {
-        showError(saveFailedKey, written.error().description);
-        return;
-    }
     if (markUnsynced)
         this->markUnsynced();
-    pushToCloud(&text.value(), nullptr);
+    pushToCloud(&*text, nullptr);
 }
 
 void TrevalinStore::exportMarkdown()
@@ -103,7 +125,8 @@ void TrevalinStore::exportMarkdown()
 
 void TrevalinStore::chooseDataLocation()
 {
-    if (!m_savePanel)
+    // Demo mode writes nothing, so it has no location to remember either.
+    if (!m_savePanel || !m_persistenceEnabled)
         return;
     const std::optional<QString> chosen
         = m_savePanel->chooseSaveLocation(text(QStringLiteral("storage.panelTitle")), text(QStringLiteral("export.defaultFilename")));
@@ -115,14 +138,30 @@ void TrevalinStore::chooseDataLocation()
         showError(saveFailedKey, QStringLiteral("Could not remember the location “%1”.").arg(path));
         return;
     }
+    // The new place must take the file before anything points at it: a
+    // location that cannot be written would make the next start empty.
+    const std::optional<QByteArray> text = writeDocument(path);
+    if (!text)
+        return;
+    TrevalinUserDefaults &defaults = *m_environment.userDefaults;
+    const QVariant previousBookmark = defaults.value(bookmarkKey);
+    if (!writeUserDefault(bookmarkKey, bookmark)) {
+        // The settings keep a refused value in memory and would write it
+        // with their next change.
+        if (previousBookmark.isValid())
+            defaults.setValue(bookmarkKey, previousBookmark);
+        else
+            defaults.remove(bookmarkKey);
+        return;
+    }
     const bool accessStarted = startDataFileAccess(path);
     m_securityScopedDataURL = accessStarted ? std::optional<QString>(path) : std::nullopt;
-    m_environment.userDefaults->setValue(bookmarkKey, bookmark);
     m_dataURL = path;
     m_config.storage.dataFilePath = path;
     publishConfig();
     saveConfiguration(true);
-    saveDocument(true);
+    markUnsynced();
+    pushToCloud(&*text, nullptr);
 }
 
 std::optional<QString> TrevalinStore::resolveDataFileBookmark()
@@ -176,7 +215,7 @@ void TrevalinStore::reloadConfiguration()
     m_document = TrevalinDocument { m_config.categories, std::move(projects) };
     if (newDataURL != m_dataURL) {
         m_securityScopedDataURL.reset();
-        m_environment.userDefaults->remove(bookmarkKey);
+        writeUserDefault(bookmarkKey, QVariant());
     }
     m_dataURL = newDataURL;
     publishConfig();

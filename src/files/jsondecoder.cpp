@@ -1,5 +1,6 @@
 #include "files/jsondecoder.h"
 
+#include "copy/jsonwholenumber.h"
 #include "core/model/trevalindocument.h"
 
 namespace {
@@ -56,11 +57,10 @@ bool JsonDecoder::string(Element element, QString &out)
 
 bool JsonDecoder::integer(Element element, qint64 &out)
 {
-    // Whole numbers only: 7.0 or 1e3 are refused like any other non-integer.
-    int64_t number = 0;
-    if (element.get_int64().get(number) != simdjson::SUCCESS)
+    const std::optional<int64_t> number = jsonWholeNumber(element);
+    if (!number)
         return fail(QStringLiteral("expected a whole number"));
-    out = number;
+    out = *number;
     return true;
 }
 

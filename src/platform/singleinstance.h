@@ -2,54 +2,97 @@
 
 #include "platform/trevalinerror.h"
 
-#include <QFileSystemWatcher>
+#include <QByteArray>
+#include <QDateTime>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
-// One running Trevalin per application folder: two processes saving the same
-// files would each overwrite the other's changes. The first launch holds a
-// lock file in the folder; a later launch finds it held and asks the first,
-// through a request file the first watches for, to bring its window forward.
-// Only QtCore is used, so the core keeps its dependencies.
+class QLocalServer;
+class QLocalSocket;
+
+// One writer per application folder: two processes saving the same files
+// would each overwrite the other's changes. The writer holds a lock file in
+// the folder; a window also serves a local socket in the user's runtime
+// folder, named after the application folder, through which later launches
+// bring it forward and command lines hand it their commands. The socket lives
+// outside the data folder, so a running window is still found after that
+// folder was deleted with its lock file.
+// Only QtCore and QtNetwork are used, so the core keeps its dependencies.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SingleInstance)
 
 public:
-    enum class Role { primary, secondary };
+    // primary: this process holds the lock. secondary: a running process on
+    // this computer holds it (a window answers on the socket, or it did not
+    // let go within the wait). lockedElsewhere: the lock names another
+    // computer, whose process cannot be checked from here (lockOwner()).
+    enum class Role { primary, secondary, lockedElsewhere };
+    enum class Serve { no, yes };
+
+    struct LockOwner
+    {
+        qint64 processID = 0;
+        QString hostName;
+        QString application;
+        QDateTime since;
+    };
 
     explicit SingleInstance(QString applicationFolder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the folder's lock, creating the folder if needed. primary: this
-    // process has it and answers later launches until it ends; secondary: a
-    // running process holds it. A lock left by a process that died is taken
-    // over. Fails when the folder or the lock file cannot be created.
-    TrevalinResult<Role> claim();
+    // Takes the folder's lock, creating the folder if needed; with Serve::yes
+    // the primary answers later launches on the socket until it ends. While a
+    // live process on this computer holds the lock without answering (a
+    // command at work, a window starting up), waits up to `wait` for it. A
+    // lock left by a process of this computer that died is taken over. Fails
+    // when the folder, the lock file or the socket cannot be created.
+    TrevalinResult<Role> claim(Serve serve, std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // After lockedElsewhere, and only on the user's word: removes that lock
+    // and claims again.
+    TrevalinResult<Role> takeOverLock(Serve serve, std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // Who holds the lock, read from the lock file; nothing while it is unreadable.
+    std::optional<LockOwner> lockOwner() const;
 
-    // For a secondary: asks the first instance to come forward and waits for
-    // it to take the request. False when it did not within `timeout` (a
-    // frozen or exiting process); the request is then withdrawn.
+    // Asks the window serving this folder to come forward. False when none
+    // answers within `timeout` (none runs, or a frozen or exiting process).
     bool activateFirstInstance(std::chrono::milliseconds timeout = std::chrono::seconds(3));
+    // Hands a command to the window serving this folder and returns its
+    // answer; nothing when no window serves the folder. `answered` is false
+    // when one was reached but did not answer within `timeout`.
+    std::optional<QByteArray> sendCommand(const QByteArray &command, std::chrono::milliseconds timeout,
+        bool *answered = nullptr);
 
-    QString lockFilePath() const;    // "<folder>/Trevalin.lock"
-    QString requestFilePath() const; // "<folder>/Trevalin.activate"
+    // The primary's handler of commands from the command line: gets the
+    // command and returns the answer, synchronously.
+    void setCommandHandler(std::function<QByteArray(const QByteArray &)> handler);
+
+    QString lockFilePath() const; // "<folder>/Trevalin.lock"
+    QString serverName() const;   // "<runtime folder>/Trevalin-<hash of the folder>.socket"
 
 Q_SIGNALS:
     // For the primary: a later launch asked for the window.
     void activationRequested();
 
 private:
-    void takeRequests();
+    enum class Kind : quint8 { activate = 1, command = 2 };
+
+    bool someoneServes();
+    TrevalinResult<void> serve();
+    void readRequest(QLocalSocket *socket);
+    std::optional<QByteArray> exchange(Kind kind, const QByteArray &payload, std::chrono::milliseconds timeout,
+        bool *answered);
 
     QString m_folder;
+    QString m_serverName;
     QLockFile m_lock;
-    QFileSystemWatcher m_watcher;
-    QTimer m_poll; // only where the folder cannot be watched
+    QLocalServer *m_server = nullptr;
+    std::function<QByteArray(const QByteArray &)> m_commandHandler;
     bool m_primary = false;
 };

@@ -2,21 +2,56 @@
 
 #include <QSettings>
 
+namespace {
+
+// QSettings keeps a failed write in memory and says so only through its
+// status, and a file it may not create is skipped without any status at all.
+std::optional<TrevalinError> writeFailure(QSettings &settings)
+{
+    settings.sync();
+    if (settings.status() == QSettings::NoError && settings.isWritable())
+        return std::nullopt;
+    return TrevalinError { QStringLiteral("Trevalin could not write its settings file “%1”. The change holds until Trevalin quits.").arg(settings.fileName()) };
+}
+
+} // namespace
+
 QVariant SettingsUserDefaults::value(const QString &key) const
 {
+    if (const auto held = m_held.constFind(key); held != m_held.cend())
+        return *held;
     return QSettings().value(key);
 }
 
 void SettingsUserDefaults::setValue(const QString &key, const QVariant &value)
 {
-    QSettings settings;
-    settings.setValue(key, value);
-    settings.sync();
+    m_held.insert(key, value);
+    writeHeld();
 }
 
 void SettingsUserDefaults::remove(const QString &key)
 {
+    m_held.insert(key, QVariant());
+    writeHeld();
+}
+
+void SettingsUserDefaults::writeHeld()
+{
     QSettings settings;
-    settings.remove(key);
-    settings.sync();
+    for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
+        if (it.value().isValid())
+            settings.setValue(it.key(), it.value());
+        else
+            settings.remove(it.key());
+    }
+    m_lastWriteError = writeFailure(settings);
+    if (!m_lastWriteError)
+        m_held.clear();
+}
+
+TrevalinResult<void> SettingsUserDefaults::lastWriteResult() const
+{
+    if (m_lastWriteError)
+        return *m_lastWriteError;
+    return {};
 }

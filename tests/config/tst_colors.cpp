@@ -106,6 +106,20 @@ void ColorsTest::parseHexColor_data()
     QTest::newRow("four digits") << QStringLiteral("#FFFF") << false << 0 << 0;
     QTest::newRow("nine digits") << QStringLiteral("#0A84FF801") << false << 0 << 0;
     QTest::newRow("sign only") << QStringLiteral("#") << false << 0 << 0;
+    // Letters and digits are whole code points: one outside the Basic
+    // Multilingual Plane is kept, and then fails as a hex digit.
+    QTest::newRow("trailing astral letter") << QStringLiteral("#123456\U0001D400") << false << 0 << 0;
+    QTest::newRow("leading astral letter") << QStringLiteral("\U0001D400#123456") << false << 0 << 0;
+    QTest::newRow("trailing astral digit") << QStringLiteral("#123456\U0001D7CE") << false << 0 << 0;
+    QTest::newRow("trailing astral letter of eight") << QStringLiteral("#12345678\U0001D400") << false << 0 << 0;
+    QTest::newRow("trailing BMP letter") << QStringLiteral("#123456\u00E9") << false << 0 << 0;
+    QTest::newRow("trailing Arabic-Indic digit") << QStringLiteral("#123456\u0663") << false << 0 << 0;
+    QTest::newRow("trailing combining mark") << QStringLiteral("#123456\u0301") << false << 0 << 0;
+    // Symbols, punctuation and unpaired halves are not letters and are trimmed.
+    QTest::newRow("astral symbols around") << QStringLiteral("\U0001F600#123456\U0001F600") << true << 0x12 << 255;
+    QTest::newRow("unpaired halves around") << (QChar(0xDC00) + QStringLiteral("#123456") + QChar(0xD835)) << true << 0x12 << 255;
+    QTest::newRow("line breaks and no-break spaces") << QStringLiteral("\n\u00A0#123456\u3000\r\n") << true << 0x12 << 255;
+    QTest::newRow("astral letter inside") << QStringLiteral("#123\U0001D400456") << false << 0 << 0;
 }
 
 void ColorsTest::parseHexColor()

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using StringMap = QHash<QString, QString>;
 
@@ -30,6 +32,8 @@ private Q_SLOTS:
     void decodeAcceptsCatalog();
     void decodeIsStrict_data();
     void decodeIsStrict();
+    void versionIsAnyWholeNumber_data();
+    void versionIsAnyWholeNumber();
     void merge_data();
     void merge();
     void onboardingGraphic_data();
@@ -255,6 +259,56 @@ void TestCopyCatalog::decodeIsStrict()
     QCOMPARE(decodeCopyCatalog(json).has_value(), usable);
 }
 
+void TestCopyCatalog::versionIsAnyWholeNumber_data()
+{
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<qint64>("version");
+
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    const qint64 smallest = std::numeric_limits<qint64>::min();
+    QTest::newRow("plain") << QByteArray("3") << true << qint64(3);
+    QTest::newRow("point zero") << QByteArray("3.0") << true << qint64(3);
+    QTest::newRow("trailing zeros") << QByteArray("3.000") << true << qint64(3);
+    QTest::newRow("exponent") << QByteArray("1e3") << true << qint64(1000);
+    QTest::newRow("signed upper-case exponent") << QByteArray("1E+3") << true << qint64(1000);
+    QTest::newRow("fraction times exponent") << QByteArray("1.4e1") << true << qint64(14);
+    QTest::newRow("negative exponent to whole") << QByteArray("300e-2") << true << qint64(3);
+    QTest::newRow("negative zero") << QByteArray("-0.0") << true << qint64(0);
+    QTest::newRow("negative whole") << QByteArray("-2.0") << true << qint64(-2);
+    QTest::newRow("largest integer") << QByteArray("9223372036854775807") << true << largest;
+    QTest::newRow("smallest integer") << QByteArray("-9223372036854775808") << true << smallest;
+    QTest::newRow("smallest as exponent") << QByteArray("-9.223372036854775808e18") << true << smallest;
+    QTest::newRow("large exact exponent") << QByteArray("9.2e18") << true << qint64(9200000000000000000);
+    QTest::newRow("fraction") << QByteArray("2.5") << false << qint64(0);
+    QTest::newRow("small fraction") << QByteArray("1e-3") << false << qint64(0);
+    QTest::newRow("just above a whole") << QByteArray("1.0000000000000002") << false << qint64(0);
+    QTest::newRow("above 64 bits") << QByteArray("9223372036854775808") << false << qint64(0);
+    QTest::newRow("above 64 bits with point") << QByteArray("9223372036854775808.0") << false << qint64(0);
+    QTest::newRow("above 64 bits as exponent") << QByteArray("1e19") << false << qint64(0);
+    QTest::newRow("below 64 bits as exponent") << QByteArray("-1e19") << false << qint64(0);
+    QTest::newRow("beyond double") << QByteArray("1e400") << false << qint64(0);
+    QTest::newRow("not a number") << QByteArray("NaN") << false << qint64(0);
+    QTest::newRow("infinity") << QByteArray("Infinity") << false << qint64(0);
+    QTest::newRow("text") << QByteArray("\"3\"") << false << qint64(0);
+    QTest::newRow("true") << QByteArray("true") << false << qint64(0);
+    QTest::newRow("null") << QByteArray("null") << false << qint64(0);
+}
+
+void TestCopyCatalog::versionIsAnyWholeNumber()
+{
+    QFETCH(QByteArray, number);
+    QFETCH(bool, usable);
+    QFETCH(qint64, version);
+    const QByteArray json = R"({"version": )" + number + R"(, "locale": "en", "strings": {"a": "b"}, "onboardingGraphics": {}})";
+    const std::optional<TrevalinCopyCatalog> decoded = decodeCopyCatalog(json);
+    QCOMPARE(decoded.has_value(), usable);
+    if (usable) {
+        QCOMPARE(decoded->version, version);
+        QCOMPARE(decoded->strings, (StringMap { { u"a"_s, u"b"_s } }));
+    }
+}
+
 void TestCopyCatalog::merge_data()
 {
     QTest::addColumn<TrevalinCopyCatalog>("base");
@@ -418,7 +472,9 @@ void TestCopyCatalog::shippedFileRewordsPlatformTexts()
                                      u"settings.storage.syncFolderExplanation"_s,
                                      u"settings.storage.syncFolderPanelTitle"_s, u"settings.storage.syncFolder"_s,
                                      u"settings.category.delete"_s, u"app.alreadyRunning.title"_s,
-                                     u"app.alreadyRunning.message"_s};
+                                     u"app.alreadyRunning.message"_s, u"app.lock.openAnyway"_s, u"app.lock.quit"_s,
+                                     u"app.lockFailed.title"_s, u"app.lockedElsewhere.title"_s,
+                                     u"app.lockedElsewhere.message"_s};
     const QRegularExpression placeholder(u"\\{[a-z]+\\}"_s);
     const auto placeholdersIn = [&](const QString &text) {
         QStringList names;
@@ -431,7 +487,8 @@ void TestCopyCatalog::shippedFileRewordsPlatformTexts()
     for (auto it = shipped->strings.cbegin(); it != shipped->strings.cend(); ++it) {
         QVERIFY2(!it.value().isEmpty(), qPrintable(it.key()));
         QVERIFY2(builtIn.strings.contains(it.key()) || addedKeys.contains(it.key()), qPrintable(it.key()));
-        QCOMPARE(placeholdersIn(it.value()), placeholdersIn(builtIn.strings.value(it.key())));
+        if (builtIn.strings.contains(it.key()))
+            QCOMPARE(placeholdersIn(it.value()), placeholdersIn(builtIn.strings.value(it.key())));
     }
     for (const QString &key : addedKeys)
         QVERIFY2(shipped->strings.contains(key), qPrintable(key));

@@ -43,6 +43,66 @@ public:
     TrevalinResult<void> createDirectory(const QString &path) override { return local.createDirectory(path); }
 };
 
+// Per-device settings that behave like QSettings on a read-only folder while
+// `failing` is set: the value holds in memory, the write reports failure,
+// and the next successful write carries everything held to `stored`.
+class FailingDefaults final : public TrevalinUserDefaults
+{
+public:
+    bool failing = false;
+    int writes = 0;
+    QHash<QString, QVariant> memory;
+    QHash<QString, QVariant> stored;
+
+    QVariant value(const QString &key) const override { return memory.value(key); }
+    void setValue(const QString &key, const QVariant &value) override
+    {
+        memory.insert(key, value);
+        written();
+    }
+    void remove(const QString &key) override
+    {
+        memory.remove(key);
+        written();
+    }
+    TrevalinResult<void> lastWriteResult() const override
+    {
+        if (m_lastFailed)
+            return TrevalinError { QStringLiteral("Trevalin could not write its settings file.") };
+        return {};
+    }
+
+private:
+    void written()
+    {
+        ++writes;
+        m_lastFailed = failing;
+        if (!failing)
+            stored = memory;
+    }
+    bool m_lastFailed = false;
+};
+
+class ScriptedSavePanel final : public TrevalinSavePanel
+{
+public:
+    std::optional<QString> answer;
+    QStringList titles;
+    std::optional<QString> chooseSaveLocation(const QString &title, const QString &proposedName) override
+    {
+        titles.append(title + QLatin1Char('|') + proposedName);
+        return answer;
+    }
+};
+
+std::unique_ptr<TrevalinStore> startWithDefaults(const StoreFixture &fixture,
+    std::shared_ptr<TrevalinUserDefaults> defaults)
+{
+    TrevalinStoreEnvironment environment = fixture.environment();
+    environment.userDefaults = std::move(defaults);
+    return std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, environment);
+}
+
 } // namespace
 
 class StoreTest : public QObject
@@ -57,6 +117,9 @@ private Q_SLOTS:
     void todayColourIsUpgraded();
     void blankDataPathIsRepaired();
     void tildePathResolvesInHome();
+    void dataPathsResolveBesideTheConfiguration_data();
+    void dataPathsResolveBesideTheConfiguration();
+    void relativeDataPathIgnoresTheWorkingFolder();
     void unusableBookmarkIsIgnored();
     void dataFileCategoriesSurviveWithoutConfiguration();
     void needsOnboardingEndsWithTheFirstProject();
@@ -69,6 +132,7 @@ private Q_SLOTS:
     void notesFollowTheirRules();
     void unknownProjectChangesNothing();
     void saveFailureKeepsTheChange();
+    void settingsWriteFailureIsShown();
 
     void projectsAreOrderedByCategory();
     void namesAreTrimmedAndBlankRefused();
@@ -90,6 +154,8 @@ private Q_SLOTS:
     void demoWritesNothing();
 
     void exportAndChooseLocation();
+    void unwritableLocationIsNotChosen();
+    void refusedBookmarkKeepsTheOldLocation();
     void reloadConfiguration();
 };
 
@@ -197,6 +263,77 @@ void StoreTest::tildePathResolvesInHome()
     auto store = fixture.start();
     QCOMPARE(store->dataURL(), fixture.home() + QStringLiteral("/x.md"));
     QVERIFY(QFile::exists(fixture.home() + QStringLiteral("/x.md")));
+}
+
+void StoreTest::dataPathsResolveBesideTheConfiguration_data()
+{
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("expected"); // {app}, {home}, {root} stand for the fixture's folders
+
+    QTest::newRow("file name") << QStringLiteral("Data.md") << QStringLiteral("{app}/Data.md");
+    QTest::newRow("dot folder") << QStringLiteral("./sub/Data.md") << QStringLiteral("{app}/sub/Data.md");
+    QTest::newRow("parent folder") << QStringLiteral("../Data.md") << QStringLiteral("{root}/Data.md");
+    QTest::newRow("trimmed") << QStringLiteral(" \tData.md\n") << QStringLiteral("{app}/Data.md");
+    QTest::newRow("absolute") << QStringLiteral("/var/tmp/Data.md") << QStringLiteral("/var/tmp/Data.md");
+    QTest::newRow("absolute, not clean") << QStringLiteral("/var//tmp/./x/../Data.md") << QStringLiteral("/var/tmp/Data.md");
+    QTest::newRow("home") << QStringLiteral("~") << QStringLiteral("{home}");
+    QTest::newRow("home with slash") << QStringLiteral("~/") << QStringLiteral("{home}");
+    QTest::newRow("in home") << QStringLiteral("~/Documents/Data.md") << QStringLiteral("{home}/Documents/Data.md");
+    QTest::newRow("in home, double slash") << QStringLiteral("~//Data.md") << QStringLiteral("{home}/Data.md");
+    QTest::newRow("leaving home") << QStringLiteral("~/../Data.md") << QStringLiteral("{root}/Data.md");
+    // Another account's home is never looked up: "~name" is an ordinary name.
+    QTest::newRow("other user") << QStringLiteral("~root/Data.md") << QStringLiteral("{app}/~root/Data.md");
+    QTest::newRow("other user alone") << QStringLiteral("~nobody") << QStringLiteral("{app}/~nobody");
+    QTest::newRow("double tilde") << QStringLiteral("~~/Data.md") << QStringLiteral("{app}/~~/Data.md");
+    QTest::newRow("tilde inside") << QStringLiteral("sub/~/Data.md") << QStringLiteral("{app}/sub/~/Data.md");
+    QTest::newRow("empty") << QString() << QStringLiteral("{app}/Trevalin.md");
+    QTest::newRow("blank") << QStringLiteral(" \n ") << QStringLiteral("{app}/Trevalin.md");
+}
+
+void StoreTest::dataPathsResolveBesideTheConfiguration()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, expected);
+    StoreFixture fixture;
+    auto store = fixture.start();
+    expected.replace(QStringLiteral("{app}"), fixture.appFolder())
+        .replace(QStringLiteral("{home}"), fixture.home())
+        .replace(QStringLiteral("{root}"), fixture.root.path());
+
+    // Wherever the application was started from.
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir().mkpath(fixture.root.path() + QStringLiteral("/elsewhere")));
+    for (const QString &folder : { fixture.root.path() + QStringLiteral("/elsewhere"), QStringLiteral("/") }) {
+        QVERIFY(QDir::setCurrent(folder));
+        const QString resolved = store->resolveDataFileURL(configured, store->defaultDataFileURL());
+        QVERIFY(QDir::setCurrent(started));
+        QCOMPARE(resolved, expected);
+    }
+}
+
+void StoreTest::relativeDataPathIgnoresTheWorkingFolder()
+{
+    StoreFixture fixture;
+    const QString dataPath = fixture.appFolder() + QStringLiteral("/kept/Data.md");
+    const TrevalinConfig config = defaultConfiguration(QStringLiteral("kept/Data.md"));
+    fixture.write(fixture.configPath(), StoreFixture::render(config));
+    const TrevalinDocument document { {}, { project(QStringLiteral("Kept")) } };
+    fixture.write(dataPath, StoreFixture::render(document, config));
+    const QByteArray configBytes = StoreFixture::read(fixture.configPath());
+
+    const QString started = QDir::currentPath();
+    const QString elsewhere = fixture.root.path() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir::setCurrent(elsewhere));
+    auto store = fixture.start();
+    QVERIFY(QDir::setCurrent(started));
+
+    QCOMPARE(store->dataURL(), dataPath);
+    QCOMPARE(store->document().projects, document.projects);
+    QVERIFY(!store->errorMessage());
+    // The configured text stays relative, and nothing appeared where the application started.
+    QCOMPARE(StoreFixture::read(fixture.configPath()), configBytes);
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void StoreTest::unusableBookmarkIsIgnored()
@@ -410,6 +547,43 @@ void StoreTest::saveFailureKeepsTheChange()
     store->setNote(id, today, QStringLiteral("after"));
     QCOMPARE(fixture.documentOnDisk().projects.at(0).entries.value(dayKey(today)),
         (DayEntry { DayState { inProgress }, QStringLiteral("after") }));
+}
+
+void StoreTest::settingsWriteFailureIsShown()
+{
+    StoreFixture fixture;
+    auto defaults = std::make_shared<FailingDefaults>();
+    const auto started = startWithDefaults(fixture, defaults);
+    TrevalinStore &store = *started;
+    const QString flagKey = QStringLiteral("TrevalinHasUnsyncedChanges");
+    QVERIFY(!store.errorMessage());
+
+    defaults->failing = true;
+    QSignalSpy errors(&store, &TrevalinStore::errorChanged);
+    QVERIFY(store.addProject(QStringLiteral("Unsettled")));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(store.errorTitle(), QStringLiteral("Save Failed"));
+    QCOMPARE(store.errorMessage(), std::optional<QString>(QStringLiteral("Trevalin could not write its settings file.")));
+    // The change itself was saved, and the flag holds in memory.
+    QCOMPARE(fixture.documentOnDisk().projects.size(), 1);
+    QVERIFY(store.hasUnsyncedChanges());
+    QVERIFY(!defaults->stored.value(flagKey).toBool());
+
+    // Every change tries the flag again until it is stored, then stops writing it.
+    store.dismissError();
+    const QUuid id = store.document().projects.at(0).id;
+    store.toggleDayMark(id, fixture.clock->now());
+    QCOMPARE(errors.size(), 3);
+    QVERIFY(store.errorMessage());
+    defaults->failing = false;
+    store.dismissError();
+    store.toggleDayMark(id, fixture.clock->now());
+    QVERIFY(!store.errorMessage());
+    QVERIFY(defaults->stored.value(flagKey).toBool());
+    const int writes = defaults->writes;
+    store.toggleDayMark(id, fixture.clock->now());
+    QCOMPARE(defaults->writes, writes);
+    QVERIFY(!store.errorMessage());
 }
 
 void StoreTest::projectsAreOrderedByCategory()
@@ -681,22 +855,18 @@ void StoreTest::demoWritesNothing()
     store->addProject(QStringLiteral("More"));
     store->addCategory(QStringLiteral("New"), CategoryColor { QStringLiteral("blue") });
     QCOMPARE(store->document().projects.size(), 22);
+
+    // Nor does it remember a data location it never wrote.
+    const QString dataURL = store->dataURL();
+    ScriptedSavePanel panel;
+    panel.answer = fixture.root.path() + QStringLiteral("/Chosen.md");
+    store->setSavePanel(&panel);
+    store->chooseDataLocation();
+    QCOMPARE(store->dataURL(), dataURL);
+    QVERIFY(!fixture.defaults->value(QStringLiteral("TrevalinDataFileSecurityBookmark")).isValid());
+    QVERIFY(!QFile::exists(*panel.answer));
     QVERIFY(!QDir(fixture.appFolder()).exists());
 }
-
-namespace {
-class ScriptedSavePanel final : public TrevalinSavePanel
-{
-public:
-    std::optional<QString> answer;
-    QStringList titles;
-    std::optional<QString> chooseSaveLocation(const QString &title, const QString &proposedName) override
-    {
-        titles.append(title + QLatin1Char('|') + proposedName);
-        return answer;
-    }
-};
-} // namespace
 
 void StoreTest::exportAndChooseLocation()
 {
@@ -731,6 +901,74 @@ void StoreTest::exportAndChooseLocation()
     store->reloadConfiguration();
     QVERIFY(!store->errorMessage());
     QCOMPARE(store->dataURL(), moved);
+}
+
+// A place that cannot take the data file, for the superuser too: its folder is a file.
+void StoreTest::unwritableLocationIsNotChosen()
+{
+    StoreFixture fixture;
+    auto store = fixture.start();
+    ScriptedSavePanel panel;
+    store->setSavePanel(&panel);
+    QVERIFY(store->addProject(QStringLiteral("Stays")));
+    const TrevalinDocument document = store->document();
+    const TrevalinConfig config = store->config();
+    const QByteArray dataBytes = StoreFixture::read(fixture.dataPath());
+    const QByteArray configBytes = StoreFixture::read(fixture.configPath());
+    const QString blocked = fixture.root.path() + QStringLiteral("/blocked");
+    fixture.write(blocked, "a file, not a folder");
+
+    panel.answer = blocked + QStringLiteral("/Moved.md");
+    QSignalSpy configChanges(store.get(), &TrevalinStore::configChanged);
+    store->chooseDataLocation();
+    QCOMPARE(store->errorTitle(), QStringLiteral("Save Failed"));
+    QVERIFY(store->errorMessage());
+    QCOMPARE(store->dataURL(), fixture.dataPath());
+    QCOMPARE(store->config(), config);
+    QCOMPARE(configChanges.size(), 0);
+    QVERIFY(!fixture.defaults->value(QStringLiteral("TrevalinDataFileSecurityBookmark")).isValid());
+    QCOMPARE(StoreFixture::read(fixture.dataPath()), dataBytes);
+    QCOMPARE(StoreFixture::read(fixture.configPath()), configBytes);
+    QCOMPARE(StoreFixture::read(blocked), QByteArray("a file, not a folder"));
+
+    // The next start finds the projects where they were, and changes still go there.
+    auto restarted = fixture.start();
+    QCOMPARE(restarted->dataURL(), fixture.dataPath());
+    QCOMPARE(restarted->document(), document);
+    store->dismissError();
+    store->toggleDayMark(document.projects.at(0).id, fixture.clock->now());
+    QVERIFY(!store->errorMessage());
+    QCOMPARE(fixture.documentOnDisk(), store->document());
+}
+
+void StoreTest::refusedBookmarkKeepsTheOldLocation()
+{
+    StoreFixture fixture;
+    auto defaults = std::make_shared<FailingDefaults>();
+    const auto started = startWithDefaults(fixture, defaults);
+    TrevalinStore &store = *started;
+    ScriptedSavePanel panel;
+    store.setSavePanel(&panel);
+    QVERIFY(store.addProject(QStringLiteral("Stays")));
+    const QString bookmarkKey = QStringLiteral("TrevalinDataFileSecurityBookmark");
+    const QByteArray previous = createDataFileBookmark(fixture.dataPath());
+    defaults->setValue(bookmarkKey, previous);
+    const QByteArray configBytes = StoreFixture::read(fixture.configPath());
+
+    const QString moved = fixture.root.path() + QStringLiteral("/elsewhere/Moved.md");
+    panel.answer = moved;
+    defaults->failing = true;
+    store.chooseDataLocation();
+    QCOMPARE(store.errorTitle(), QStringLiteral("Save Failed"));
+    QCOMPARE(store.dataURL(), fixture.dataPath());
+    QCOMPARE(store.config().storage.dataFilePath, fixture.dataPath());
+    QCOMPARE(StoreFixture::read(fixture.configPath()), configBytes);
+    QCOMPARE(defaults->memory.value(bookmarkKey).toByteArray(), previous);
+
+    // The refused value is not carried to disk by the next settings write.
+    defaults->failing = false;
+    defaults->setValue(QStringLiteral("TrevalinSyncFolder"), QString());
+    QCOMPARE(defaults->stored.value(bookmarkKey).toByteArray(), previous);
 }
 
 void StoreTest::reloadConfiguration()

@@ -7,6 +7,8 @@
 
 #include <simdjson.h>
 
+#include <limits>
+
 namespace {
 
 const QString defaultPath = QStringLiteral("/home/user/.local/share/Trevalin/Trevalin.md");
@@ -84,6 +86,8 @@ private Q_SLOTS:
     void summaryIsNotReadBack();
     void decoding_data();
     void decoding();
+    void wholeNumbersInAnyNotation_data();
+    void wholeNumbersInAnyNotation();
     void olderHandEditedFile();
 };
 
@@ -215,8 +219,6 @@ void ConfigCodecTest::decoding_data()
                                        << QStringLiteral("calendar.pastDays");
     QTest::newRow("past days fractional") << defaultWith("\"pastDays\": 7", "\"pastDays\": 7.5")
                                           << QStringLiteral("expected a whole number");
-    QTest::newRow("past days as a float") << defaultWith("\"pastDays\": 7", "\"pastDays\": 7.0")
-                                          << QStringLiteral("expected a whole number");
     QTest::newRow("past days beyond 64 bits") << defaultWith("\"pastDays\": 7", "\"pastDays\": 18446744073709551615")
                                               << QStringLiteral("expected a whole number");
     QTest::newRow("weekday as text") << defaultWith("\"visibleWeekdays\": [", "\"visibleWeekdays\": [\"1\", ")
@@ -258,6 +260,53 @@ void ConfigCodecTest::decoding()
         QVERIFY(!parsed);
         QVERIFY2(parsed.error().description.contains(errorPart), qPrintable(parsed.error().description));
     }
+}
+
+void ConfigCodecTest::wholeNumbersInAnyNotation_data()
+{
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<QString>("errorPart"); // empty: decodes to `value`
+    QTest::addColumn<qint64>("value");
+
+    QTest::newRow("plain") << QByteArray("14") << QString() << qint64(14);
+    QTest::newRow("point zero") << QByteArray("14.0") << QString() << qint64(14);
+    QTest::newRow("exponent") << QByteArray("1e3") << QString() << qint64(1000);
+    QTest::newRow("fraction times exponent") << QByteArray("1.4E1") << QString() << qint64(14);
+    QTest::newRow("negative zero") << QByteArray("-0.0") << QString() << qint64(0);
+    QTest::newRow("largest integer") << QByteArray("9223372036854775807") << QString()
+                                     << std::numeric_limits<qint64>::max();
+    QTest::newRow("fraction") << QByteArray("14.5") << QStringLiteral("expected a whole number (at calendar.pastDays)")
+                              << qint64(0);
+    QTest::newRow("fraction as exponent") << QByteArray("15e-1")
+                                          << QStringLiteral("expected a whole number (at calendar.pastDays)") << qint64(0);
+    QTest::newRow("above 64 bits") << QByteArray("9.3e18")
+                                   << QStringLiteral("expected a whole number (at calendar.pastDays)") << qint64(0);
+    QTest::newRow("not a number") << QByteArray("NaN") << QStringLiteral("malformed") << qint64(0);
+}
+
+// The same number in every integer field: the past days, a weekday and the
+// style revision.
+void ConfigCodecTest::wholeNumbersInAnyNotation()
+{
+    QFETCH(QByteArray, number);
+    QFETCH(QString, errorPart);
+    QFETCH(qint64, value);
+    const QByteArray text = defaultWith("\"pastDays\": 7", "\"pastDays\": " + number)
+                                .replace("\"visibleWeekdays\": [", "\"visibleWeekdays\": [" + number + ", ")
+                                .replace("\"styleRevision\": 2", "\"styleRevision\": " + number);
+    const TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(text);
+    if (!errorPart.isEmpty()) {
+        QVERIFY(!parsed);
+        QVERIFY2(parsed.error().description.contains(errorPart), qPrintable(parsed.error().description));
+        return;
+    }
+    QVERIFY2(parsed, parsed ? "" : qPrintable(parsed.error().description));
+    const TrevalinConfig &config = parsed.value();
+    QCOMPARE(config.calendar.pastDays, value);
+    QCOMPARE(config.calendar.futureDays, 7);
+    QCOMPARE(config.styleRevision, std::optional<qint64>(value));
+    QVERIFY(config.calendar.visibleWeekdays.count(value) == 1);
+    QCOMPARE(int(config.calendar.visibleWeekdays.size()), value >= 1 && value <= 7 ? 7 : 8);
 }
 
 void ConfigCodecTest::olderHandEditedFile()

@@ -370,7 +370,7 @@ void HostileInputTest::absurdConfigurationNumbers_data()
                                              << QByteArray("[1000000000, -1000000000, 0, 8, " + largest + "]") << true;
     QTest::newRow("style revision at the limit") << QStringLiteral("styleRevision") << largest << true;
     QTest::newRow("style revision at the lower limit") << QStringLiteral("styleRevision") << smallest << true;
-    QTest::newRow("past days written 1e18") << QStringLiteral("pastDays") << QByteArray("1e18") << false;
+    QTest::newRow("past days written 1e18") << QStringLiteral("pastDays") << QByteArray("1e18") << true;
     QTest::newRow("past days beyond 64 bits") << QStringLiteral("pastDays") << QByteArray("99999999999999999999") << false;
     QTest::newRow("past days a fraction") << QStringLiteral("pastDays") << QByteArray("7.5") << false;
     QTest::newRow("10^5 weekdays") << QStringLiteral("visibleWeekdays")

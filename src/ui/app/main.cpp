@@ -1,5 +1,9 @@
+#include "cli/commandline.h"
+#include "cli/commandlineparser.h"
+#include "cli/commandrunner.h"
 #include "core/trevalinstore.h"
 #include "platform/singleinstance.h"
+#include "platform/trevalinversion.h"
 #include "ui/app/appearance.h"
 #include "ui/app/filedialogsavepanel.h"
 #include "ui/app/trevalinmainwindow.h"
@@ -8,24 +12,108 @@
 #include "platform/trevalinappinfo.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
 
 namespace {
 
-bool isDemoLaunch(const QStringList &arguments)
+// Before the first QSettings: per-device values live in ~/.config/Trevalin/.
+void nameApplication()
 {
-    return arguments.contains(QStringLiteral("--demo")) || arguments.contains(QStringLiteral("--demo-large"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Trevalin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Trevalin"));
+    QCoreApplication::setApplicationVersion(trevalinVersion());
 }
 
-} // namespace
+void print(std::FILE *stream, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
 
-int main(int argc, char *argv[])
+// Every line of a message on standard error says who speaks.
+void printError(const QByteArray &text)
+{
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.isEmpty())
+            print(stderr, "trevalin: " + line + '\n');
+    }
+}
+
+int runCommand(int argc, char *argv[], const ParsedCommandLine &parsed)
+{
+    // No display, no window, no network: a QCoreApplication is enough.
+    QCoreApplication application(argc, argv);
+    nameApplication();
+    const TrevalinCommandOutcome outcome
+        = CommandLine::run(parsed.command, parsed.forceUnlock, TrevalinStoreEnvironment::system({}));
+    print(stdout, outcome.standardOutput);
+    printError(outcome.standardError);
+    return int(outcome.exit);
+}
+
+// A choice between opening anyway and quitting; true for opening.
+bool askToOpenAnyway(const TrevalinCopyCatalog &copy, const QString &titleKey, const QString &message)
+{
+    QMessageBox box(QMessageBox::Warning, copyText(titleKey, copy), copyText(titleKey, copy));
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(message);
+    QPushButton *open = box.addButton(copyText(QStringLiteral("app.lock.openAnyway"), copy), QMessageBox::AcceptRole);
+    QPushButton *quit = box.addButton(copyText(QStringLiteral("app.lock.quit"), copy), QMessageBox::RejectRole);
+    box.setDefaultButton(quit);
+    box.setEscapeButton(quit);
+    box.exec();
+    return box.clickedButton() == open;
+}
+
+enum class Launch { proceed, quit, failed };
+
+// Two processes saving the same files would lose each other's changes: a
+// second launch brings the first window forward instead. A lock that another
+// computer left, or one that cannot be taken, is shown, and the user decides.
+Launch claimFolder(SingleInstance &instance, const TrevalinCopyCatalog &copy)
+{
+    TrevalinResult<SingleInstance::Role> role = instance.claim(SingleInstance::Serve::yes);
+    if (role && role.value() == SingleInstance::Role::lockedElsewhere) {
+        const std::optional<SingleInstance::LockOwner> owner = instance.lockOwner();
+        const QString message = copyText(QStringLiteral("app.lockedElsewhere.message"), copy,
+            { { QStringLiteral("host"), owner ? owner->hostName : QString() },
+                { QStringLiteral("process"), owner ? QString::number(owner->processID) : QString() },
+                { QStringLiteral("date"), owner ? QLocale().toString(owner->since, QLocale::ShortFormat) : QString() } });
+        if (!askToOpenAnyway(copy, QStringLiteral("app.lockedElsewhere.title"), message))
+            return Launch::quit;
+        role = instance.takeOverLock(SingleInstance::Serve::yes);
+    }
+    if (!role) {
+        if (!askToOpenAnyway(copy, QStringLiteral("app.lockFailed.title"), role.error().description))
+            return Launch::quit;
+        return Launch::proceed;
+    }
+    switch (role.value()) {
+    case SingleInstance::Role::primary:
+        return Launch::proceed;
+    case SingleInstance::Role::secondary:
+        if (instance.activateFirstInstance())
+            return Launch::quit;
+        break;
+    case SingleInstance::Role::lockedElsewhere:
+        break;
+    }
+    QMessageBox message(QMessageBox::Warning, copyText(QStringLiteral("app.alreadyRunning.title"), copy),
+        copyText(QStringLiteral("app.alreadyRunning.message"), copy), QMessageBox::Ok);
+    message.setTextFormat(Qt::PlainText);
+    message.exec();
+    return Launch::failed;
+}
+
+int runWindow(int argc, char *argv[], bool demo)
 {
     QApplication application(argc, argv);
-    // Before the first QSettings: per-device values live in ~/.config/Trevalin/.
-    QApplication::setOrganizationName(QStringLiteral("Trevalin"));
-    QApplication::setApplicationName(QStringLiteral("Trevalin"));
+    nameApplication();
     // Matches the desktop entry, so Wayland shells find the launcher and icon.
     QApplication::setDesktopFileName(QStringLiteral("app.trevalin.Trevalin"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.trevalin.Trevalin"),
@@ -37,20 +125,15 @@ int main(int argc, char *argv[])
 
     TrevalinStoreEnvironment environment = TrevalinStoreEnvironment::system(QCoreApplication::arguments());
 
-    // Two processes saving the same files would lose each other's changes:
-    // a second launch brings the first window forward instead. Demo mode
-    // writes nothing and may run beside the real one.
+    // Demo mode writes nothing and may run beside the real one.
     SingleInstance instance(environment.applicationFolder);
-    if (!isDemoLaunch(environment.arguments)) {
-        const TrevalinResult<SingleInstance::Role> role = instance.claim();
-        if (role && role.value() == SingleInstance::Role::secondary) {
-            if (instance.activateFirstInstance())
-                return 0;
-            const TrevalinCopyCatalog copy = loadShippedCopyCatalog(*environment.appInfo);
-            QMessageBox message(QMessageBox::Warning, copyText(QStringLiteral("app.alreadyRunning.title"), copy),
-                copyText(QStringLiteral("app.alreadyRunning.message"), copy), QMessageBox::Ok);
-            message.setTextFormat(Qt::PlainText);
-            message.exec();
+    if (!demo) {
+        switch (claimFolder(instance, loadShippedCopyCatalog(*environment.appInfo))) {
+        case Launch::proceed:
+            break;
+        case Launch::quit:
+            return 0;
+        case Launch::failed:
             return 1;
         }
     }
@@ -59,6 +142,15 @@ int main(int argc, char *argv[])
     TrevalinStore store(std::nullopt, std::nullopt, true, std::move(environment));
     FileDialogSavePanel savePanel;
     store.setSavePanel(&savePanel);
+
+    // Commands from the command line go through this store, so the window
+    // shows them at once and they are saved like a click.
+    instance.setCommandHandler([&store](const QByteArray &request) {
+        const std::optional<TrevalinCommand> command = TrevalinCommand::decode(request);
+        if (!command)
+            return TrevalinCommandOutcome::failure(QStringLiteral("The command was not understood.")).encode();
+        return CommandRunner(store).run(*command).encode();
+    });
 
     TrevalinMainWindow window(&store);
     savePanel.setParentWidget(&window);
@@ -69,4 +161,33 @@ int main(int argc, char *argv[])
     });
     window.show();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Read before anything starts, so --help, --version and the commands
+    // never open a window or touch a file they do not need.
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    const ParsedCommandLine parsed = parseCommandLine(arguments, QDateTime::currentDateTime(), QDir::currentPath());
+    switch (parsed.action) {
+    case ParsedCommandLine::Action::help:
+        print(stdout, commandLineHelp().toUtf8());
+        return 0;
+    case ParsedCommandLine::Action::version:
+        print(stdout, commandLineVersion().toUtf8());
+        return 0;
+    case ParsedCommandLine::Action::error:
+        printError(parsed.message.toUtf8());
+        return int(parsed.exit);
+    case ParsedCommandLine::Action::command:
+        return runCommand(argc, argv, parsed);
+    case ParsedCommandLine::Action::window:
+        break;
+    }
+    return runWindow(argc, argv,
+        arguments.contains(QStringLiteral("--demo")) || arguments.contains(QStringLiteral("--demo-large")));
 }

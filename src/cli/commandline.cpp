@@ -1,0 +1,134 @@
+#include "cli/commandline.h"
+
+#include "cli/commandrunner.h"
+#include "platform/singleinstance.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+QString ownerText(const std::optional<SingleInstance::LockOwner> &owner)
+{
+    if (!owner)
+        return QStringLiteral("another process");
+    return QStringLiteral("process %1 (%2) on the computer “%3” since %4")
+        .arg(owner->processID)
+        .arg(owner->application.isEmpty() ? QStringLiteral("unknown program") : owner->application, owner->hostName,
+            owner->since.toString(Qt::ISODate));
+}
+
+std::optional<TrevalinCommandOutcome> handToWindow(SingleInstance &instance, const TrevalinCommand &command,
+    std::chrono::milliseconds timeout)
+{
+    bool answered = false;
+    const std::optional<QByteArray> answer = instance.sendCommand(command.encode(), timeout, &answered);
+    if (!answer)
+        return std::nullopt;
+    if (!answered) {
+        return TrevalinCommandOutcome::failure(
+            QStringLiteral("Trevalin's window for these files did not answer within %1 s; it may still carry out the "
+                           "command when it does.")
+                .arg(timeout.count() / 1000));
+    }
+    if (std::optional<TrevalinCommandOutcome> outcome = TrevalinCommandOutcome::decode(*answer))
+        return outcome;
+    return TrevalinCommandOutcome::failure(QStringLiteral("Trevalin's window gave an answer that is not understood."));
+}
+
+// The engine reports connecting while it reads and uploads; a retry loop after
+// that (a folder that is not there) is not waited for.
+void waitForSync(TrevalinStore &store, std::chrono::milliseconds wait)
+{
+    if (store.syncState().kind() != TrevalinSyncState::Case::connecting)
+        return;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&store, &TrevalinStore::syncStateChanged, &loop, [&] {
+        if (store.syncState().kind() != TrevalinSyncState::Case::connecting)
+            loop.quit();
+    });
+    deadline.start(wait);
+    loop.exec();
+}
+
+} // namespace
+
+TrevalinCommandOutcome CommandLine::run(const TrevalinCommand &command, bool forceUnlock,
+    TrevalinStoreEnvironment environment, const Timing &timing)
+{
+    // Taking the lock creates the folder; a command that wrote nothing there
+    // (nothing to list yet, an unknown project) leaves no empty folder behind.
+    const QString folder = environment.applicationFolder;
+    const bool folderExisted = QFileInfo(folder).isDir();
+    TrevalinCommandOutcome outcome = runLocked(command, forceUnlock, std::move(environment), timing);
+    if (!folderExisted)
+        QDir().rmdir(folder);
+    return outcome;
+}
+
+TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bool forceUnlock,
+    TrevalinStoreEnvironment environment, const Timing &timing)
+{
+    SingleInstance instance(environment.applicationFolder);
+    if (std::optional<TrevalinCommandOutcome> handled = handToWindow(instance, command, timing.windowAnswer))
+        return *handled;
+
+    QByteArray notes;
+    TrevalinResult<SingleInstance::Role> role = instance.claim(SingleInstance::Serve::no, timing.lockWait);
+    if (role && role.value() == SingleInstance::Role::lockedElsewhere) {
+        const QString found = QStringLiteral("%1 is held by %2.").arg(instance.lockFilePath(), ownerText(instance.lockOwner()));
+        if (!forceUnlock) {
+            return TrevalinCommandOutcome::failure(
+                found + QStringLiteral(" If Trevalin no longer runs there, repeat the command with --force-unlock."));
+        }
+        notes += (found + QStringLiteral(" Taken over (--force-unlock).\n")).toUtf8();
+        role = instance.takeOverLock(SingleInstance::Serve::no, timing.lockWait);
+    }
+    if (!role)
+        return TrevalinCommandOutcome::failure(role.error().description);
+    if (role.value() != SingleInstance::Role::primary) {
+        // A window may have opened meanwhile; else someone here holds the lock.
+        if (std::optional<TrevalinCommandOutcome> handled = handToWindow(instance, command, timing.windowAnswer))
+            return *handled;
+        return TrevalinCommandOutcome::failure(QStringLiteral("The data folder is in use by %1 and did not come free within %2 s; nothing was changed.")
+                .arg(ownerText(instance.lockOwner()))
+                .arg(timing.lockWait.count() / 1000));
+    }
+
+    environment.quietStartUp = true;
+    TrevalinStore store(std::nullopt, std::nullopt, true, std::move(environment));
+    if (const std::optional<QString> &message = store.errorMessage()) {
+        // Recovery went as at window start-up; anything else means the files
+        // could not be read, and a command must not work on what it did not read.
+        if (store.errorTitle() != builtInCopyText(QStringLiteral("error.recovery.title")))
+            return TrevalinCommandOutcome::failure(QString::fromUtf8(notes) + message->simplified());
+        notes += (store.errorTitle() + QStringLiteral(": ") + message->simplified() + u'\n').toUtf8();
+    }
+
+    // A build that starts on sample data would take a change and save nothing.
+    if (!store.persistenceEnabled())
+        return TrevalinCommandOutcome::failure(QStringLiteral("This build starts on sample data; commands need the real files."));
+
+    CommandRunner runner(store);
+    runner.beforeChange = [&store] { store.startCloudSync(); };
+    TrevalinCommandOutcome outcome = runner.run(command);
+    if (command.changesData() && outcome.exit == TrevalinExit::done) {
+        waitForSync(store, timing.syncWait);
+        const TrevalinSyncState &sync = store.syncState();
+        if (sync.kind() == TrevalinSyncState::Case::failed || sync.kind() == TrevalinSyncState::Case::unavailable
+            || sync.kind() == TrevalinSyncState::Case::conflict || sync.kind() == TrevalinSyncState::Case::connecting) {
+            QString line = QStringLiteral("Saved, but not synced: ") + syncStatusTitle(sync, store.copy());
+            if (const std::optional<QString> detail = syncStatusDetail(sync, store.copy()))
+                line += QStringLiteral(" – ") + *detail;
+            notes += (line + u'\n').toUtf8();
+        }
+    }
+    outcome.standardError.prepend(notes);
+    return outcome;
+}

@@ -1,0 +1,139 @@
+#include "cli/commandrunner.h"
+
+#include "cli/commandoutput.h"
+#include "cli/projectlookup.h"
+#include "core/model/daykeys.h"
+#include "core/trevalinstore.h"
+#include "files/datamarkdowncodec.h"
+#include "platform/localfilesystem.h"
+
+#include <QHash>
+
+namespace {
+
+// Ten years of days per project is more than anyone reads in a terminal, and
+// keeps a mistyped year from printing millions of lines.
+constexpr qint64 maximumShownDays = 3660;
+
+std::optional<QString> categoryName(const TrevalinStore &store, const std::optional<QUuid> &id)
+{
+    if (!id)
+        return std::nullopt;
+    for (const ProjectCategory &category : store.config().categories) {
+        if (category.id == *id)
+            return category.name;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TrevalinCommandOutcome CommandRunner::run(const TrevalinCommand &command)
+{
+    switch (command.kind) {
+    case TrevalinCommand::Kind::mark:
+    case TrevalinCommand::Kind::note:
+        return change(command);
+    case TrevalinCommand::Kind::list:
+        return list(command);
+    case TrevalinCommand::Kind::show:
+        return show(command);
+    case TrevalinCommand::Kind::exportMarkdown:
+        return exportMarkdown(command);
+    }
+    return TrevalinCommandOutcome::failure(QStringLiteral("Unknown command."));
+}
+
+TrevalinCommandOutcome CommandRunner::change(const TrevalinCommand &command)
+{
+    const std::optional<QDateTime> day = parseDayKey(command.day);
+    if (!day)
+        return TrevalinCommandOutcome::failure(QStringLiteral("“%1” is not a day: use YYYY-MM-DD, today or yesterday.").arg(command.day));
+    const TrevalinResult<QUuid> found = findProject(m_store.document().projects, command.project);
+    if (!found)
+        return TrevalinCommandOutcome::failure(found.error().description);
+    if (beforeChange)
+        beforeChange();
+    // Sync may have brought in another computer's files meanwhile; the id holds.
+    const bool stillThere = std::any_of(m_store.document().projects.cbegin(), m_store.document().projects.cend(),
+        [&](const TrackedProject &project) { return project.id == found.value(); });
+    if (!stillThere)
+        return TrevalinCommandOutcome::failure(QStringLiteral("The project “%1” was deleted on another computer.").arg(command.project));
+
+    // A failed save shows in the store's error; a message that was already
+    // there (a recovery notice) is not this command's.
+    std::optional<QString> failure;
+    const QMetaObject::Connection watch = QObject::connect(&m_store, &TrevalinStore::errorChanged, &m_store, [&] {
+        if (m_store.errorMessage())
+            failure = m_store.errorTitle() + QStringLiteral(": ") + *m_store.errorMessage();
+    });
+    if (command.kind == TrevalinCommand::Kind::mark)
+        m_store.setDayMark(found.value(), *day, command.zero ? DayMark::zero : DayMark::progress);
+    else
+        m_store.setNote(found.value(), *day, command.note);
+    QObject::disconnect(watch);
+    if (failure)
+        return TrevalinCommandOutcome::failure(failure->simplified());
+    return {};
+}
+
+TrevalinCommandOutcome CommandRunner::list(const TrevalinCommand &command)
+{
+    const QDateTime now = m_store.now();
+    QList<ListedProject> projects;
+    for (const TrackedProject &project : m_store.orderedProjects())
+        projects.append({ project.id, project.name, categoryName(m_store, project.categoryID), m_store.streakLength(project, now) });
+    return { TrevalinExit::done, command.json ? listJson(projects, dayKey(now)) : listText(projects), {} };
+}
+
+TrevalinCommandOutcome CommandRunner::show(const TrevalinCommand &command)
+{
+    const QList<QDateTime> window = m_store.visibleDates(m_store.now());
+    const QString today = dayKey(m_store.now());
+    const QString fromKey = command.from.value_or(window.isEmpty() ? today : dayKey(window.first()));
+    const QString toKey = command.to.value_or(window.isEmpty() ? today : dayKey(window.last()));
+    const std::optional<QDate> from = parseDayKeyDate(fromKey);
+    const std::optional<QDate> to = parseDayKeyDate(toKey);
+    if (!from || !to)
+        return TrevalinCommandOutcome::failure(QStringLiteral("“%1” is not a day: use YYYY-MM-DD, today or yesterday.").arg(from ? toKey : fromKey));
+    if (*from > *to)
+        return TrevalinCommandOutcome::failure(QStringLiteral("--from %1 comes after --to %2.").arg(fromKey, toKey));
+    if (from->daysTo(*to) >= maximumShownDays)
+        return TrevalinCommandOutcome::failure(QStringLiteral("From %1 to %2 is more than %3 days: show a shorter range.")
+                .arg(fromKey, toKey)
+                .arg(maximumShownDays));
+
+    QStringList keys;
+    for (QDate date = *from; date <= *to; date = date.addDays(1))
+        keys.append(dayKey(date));
+    QList<TrackedProject> projects = m_store.document().projects;
+    // Sorted by name, then id, so two computers with the same history print the same bytes.
+    std::sort(projects.begin(), projects.end(), [](const TrackedProject &a, const TrackedProject &b) {
+        if (a.name != b.name)
+            return a.name < b.name;
+        return uuidText(a.id) < uuidText(b.id);
+    });
+    QList<ShownProject> shown;
+    for (const TrackedProject &project : projects) {
+        ShownProject row { project.id, project.name, categoryName(m_store, project.categoryID), {} };
+        for (const QString &key : keys) {
+            const DayEntry entry = project.entries.value(key);
+            row.days.append({ key, countsAsProgress(entry.state.rawValue, m_store.config().statuses) ? DayMark::progress : DayMark::zero,
+                entry.comment });
+        }
+        shown.append(std::move(row));
+    }
+    return { TrevalinExit::done, command.json ? showJson(shown, fromKey, toKey) : showText(shown), {} };
+}
+
+TrevalinCommandOutcome CommandRunner::exportMarkdown(const TrevalinCommand &command)
+{
+    const TrevalinResult<QByteArray> text
+        = renderDataMarkdown(m_store.document().categories, m_store.document().projects, m_store.config().statuses);
+    if (!text)
+        return TrevalinCommandOutcome::failure(text.error().description);
+    const TrevalinResult<void> written = LocalFileSystem().writeFileAtomically(command.file, text.value());
+    if (!written)
+        return TrevalinCommandOutcome::failure(written.error().description);
+    return {};
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/trevalinerror.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+// DAY on the command line: "YYYY-MM-DD", "today" or "yesterday", in local
+// time. Gives the day key, or an error that names the accepted forms.
+TrevalinResult<QString> resolveDayArgument(QStringView text, const QDateTime &now);

@@ -1,0 +1,50 @@
+#include "cli/projectlookup.h"
+
+namespace {
+
+// A thousand names would bury the message: the first few say enough.
+QString quotedNames(const QList<const TrackedProject *> &projects)
+{
+    constexpr qsizetype shown = 20;
+    QStringList names;
+    for (qsizetype index = 0; index < std::min(shown, projects.size()); ++index)
+        names.append(QStringLiteral("“%1” (%2)").arg(projects.at(index)->name, uuidText(projects.at(index)->id)));
+    if (projects.size() > shown)
+        names.append(QStringLiteral("and %1 more").arg(projects.size() - shown));
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+TrevalinResult<QUuid> findProject(const QList<TrackedProject> &projects, const QString &text)
+{
+    if (const std::optional<QUuid> id = uuidFromText(text)) {
+        for (const TrackedProject &project : projects) {
+            if (project.id == *id)
+                return project.id;
+        }
+    }
+    QList<const TrackedProject *> exact;
+    QList<const TrackedProject *> folded;
+    for (const TrackedProject &project : projects) {
+        if (project.name == text)
+            exact.append(&project);
+        if (project.name.compare(text, Qt::CaseInsensitive) == 0)
+            folded.append(&project);
+    }
+    const QList<const TrackedProject *> &matches = exact.isEmpty() ? folded : exact;
+    if (matches.size() == 1)
+        return matches.first()->id;
+    if (matches.size() > 1) {
+        return TrevalinError { QStringLiteral("“%1” names %2 projects: %3. Give the UUID instead.")
+                .arg(text)
+                .arg(matches.size())
+                .arg(quotedNames(matches)) };
+    }
+    QList<const TrackedProject *> all;
+    for (const TrackedProject &project : projects)
+        all.append(&project);
+    if (all.isEmpty())
+        return TrevalinError { QStringLiteral("No project is named “%1”: there are no projects yet.").arg(text) };
+    return TrevalinError { QStringLiteral("No project is named “%1”. Projects: %2.").arg(text, quotedNames(all)) };
+}

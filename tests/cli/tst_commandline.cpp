@@ -1,0 +1,765 @@
+// The command line driven as a user or a script drives it: the real
+// trevalin executable, started with a fresh home per case, no display and
+// no network. Every case checks what must change and what must not.
+#include "config/trevalinconfig.h"
+#include "core/model/daykeys.h"
+#include "core/model/trevalindocument.h"
+#include "files/configurationmarkdowncodec.h"
+#include "files/datamarkdowncodec.h"
+#include "platform/trevalinversion.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString executable = QStringLiteral(TREVALIN_EXECUTABLE);
+
+const QUuid work = QUuid(u"6ba7b810-9dad-41d1-80b4-00c04fd430c8"_s);
+const QUuid writing = QUuid(u"3f2504e0-4f89-41d3-9a0c-0305e82c3301"_s);
+const QUuid running = QUuid(u"3f2504e0-4f89-41d3-9a0c-0305e82c3302"_s);
+const QUuid pianoUpper = QUuid(u"3f2504e0-4f89-41d3-9a0c-0305e82c3303"_s);
+const QUuid pianoLower = QUuid(u"3f2504e0-4f89-41d3-9a0c-0305e82c3304"_s);
+
+TrevalinDocument fixtureDocument()
+{
+    TrevalinDocument document;
+    document.categories = { ProjectCategory { work, u"Work"_s, CategoryColor { u"blue"_s } } };
+    document.projects = {
+        TrackedProject { writing, u"Writing"_s, work,
+            { { u"2026-12-01"_s, DayEntry { DayState { u"in-progress"_s }, u"draft"_s } },
+                { u"2026-12-02"_s, DayEntry { DayState {}, u"only a note"_s } } } },
+        TrackedProject { running, u"Running"_s, std::nullopt,
+            { { u"2026-11-30"_s, DayEntry { DayState { u"in-progress"_s }, {} } } } },
+        TrackedProject { pianoUpper, u"Piano"_s, std::nullopt, {} },
+        TrackedProject { pianoLower, u"piano"_s, std::nullopt, {} },
+    };
+    return document;
+}
+
+struct Run
+{
+    int exit = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A fresh home for one case: data, configuration and runtime folders of its
+// own, and a working folder to start commands in.
+class Home
+{
+public:
+    Home()
+    {
+        for (const char *folder : { "data", "config", "runtime", "home", "work" })
+            QDir().mkpath(m_root.path() + u'/' + QLatin1String(folder));
+        QFile::setPermissions(path(u"runtime"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QString path(const QString &relative) const { return m_root.path() + u'/' + relative; }
+    QString folder() const { return path(u"data/Trevalin"_s); }
+    QString dataFile() const { return folder() + u"/Trevalin.md"_s; }
+    QString configurationFile() const { return folder() + u"/TrevalinConfig.md"_s; }
+
+    void write(const QString &file, const QByteArray &bytes) const
+    {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(out.write(bytes), bytes.size());
+    }
+
+    // Both files of the fixture, written as the application writes them.
+    void writeFixture() const
+    {
+        TrevalinConfig config = defaultConfiguration(dataFile());
+        config.categories = fixtureDocument().categories;
+        config.onboardingCompleted = true;
+        write(configurationFile(), renderConfigurationMarkdown(config).value());
+        const TrevalinDocument document = fixtureDocument();
+        write(dataFile(), renderDataMarkdown(document.categories, document.projects, config.statuses).value());
+    }
+
+    // Writes the fixture and runs a command on it; `before` gets the files as they were.
+    Run runOnFixture(const QStringList &arguments, QMap<QString, QByteArray> &before) const
+    {
+        writeFixture();
+        before = files();
+        return run(arguments);
+    }
+
+    TrevalinDocument document() const
+    {
+        QFile file(dataFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return parseDataMarkdown(file.readAll()).value();
+    }
+
+    // No display and no platform plugin: a command that started a window would fail.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+            environment.remove(QLatin1String(name));
+        environment.insert(u"HOME"_s, path(u"home"_s));
+        environment.insert(u"XDG_DATA_HOME"_s, path(u"data"_s));
+        environment.insert(u"XDG_CONFIG_HOME"_s, path(u"config"_s));
+        environment.insert(u"XDG_RUNTIME_DIR"_s, path(u"runtime"_s));
+        return environment;
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList &arguments) const
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment());
+        process->setWorkingDirectory(path(u"work"_s));
+        process->start(executable, arguments);
+        return process;
+    }
+
+    Run run(const QStringList &arguments) const
+    {
+        const std::unique_ptr<QProcess> process = start(arguments);
+        Run result;
+        if (!process->waitForFinished(60'000)) {
+            process->kill();
+            process->waitForFinished();
+            return result;
+        }
+        result.exit = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -2;
+        result.out = process->readAllStandardOutput();
+        result.err = process->readAllStandardError();
+        return result;
+    }
+
+    // Every file under the home but the runtime folder, with its bytes.
+    QMap<QString, QByteArray> files() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(m_root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString relative = QDir(m_root.path()).relativeFilePath(file);
+            if (relative.startsWith(u"runtime/"_s))
+                continue;
+            QFile in(file);
+            files.insert(relative, in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<unreadable>"));
+        }
+        return files;
+    }
+
+    // A window, offscreen and without network (a private network namespace),
+    // on these folders; started once its socket answers.
+    std::unique_ptr<QProcess> startWindow(const QStringList &arguments = {}) const
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = this->environment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        process->setProcessEnvironment(environment);
+        process->setWorkingDirectory(path(u"work"_s));
+        process->start(u"unshare"_s, QStringList { u"-rn"_s, executable } + arguments);
+        return process;
+    }
+    bool windowServes() const
+    {
+        return !QDir(path(u"runtime"_s)).entryList({ u"Trevalin-*.socket"_s }, QDir::System).isEmpty();
+    }
+    // The socket answers from the first turn of the window's event loop, when
+    // its store has loaded the files: a list through it says so.
+    bool windowLoaded() const
+    {
+        if (!windowServes())
+            return false;
+        const Run list = run({ u"list"_s });
+        return list.exit == 0 && list.out.startsWith("Writing");
+    }
+
+private:
+    QTemporaryDir m_root;
+};
+
+QString today()
+{
+    return dayKey(QDateTime::currentDateTime());
+}
+
+QString yesterday()
+{
+    return dayKey(dayByAdding(-1, QDateTime::currentDateTime()));
+}
+
+bool canUnshare()
+{
+    QProcess probe;
+    probe.start(u"unshare"_s, { u"-rn"_s, u"true"_s });
+    return probe.waitForFinished(10'000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+} // namespace
+
+class CommandLineTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void helpAndVersionTouchNothing_data();
+    void helpAndVersionTouchNothing();
+    void changes_data();
+    void changes();
+    void readOnlyCommands_data();
+    void readOnlyCommands();
+    void showsTheCalendarWindowByDefault();
+    void failuresChangeNothing_data();
+    void failuresChangeNothing();
+    void freshHomeStaysEmpty();
+    void lockThatCannotBeTakenIsSaid_data();
+    void lockThatCannotBeTakenIsSaid();
+    void exportWritesTheDataFile();
+    void damagedFileIsRecoveredAndSaid_data();
+    void damagedFileIsRecoveredAndSaid();
+    void commandsReachTheRunningWindow();
+    void deletedFolderDoesNotStartASecondWindow();
+    void twentyCommandsAtOnce();
+    void lockOfAnotherComputer();
+};
+
+void CommandLineTest::initTestCase()
+{
+    // The child processes resolve "today" in this time zone too.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", "Europe/Berlin");
+    QVERIFY2(QFileInfo(executable).isExecutable(), qPrintable(executable));
+}
+
+void CommandLineTest::helpAndVersionTouchNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("expectedStart");
+    const QByteArray usage = "Usage: trevalin";
+    QTest::newRow("--help") << QStringList { u"--help"_s } << usage;
+    QTest::newRow("-h") << QStringList { u"-h"_s } << usage;
+    QTest::newRow("help after a command") << QStringList { u"mark"_s, u"Writing"_s, u"--help"_s } << usage;
+    QTest::newRow("help beside --demo") << QStringList { u"--demo"_s, u"--help"_s } << usage;
+    const QByteArray version = "trevalin " + trevalinVersion().toUtf8() + '\n';
+    QTest::newRow("--version") << QStringList { u"--version"_s } << version;
+    QTest::newRow("-v") << QStringList { u"-v"_s } << version;
+}
+
+void CommandLineTest::helpAndVersionTouchNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, expectedStart);
+    Home home;
+    const Run run = home.run(arguments);
+    QCOMPARE(run.exit, 0);
+    QVERIFY2(run.out.startsWith(expectedStart), run.out.constData());
+    QCOMPARE(run.err, QByteArray());
+    QVERIFY(home.files().isEmpty());
+    QVERIFY(!QFileInfo::exists(home.folder()));
+    if (expectedStart.startsWith("Usage")) {
+        // Every command and option is documented.
+        for (const char *word : { "mark PROJECT [DAY] [--zero]", "note PROJECT [DAY] TEXT", "list [--json]",
+                 "show [--json] [--from DAY] [--to DAY]", "export FILE", "--force-unlock", "--demo-large",
+                 "Exit status" })
+            QVERIFY2(run.out.contains(word), word);
+    } else {
+        QCOMPARE(run.out, expectedStart);
+    }
+}
+
+void CommandLineTest::changes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QUuid>("project");
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("note");
+
+    const QString progress = u"in-progress"_s;
+    QTest::newRow("mark today by name") << QStringList { u"mark"_s, u"Writing"_s } << writing << today() << true
+                                        << progress << QString();
+    QTest::newRow("mark a day by lower-case id")
+        << QStringList { u"mark"_s, running.toString(QUuid::WithoutBraces).toLower(), u"2026-12-05"_s } << running
+        << u"2026-12-05"_s << true << progress << QString();
+    QTest::newRow("mark yesterday, name in another case")
+        << QStringList { u"mark"_s, u"RUNNING"_s, u"yesterday"_s } << running << yesterday() << true << progress << QString();
+    QTest::newRow("zero keeps the note") << QStringList { u"mark"_s, u"Writing"_s, u"2026-12-01"_s, u"--zero"_s }
+                                         << writing << u"2026-12-01"_s << true << QString() << u"draft"_s;
+    QTest::newRow("zero on an empty day") << QStringList { u"mark"_s, u"--zero"_s, u"Writing"_s, u"2026-12-09"_s }
+                                          << writing << u"2026-12-09"_s << false << QString() << QString();
+    QTest::newRow("the exact name wins over another case")
+        << QStringList { u"mark"_s, u"piano"_s, u"2026-12-03"_s } << pianoLower << u"2026-12-03"_s << true << progress
+        << QString();
+    QTest::newRow("note a day") << QStringList { u"note"_s, u"Writing"_s, u"2026-12-04"_s, u"two words"_s } << writing
+                                << u"2026-12-04"_s << true << QString() << u"two words"_s;
+    QTest::newRow("note today") << QStringList { u"note"_s, u"Running"_s, u"ran 5 km"_s } << running << today() << true
+                                << QString() << u"ran 5 km"_s;
+    QTest::newRow("note keeps the mark") << QStringList { u"note"_s, u"Writing"_s, u"2026-12-01"_s, u"final"_s }
+                                         << writing << u"2026-12-01"_s << true << progress << u"final"_s;
+    QTest::newRow("empty note clears") << QStringList { u"note"_s, u"Writing"_s, u"2026-12-02"_s, QString() }
+                                       << writing << u"2026-12-02"_s << false << QString() << QString();
+    QTest::newRow("note that begins with a hyphen")
+        << QStringList { u"note"_s, u"Writing"_s, u"2026-12-04"_s, u"--"_s, u"-5 kg"_s } << writing << u"2026-12-04"_s
+        << true << QString() << u"-5 kg"_s;
+    QTest::newRow("note with a line break and markup")
+        << QStringList { u"note"_s, u"Writing"_s, u"2026-12-04"_s, u"<b>a</b>\n-->b"_s } << writing << u"2026-12-04"_s
+        << true << QString() << u"<b>a</b>\n-->b"_s;
+}
+
+void CommandLineTest::changes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QUuid, project);
+    QFETCH(QString, day);
+    QFETCH(bool, present);
+    QFETCH(QString, state);
+    QFETCH(QString, note);
+
+    Home home;
+    QMap<QString, QByteArray> before;
+    const Run run = home.runOnFixture(arguments, before);
+    QVERIFY2(run.exit == 0, run.err.constData());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray());
+
+    TrevalinDocument expected = fixtureDocument();
+    for (TrackedProject &tracked : expected.projects) {
+        if (tracked.id != project)
+            continue;
+        if (present)
+            tracked.entries.insert(day, DayEntry { DayState { state }, note });
+        else
+            tracked.entries.remove(day);
+    }
+    QCOMPARE(home.document(), expected);
+
+    // Saved as a click is: the old file became the backup and the change
+    // waits to be synced; nothing else changed.
+    const QMap<QString, QByteArray> after = home.files();
+    const QString settings = u"config/Trevalin/Trevalin.conf"_s;
+    QVERIFY2(after.value(settings).contains("TrevalinHasUnsyncedChanges=true"), after.value(settings).constData());
+    const QString data = u"data/Trevalin/Trevalin.md"_s;
+    QCOMPARE(after.value(data + u".backup"_s), before.value(data));
+    QCOMPARE(after.value(u"data/Trevalin/TrevalinConfig.md"_s), before.value(u"data/Trevalin/TrevalinConfig.md"_s));
+    QStringList expectedNames = before.keys();
+    expectedNames.append(data + u".backup"_s);
+    expectedNames.append(settings);
+    expectedNames.sort();
+    QCOMPARE(after.keys(), expectedNames); // the lock is gone, no temporary file is left
+}
+
+void CommandLineTest::readOnlyCommands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("list") << QStringList { u"list"_s }
+                          << QByteArray("Writing  Work  0 days\n"
+                                        "Running  -     0 days\n"
+                                        "Piano    -     0 days\n"
+                                        "piano    -     0 days\n");
+    QTest::newRow("list --json") << QStringList { u"list"_s, u"--json"_s }
+                                 << QByteArray("{\n"
+                                               "    \"projects\": [\n"
+                                               "        {\n"
+                                               "            \"category\": \"Work\",\n"
+                                               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3301\",\n"
+                                               "            \"name\": \"Writing\",\n"
+                                               "            \"streak\": 0\n"
+                                               "        },\n"
+                                               "        {\n"
+                                               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3302\",\n"
+                                               "            \"name\": \"Running\",\n"
+                                               "            \"streak\": 0\n"
+                                               "        },\n"
+                                               "        {\n"
+                                               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3303\",\n"
+                                               "            \"name\": \"Piano\",\n"
+                                               "            \"streak\": 0\n"
+                                               "        },\n"
+                                               "        {\n"
+                                               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3304\",\n"
+                                               "            \"name\": \"piano\",\n"
+                                               "            \"streak\": 0\n"
+                                               "        }\n"
+                                               "    ],\n"
+                                               "    \"today\": \"TODAY\",\n"
+                                               "    \"version\": 1\n"
+                                               "}\n");
+    QTest::newRow("show a range") << QStringList { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to=2026-12-02"_s }
+                                  << QByteArray("Piano\n"
+                                                "  2026-11-30  0\n"
+                                                "  2026-12-01  0\n"
+                                                "  2026-12-02  0\n"
+                                                "Running\n"
+                                                "  2026-11-30  1\n"
+                                                "  2026-12-01  0\n"
+                                                "  2026-12-02  0\n"
+                                                "Writing (Work)\n"
+                                                "  2026-11-30  0\n"
+                                                "  2026-12-01  1  draft\n"
+                                                "  2026-12-02  0  only a note\n"
+                                                "piano\n"
+                                                "  2026-11-30  0\n"
+                                                "  2026-12-01  0\n"
+                                                "  2026-12-02  0\n");
+    QTest::newRow("show --json, one day")
+        << QStringList { u"show"_s, u"--json"_s, u"--from"_s, u"2026-12-01"_s, u"--to"_s, u"2026-12-01"_s }
+        << QByteArray("{\n"
+                      "    \"from\": \"2026-12-01\",\n"
+                      "    \"projects\": [\n"
+                      "        {\n"
+                      "            \"days\": {\n"
+                      "                \"2026-12-01\": {\n"
+                      "                    \"mark\": 0\n"
+                      "                }\n"
+                      "            },\n"
+                      "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3303\",\n"
+                      "            \"name\": \"Piano\"\n"
+                      "        },\n"
+                      "        {\n"
+                      "            \"days\": {\n"
+                      "                \"2026-12-01\": {\n"
+                      "                    \"mark\": 0\n"
+                      "                }\n"
+                      "            },\n"
+                      "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3302\",\n"
+                      "            \"name\": \"Running\"\n"
+                      "        },\n"
+                      "        {\n"
+                      "            \"category\": \"Work\",\n"
+                      "            \"days\": {\n"
+                      "                \"2026-12-01\": {\n"
+                      "                    \"mark\": 1,\n"
+                      "                    \"note\": \"draft\"\n"
+                      "                }\n"
+                      "            },\n"
+                      "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3301\",\n"
+                      "            \"name\": \"Writing\"\n"
+                      "        },\n"
+                      "        {\n"
+                      "            \"days\": {\n"
+                      "                \"2026-12-01\": {\n"
+                      "                    \"mark\": 0\n"
+                      "                }\n"
+                      "            },\n"
+                      "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3304\",\n"
+                      "            \"name\": \"piano\"\n"
+                      "        }\n"
+                      "    ],\n"
+                      "    \"to\": \"2026-12-01\",\n"
+                      "    \"version\": 1\n"
+                      "}\n");
+}
+
+void CommandLineTest::readOnlyCommands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, expected);
+    Home home;
+    QMap<QString, QByteArray> before;
+    const Run run = home.runOnFixture(arguments, before);
+    QVERIFY2(run.exit == 0, run.err.constData());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, expected.replace("TODAY", today().toUtf8()));
+    QCOMPARE(home.files(), before);
+}
+
+void CommandLineTest::showsTheCalendarWindowByDefault()
+{
+    Home home;
+    home.writeFixture();
+    const Run run = home.run({ u"show"_s, u"--json"_s });
+    QCOMPARE(run.exit, 0);
+    const QJsonObject shown = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(shown.value(u"version"_s).toInt(), 1);
+    // The shipped configuration shows seven days back and seven ahead.
+    QCOMPARE(shown.value(u"from"_s).toString(), dayKey(dayByAdding(-7, QDateTime::currentDateTime())));
+    QCOMPARE(shown.value(u"to"_s).toString(), dayKey(dayByAdding(7, QDateTime::currentDateTime())));
+    const QJsonArray projects = shown.value(u"projects"_s).toArray();
+    QCOMPARE(projects.size(), 4);
+    for (const QJsonValue &project : projects)
+        QCOMPARE(project.toObject().value(u"days"_s).toObject().size(), 15);
+}
+
+void CommandLineTest::failuresChangeNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("message");
+
+    const QString days = u"use YYYY-MM-DD, today or yesterday"_s;
+    QTest::newRow("unknown project lists the projects")
+        << QStringList { u"mark"_s, u"Nope"_s } << 1 << u"No project is named “Nope”. Projects: “Writing”"_s;
+    QTest::newRow("ambiguous name lists the candidates")
+        << QStringList { u"mark"_s, u"PIANO"_s } << 1 << u"“PIANO” names 2 projects: “Piano” (3F2504E0-4F89-41D3-9A0C-0305E82C3303), “piano”"_s;
+    QTest::newRow("unknown project for a note") << QStringList { u"note"_s, u"Nope"_s, u"text"_s } << 1 << u"Nope"_s;
+    QTest::newRow("impossible date") << QStringList { u"mark"_s, u"Writing"_s, u"2026-02-30"_s } << 1 << days;
+    QTest::newRow("a word that is no day") << QStringList { u"mark"_s, u"Writing"_s, u"tomorrow"_s } << 1 << days;
+    QTest::newRow("a day in another form") << QStringList { u"note"_s, u"Writing"_s, u"1.12.2026"_s, u"x"_s } << 1 << days;
+    QTest::newRow("bad --from") << QStringList { u"show"_s, u"--from"_s, u"2026-1-1"_s } << 1 << days;
+    QTest::newRow("--from after --to") << QStringList { u"show"_s, u"--from"_s, u"2026-12-02"_s, u"--to"_s, u"2026-12-01"_s }
+                                       << 1 << u"comes after"_s;
+    QTest::newRow("range too long") << QStringList { u"show"_s, u"--from"_s, u"2000-01-01"_s, u"--to"_s, u"2026-12-01"_s }
+                                    << 1 << u"more than 3660 days"_s;
+    QTest::newRow("export into a missing folder")
+        << QStringList { u"export"_s, u"missing/out.md"_s } << 1 << u"missing"_s;
+    QTest::newRow("mark without a project") << QStringList { u"mark"_s } << 2 << u"Too few arguments for mark"_s;
+    QTest::newRow("mark with too much") << QStringList { u"mark"_s, u"a"_s, u"b"_s, u"c"_s } << 2 << u"Too many"_s;
+    QTest::newRow("note without text") << QStringList { u"note"_s, u"Writing"_s } << 2 << u"Too few"_s;
+    QTest::newRow("unknown command") << QStringList { u"frobnicate"_s } << 2 << u"“frobnicate” is not a command"_s;
+    QTest::newRow("option of another command") << QStringList { u"list"_s, u"--zero"_s } << 2 << u"list does not take --zero"_s;
+    QTest::newRow("unknown option") << QStringList { u"--bogus"_s } << 2 << u"bogus"_s;
+    QTest::newRow("option without a command") << QStringList { u"--json"_s } << 2 << u"--json needs a command"_s;
+    QTest::newRow("export without a file") << QStringList { u"export"_s } << 2 << u"Too few"_s;
+    QTest::newRow("--from without a day") << QStringList { u"show"_s, u"--from"_s } << 2 << u"from"_s;
+    QTest::newRow("list with an argument") << QStringList { u"list"_s, u"extra"_s } << 2 << u"Too many"_s;
+}
+
+void CommandLineTest::failuresChangeNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exit);
+    QFETCH(QString, message);
+    Home home;
+    QMap<QString, QByteArray> before;
+    const Run run = home.runOnFixture(arguments, before);
+    QCOMPARE(run.exit, exit);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.startsWith("trevalin: "), run.err.constData());
+    QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+    QCOMPARE(run.err.count('\n'), 1); // one clear line
+    QCOMPARE(home.files(), before);
+}
+
+void CommandLineTest::freshHomeStaysEmpty()
+{
+    Home home;
+    const Run list = home.run({ u"list"_s });
+    QCOMPARE(list.exit, 0);
+    QCOMPARE(list.out, QByteArray());
+    const Run shown = home.run({ u"show"_s, u"--json"_s });
+    QCOMPARE(shown.exit, 0);
+    QCOMPARE(QJsonDocument::fromJson(shown.out).object().value(u"projects"_s).toArray().size(), 0);
+    const Run mark = home.run({ u"mark"_s, u"Writing"_s });
+    QCOMPARE(mark.exit, 1);
+    QVERIFY2(mark.err.contains("there are no projects yet"), mark.err.constData());
+    // No configuration, data file, settings file or empty folder was created.
+    QCOMPARE(home.files(), (QMap<QString, QByteArray>()));
+    QVERIFY(!QFileInfo::exists(home.folder()));
+}
+
+void CommandLineTest::lockThatCannotBeTakenIsSaid_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("mark") << QStringList { u"mark"_s, u"Writing"_s };
+    QTest::newRow("list") << QStringList { u"list"_s };
+}
+
+// A plain file where the data folder belongs: the lock cannot be taken, and
+// the command says so instead of working unlocked.
+void CommandLineTest::lockThatCannotBeTakenIsSaid()
+{
+    QFETCH(QStringList, arguments);
+    Home home;
+    home.write(home.folder(), "not a folder");
+    const QMap<QString, QByteArray> before = home.files();
+    const Run run = home.run(arguments);
+    QCOMPARE(run.exit, 1);
+    QCOMPARE(run.err, "trevalin: Could not create the folder “" + home.folder().toUtf8() + "”.\n");
+    QCOMPARE(home.files(), before);
+}
+
+void CommandLineTest::exportWritesTheDataFile()
+{
+    Home home;
+    home.writeFixture();
+    home.write(home.path(u"work/out.md"_s), "an older export");
+    const QMap<QString, QByteArray> before = home.files();
+    const Run run = home.run({ u"export"_s, u"out.md"_s }); // relative to the working folder
+    QVERIFY2(run.exit == 0, run.err.constData());
+    QCOMPARE(run.out, QByteArray());
+    QMap<QString, QByteArray> after = home.files();
+    QCOMPARE(after.take(u"work/out.md"_s), before.value(u"data/Trevalin/Trevalin.md"_s));
+    QMap<QString, QByteArray> rest = before;
+    rest.remove(u"work/out.md"_s);
+    QCOMPARE(after, rest);
+}
+
+void CommandLineTest::damagedFileIsRecoveredAndSaid_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("changes");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("mark") << QStringList { u"mark"_s, u"Writing"_s, u"2026-12-06"_s } << true << QByteArray();
+    QTest::newRow("list") << QStringList { u"list"_s } << false << QByteArray("Writing  Work  0 days\n");
+}
+
+// A damaged data file is archived and its backup restored exactly as at
+// window start-up, and the command says so on standard error.
+void CommandLineTest::damagedFileIsRecoveredAndSaid()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, changes);
+    QFETCH(QByteArray, output);
+    Home home;
+    home.writeFixture();
+    QFile::rename(home.dataFile(), home.dataFile() + u".backup"_s);
+    home.write(home.dataFile(), "# Trevalin\n\nno data block here\n");
+
+    const Run run = home.run(arguments);
+    QVERIFY2(run.exit == 0, run.err.constData());
+    QVERIFY(run.out.startsWith(output));
+    QVERIFY2(run.err.contains("trevalin: Data Recovered: Trevalin preserved the unreadable project file at "),
+        run.err.constData());
+    const QStringList archives = QDir(home.folder()).entryList({ u"Trevalin.corrupt-*.md"_s });
+    QCOMPARE(archives.size(), 1);
+    QVERIFY(run.err.contains(archives.first().toUtf8()));
+    QFile archive(home.folder() + u'/' + archives.first());
+    QVERIFY(archive.open(QIODevice::ReadOnly));
+    QCOMPARE(archive.readAll(), QByteArray("# Trevalin\n\nno data block here\n"));
+
+    TrevalinDocument expected = fixtureDocument();
+    if (changes)
+        expected.projects[0].entries.insert(u"2026-12-06"_s, DayEntry { DayState { u"in-progress"_s }, {} });
+    QCOMPARE(home.document(), expected);
+}
+
+// With the window open, a command is carried out by the window's process:
+// it saves, answers with the exit code, and reads back what the files hold.
+void CommandLineTest::commandsReachTheRunningWindow()
+{
+    if (!canUnshare())
+        QSKIP("unshare -rn is not available: the window would reach the network");
+    Home home;
+    home.writeFixture();
+    const std::unique_ptr<QProcess> window = home.startWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(home.windowLoaded(), 30'000);
+    QVERIFY(QFileInfo::exists(home.folder() + u"/Trevalin.lock"_s));
+
+    const Run mark = home.run({ u"mark"_s, u"Writing"_s, u"2026-12-07"_s });
+    QVERIFY2(mark.exit == 0, mark.err.constData());
+    QCOMPARE(mark.err, QByteArray());
+    // Saved by the window before it answered.
+    QCOMPARE(home.document().projects.at(0).entries.value(u"2026-12-07"_s).state.rawValue, u"in-progress"_s);
+    const Run note = home.run({ u"note"_s, u"Running"_s, u"2026-12-07"_s, u"from a script"_s });
+    QCOMPARE(note.exit, 0);
+    QCOMPARE(home.document().projects.at(1).entries.value(u"2026-12-07"_s).comment, u"from a script"_s);
+
+    const Run unknown = home.run({ u"mark"_s, u"Nope"_s });
+    QCOMPARE(unknown.exit, 1);
+    QVERIFY2(unknown.err.startsWith("trevalin: No project is named “Nope”"), unknown.err.constData());
+
+    const QStringList show { u"show"_s, u"--json"_s, u"--from"_s, u"2026-11-30"_s, u"--to"_s, u"2026-12-07"_s };
+    const Run throughWindow = home.run(show);
+    QCOMPARE(throughWindow.exit, 0);
+    QCOMPARE(window->state(), QProcess::Running);
+
+    window->terminate();
+    QVERIFY(window->waitForFinished(10'000));
+    // Without the window the files give the same answer, byte for byte.
+    const Run fromFiles = home.run(show);
+    QCOMPARE(fromFiles.exit, 0);
+    QCOMPARE(fromFiles.out, throughWindow.out);
+}
+
+// Deleting the data folder removes the lock file; the window that still runs
+// is found through its socket, so neither a second window nor a command runs
+// beside it.
+void CommandLineTest::deletedFolderDoesNotStartASecondWindow()
+{
+    if (!canUnshare())
+        QSKIP("unshare -rn is not available: the window would reach the network");
+    Home home;
+    home.writeFixture();
+    const std::unique_ptr<QProcess> first = home.startWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(home.windowLoaded(), 30'000);
+    QVERIFY(QDir(home.folder()).removeRecursively());
+
+    const std::unique_ptr<QProcess> second = home.startWindow();
+    QVERIFY(second->waitForFinished(20'000));
+    QCOMPARE(second->exitCode(), 0); // it brought the first forward
+    QCOMPARE(first->state(), QProcess::Running);
+
+    // The command goes to the first window too, which still knows the history.
+    const Run mark = home.run({ u"mark"_s, u"Writing"_s, u"2026-12-08"_s });
+    QVERIFY2(mark.exit == 0, mark.err.constData());
+    const TrevalinDocument saved = home.document();
+    QCOMPARE(saved.projects.size(), 4);
+    QCOMPARE(saved.projects.at(0).entries.value(u"2026-12-08"_s).state.rawValue, u"in-progress"_s);
+    QCOMPARE(saved.projects.at(0).entries.value(u"2026-12-01"_s).comment, u"draft"_s);
+    first->terminate();
+    QVERIFY(first->waitForFinished(10'000));
+}
+
+// Commands started together take the lock in turn; none loses another's change.
+void CommandLineTest::twentyCommandsAtOnce()
+{
+    Home home;
+    home.writeFixture();
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int day = 1; day <= 20; ++day) {
+        const QString key = u"2026-11-%1"_s.arg(day, 2, 10, QLatin1Char('0'));
+        if (day % 2)
+            processes.push_back(home.start({ u"mark"_s, u"Writing"_s, key }));
+        else
+            processes.push_back(home.start({ u"note"_s, u"Piano"_s, key, u"note %1"_s.arg(day) }));
+    }
+    for (const std::unique_ptr<QProcess> &process : processes) {
+        QVERIFY(process->waitForFinished(90'000));
+        QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
+    }
+    TrevalinDocument expected = fixtureDocument();
+    for (int day = 1; day <= 20; ++day) {
+        const QString key = u"2026-11-%1"_s.arg(day, 2, 10, QLatin1Char('0'));
+        if (day % 2)
+            expected.projects[0].entries.insert(key, DayEntry { DayState { u"in-progress"_s }, {} });
+        else
+            expected.projects[2].entries.insert(key, DayEntry { DayState {}, u"note %1"_s.arg(day) });
+    }
+    QCOMPARE(home.document(), expected);
+    QVERIFY(!QFileInfo::exists(home.folder() + u"/Trevalin.lock"_s));
+}
+
+// A lock file that another computer left (a restored home, a shared home
+// folder) is reported with what it says; only --force-unlock takes it.
+void CommandLineTest::lockOfAnotherComputer()
+{
+    Home home;
+    home.writeFixture();
+    const QByteArray lock = "4242\ntrevalin\nelsewhere.example\n0123456789abcdef0123456789abcdef\nboot\n";
+    home.write(home.folder() + u"/Trevalin.lock"_s, lock);
+    const QMap<QString, QByteArray> before = home.files();
+
+    const QStringList mark { u"mark"_s, u"Writing"_s, u"2026-12-08"_s };
+    const Run refused = home.run(mark);
+    QCOMPARE(refused.exit, 1);
+    QVERIFY2(refused.err.contains("process 4242 (trevalin) on the computer “elsewhere.example”"), refused.err.constData());
+    QVERIFY(refused.err.contains("--force-unlock"));
+    QCOMPARE(home.files(), before);
+
+    const Run forced = home.run(mark + QStringList { u"--force-unlock"_s });
+    QVERIFY2(forced.exit == 0, forced.err.constData());
+    QVERIFY2(forced.err.contains("Taken over"), forced.err.constData());
+    QCOMPARE(home.document().projects.at(0).entries.value(u"2026-12-08"_s).state.rawValue, u"in-progress"_s);
+    QVERIFY(!QFileInfo::exists(home.folder() + u"/Trevalin.lock"_s));
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "tst_commandline.moc"

@@ -1,0 +1,89 @@
+// What the arguments ask for, decided before any application object exists:
+// the window keeps Qt's own options, commands get their days resolved in
+// local time and their export path made absolute.
+#include "cli/commandlineparser.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class CommandLineParserTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void actions_data();
+    void actions();
+    void daysAreLocalDays();
+    void commandTravelsToTheWindowUnchanged();
+};
+
+void CommandLineParserTest::actions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<ParsedCommandLine::Action>("action");
+    using Action = ParsedCommandLine::Action;
+    QTest::newRow("no arguments") << QStringList {} << Action::window;
+    QTest::newRow("--demo") << QStringList { u"--demo"_s } << Action::window;
+    QTest::newRow("Qt's -platform with a value") << QStringList { u"-platform"_s, u"offscreen"_s, u"--demo-large"_s } << Action::window;
+    QTest::newRow("Qt's -style=") << QStringList { u"-style=fusion"_s } << Action::window;
+    QTest::newRow("Qt's -reverse") << QStringList { u"-reverse"_s } << Action::window;
+    QTest::newRow("Qt option on a command") << QStringList { u"list"_s, u"-platform"_s, u"offscreen"_s } << Action::error;
+    QTest::newRow("help wins over a bad command") << QStringList { u"frobnicate"_s, u"-h"_s } << Action::help;
+    QTest::newRow("version") << QStringList { u"-v"_s } << Action::version;
+    QTest::newRow("export") << QStringList { u"export"_s, u"out.md"_s } << Action::command;
+}
+
+void CommandLineParserTest::actions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(ParsedCommandLine::Action, action);
+    const ParsedCommandLine parsed
+        = parseCommandLine(QStringList { u"trevalin"_s } + arguments, QDateTime::currentDateTime(), u"/home/someone/work"_s);
+    QCOMPARE(parsed.action, action);
+    if (action == ParsedCommandLine::Action::error)
+        QCOMPARE(parsed.exit, TrevalinExit::usage);
+    if (arguments.value(0) == u"export"_s)
+        QCOMPARE(parsed.command.file, u"/home/someone/work/out.md"_s);
+}
+
+void CommandLineParserTest::daysAreLocalDays()
+{
+    // Ten past midnight local time (an hour earlier in UTC under the tests' Berlin time).
+    const QDateTime local(QDate(2026, 3, 1), QTime(0, 10));
+    const ParsedCommandLine today = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s }, local, u"/"_s);
+    QCOMPARE(today.command.day, u"2026-03-01"_s);
+    const ParsedCommandLine yesterday = parseCommandLine({ u"trevalin"_s, u"note"_s, u"X"_s, u"yesterday"_s, u"t"_s }, local, u"/"_s);
+    QCOMPARE(yesterday.command.day, u"2026-02-28"_s);
+    QCOMPARE(yesterday.command.note, u"t"_s);
+    const ParsedCommandLine leap = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"2028-02-29"_s }, local, u"/"_s);
+    QCOMPARE(leap.command.day, u"2028-02-29"_s);
+    const ParsedCommandLine wrong = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"2027-02-29"_s }, local, u"/"_s);
+    QCOMPARE(wrong.action, ParsedCommandLine::Action::error);
+    QCOMPARE(wrong.exit, TrevalinExit::failed);
+}
+
+void CommandLineParserTest::commandTravelsToTheWindowUnchanged()
+{
+    TrevalinCommand command;
+    command.kind = TrevalinCommand::Kind::show;
+    command.json = true;
+    command.from = u"2026-12-01"_s;
+    QCOMPARE(TrevalinCommand::decode(command.encode()), command);
+    command.kind = TrevalinCommand::Kind::note;
+    command.project = u"Writing"_s;
+    command.note = u"line\nbreak \u00e9"_s;
+    command.from.reset();
+    QCOMPARE(TrevalinCommand::decode(command.encode()), command);
+    QVERIFY(!TrevalinCommand::decode("{\"kind\":\"delete\"}"));
+    QVERIFY(!TrevalinCommand::decode("not json"));
+    const TrevalinCommandOutcome outcome { TrevalinExit::failed, "out", "err\n" };
+    const std::optional<TrevalinCommandOutcome> back = TrevalinCommandOutcome::decode(outcome.encode());
+    QVERIFY(back);
+    QCOMPARE(back->exit, outcome.exit);
+    QCOMPARE(back->standardOutput, outcome.standardOutput);
+    QCOMPARE(back->standardError, outcome.standardError);
+}
+
+QTEST_GUILESS_MAIN(CommandLineParserTest)
+#include "tst_commandlineparser.moc"
