@@ -9,6 +9,8 @@
 #   onboarding-{1,2,3}-{light,dark}.png   the three pages of the first-run sheet
 #   settings-{light,dark}.png        the Organization tab with a category chosen
 #   settings-advanced-{light,dark}.png, settings-storage-{light,dark}.png
+#   settings-{organization,advanced,storage}-{light,dark}-200.png   the settings
+#                                    window at 200 % on a 1400x900 screen
 #   live-{1-light,2-dark,3-light}.png     one running window while the desktop
 #                                    switches light, dark, light (see below)
 #
@@ -333,6 +335,33 @@ shoot_settings() { # appearance
     end
 }
 
+shoot_settings_200() { # appearance
+    # A 1400x900 screen at 200 %: the window must shrink into it and scroll.
+    begin 1400x900
+    write_scheme "$home" "$1"
+    launch kde QT_SCALE_FACTOR=2 -- --demo
+    local window settings tab
+    window=$(main_window)
+    sleep 1.5
+    DISPLAY=":$display" xdotool windowfocus "$window"
+    sleep 0.3
+    key "$window" ctrl+comma
+    settings=$(find_window "$display" '/"Trevalin Settings"/') || {
+        echo "The settings window did not appear." >&2
+        cat "$work/app.log" >&2
+        return 1
+    }
+    sleep 1
+    DISPLAY=":$display" xdotool windowfocus "$settings"
+    sleep 0.5
+    for tab in organization advanced storage; do
+        shot "$settings" "settings-$tab-$1-200"
+        key "$settings" ctrl+Tab
+        sleep 0.5
+    done
+    end
+}
+
 shoot_live() {
     begin 1280x800
     # A private session bus without service folders: only our portal answers.
@@ -400,5 +429,6 @@ for appearance in light dark; do
     shoot_main_200 "$appearance"
     shoot_onboarding "$appearance"
     shoot_settings "$appearance"
+    shoot_settings_200 "$appearance"
 done
 shoot_live
