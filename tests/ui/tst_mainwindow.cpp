@@ -8,6 +8,8 @@
 #include "platform/trevalinsavepanel.h"
 #include "platform/trevalinuserdefaults.h"
 #include "support/faultyfilesystem.h"
+#include "platform/trevalinversion.h"
+#include "ui/app/aboutdialog.h"
 #include "ui/app/erroralert.h"
 #include "ui/app/onboardingsheet.h"
 #include "ui/app/plaintext.h"
@@ -27,6 +29,9 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
@@ -250,6 +255,17 @@ struct WindowFixture
 
 } // namespace
 
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void openUrl(const QUrl &url) { urls.append(url); }
+};
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -258,6 +274,7 @@ private Q_SLOTS:
     void initTestCase();
 
     void demoModeShowsTitleAndRows();
+    void helpAboutShowsVersionAndDataFolder();
     void windowSizesItselfToTheMatrix();
     void clickTogglesAndSaves();
     void activationKeysToggle_data();
@@ -303,6 +320,56 @@ private Q_SLOTS:
 void TestMainWindow::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestMainWindow::helpAboutShowsVersionAndDataFolder()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    auto *about = fixture.window->findChild<QAction *>(QStringLiteral("aboutAction"));
+    QVERIFY(about);
+    QCOMPARE(about->text(), QStringLiteral("About Trevalin"));
+    QMenu *help = nullptr;
+    for (QAction *menu : fixture.window->menuBar()->actions()) {
+        if (menu->menu() && menu->menu()->actions().contains(about))
+            help = menu->menu();
+    }
+    QVERIFY(help);
+    QCOMPARE(help->title(), QStringLiteral("&Help"));
+
+    about->trigger();
+    AboutDialog *dialog = fixture.window->aboutDialog();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("About Trevalin"));
+    // The version `trevalin --version` prints.
+    QVERIFY(!trevalinVersion().isEmpty());
+    auto label = [dialog](const char *name) {
+        auto *found = dialog->findChild<QLabel *>(QLatin1String(name));
+        return found ? found->text() : QStringLiteral("<missing>");
+    };
+    QCOMPARE(label("aboutVersion"), QStringLiteral("Version ") + trevalinVersion());
+    QCOMPARE(label("aboutLicence"), QStringLiteral("Free software under the MIT License."));
+    const QString folder = QFileInfo(fixture.dataPath()).absolutePath();
+    QCOMPARE(label("aboutFolder"), QDir::toNativeSeparators(folder));
+
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "openUrl");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "openUrl");
+    auto *open = dialog->findChild<QPushButton *>(QStringLiteral("aboutOpenFolder"));
+    auto *helpButton = dialog->findChild<QPushButton *>(QStringLiteral("aboutHelp"));
+    QVERIFY(open && helpButton);
+    open->click();
+    helpButton->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(recorder.urls.size(), 2);
+    QCOMPARE(recorder.urls.at(0), QUrl::fromLocalFile(folder));
+    QCOMPARE(recorder.urls.at(1).host(), QStringLiteral("trevalin.app"));
+    QCOMPARE(recorder.urls.at(1).path(), QStringLiteral("/help/"));
+    // Opening it again shows the same window.
+    about->trigger();
+    QCOMPARE(fixture.window->aboutDialog(), dialog);
 }
 
 void TestMainWindow::demoModeShowsTitleAndRows()
@@ -1307,8 +1374,10 @@ void TestMainWindow::settingsOpenOnceAndAreReused()
     QVERIFY(settings);
     QTRY_VERIFY(settings->isVisible());
     QVERIFY(settings->isWindow());
-    QVERIFY(settings->minimumWidth() >= 620);
-    QVERIFY(settings->minimumHeight() >= 430);
+    // It can shrink into a small screen, and grow.
+    QCOMPARE(settings->minimumSize(),
+        QSize(TrevalinSettingsView::smallestWidth, TrevalinSettingsView::smallestHeight));
+    QVERIFY(settings->maximumWidth() > TrevalinSettingsView::contentWidth);
     settings->close();
     fixture.window->settingsAction()->trigger();
     QCOMPARE(fixture.window->settingsView(), settings.data());

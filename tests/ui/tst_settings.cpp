@@ -210,7 +210,7 @@ private Q_SLOTS:
         view.fitInto(available);
         QVERIFY2(available.contains(view.frameGeometry()),
             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(view.x()).arg(view.y()).arg(view.width()).arg(view.height())));
-        QVERIFY(view.width() >= qMin(TrevalinSettingsView::minimumWidth, available.width()));
+        QVERIFY(view.width() >= qMin(TrevalinSettingsView::smallestWidth, available.width()));
         if (available.size().expandedTo(before) == available.size())
             QCOMPARE(view.size(), before);
 

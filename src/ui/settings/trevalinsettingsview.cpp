@@ -47,7 +47,7 @@ TrevalinSettingsView::TrevalinSettingsView(TrevalinStore *store, QWidget *parent
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
-    setMinimumSize(minimumWidth, minimumHeight);
+    setMinimumSize(smallestWidth, smallestHeight);
     resize(contentWidth, contentHeight);
 
     connect(m_store, &TrevalinStore::copyChanged, this, &TrevalinSettingsView::refreshTexts);
@@ -71,8 +71,8 @@ void TrevalinSettingsView::fitInto(const QRect &available)
     // Room for the window manager's frame around it.
     const QSize frame = frameGeometry().size() - geometry().size();
     const QSize room = available.size() - frame;
-    resize(qBound(qMin(minimumWidth, room.width()), width(), room.width()),
-        qBound(qMin(minimumHeight, room.height()), height(), room.height()));
+    resize(qBound(qMin(smallestWidth, room.width()), width(), room.width()),
+        qBound(qMin(smallestHeight, room.height()), height(), room.height()));
     QRect placed = frameGeometry();
     if (!available.contains(placed)) {
         placed.moveLeft(qBound(available.left(), placed.left(), available.right() - placed.width() + 1));

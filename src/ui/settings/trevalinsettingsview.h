@@ -22,8 +22,8 @@ public:
     // shrink, and each tab scrolls when its content does not fit.
     static constexpr int contentWidth = 800;
     static constexpr int contentHeight = 530;
-    static constexpr int minimumWidth = 420;
-    static constexpr int minimumHeight = 300;
+    static constexpr int smallestWidth = 420;
+    static constexpr int smallestHeight = 300;
 
     explicit TrevalinSettingsView(TrevalinStore *store, QWidget *parent = nullptr);
 
