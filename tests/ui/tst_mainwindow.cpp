@@ -311,6 +311,7 @@ private Q_SLOTS:
     void headerAndToolTips();
     void manyProjectsScrollWithPinnedHeader();
     void narrowWindowScrollsHeaderRowsAndFooterTogether();
+    void wideMatrixOpensWithTodayInView();
     void onboardingSheetCannotBeDismissed();
     void settingsOpenOnceAndAreReused();
     void menuCommands();
@@ -1255,7 +1256,10 @@ void TestMainWindow::headerAndToolTips()
     TimelineHeader *header = fixture.view()->header();
     QCOMPARE(header->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(header->height(), 62);
-    QCOMPARE(header->width(), qMin(905, fixture.view()->width()));
+    // The dates end where the rows do, clear of the vertical scroll bar.
+    QCOMPARE(header->width(), fixture.rows()->width());
+    if (fixture.view()->verticalBar()->isVisible())
+        QVERIFY(header->geometry().right() < fixture.view()->verticalBar()->geometry().left());
     QCOMPARE(header->projectTitle(), QStringLiteral("PROJECT"));
     // Column 7 is today: its combined text carries the tag; the next one not.
     QVERIFY(header->dateAccessibleText(7).endsWith(QStringLiteral("14 TODAY")));
@@ -1332,6 +1336,34 @@ void TestMainWindow::narrowWindowScrollsHeaderRowsAndFooterTogether()
     fixture.view()->openNote(fixture.cell(fixture.beta, 8));
     settle();
     QCOMPARE(view->noteFooter()->editor()->x(), 215 - 200);
+}
+
+// 31 days each side do not fit the offscreen screen: the matrix opens
+// scrolled just far enough to show today whole, until the user scrolls.
+void TestMainWindow::wideMatrixOpensWithTodayInView()
+{
+    WindowFixture fixture;
+    TrevalinConfig config = defaultConfiguration(fixture.dataPath());
+    config.onboardingCompleted = true;
+    config.calendar.pastDays = 31;
+    config.calendar.futureDays = 31;
+    const TrevalinDocument document = fixture.sampleDocument();
+    config.categories = document.categories;
+    fixture.store = std::make_unique<TrevalinStore>(document, config, true, fixture.environment());
+    fixture.openWindow();
+    settle();
+    TrevalinView *view = fixture.view();
+    QVERIFY(view->currentLayout().horizontalScroll);
+    // Column 31 is today.
+    QVERIFY(fixture.rows()->rect().contains(fixture.rows()->cellRect(0, 31)));
+    QVERIFY(view->header()->columnRect(31).right() <= view->header()->rect().right());
+    QVERIFY(view->horizontalBar()->value() > 0);
+
+    // Once the user scrolls, a new layout leaves the view where it is.
+    view->horizontalBar()->setValue(0);
+    fixture.window->resize(fixture.window->width() - 40, fixture.window->height());
+    settle();
+    QCOMPARE(view->horizontalBar()->value(), 0);
 }
 
 void TestMainWindow::onboardingSheetCannotBeDismissed()
