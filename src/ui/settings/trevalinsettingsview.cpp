@@ -9,6 +9,7 @@
 
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -48,7 +49,7 @@ TrevalinSettingsView::TrevalinSettingsView(TrevalinStore *store, QWidget *parent
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
     setMinimumSize(smallestWidth, smallestHeight);
-    resize(contentWidth, contentHeight);
+    resize(sizeHint());
 
     connect(m_store, &TrevalinStore::copyChanged, this, &TrevalinSettingsView::refreshTexts);
     refreshTexts();
@@ -61,7 +62,14 @@ void TrevalinSettingsView::setFileReveal(std::shared_ptr<TrevalinFileReveal> rev
 
 QSize TrevalinSettingsView::sizeHint() const
 {
-    return { contentWidth, contentHeight };
+    // Wide enough for every tab's columns with room for the vertical bar, so
+    // no tab scrolls sideways where the screen allows.
+    int widest = 0;
+    for (const QWidget *tab : { static_cast<const QWidget *>(m_organization), static_cast<const QWidget *>(m_advanced),
+             static_cast<const QWidget *>(m_storage) })
+        widest = qMax(widest, tab->minimumSizeHint().width());
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return { qMax(contentWidth, widest + bar + 2), contentHeight };
 }
 
 void TrevalinSettingsView::fitInto(const QRect &available)

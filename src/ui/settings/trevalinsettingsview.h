@@ -18,7 +18,7 @@ class TrevalinSettingsView final : public QWidget
     Q_OBJECT
 
 public:
-    // The size it opens at where the screen has room; it can grow and
+    // About the size it opens at where the screen has room; it can grow and
     // shrink, and each tab scrolls when its content does not fit.
     static constexpr int contentWidth = 800;
     static constexpr int contentHeight = 530;
