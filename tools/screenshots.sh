@@ -302,13 +302,10 @@ shoot_onboarding() { # appearance
     end
 }
 
-shoot_settings() { # appearance
-    begin 1280x1000
-    write_scheme "$home" "$1"
-    launch kde -- --demo
+open_settings() { # prints the settings window's id
     local window settings
     window=$(main_window)
-    sleep 1
+    sleep 1.5
     DISPLAY=":$display" xdotool windowfocus "$window"
     sleep 0.3
     key "$window" ctrl+comma
@@ -318,6 +315,15 @@ shoot_settings() { # appearance
         return 1
     }
     sleep 1
+    echo "$settings"
+}
+
+shoot_settings() { # appearance
+    begin 1280x1000
+    write_scheme "$home" "$1"
+    launch kde -- --demo
+    local settings
+    settings=$(open_settings)
     # No window manager: keep the two windows apart.
     DISPLAY=":$display" xdotool windowmove "$settings" 0 300
     DISPLAY=":$display" xdotool windowfocus "$settings"
@@ -340,18 +346,8 @@ shoot_settings_200() { # appearance
     begin 1400x900
     write_scheme "$home" "$1"
     launch kde QT_SCALE_FACTOR=2 -- --demo
-    local window settings tab
-    window=$(main_window)
-    sleep 1.5
-    DISPLAY=":$display" xdotool windowfocus "$window"
-    sleep 0.3
-    key "$window" ctrl+comma
-    settings=$(find_window "$display" '/"Trevalin Settings"/') || {
-        echo "The settings window did not appear." >&2
-        cat "$work/app.log" >&2
-        return 1
-    }
-    sleep 1
+    local settings tab
+    settings=$(open_settings)
     DISPLAY=":$display" xdotool windowfocus "$settings"
     sleep 0.5
     for tab in organization advanced storage; do
