@@ -9,6 +9,8 @@
 #   onboarding-{1,2,3}-{light,dark}.png   the three pages of the first-run sheet
 #   settings-{light,dark}.png        the Organization tab with a category chosen
 #   settings-advanced-{light,dark}.png, settings-storage-{light,dark}.png
+#   settings-{organization,advanced,storage}-{light,dark}-200.png   the settings
+#                                    window at 200 % on a 1400x900 screen
 #   live-{1-light,2-dark,3-light}.png     one running window while the desktop
 #                                    switches light, dark, light (see below)
 #
@@ -300,13 +302,10 @@ shoot_onboarding() { # appearance
     end
 }
 
-shoot_settings() { # appearance
-    begin 1280x1000
-    write_scheme "$home" "$1"
-    launch kde -- --demo
+open_settings() { # prints the settings window's id
     local window settings
     window=$(main_window)
-    sleep 1
+    sleep 1.5
     DISPLAY=":$display" xdotool windowfocus "$window"
     sleep 0.3
     key "$window" ctrl+comma
@@ -316,6 +315,15 @@ shoot_settings() { # appearance
         return 1
     }
     sleep 1
+    echo "$settings"
+}
+
+shoot_settings() { # appearance
+    begin 1280x1000
+    write_scheme "$home" "$1"
+    launch kde -- --demo
+    local settings
+    settings=$(open_settings)
     # No window manager: keep the two windows apart.
     DISPLAY=":$display" xdotool windowmove "$settings" 0 300
     DISPLAY=":$display" xdotool windowfocus "$settings"
@@ -330,6 +338,23 @@ shoot_settings() { # appearance
     key "$settings" ctrl+Tab
     sleep 0.5
     shot "$settings" "settings-storage-$1"
+    end
+}
+
+shoot_settings_200() { # appearance
+    # A 1400x900 screen at 200 %: the window must shrink into it and scroll.
+    begin 1400x900
+    write_scheme "$home" "$1"
+    launch kde QT_SCALE_FACTOR=2 -- --demo
+    local settings tab
+    settings=$(open_settings)
+    DISPLAY=":$display" xdotool windowfocus "$settings"
+    sleep 0.5
+    for tab in organization advanced storage; do
+        shot "$settings" "settings-$tab-$1-200"
+        key "$settings" ctrl+Tab
+        sleep 0.5
+    done
     end
 }
 
@@ -400,5 +425,6 @@ for appearance in light dark; do
     shoot_main_200 "$appearance"
     shoot_onboarding "$appearance"
     shoot_settings "$appearance"
+    shoot_settings_200 "$appearance"
 done
 shoot_live

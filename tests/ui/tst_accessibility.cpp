@@ -367,6 +367,9 @@ private Q_SLOTS:
 
     void paletteSwitchRepaintsBadges_data();
     void paletteSwitchRepaintsBadges();
+    void focusRingStandsOut_data();
+    void focusRingStandsOut();
+    void noteMarkerOnlyOnNotedCells();
     void paletteSwitchReachesEveryWidget();
     void paletteSwitchRecoloursCategoryCircles();
 
@@ -420,7 +423,6 @@ void TestAccessibility::portalSignalReachesAFreshApplication()
 
 void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints_data()
 {
-    const QString hint = QStringLiteral("Switches between zero day and made progress.");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("value");
@@ -429,9 +431,9 @@ void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints_data()
     const QString locale14 = QLocale().toString(QDate(2026, 12, 14), QLocale::LongFormat);
     QTest::newRow("day cell with progress and note")
         << QStringLiteral("Alpha, ") + locale13 << int(QAccessible::Cell)
-        << QStringLiteral("1, Made progress, has note") << hint;
+        << QStringLiteral("1, Made progress, has note") << QStringLiteral("Made progress. Note: Met the team");
     QTest::newRow("day cell, zero day") << QStringLiteral("Beta, ") + locale14 << int(QAccessible::Cell)
-                                         << QStringLiteral("0, Zero day") << hint;
+                                         << QStringLiteral("0, Zero day") << QStringLiteral("Zero day");
     QTest::newRow("project cell") << QStringLiteral("Rename project Alpha") << int(QAccessible::Button) << QString()
                                   << QStringLiteral("Streak is 1 days hot");
     QTest::newRow("today's header cell") << QStringLiteral("M 14 TODAY") << int(QAccessible::ColumnHeader) << QString()
@@ -474,6 +476,11 @@ void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints()
     }
     if (!description.isNull())
         QCOMPARE(item->text(QAccessible::Description), description);
+    // A day cell's mark is its checked state; the hint moved to Help.
+    if (item->role() == QAccessible::Cell) {
+        QCOMPARE(bool(item->state().checked), value.startsWith(QLatin1Char('1')));
+        QCOMPARE(item->text(QAccessible::Help), QStringLiteral("Switches between zero day and made progress."));
+    }
     // Reached from the window, and it leads back there.
     QVERIFY(descendsFrom(item, root));
     QVERIFY(!item->state().invisible);
@@ -665,6 +672,83 @@ void TestAccessibility::paletteSwitchRepaintsBadges()
     QTRY_COMPARE(screenPixel(painted, at), DayMarkBadge::fillColor(dayMark, true));
     appearance.applyColorScheme(Appearance::ColorScheme::preferLight);
     QTRY_COMPARE(screenPixel(painted, at), DayMarkBadge::fillColor(dayMark, false));
+}
+
+void TestAccessibility::focusRingStandsOut_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("mark");
+    QTest::newRow("light, progress") << false << int(DayMark::progress);
+    QTest::newRow("light, zero") << false << int(DayMark::zero);
+    QTest::newRow("dark, progress") << true << int(DayMark::progress);
+    QTest::newRow("dark, zero") << true << int(DayMark::zero);
+}
+
+// The ring around the focused cell's badge, measured on screen: at least 3:1
+// against the badge inside it and the background outside it.
+void TestAccessibility::focusRingStandsOut()
+{
+    QFETCH(bool, dark);
+    QFETCH(int, mark);
+
+    WindowFixture fixture;
+    fixture.open();
+    Appearance appearance;
+    if (dark) {
+        appearance.applyColorScheme(Appearance::ColorScheme::preferDark);
+        QTRY_VERIFY(isDarkAppearance(fixture.rows()->palette()));
+    }
+    // Alpha: progress on the 13th (column 6), nothing on the 14th (column 7).
+    const int dayOfMonth = DayMark(mark) == DayMark::progress ? 13 : 14;
+    const QRect cell = fixture.rows()->cellRect(0, dayOfMonth - 7);
+    // The badge is centred in the cell; the ring runs round it, 2 px wide.
+    const int badgeTop = cell.top() + (cell.height() - DayMarkBadge::badgeSize) / 2;
+    const QPoint onRing(cell.left() + cell.width() / 2, badgeTop - 1);
+    const QPoint outside(onRing.x(), cell.top());
+    const QPoint inside = badgeFillPoint(cell);
+
+    const QColor unfocused = screenPixel(fixture.rows(), onRing);
+    QCOMPARE(unfocused, screenPixel(fixture.rows(), outside));
+
+    fixture.rows()->setFocus();
+    fixture.window->view()->setFocusedCell(fixture.cell(fixture.alpha, dayOfMonth));
+    QTRY_VERIFY(screenPixel(fixture.rows(), onRing) != unfocused);
+    const QColor ring = screenPixel(fixture.rows(), onRing);
+    const QColor background = screenPixel(fixture.rows(), outside);
+    const QColor badge = screenPixel(fixture.rows(), inside);
+    QCOMPARE(badge, DayMarkBadge::fillColor(DayMark(mark), dark));
+    QVERIFY2(contrast(ring, background) >= 3.0,
+        qPrintable(QStringLiteral("ring %1 on background %2: %3:1")
+                .arg(ring.name(), background.name()).arg(contrast(ring, background), 0, 'f', 2)));
+    QVERIFY2(contrast(ring, badge) >= 3.0,
+        qPrintable(QStringLiteral("ring %1 on badge %2: %3:1")
+                .arg(ring.name(), badge.name()).arg(contrast(ring, badge), 0, 'f', 2)));
+
+    // Only the focused cell has it.
+    const QRect neighbour = fixture.rows()->cellRect(1, dayOfMonth - 7);
+    QCOMPARE(screenPixel(fixture.rows(), QPoint(onRing.x(), neighbour.top() + (onRing.y() - cell.top()))),
+        screenPixel(fixture.rows(), QPoint(outside.x(), neighbour.top())));
+}
+
+// A dot in the top-right corner of the badge of a day with a note.
+void TestAccessibility::noteMarkerOnlyOnNotedCells()
+{
+    WindowFixture fixture;
+    fixture.open();
+    auto cornerOf = [&](int row, int column) {
+        const QRect cell = fixture.rows()->cellRect(row, column);
+        const int badgeLeft = cell.left() + (cell.width() - DayMarkBadge::badgeSize) / 2;
+        const int badgeTop = cell.top() + (cell.height() - DayMarkBadge::badgeSize) / 2;
+        return screenPixel(fixture.rows(), QPoint(badgeLeft + DayMarkBadge::badgeSize - 7, badgeTop + 7));
+    };
+    // Alpha's 13th has progress and a note; Beta's 13th has neither.
+    QTRY_COMPARE(cornerOf(0, 6), DayMarkBadge::textColor(DayMark::progress, false));
+    QCOMPARE(cornerOf(1, 6), DayMarkBadge::fillColor(DayMark::zero, false));
+    QCOMPARE(cornerOf(0, 7), DayMarkBadge::fillColor(DayMark::zero, false));
+
+    // The marker follows the note.
+    fixture.store->setNote(fixture.alpha, day(13), QString());
+    QTRY_COMPARE(cornerOf(0, 6), DayMarkBadge::fillColor(DayMark::progress, false));
 }
 
 void TestAccessibility::paletteSwitchReachesEveryWidget()

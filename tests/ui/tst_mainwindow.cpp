@@ -8,6 +8,8 @@
 #include "platform/trevalinsavepanel.h"
 #include "platform/trevalinuserdefaults.h"
 #include "support/faultyfilesystem.h"
+#include "platform/trevalinversion.h"
+#include "ui/app/aboutdialog.h"
 #include "ui/app/erroralert.h"
 #include "ui/app/onboardingsheet.h"
 #include "ui/app/plaintext.h"
@@ -27,6 +29,9 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
@@ -250,6 +255,17 @@ struct WindowFixture
 
 } // namespace
 
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void openUrl(const QUrl &url) { urls.append(url); }
+};
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -258,6 +274,7 @@ private Q_SLOTS:
     void initTestCase();
 
     void demoModeShowsTitleAndRows();
+    void helpAboutShowsVersionAndDataFolder();
     void windowSizesItselfToTheMatrix();
     void clickTogglesAndSaves();
     void activationKeysToggle_data();
@@ -294,6 +311,7 @@ private Q_SLOTS:
     void headerAndToolTips();
     void manyProjectsScrollWithPinnedHeader();
     void narrowWindowScrollsHeaderRowsAndFooterTogether();
+    void wideMatrixOpensWithTodayInView();
     void onboardingSheetCannotBeDismissed();
     void settingsOpenOnceAndAreReused();
     void menuCommands();
@@ -303,6 +321,56 @@ private Q_SLOTS:
 void TestMainWindow::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestMainWindow::helpAboutShowsVersionAndDataFolder()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    auto *about = fixture.window->findChild<QAction *>(QStringLiteral("aboutAction"));
+    QVERIFY(about);
+    QCOMPARE(about->text(), QStringLiteral("About Trevalin"));
+    QMenu *help = nullptr;
+    for (QAction *menu : fixture.window->menuBar()->actions()) {
+        if (menu->menu() && menu->menu()->actions().contains(about))
+            help = menu->menu();
+    }
+    QVERIFY(help);
+    QCOMPARE(help->title(), QStringLiteral("&Help"));
+
+    about->trigger();
+    AboutDialog *dialog = fixture.window->aboutDialog();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("About Trevalin"));
+    // The version `trevalin --version` prints.
+    QVERIFY(!trevalinVersion().isEmpty());
+    auto label = [dialog](const char *name) {
+        auto *found = dialog->findChild<QLabel *>(QLatin1String(name));
+        return found ? found->text() : QStringLiteral("<missing>");
+    };
+    QCOMPARE(label("aboutVersion"), QStringLiteral("Version ") + trevalinVersion());
+    QCOMPARE(label("aboutLicence"), QStringLiteral("Free software under the MIT License."));
+    const QString folder = QFileInfo(fixture.dataPath()).absolutePath();
+    QCOMPARE(label("aboutFolder"), QDir::toNativeSeparators(folder));
+
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "openUrl");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "openUrl");
+    auto *open = dialog->findChild<QPushButton *>(QStringLiteral("aboutOpenFolder"));
+    auto *helpButton = dialog->findChild<QPushButton *>(QStringLiteral("aboutHelp"));
+    QVERIFY(open && helpButton);
+    open->click();
+    helpButton->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(recorder.urls.size(), 2);
+    QCOMPARE(recorder.urls.at(0), QUrl::fromLocalFile(folder));
+    QCOMPARE(recorder.urls.at(1).host(), QStringLiteral("trevalin.app"));
+    QCOMPARE(recorder.urls.at(1).path(), QStringLiteral("/help/"));
+    // Opening it again shows the same window.
+    about->trigger();
+    QCOMPARE(fixture.window->aboutDialog(), dialog);
 }
 
 void TestMainWindow::demoModeShowsTitleAndRows()
@@ -1140,8 +1208,10 @@ void TestMainWindow::cellAccessibility_data()
 {
     QTest::addColumn<int>("dayOfMonth");
     QTest::addColumn<QString>("value");
-    QTest::newRow("progress with note") << 13 << QStringLiteral("1, Made progress, has note");
-    QTest::newRow("zero without note") << 14 << QStringLiteral("0, Zero day");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("progress with note") << 13 << QStringLiteral("1, Made progress, has note")
+                                        << QStringLiteral("Made progress. Note: Met the team");
+    QTest::newRow("zero without note") << 14 << QStringLiteral("0, Zero day") << QStringLiteral("Zero day");
 }
 
 void TestMainWindow::cellAccessibility()
@@ -1159,7 +1229,8 @@ void TestMainWindow::cellAccessibility()
     const QString date = QLocale().toString(QDate(2026, 12, dayOfMonth), QLocale::LongFormat);
     QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("Alpha, ") + date);
     QTEST(cell->text(QAccessible::Value), "value");
-    QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("Switches between zero day and made progress."));
+    QTEST(cell->text(QAccessible::Description), "description");
+    QCOMPARE(cell->text(QAccessible::Help), QStringLiteral("Switches between zero day and made progress."));
     QCOMPARE(matrix->indexOfChild(cell), 1 + (dayOfMonth - 7));
     QCOMPARE(cell->rect().center(),
         fixture.rows()->mapToGlobal(fixture.cellCenter(0, dayOfMonth - 7)));
@@ -1185,7 +1256,10 @@ void TestMainWindow::headerAndToolTips()
     TimelineHeader *header = fixture.view()->header();
     QCOMPARE(header->geometry().topLeft(), QPoint(0, 0));
     QCOMPARE(header->height(), 62);
-    QCOMPARE(header->width(), qMin(905, fixture.view()->width()));
+    // The dates end where the rows do, clear of the vertical scroll bar.
+    QCOMPARE(header->width(), fixture.rows()->width());
+    if (fixture.view()->verticalBar()->isVisible())
+        QVERIFY(header->geometry().right() < fixture.view()->verticalBar()->geometry().left());
     QCOMPARE(header->projectTitle(), QStringLiteral("PROJECT"));
     // Column 7 is today: its combined text carries the tag; the next one not.
     QVERIFY(header->dateAccessibleText(7).endsWith(QStringLiteral("14 TODAY")));
@@ -1264,6 +1338,34 @@ void TestMainWindow::narrowWindowScrollsHeaderRowsAndFooterTogether()
     QCOMPARE(view->noteFooter()->editor()->x(), 215 - 200);
 }
 
+// 31 days each side do not fit the offscreen screen: the matrix opens
+// scrolled just far enough to show today whole, until the user scrolls.
+void TestMainWindow::wideMatrixOpensWithTodayInView()
+{
+    WindowFixture fixture;
+    TrevalinConfig config = defaultConfiguration(fixture.dataPath());
+    config.onboardingCompleted = true;
+    config.calendar.pastDays = 31;
+    config.calendar.futureDays = 31;
+    const TrevalinDocument document = fixture.sampleDocument();
+    config.categories = document.categories;
+    fixture.store = std::make_unique<TrevalinStore>(document, config, true, fixture.environment());
+    fixture.openWindow();
+    settle();
+    TrevalinView *view = fixture.view();
+    QVERIFY(view->currentLayout().horizontalScroll);
+    // Column 31 is today.
+    QVERIFY(fixture.rows()->rect().contains(fixture.rows()->cellRect(0, 31)));
+    QVERIFY(view->header()->columnRect(31).right() <= view->header()->rect().right());
+    QVERIFY(view->horizontalBar()->value() > 0);
+
+    // Once the user scrolls, a new layout leaves the view where it is.
+    view->horizontalBar()->setValue(0);
+    fixture.window->resize(fixture.window->width() - 40, fixture.window->height());
+    settle();
+    QCOMPARE(view->horizontalBar()->value(), 0);
+}
+
 void TestMainWindow::onboardingSheetCannotBeDismissed()
 {
     WindowFixture fixture;
@@ -1304,8 +1406,10 @@ void TestMainWindow::settingsOpenOnceAndAreReused()
     QVERIFY(settings);
     QTRY_VERIFY(settings->isVisible());
     QVERIFY(settings->isWindow());
-    QVERIFY(settings->minimumWidth() >= 620);
-    QVERIFY(settings->minimumHeight() >= 430);
+    // It can shrink into a small screen, and grow.
+    QCOMPARE(settings->minimumSize(),
+        QSize(TrevalinSettingsView::smallestWidth, TrevalinSettingsView::smallestHeight));
+    QVERIFY(settings->maximumWidth() > TrevalinSettingsView::contentWidth);
     settings->close();
     fixture.window->settingsAction()->trigger();
     QCOMPARE(fixture.window->settingsView(), settings.data());

@@ -36,6 +36,9 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -168,9 +171,12 @@ private Q_SLOTS:
         auto store = fixture.start();
         TrevalinSettingsView view(store.get());
         view.show();
-        QCOMPARE(view.size(), QSize(800, 530));
+        // As designed, where the screen has room.
+        const QSize room = view.screen()->availableGeometry().size() - (view.frameGeometry().size() - view.size());
+        QCOMPARE(view.size(), QSize(800, 530).boundedTo(room));
+        // It grows with the window.
         view.resize(1100, 800);
-        QCOMPARE(view.size(), QSize(800, 530));
+        QCOMPARE(view.size(), QSize(1100, 800));
         QCOMPARE(view.windowTitle(), QStringLiteral("Trevalin Settings"));
 
         QTabWidget *tabs = view.tabs();
@@ -181,6 +187,55 @@ private Q_SLOTS:
         for (int index = 0; index < 3; ++index)
             QVERIFY(!tabs->tabIcon(index).isNull());
         QCOMPARE(tabs->currentIndex(), 0);
+    }
+
+    // On a screen smaller than the window, it shrinks into the screen and
+    // every tab scrolls, its wrapped texts shown whole.
+    void windowFitsTheScreenAndWrapsTexts_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::newRow("roomy") << QRect(0, 0, 1400, 900);
+        QTest::newRow("half of 1400x900 at scale 2") << QRect(0, 0, 700, 450);
+        QTest::newRow("offset panel") << QRect(60, 30, 520, 340);
+    }
+    void windowFitsTheScreenAndWrapsTexts()
+    {
+        QFETCH(QRect, available);
+        SettingsFixture fixture;
+        auto store = fixture.start();
+        TrevalinSettingsView view(store.get());
+        view.move(available.right() - 200, available.bottom() - 100);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QSize before = view.size();
+        view.fitInto(available);
+        QVERIFY2(available.contains(view.frameGeometry()),
+            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(view.x()).arg(view.y()).arg(view.width()).arg(view.height())));
+        QVERIFY(view.width() >= qMin(TrevalinSettingsView::smallestWidth, available.width()));
+        if (available.size().expandedTo(before) == available.size())
+            QCOMPARE(view.size(), before);
+
+        for (int tab = 0; tab < view.tabs()->count(); ++tab) {
+            view.tabs()->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            auto *area = qobject_cast<QScrollArea *>(view.tabs()->currentWidget());
+            QVERIFY(area);
+            // As wide as the window, or as its columns need and then scrolling sideways.
+            const int needed = area->widget()->minimumSizeHint().width();
+            QCOMPARE(area->widget()->width(), qMax(area->viewport()->width(), needed));
+            QCOMPARE(area->horizontalScrollBar()->maximum(), qMax(0, needed - area->viewport()->width()));
+            for (QLabel *label : area->widget()->findChildren<QLabel *>()) {
+                if (!label->isVisibleTo(area->widget()) || label->text().isEmpty())
+                    continue;
+                if (label->wordWrap()) {
+                    QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                        qPrintable(label->text()));
+                } else {
+                    QVERIFY2(label->width() >= label->sizeHint().width() || label->text().contains(QLatin1Char('/')),
+                        qPrintable(label->text()));
+                }
+            }
+        }
     }
 
     void organizationTabShowsLegendAndAnEmptyEditor()

@@ -1,6 +1,7 @@
 #include "ui/app/trevalinmainwindow.h"
 
 #include "core/trevalinstore.h"
+#include "ui/app/aboutdialog.h"
 #include "ui/app/erroralert.h"
 #include "ui/app/onboardingsheet.h"
 #include "ui/app/plaintext.h"
@@ -132,6 +133,12 @@ void TrevalinMainWindow::buildMenus()
     m_fullScreenAction->setObjectName(QStringLiteral("fullScreenAction"));
     m_fullScreenAction->setShortcuts({ QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F) });
     connect(m_fullScreenAction, &QAction::triggered, this, &TrevalinMainWindow::toggleFullScreenOfActiveWindow);
+    m_helpMenu = menuBar()->addMenu(QString());
+    m_aboutAction = m_helpMenu->addAction(QString());
+    m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
+    m_aboutAction->setMenuRole(QAction::AboutRole);
+    connect(m_aboutAction, &QAction::triggered, this, &TrevalinMainWindow::openAbout);
+
     // Shortcuts keep working while the menu bar is hidden (full screen).
     addActions({ m_exportAction, m_settingsAction, m_quitAction, m_fullScreenAction });
 
@@ -184,6 +191,8 @@ void TrevalinMainWindow::updateTexts()
     // Menu names come from the desktop's conventions, not the catalog.
     m_fileMenu->setTitle(tr("&File"));
     m_viewMenu->setTitle(tr("&View"));
+    m_helpMenu->setTitle(tr("&Help"));
+    m_aboutAction->setText(menuText(m_store->text(QStringLiteral("command.about"))));
     m_settingsAction->setText(tr("Settings…"));
     m_quitAction->setText(tr("&Quit"));
     m_exportAction->setText(menuText(m_store->text(QStringLiteral("command.export"))));
@@ -214,6 +223,20 @@ void TrevalinMainWindow::openSettings()
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();
+}
+
+AboutDialog *TrevalinMainWindow::aboutDialog() const
+{
+    return m_about;
+}
+
+void TrevalinMainWindow::openAbout()
+{
+    if (!m_about)
+        m_about = new AboutDialog(m_store, this);
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
 }
 
 void TrevalinMainWindow::toggleFullScreenOfActiveWindow()

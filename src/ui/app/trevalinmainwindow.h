@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class AboutDialog;
 class ErrorAlert;
 #include "ui/app/onboardingsheet.h"
 class QAction;
@@ -38,6 +39,8 @@ public:
 
     // Opens the one settings window, creating it the first time.
     void openSettings();
+    void openAbout();
+    AboutDialog *aboutDialog() const;
     // Full screen on and off for whichever window is active; nothing without one.
     static void toggleFullScreenOfActiveWindow();
 
@@ -56,6 +59,9 @@ private:
     QPointer<TrevalinSettingsView> m_settings;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_viewMenu = nullptr;
+    QMenu *m_helpMenu = nullptr;
+    QAction *m_aboutAction = nullptr;
+    QPointer<AboutDialog> m_about;
     QAction *m_exportAction = nullptr;
     QAction *m_settingsAction = nullptr;
     QAction *m_quitAction = nullptr;

@@ -28,10 +28,10 @@ bool DayCell::hasNote(const TrevalinStore &store, const QUuid &projectID, const 
     return entry && !entry->comment.isEmpty();
 }
 
-void DayCell::paint(QPainter *painter, const QRectF &rect, const QDateTime &day, DayMark mark, bool focused,
+void DayCell::paint(QPainter *painter, const QRectF &rect, const QDateTime &day, DayMark mark, Marks marks,
     const TrevalinConfig &config, const QDateTime &now, const QPalette &palette)
 {
-    paint(painter, rect, columnLook(day, config, now, palette), mark, focused, palette);
+    paint(painter, rect, columnLook(day, config, now, palette), mark, marks, palette);
 }
 
 DayCell::ColumnLook DayCell::columnLook(const QDateTime &day, const TrevalinConfig &config, const QDateTime &now,
@@ -50,15 +50,39 @@ DayCell::ColumnLook DayCell::columnLook(const QDateTime &day, const TrevalinConf
     return look;
 }
 
-void DayCell::paint(QPainter *painter, const QRectF &rect, const ColumnLook &look, DayMark mark, bool focused,
+void DayCell::paint(QPainter *painter, const QRectF &rect, const ColumnLook &look, DayMark mark, Marks marks,
     const QPalette &palette)
 {
     // Most columns have no tint; filling with nothing still costs a pass over the cell.
     if (look.tint.alpha() > 0)
         painter->fillRect(rect, look.tint);
-    if (focused)
-        painter->fillRect(rect, MatrixStyle::withOpacity(MatrixStyle::primaryLabel(palette), 0.065));
-    DayMarkBadge::paint(painter, rect, mark, isDarkAppearance(palette));
+    const bool dark = isDarkAppearance(palette);
+    DayMarkBadge::paint(painter, rect, mark, dark);
+    if (marks.noted || marks.focused) {
+        const qreal side = qMin<qreal>(DayMarkBadge::badgeSize, qMin(rect.width(), rect.height()));
+        QRectF badge(0, 0, side, side);
+        badge.moveCenter(rect.center());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (marks.noted) {
+            // A dot in the badge's top-right corner, in the colour of its digit.
+            const qreal radius = 2.5;
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(DayMarkBadge::textColor(mark, dark));
+            painter->drawEllipse(QPointF(badge.right() - 7, badge.top() + 7), radius, radius);
+        }
+        if (marks.focused) {
+            // Right outside the badge, so it meets the badge and the cell's background.
+            const QColor behind = MatrixStyle::composite(look.tint, MatrixStyle::textBackground(palette));
+            const QColor ring = MatrixStyle::focusRing(palette, { behind, DayMarkBadge::fillColor(mark, dark) });
+            const qreal half = focusRingWidth / 2;
+            painter->setPen(QPen(ring, focusRingWidth));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(badge.adjusted(-half, -half, half, half), DayMarkBadge::cornerRadius + half,
+                DayMarkBadge::cornerRadius + half);
+        }
+        painter->restore();
+    }
     painter->fillRect(QRectF(rect.left(), rect.top(), look.dividerWidth, rect.height()), look.divider);
 }
 
@@ -93,6 +117,17 @@ QString DayCell::accessibleValue(const TrevalinStore &store, DayMark mark, bool 
 QString DayCell::accessibleHint(const TrevalinStore &store)
 {
     return store.text(QStringLiteral("mac.cell.mark.toggle.hint"));
+}
+
+QString DayCell::accessibleDescription(const TrevalinStore &store, const QUuid &projectID, const QDateTime &day,
+    DayMark mark)
+{
+    const QString state = toolTip(store, mark);
+    const std::optional<DayEntry> entry = store.dayEntry(projectID, day);
+    if (!entry || entry->comment.isEmpty())
+        return state;
+    return store.text(QStringLiteral("cell.note.accessibility"),
+        { { QStringLiteral("state"), state }, { QStringLiteral("note"), entry->comment } });
 }
 
 void DayCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const TrackedProject &project,

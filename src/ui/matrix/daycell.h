@@ -24,7 +24,13 @@ public:
     static CellSelection identity(const QUuid &projectID, const QDateTime &day);
     static bool hasNote(const TrevalinStore &store, const QUuid &projectID, const QDateTime &day);
 
-    static void paint(QPainter *painter, const QRectF &rect, const QDateTime &day, DayMark mark, bool focused,
+    // What is drawn over a cell's mark.
+    struct Marks
+    {
+        bool focused = false; // keyboard focus: a ring around the badge
+        bool noted = false;   // the day has a note: a dot in the badge's corner
+    };
+    static void paint(QPainter *painter, const QRectF &rect, const QDateTime &day, DayMark mark, Marks marks,
         const TrevalinConfig &config, const QDateTime &now, const QPalette &palette);
 
     // How a day column looks behind its marks. It is the same in every row,
@@ -38,8 +44,9 @@ public:
     };
     static ColumnLook columnLook(const QDateTime &day, const TrevalinConfig &config, const QDateTime &now,
         const QPalette &palette);
-    static void paint(QPainter *painter, const QRectF &rect, const ColumnLook &look, DayMark mark, bool focused,
+    static void paint(QPainter *painter, const QRectF &rect, const ColumnLook &look, DayMark mark, Marks marks,
         const QPalette &palette);
+    static constexpr qreal focusRingWidth = 2;
     // The leading divider of a day column (also drawn by the open add row).
     static void paintDivider(QPainter *painter, const QRectF &rect, const QDateTime &day, const TrevalinConfig &config,
         const QDateTime &now, const QPalette &palette);
@@ -48,6 +55,10 @@ public:
     static QString accessibleName(const TrevalinStore &store, const TrackedProject &project, const QDateTime &day);
     static QString accessibleValue(const TrevalinStore &store, DayMark mark, bool hasNote);
     static QString accessibleHint(const TrevalinStore &store);
+    // The mark in words and the note, if any: read after the name. The
+    // checked state says the same, but not every reader voices it on a cell.
+    static QString accessibleDescription(const TrevalinStore &store, const QUuid &projectID, const QDateTime &day,
+        DayMark mark);
 
     struct MenuActions
     {

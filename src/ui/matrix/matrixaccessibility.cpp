@@ -39,3 +39,18 @@ void notifyMatrixCellFocused(MatrixRowsView *rows, int row, int column)
         QAccessible::updateAccessibility(&event);
     }
 }
+
+void notifyMatrixCellMarkChanged(MatrixRowsView *rows, int row, int column)
+{
+    if (!QAccessible::isActive())
+        return;
+    auto *owner = dynamic_cast<MatrixRowsAccessible *>(QAccessible::queryAccessibleInterface(rows));
+    if (!owner)
+        return;
+    if (QAccessibleInterface *item = owner->itemAt(row, column)) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(item, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}

@@ -6,3 +6,5 @@ class MatrixRowsView;
 void installMatrixAccessibility();
 // Tells screen readers which day cell has the keyboard focus now.
 void notifyMatrixCellFocused(MatrixRowsView *rows, int row, int column);
+// Tells screen readers that a day cell's mark (its checked state) switched.
+void notifyMatrixCellMarkChanged(MatrixRowsView *rows, int row, int column);

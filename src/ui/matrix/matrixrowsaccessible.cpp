@@ -4,6 +4,7 @@
 #include "ui/matrix/daycell.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/projectcell.h"
+#include "ui/matrix/timelineheader.h"
 #include "ui/matrix/trevalinview.h"
 
 MatrixRowsAccessible::MatrixRowsAccessible(MatrixRowsView *view)
@@ -119,6 +120,7 @@ QString MatrixRowsAccessible::itemText(int index, QAccessible::Text text) const
     case QAccessible::Value:
         return DayCell::accessibleValue(store, store.dayMark(project, day), DayCell::hasNote(store, project.id, day));
     case QAccessible::Description:
+        return DayCell::accessibleDescription(store, project.id, day, store.dayMark(project, day));
     case QAccessible::Help:
         return DayCell::accessibleHint(store);
     default:
@@ -155,7 +157,11 @@ QAccessible::State MatrixRowsAccessible::itemState(int index) const
         return state;
     state.focusable = true;
     state.selectable = true;
-    const CellSelection cell = DayCell::identity(view->rows().at(row).id, view->dates().at(column));
+    // The mark is a check: screen readers say "checked" for a day with progress.
+    const TrackedProject &project = view->rows().at(row);
+    state.checkable = true;
+    state.checked = view->store()->dayMark(project, view->dates().at(column)) == DayMark::progress;
+    const CellSelection cell = DayCell::identity(project.id, view->dates().at(column));
     state.focused = view->hasFocus() && view->view()->focusedCell() == cell;
     state.selected = view->store()->selection() == cell;
     return state;
@@ -181,4 +187,163 @@ void MatrixRowsAccessible::doItemAction(int index, const QString &actionName)
     if (actionName == QAccessibleActionInterface::pressAction()
         || actionName == QAccessibleActionInterface::toggleAction())
         view->toggle(DayCell::identity(view->rows().at(row).id, view->dates().at(column)));
+}
+
+void *MatrixRowsAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TableInterface)
+        return static_cast<QAccessibleTableInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+bool MatrixRowsAccessible::isItemTableCell(int index) const
+{
+    return index % columnsPerRow() != 0;
+}
+
+int MatrixRowsAccessible::itemRowIndex(int index) const
+{
+    return index / columnsPerRow();
+}
+
+int MatrixRowsAccessible::itemColumnIndex(int index) const
+{
+    return index % columnsPerRow() - 1;
+}
+
+QList<QAccessibleInterface *> MatrixRowsAccessible::itemRowHeaders(int index) const
+{
+    return { m_items.item(index - index % columnsPerRow()) };
+}
+
+QList<QAccessibleInterface *> MatrixRowsAccessible::itemColumnHeaders(int index) const
+{
+    // The date header is a widget of its own above the scrolling rows.
+    QAccessibleInterface *header = QAccessible::queryAccessibleInterface(rowsView()->view()->header());
+    if (!header)
+        return {};
+    QAccessibleInterface *date = header->child(itemColumnIndex(index) + 1);
+    return date ? QList<QAccessibleInterface *> { date } : QList<QAccessibleInterface *>();
+}
+
+QAccessibleInterface *MatrixRowsAccessible::caption() const
+{
+    return nullptr;
+}
+
+QAccessibleInterface *MatrixRowsAccessible::summary() const
+{
+    return nullptr;
+}
+
+QAccessibleInterface *MatrixRowsAccessible::cellAt(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return nullptr;
+    return m_items.item(itemIndex(row, column));
+}
+
+std::optional<QPair<int, int>> MatrixRowsAccessible::selectedCell() const
+{
+    const std::optional<CellSelection> &selection = rowsView()->store()->selection();
+    if (!selection)
+        return std::nullopt;
+    const int row = rowsView()->rowOf(selection->projectID);
+    const int column = rowsView()->columnOf(selection->day);
+    if (row < 0 || column < 0)
+        return std::nullopt;
+    return QPair<int, int>(row, column);
+}
+
+int MatrixRowsAccessible::selectedCellCount() const
+{
+    return selectedCell() ? 1 : 0;
+}
+
+QList<QAccessibleInterface *> MatrixRowsAccessible::selectedCells() const
+{
+    const std::optional<QPair<int, int>> cell = selectedCell();
+    if (!cell)
+        return {};
+    return { cellAt(cell->first, cell->second) };
+}
+
+QString MatrixRowsAccessible::columnDescription(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return {};
+    return rowsView()->view()->header()->dateAccessibleText(column);
+}
+
+QString MatrixRowsAccessible::rowDescription(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return rowsView()->rows().at(row).name;
+}
+
+int MatrixRowsAccessible::selectedColumnCount() const
+{
+    return 0;
+}
+
+int MatrixRowsAccessible::selectedRowCount() const
+{
+    return 0;
+}
+
+int MatrixRowsAccessible::columnCount() const
+{
+    return columnsPerRow() - 1;
+}
+
+int MatrixRowsAccessible::rowCount() const
+{
+    return int(rowsView()->rows().size());
+}
+
+QList<int> MatrixRowsAccessible::selectedColumns() const
+{
+    return {};
+}
+
+QList<int> MatrixRowsAccessible::selectedRows() const
+{
+    return {};
+}
+
+bool MatrixRowsAccessible::isColumnSelected(int) const
+{
+    return false;
+}
+
+bool MatrixRowsAccessible::isRowSelected(int) const
+{
+    return false;
+}
+
+// One cell is selected at a time; whole rows and columns never are.
+bool MatrixRowsAccessible::selectRow(int)
+{
+    return false;
+}
+
+bool MatrixRowsAccessible::selectColumn(int)
+{
+    return false;
+}
+
+bool MatrixRowsAccessible::unselectRow(int)
+{
+    return false;
+}
+
+bool MatrixRowsAccessible::unselectColumn(int)
+{
+    return false;
+}
+
+void MatrixRowsAccessible::modelChange(QAccessibleTableModelChangeEvent *)
+{
+    m_items.clear();
 }

@@ -6,6 +6,7 @@
 #include "ui/matrix/daycell.h"
 #include "ui/matrix/inlineaddprojectrow.h"
 #include "ui/matrix/inlinenamefield.h"
+#include "ui/matrix/matrixaccessibility.h"
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixstyle.h"
 #include "ui/matrix/projectcell.h"
@@ -183,6 +184,7 @@ void MatrixRowsView::toggle(const CellSelection &cell)
 {
     m_view->setFocusedCell(cell);
     m_store->toggleDayMark(cell.projectID, cell.day);
+    notifyMatrixCellMarkChanged(this, rowOf(cell.projectID), columnOf(cell.day));
 }
 
 void MatrixRowsView::placeChildren()

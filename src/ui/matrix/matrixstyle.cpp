@@ -4,12 +4,54 @@
 
 #include <QPalette>
 
+#include <cmath>
+
 namespace MatrixStyle {
 
 QColor withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(color.alphaF() * opacity);
     return color;
+}
+
+qreal contrast(const QColor &first, const QColor &second)
+{
+    auto luminance = [](const QColor &color) {
+        auto channel = [](qreal value) {
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const qreal a = luminance(first) + 0.05;
+    const qreal b = luminance(second) + 0.05;
+    return a > b ? a / b : b / a;
+}
+
+QColor composite(const QColor &top, const QColor &bottom)
+{
+    const qreal alpha = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * alpha + bottom.redF() * (1 - alpha)),
+        float(top.greenF() * alpha + bottom.greenF() * (1 - alpha)),
+        float(top.blueF() * alpha + bottom.blueF() * (1 - alpha)));
+}
+
+QColor focusRing(const QPalette &palette, const QList<QColor> &neighbours)
+{
+    for (QColor candidate : { palette.color(QPalette::Highlight), palette.color(QPalette::Text) }) {
+        candidate.setAlpha(255);
+        bool standsOut = true;
+        for (const QColor &neighbour : neighbours)
+            standsOut = standsOut && contrast(candidate, neighbour) >= 3.0;
+        if (standsOut)
+            return candidate;
+    }
+    // Neither reaches 3:1 (a theme with low-contrast text): the stronger of black and white.
+    qreal black = 100, white = 100;
+    for (const QColor &neighbour : neighbours) {
+        black = qMin(black, contrast(Qt::black, neighbour));
+        white = qMin(white, contrast(Qt::white, neighbour));
+    }
+    return black >= white ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 QColor primaryLabel(const QPalette &palette)

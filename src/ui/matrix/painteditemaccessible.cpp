@@ -80,6 +80,8 @@ void *PaintedItemAccessible::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::ActionInterface)
         return static_cast<QAccessibleActionInterface *>(this);
+    if (type == QAccessible::TableCellInterface && isValid() && m_source->isItemTableCell(m_index))
+        return static_cast<QAccessibleTableCellInterface *>(this);
     return nullptr;
 }
 
@@ -97,4 +99,44 @@ void PaintedItemAccessible::doAction(const QString &actionName)
 QStringList PaintedItemAccessible::keyBindingsForAction(const QString &) const
 {
     return {};
+}
+
+bool PaintedItemAccessible::isSelected() const
+{
+    return state().selected;
+}
+
+QList<QAccessibleInterface *> PaintedItemAccessible::columnHeaderCells() const
+{
+    return isValid() ? m_source->itemColumnHeaders(m_index) : QList<QAccessibleInterface *>();
+}
+
+QList<QAccessibleInterface *> PaintedItemAccessible::rowHeaderCells() const
+{
+    return isValid() ? m_source->itemRowHeaders(m_index) : QList<QAccessibleInterface *>();
+}
+
+int PaintedItemAccessible::columnIndex() const
+{
+    return isValid() ? m_source->itemColumnIndex(m_index) : -1;
+}
+
+int PaintedItemAccessible::rowIndex() const
+{
+    return isValid() ? m_source->itemRowIndex(m_index) : -1;
+}
+
+int PaintedItemAccessible::columnExtent() const
+{
+    return 1;
+}
+
+int PaintedItemAccessible::rowExtent() const
+{
+    return 1;
+}
+
+QAccessibleInterface *PaintedItemAccessible::table() const
+{
+    return m_parent;
 }

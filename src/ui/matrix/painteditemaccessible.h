@@ -7,7 +7,9 @@ class PaintedItemSource;
 
 // One painted item (a day cell, a project name, a date) as an element of
 // its own for screen readers.
-class PaintedItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+class PaintedItemAccessible final : public QAccessibleInterface,
+                                    public QAccessibleActionInterface,
+                                    public QAccessibleTableCellInterface
 {
 public:
     PaintedItemAccessible(QAccessibleInterface *parent, PaintedItemSource *source, int index);
@@ -33,6 +35,15 @@ public:
     QStringList actionNames() const override;
     void doAction(const QString &actionName) override;
     QStringList keyBindingsForAction(const QString &actionName) const override;
+
+    bool isSelected() const override;
+    QList<QAccessibleInterface *> columnHeaderCells() const override;
+    QList<QAccessibleInterface *> rowHeaderCells() const override;
+    int columnIndex() const override;
+    int rowIndex() const override;
+    int columnExtent() const override;
+    int rowExtent() const override;
+    QAccessibleInterface *table() const override;
 
 private:
     QAccessibleInterface *m_parent;

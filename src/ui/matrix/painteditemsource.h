@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QAccessibleInterface;
+
 // What a custom-painted widget tells the accessibility layer about the
 // items it paints, addressed by index. Implemented by the widget's own
 // accessible interface; PaintedItemAccessible forwards to it.
@@ -19,4 +21,12 @@ public:
     virtual QAccessible::State itemState(int index) const = 0;
     virtual QStringList itemActionNames(int index) const = 0;
     virtual void doItemAction(int index, const QString &actionName) = 0;
+
+    // Items that are cells of a table: their place and headers. The table
+    // is the interface that owns the items.
+    virtual bool isItemTableCell(int) const { return false; }
+    virtual int itemRowIndex(int) const { return -1; }
+    virtual int itemColumnIndex(int) const { return -1; }
+    virtual QList<QAccessibleInterface *> itemRowHeaders(int) const { return {}; }
+    virtual QList<QAccessibleInterface *> itemColumnHeaders(int) const { return {}; }
 };

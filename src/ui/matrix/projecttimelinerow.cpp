@@ -28,12 +28,13 @@ void ProjectTimelineRow::paint(QPainter *painter, QPoint origin, const TrackedPr
         if (cell.left() > context.exposed.right())
             break;
         const QDateTime &day = dates.at(column);
+        const DayCell::Marks marks { column == context.focusedColumn, DayCell::hasNote(store, project.id, day) };
         if (column < context.columns.size())
-            DayCell::paint(painter, QRectF(cell), context.columns.at(column), store.dayMark(project, day),
-                column == context.focusedColumn, *context.palette);
+            DayCell::paint(painter, QRectF(cell), context.columns.at(column), store.dayMark(project, day), marks,
+                *context.palette);
         else
-            DayCell::paint(painter, QRectF(cell), day, store.dayMark(project, day), column == context.focusedColumn,
-                config, context.now, *context.palette);
+            DayCell::paint(painter, QRectF(cell), day, store.dayMark(project, day), marks, config, context.now,
+                *context.palette);
     }
     paintBottomLine(painter, origin, int(dates.size()), *context.palette);
 }

@@ -39,6 +39,10 @@ TrevalinView::TrevalinView(TrevalinStore *store, QWidget *parent)
     m_horizontalBar->hide();
     connect(m_verticalBar, &QScrollBar::valueChanged, this, &TrevalinView::applyScrollOffsets);
     connect(m_horizontalBar, &QScrollBar::valueChanged, this, &TrevalinView::applyScrollOffsets);
+    connect(m_horizontalBar, &QScrollBar::valueChanged, this, [this] {
+        if (!m_revealingToday)
+            m_followToday = false;
+    });
 
     m_lastSelection = store->selection();
     m_lastComposing = store->isComposingEmptyNote();
@@ -215,7 +219,8 @@ void TrevalinView::layoutNow()
     const int headerShown = qMin(headerHeight, m_layout.viewportHeight);
     const int rowsShown = qMax(m_layout.viewportHeight - headerShown, 0);
     m_header->setDates(m_dates);
-    m_header->setGeometry(0, 0, frameWidth, headerShown);
+    // Not over the vertical scroll bar's gutter: the dates end where the rows do.
+    m_header->setGeometry(0, 0, rowsWidth, headerShown);
     m_rows->setGeometry(0, headerShown, rowsWidth, rowsShown);
 
     m_verticalBar->setGeometry(rowsWidth, headerShown, m_layout.verticalGutter, rowsShown);
@@ -235,6 +240,8 @@ void TrevalinView::layoutNow()
     m_horizontalBar->setPageStep(qMax(rowsWidth, 1));
     m_horizontalBar->setSingleStep(dayColumnWidth / 2);
     m_horizontalBar->setVisible(m_layout.horizontalScroll);
+    if (m_followToday && m_layout.horizontalScroll)
+        revealToday();
 
     applyScrollOffsets();
     m_footer->sync(days);
@@ -268,8 +275,24 @@ void TrevalinView::scrollByWheel(QWheelEvent *event)
     QCoreApplication::sendEvent(bar, event);
 }
 
+void TrevalinView::revealToday()
+{
+    const QDate today = startOfLocalDay(m_store->now()).date();
+    for (int column = 0; column < m_dates.size(); ++column) {
+        if (m_dates.at(column).toLocalTime().date() != today)
+            continue;
+        // As little as shows today whole, so the names stay in view where they can.
+        const int right = projectColumnWidth + (column + 1) * dayColumnWidth;
+        m_revealingToday = true;
+        m_horizontalBar->setValue(qMax(0, right - m_rows->width()));
+        m_revealingToday = false;
+        return;
+    }
+}
+
 void TrevalinView::scrollToCell(const CellSelection &cell)
 {
+    m_followToday = false;
     const int row = m_rows->rowOf(cell.projectID);
     const int column = m_rows->columnOf(cell.day);
     if (row < 0 || column < 0)

@@ -86,6 +86,7 @@ protected:
 private:
     void scheduleLayout();
     void applyScrollOffsets();
+    void revealToday();
     void onDocumentChanged();
     void onSelectionChanged();
     void applyWindowSize();
@@ -111,6 +112,9 @@ private:
 
     std::optional<CellSelection> m_focusedCell;
     bool m_noteFocused = false;
+    // Until the user or the keyboard scrolls, the matrix keeps today in view.
+    bool m_followToday = true;
+    bool m_revealingToday = false;
     std::optional<CellSelection> m_noteReturnSelection;
     // What the store published last, to tell which of the two changed.
     std::optional<CellSelection> m_lastSelection;

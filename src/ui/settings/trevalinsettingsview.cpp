@@ -7,8 +7,28 @@
 #include "ui/settings/storagesettingstab.h"
 #include "ui/settings/textstyle.h"
 
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// A tab's content in a scroll area: its width follows the window, so texts
+// wrap instead of running off; narrower than its columns need, it scrolls
+// sideways too.
+QScrollArea *scrolling(QWidget *content, QWidget *parent)
+{
+    auto *area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    area->setBackgroundRole(QPalette::Window);
+    return area;
+}
+
+} // namespace
 
 TrevalinSettingsView::TrevalinSettingsView(TrevalinStore *store, QWidget *parent)
     : QWidget(parent), m_store(store)
@@ -21,15 +41,15 @@ TrevalinSettingsView::TrevalinSettingsView(TrevalinStore *store, QWidget *parent
     m_organization = new OrganizationSettingsTab(store, m_tabs);
     m_advanced = new AdvancedSettingsTab(store, m_tabs);
     m_storage = new StorageSettingsTab(store, m_tabs);
-    m_tabs->addTab(m_organization, symbolIcon(QStringLiteral("square.grid.2x2")), QString());
-    m_tabs->addTab(m_advanced, symbolIcon(QStringLiteral("slider.horizontal.3")), QString());
-    m_tabs->addTab(m_storage, symbolIcon(QStringLiteral("externaldrive")), QString());
+    m_tabs->addTab(scrolling(m_organization, m_tabs), symbolIcon(QStringLiteral("square.grid.2x2")), QString());
+    m_tabs->addTab(scrolling(m_advanced, m_tabs), symbolIcon(QStringLiteral("slider.horizontal.3")), QString());
+    m_tabs->addTab(scrolling(m_storage, m_tabs), symbolIcon(QStringLiteral("externaldrive")), QString());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
-    // The content keeps its size whatever the window around it does.
-    setFixedSize(contentWidth, contentHeight);
+    setMinimumSize(smallestWidth, smallestHeight);
+    resize(sizeHint());
 
     connect(m_store, &TrevalinStore::copyChanged, this, &TrevalinSettingsView::refreshTexts);
     refreshTexts();
@@ -38,6 +58,47 @@ TrevalinSettingsView::TrevalinSettingsView(TrevalinStore *store, QWidget *parent
 void TrevalinSettingsView::setFileReveal(std::shared_ptr<TrevalinFileReveal> reveal)
 {
     m_storage->setFileReveal(std::move(reveal));
+}
+
+QSize TrevalinSettingsView::sizeHint() const
+{
+    // Wide enough for every tab's columns with room for the vertical bar, so
+    // no tab scrolls sideways where the screen allows.
+    int widest = 0;
+    for (const QWidget *tab : { static_cast<const QWidget *>(m_organization), static_cast<const QWidget *>(m_advanced),
+             static_cast<const QWidget *>(m_storage) })
+        widest = qMax(widest, tab->minimumSizeHint().width());
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return { qMax(contentWidth, widest + bar + 2), contentHeight };
+}
+
+void TrevalinSettingsView::fitInto(const QRect &available)
+{
+    if (available.isEmpty())
+        return;
+    // Room for the window manager's frame around it.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize room = available.size() - frame;
+    resize(qBound(qMin(smallestWidth, room.width()), width(), room.width()),
+        qBound(qMin(smallestHeight, room.height()), height(), room.height()));
+    QRect placed = frameGeometry();
+    if (!available.contains(placed)) {
+        placed.moveLeft(qBound(available.left(), placed.left(), available.right() - placed.width() + 1));
+        placed.moveTop(qBound(available.top(), placed.top(), available.bottom() - placed.height() + 1));
+        move(placed.topLeft());
+    }
+}
+
+void TrevalinSettingsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    // The screen it opens on: its parent window's, else its own.
+    const QWidget *anchor = parentWidget() ? parentWidget()->window() : this;
+    if (QScreen *screen = anchor->screen())
+        fitInto(screen->availableGeometry());
 }
 
 void TrevalinSettingsView::refreshTexts()

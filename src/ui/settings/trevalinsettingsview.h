@@ -18,8 +18,12 @@ class TrevalinSettingsView final : public QWidget
     Q_OBJECT
 
 public:
+    // About the size it opens at where the screen has room; it can grow and
+    // shrink, and each tab scrolls when its content does not fit.
     static constexpr int contentWidth = 800;
     static constexpr int contentHeight = 530;
+    static constexpr int smallestWidth = 420;
+    static constexpr int smallestHeight = 300;
 
     explicit TrevalinSettingsView(TrevalinStore *store, QWidget *parent = nullptr);
 
@@ -28,6 +32,12 @@ public:
     AdvancedSettingsTab *advancedTab() const { return m_advanced; }
     StorageSettingsTab *storageTab() const { return m_storage; }
     void setFileReveal(std::shared_ptr<TrevalinFileReveal> reveal);
+    QSize sizeHint() const override;
+    // Sizes and places the window inside the available area of `screen`.
+    void fitInto(const QRect &available);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void refreshTexts();
@@ -37,4 +47,5 @@ private:
     OrganizationSettingsTab *m_organization = nullptr;
     AdvancedSettingsTab *m_advanced = nullptr;
     StorageSettingsTab *m_storage = nullptr;
+    bool m_placed = false;
 };
