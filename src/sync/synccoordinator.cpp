@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 #include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
@@ -68,6 +69,11 @@ QString oneLine(QString text)
 QString SyncCoordinator::computerIDKey()
 {
     return u"TrevalinComputerID"_s;
+}
+
+QString SyncCoordinator::computerMachineKey()
+{
+    return u"TrevalinComputerMachine"_s;
 }
 
 QString SyncCoordinator::localStateFileName()
@@ -164,8 +170,15 @@ void SyncCoordinator::takeNewComputerID()
 {
     m_computerID = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     m_environment.userDefaults->setValue(computerIDKey(), m_computerID);
+    m_environment.userDefaults->setValue(computerMachineKey(), machine());
     m_clock.setComputer(m_computerID);
     m_ownLogBytes = 0;
+}
+
+QString SyncCoordinator::machine() const
+{
+    // machineUniqueId reads /etc/machine-id; the host name tells apart clones that share it.
+    return QString::fromLatin1(QSysInfo::machineUniqueId()) + u' ' + m_environment.hostName;
 }
 
 void SyncCoordinator::loadLocalState()
@@ -243,15 +256,22 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
 {
     m_readProblem.clear();
     loadLocalState();
-    // Entries under this computer's id that it did not write: a copied home
-    // folder or a restored backup writes there too, so this computer moves on.
-    if (const std::optional<TrevalinFileVersion> own = folder.fileVersion(ownLog());
-        own && (!m_joined || own->size > m_ownLogBytes)) {
+    // The id was made on another machine: a copied home folder, which must
+    // not write under the original's id. On the same machine, entries beyond
+    // the saved size are this computer's own, appended before it was killed.
+    // Without a machine noted (an older version) longer means copied.
+    const QString madeOn = m_environment.userDefaults->value(computerMachineKey()).toString();
+    const std::optional<TrevalinFileVersion> own = folder.fileVersion(ownLog());
+    const bool copied = madeOn.isEmpty() ? own && (!m_joined || own->size > m_ownLogBytes) : madeOn != machine();
+    if (copied || (own && !m_joined)) {
         const QString previous = ownLog();
         const qint64 written = m_joined ? m_ownLogBytes : 0;
         takeNewComputerID();
         // What this computer wrote there is its history; the rest is news.
-        m_savedOffsets.insert(previous, written);
+        if (own)
+            m_savedOffsets.insert(previous, std::min(written, own->size));
+    } else if (madeOn.isEmpty()) {
+        m_environment.userDefaults->setValue(computerMachineKey(), machine());
     }
 
     const bool fresh = !m_joined;

@@ -57,6 +57,7 @@ public:
     enum class JoinChoice { mergeBoth, keepThisComputer, useSyncFolder };
 
     static QString computerIDKey();         // "TrevalinComputerID"
+    static QString computerMachineKey();    // "TrevalinComputerMachine": where the id was made
     static QString localStateFileName();    // "TrevalinSyncState.json"
     static QString overwrittenFileName();   // "Overwritten Changes.md"
 
@@ -107,6 +108,8 @@ private:
     void loadLocalState();
     void saveLocalState();
     void takeNewComputerID();
+    // This machine: its unique id and host name.
+    QString machine() const;
     QString ownFolder() const;
     QString ownLog() const;
     QStringList listLogs(const ConfinedFolder &folder) const;

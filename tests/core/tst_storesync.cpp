@@ -33,12 +33,13 @@ struct Computer : StoreFixture
         defaults->setValue(u"TrevalinSyncFolder"_s, syncFolder);
     }
 
-    std::unique_ptr<TrevalinStore> start() const
+    // `hostName` names the machine: a copy of the home folder elsewhere runs under another.
+    std::unique_ptr<TrevalinStore> start(const QString &hostName = u"test computer"_s) const
     {
         TrevalinStoreEnvironment environment = this->environment();
         environment.syncRetryDelays = { 20ms };
         environment.syncDiscoveryDelays = { 20ms };
-        environment.hostName = u"test computer"_s;
+        environment.hostName = hostName;
         return std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, environment);
     }
 
@@ -169,6 +170,7 @@ private Q_SLOTS:
     void logsAsFileSyncServicesLeaveThem();
     void deletedLogsAndFolders();
     void copiedHomeFolderTakesANewID();
+    void killedComputerKeepsItsID();
 };
 
 void StoreSyncTest::withoutSyncFolderNothingStarts()
@@ -618,13 +620,46 @@ void StoreSyncTest::copiedHomeFolderTakesANewID()
         HlcStamp { first.clock->now().toMSecsSinceEpoch() + 5'000, 0, id }, {} }));
     log.close();
 
-    a = first.start();
+    a = first.start(u"another machine"_s);
     QVERIFY(first.computerID() != id);
     QCOMPARE(projectNames(*a), (QStringList { u"From the copy"_s, u"Original"_s }));
     QVERIFY(a->addProject(u"After"_s));
     a->requestSyncNow();
     QVERIFY(StoreFixture::read(first.ownLog()).contains("After"));
     QVERIFY(!StoreFixture::read(first.syncFolder + u"/Trevalin/"_s + id + u"/changes.jsonl"_s).contains("After"));
+}
+
+// Killed after appending to its log but before noting how far: the log
+// beyond the noted size is this computer's own, not a copy's.
+void StoreSyncTest::killedComputerKeepsItsID()
+{
+    Computer first;
+    auto a = first.start();
+    QVERIFY(a->addProject(u"Original"_s));
+    a->requestSyncNow();
+    a.reset();
+    const QString id = first.computerID();
+    const QString statePath = first.appFolder() + u'/' + SyncCoordinator::localStateFileName();
+    const QByteArray stateBeforeKill = StoreFixture::read(statePath);
+    QVERIFY(!stateBeforeKill.isEmpty());
+
+    a = first.start();
+    QVERIFY(a->addProject(u"Later"_s));
+    a->requestSyncNow();
+    a.reset();
+    const QByteArray logBeforeRestart = StoreFixture::read(first.ownLog());
+    QVERIFY(logBeforeRestart.contains("Later"));
+    first.write(statePath, stateBeforeKill); // the size of the log was never saved
+
+    a = first.start();
+    QCOMPARE(first.computerID(), id);
+    QCOMPARE(projectNames(*a), (QStringList { u"Later"_s, u"Original"_s }));
+    QCOMPARE(QDir(first.syncFolder + u"/Trevalin"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList { id });
+    QVERIFY(a->addProject(u"After"_s));
+    a->requestSyncNow();
+    const QByteArray log = StoreFixture::read(first.ownLog());
+    QVERIFY(log.startsWith(logBeforeRestart));
+    QVERIFY(log.contains("After"));
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)
