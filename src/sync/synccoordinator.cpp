@@ -169,8 +169,10 @@ QString SyncCoordinator::ownLog() const
 void SyncCoordinator::takeNewComputerID()
 {
     m_computerID = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    m_environment.userDefaults->setValue(computerIDKey(), m_computerID);
-    m_environment.userDefaults->setValue(computerMachineKey(), machine());
+    if (!m_environment.readOnly) {
+        m_environment.userDefaults->setValue(computerIDKey(), m_computerID);
+        m_environment.userDefaults->setValue(computerMachineKey(), machine());
+    }
     m_clock.setComputer(m_computerID);
     m_ownLogBytes = 0;
 }
@@ -205,6 +207,8 @@ void SyncCoordinator::loadLocalState()
 
 void SyncCoordinator::saveLocalState()
 {
+    if (m_environment.readOnly)
+        return;
     QJsonObject offsets;
     for (auto it = m_savedOffsets.cbegin(); it != m_savedOffsets.cend(); ++it)
         offsets.insert(it.key(), double(it.value()));
@@ -270,7 +274,7 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
         // What this computer wrote there is its history; the rest is news.
         if (own)
             m_savedOffsets.insert(previous, std::min(written, own->size));
-    } else if (madeOn.isEmpty()) {
+    } else if (madeOn.isEmpty() && !m_environment.readOnly) {
         m_environment.userDefaults->setValue(computerMachineKey(), machine());
     }
 
@@ -453,7 +457,7 @@ void SyncCoordinator::localStateSaved()
 void SyncCoordinator::flush()
 {
     m_writeTimer.stop();
-    if (m_pending.isEmpty())
+    if (m_pending.isEmpty() || m_environment.readOnly)
         return;
     std::optional<ConfinedFolder> folder = openFolder();
     if (!folder)
@@ -623,6 +627,8 @@ void SyncCoordinator::republishOwnValues(ConfinedFolder &folder)
 {
     // The log was deleted or replaced by a shorter one: write again every
     // value of this computer that still stands, with its own stamp.
+    if (m_environment.readOnly)
+        return;
     QByteArray lines;
     for (auto it = m_replica.fields().cbegin(); it != m_replica.fields().cend(); ++it) {
         if (it.value().stamp.computer == m_computerID)
@@ -711,6 +717,8 @@ void SyncCoordinator::rememberMergedOffsets()
 
 void SyncCoordinator::writeConflictCopies(const SyncedState &state, const QString &label)
 {
+    if (m_environment.readOnly)
+        return;
     TrevalinFileSystem &files = *m_environment.fileSystem;
     const TrevalinResult<TrevalinConfig> configuration = configurationWith(config(), state);
     if (!configuration || !files.createDirectory(m_environment.conflictsFolder))
@@ -745,7 +753,7 @@ QString SyncCoordinator::describeField(const QString &field) const
 
 void SyncCoordinator::listOverwritten(const QList<SyncOverwrite> &overwrites)
 {
-    if (overwrites.isEmpty())
+    if (overwrites.isEmpty() || m_environment.readOnly)
         return;
     TrevalinFileSystem &files = *m_environment.fileSystem;
     const QString path = m_environment.conflictsFolder + u'/' + overwrittenFileName();

@@ -52,6 +52,8 @@ public:
         std::chrono::milliseconds retryDelay { 5'000 };     // after the folder was unavailable
         // Local changes collected before appending: a burst of clicks shares one flush to disk.
         std::chrono::milliseconds writeDelay { 300 };
+        // Merges into memory only: appends nothing, saves no local sync state, keeps the id.
+        bool readOnly = false;
     };
 
     enum class JoinChoice { mergeBoth, keepThisComputer, useSyncFolder };
@@ -85,6 +87,7 @@ public:
     bool isAwaitingJoinChoice() const { return m_awaitingJoin; }
 
     QString syncFolder() const { return m_syncFolder; }
+    bool isReadOnly() const { return m_environment.readOnly; }
     QString computerID() const { return m_computerID; }
     int overwrittenCount() const { return m_overwrittenCount; }
     const TrevalinSyncState &state() const { return m_state; }

@@ -171,6 +171,7 @@ private Q_SLOTS:
     void deletedLogsAndFolders();
     void copiedHomeFolderTakesANewID();
     void killedComputerKeepsItsID();
+    void readingMergesWithoutWriting();
 };
 
 void StoreSyncTest::withoutSyncFolderNothingStarts()
@@ -660,6 +661,51 @@ void StoreSyncTest::killedComputerKeepsItsID()
     const QByteArray log = StoreFixture::read(first.ownLog());
     QVERIFY(log.startsWith(logBeforeRestart));
     QVERIFY(log.contains("After"));
+}
+
+// Every file under `folder`, with its bytes.
+QMap<QString, QByteArray> filesUnder(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, StoreFixture::read(path));
+    }
+    return files;
+}
+
+// What a command that only reads sees: the other computers' logs merged in
+// memory, and not one byte written anywhere.
+void StoreSyncTest::readingMergesWithoutWriting()
+{
+    Computer first;
+    Computer second;
+    {
+        InStep pair = startInStep(first, second, u"Shared"_s);
+        pair.a.reset();
+        QVERIFY(pair.b->renameProject(pair.project, u"Renamed on B"_s));
+        QVERIFY(pair.b->addProject(u"Added on B"_s));
+        pair.b->requestSyncNow();
+    }
+    carry(second, first);
+    const QString id = first.computerID();
+    const QMap<QString, QByteArray> before = filesUnder(first.root.path());
+
+    TrevalinStoreEnvironment environment = first.environment();
+    environment.hostName = u"test computer"_s;
+    environment.quietStartUp = true;
+    {
+        TrevalinStore reader(std::nullopt, std::nullopt, true, environment);
+        QCOMPARE(projectNames(reader), QStringList { u"Shared"_s });
+        reader.startCloudSync(TrevalinStore::SyncAccess::readOnly);
+        QCOMPARE(projectNames(reader), (QStringList { u"Added on B"_s, u"Renamed on B"_s }));
+        reader.requestSyncNow();
+        QCOMPARE(projectNames(reader), (QStringList { u"Added on B"_s, u"Renamed on B"_s }));
+    }
+
+    QCOMPARE(filesUnder(first.root.path()), before);
+    QCOMPARE(first.computerID(), id);
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)
