@@ -7,12 +7,15 @@
 #include "platform/trevalinfilesystem.h"
 #include "platform/trevalinuserdefaults.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -651,8 +654,18 @@ void SyncCoordinator::watch(const ConfinedFolder &folder, const QStringList &log
     const QStringList watched = m_watcher.directories();
     QStringList missing;
     for (const QString &path : std::as_const(wanted)) {
-        if (!watched.contains(path) && QFileInfo(path).isDir())
-            missing.append(path);
+        struct stat status {};
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            continue;
+        // A folder replaced by a rename keeps its path but not its watch,
+        // which follows the old folder to where it went.
+        const QPair<quint64, quint64> identity { quint64(status.st_dev), quint64(status.st_ino) };
+        if (watched.contains(path) && m_watchedFolders.value(path) == identity)
+            continue;
+        if (watched.contains(path))
+            (void)m_watcher.removePath(path);
+        m_watchedFolders.insert(path, identity);
+        missing.append(path);
     }
     if (!missing.isEmpty())
         (void)m_watcher.addPaths(missing);

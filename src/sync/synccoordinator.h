@@ -157,6 +157,7 @@ private:
     QString m_readProblem; // a log that could not be read in the last look
     TrevalinSyncState m_state = TrevalinSyncState::connecting();
     QFileSystemWatcher m_watcher;
+    QHash<QString, QPair<quint64, quint64>> m_watchedFolders; // device and inode when watched
     QTimer m_settleTimer;
     QTimer m_checkTimer;
     QTimer m_retryTimer;

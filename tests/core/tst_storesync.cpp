@@ -172,6 +172,7 @@ private Q_SLOTS:
     void copiedHomeFolderTakesANewID();
     void killedComputerKeepsItsID();
     void readingMergesWithoutWriting();
+    void replacedFolderIsStillWatched();
 };
 
 void StoreSyncTest::withoutSyncFolderNothingStarts()
@@ -706,6 +707,28 @@ void StoreSyncTest::readingMergesWithoutWriting()
 
     QCOMPARE(filesUnder(first.root.path()), before);
     QCOMPARE(first.computerID(), id);
+}
+
+// A service replaces A's folder on B by a renamed copy: the next change in it
+// is noticed by its file event, not only by the slow periodic look.
+void StoreSyncTest::replacedFolderIsStillWatched()
+{
+    Computer first;
+    Computer second;
+    auto [a, b, project] = startInStep(first, second, u"Shared"_s);
+    const QString folder = second.syncFolder + u"/Trevalin/"_s + first.computerID();
+    const QString copy = second.root.path() + u"/copy"_s;
+    QVERIFY(QDir().mkpath(copy));
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        QVERIFY(QFile::copy(folder + u'/' + name, copy + u'/' + name));
+    QVERIFY(QDir().rename(folder, second.root.path() + u"/moved away"_s));
+    QVERIFY(QDir().rename(copy, folder));
+    QTest::qWait(200); // the rename's own event is read
+
+    QVERIFY(a->renameProject(project, u"Renamed on A"_s));
+    a->requestSyncNow();
+    carry(first, second);
+    QTRY_COMPARE_WITH_TIMEOUT(projectNames(*b), QStringList { u"Renamed on A"_s }, 3000);
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)
