@@ -115,6 +115,10 @@ TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bo
     if (!store.persistenceEnabled())
         return TrevalinCommandOutcome::failure(QStringLiteral("This build starts on sample data; commands need the real files."));
 
+    // A command that only reads shows what the other computers' logs say too,
+    // merged in memory; it writes nothing.
+    if (!command.changesData())
+        store.startCloudSync(TrevalinStore::SyncAccess::readOnly);
     CommandRunner runner(store);
     runner.beforeChange = [&store] { store.startCloudSync(); };
     TrevalinCommandOutcome outcome = runner.run(command);

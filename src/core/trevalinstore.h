@@ -154,8 +154,10 @@ public:
     std::optional<QString> resolveDataFileBookmark();
     void dismissError();
 
-    // Sync.
-    void startCloudSync();
+    // Sync. Read-only merges the other computers' changes into memory and
+    // writes nothing: no data file, no log, no local sync state.
+    enum class SyncAccess { readWrite, readOnly };
+    void startCloudSync(SyncAccess access = SyncAccess::readWrite);
     void requestSyncNow();
     // The three answers when this computer and the sync folder hold histories
     // that never met: keep both, keep this computer's, or take the folder's.

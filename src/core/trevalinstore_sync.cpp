@@ -55,7 +55,7 @@ void TrevalinStore::stopCloudSync()
     }
 }
 
-void TrevalinStore::startCloudSync()
+void TrevalinStore::startCloudSync(SyncAccess access)
 {
     const QString folder = syncFolder().trimmed();
     if (!m_persistenceEnabled || m_sync || folder.isEmpty())
@@ -70,6 +70,7 @@ void TrevalinStore::startCloudSync()
     environment.hostName = m_environment.hostName.isEmpty() ? QSysInfo::machineHostName() : m_environment.hostName;
     environment.retryDelay = m_environment.syncRetryDelays.value(0, 5000ms);
     environment.settleDelay = m_environment.syncDiscoveryDelays.value(0, 150ms);
+    environment.readOnly = access == SyncAccess::readOnly;
     m_sync = std::make_unique<SyncCoordinator>(environment, folder);
 
     m_sync->document = [this]() -> const TrevalinDocument & { return m_document; };
@@ -120,6 +121,8 @@ TrevalinResult<void> TrevalinStore::adoptSyncedState(const SyncedState &state)
     if (configChanged)
         publishConfig();
     publishDocument();
+    if (m_sync && m_sync->isReadOnly())
+        return {};
     const TrevalinResult<void> written = writeLocalFiles();
     if (!written)
         showError(syncFailedKey, written.error().description);

@@ -7,11 +7,15 @@
 #include "platform/trevalinfilesystem.h"
 #include "platform/trevalinuserdefaults.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -68,6 +72,11 @@ QString oneLine(QString text)
 QString SyncCoordinator::computerIDKey()
 {
     return u"TrevalinComputerID"_s;
+}
+
+QString SyncCoordinator::computerMachineKey()
+{
+    return u"TrevalinComputerMachine"_s;
 }
 
 QString SyncCoordinator::localStateFileName()
@@ -163,9 +172,18 @@ QString SyncCoordinator::ownLog() const
 void SyncCoordinator::takeNewComputerID()
 {
     m_computerID = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    m_environment.userDefaults->setValue(computerIDKey(), m_computerID);
+    if (!m_environment.readOnly) {
+        m_environment.userDefaults->setValue(computerIDKey(), m_computerID);
+        m_environment.userDefaults->setValue(computerMachineKey(), machine());
+    }
     m_clock.setComputer(m_computerID);
     m_ownLogBytes = 0;
+}
+
+QString SyncCoordinator::machine() const
+{
+    // machineUniqueId reads /etc/machine-id; the host name tells apart clones that share it.
+    return QString::fromLatin1(QSysInfo::machineUniqueId()) + u' ' + m_environment.hostName;
 }
 
 void SyncCoordinator::loadLocalState()
@@ -192,6 +210,8 @@ void SyncCoordinator::loadLocalState()
 
 void SyncCoordinator::saveLocalState()
 {
+    if (m_environment.readOnly)
+        return;
     QJsonObject offsets;
     for (auto it = m_savedOffsets.cbegin(); it != m_savedOffsets.cend(); ++it)
         offsets.insert(it.key(), double(it.value()));
@@ -243,15 +263,22 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
 {
     m_readProblem.clear();
     loadLocalState();
-    // Entries under this computer's id that it did not write: a copied home
-    // folder or a restored backup writes there too, so this computer moves on.
-    if (const std::optional<TrevalinFileVersion> own = folder.fileVersion(ownLog());
-        own && (!m_joined || own->size > m_ownLogBytes)) {
+    // The id was made on another machine: a copied home folder, which must
+    // not write under the original's id. On the same machine, entries beyond
+    // the saved size are this computer's own, appended before it was killed.
+    // Without a machine noted (an older version) longer means copied.
+    const QString madeOn = m_environment.userDefaults->value(computerMachineKey()).toString();
+    const std::optional<TrevalinFileVersion> own = folder.fileVersion(ownLog());
+    const bool copied = madeOn.isEmpty() ? own && (!m_joined || own->size > m_ownLogBytes) : madeOn != machine();
+    if (copied || (own && !m_joined)) {
         const QString previous = ownLog();
         const qint64 written = m_joined ? m_ownLogBytes : 0;
         takeNewComputerID();
         // What this computer wrote there is its history; the rest is news.
-        m_savedOffsets.insert(previous, written);
+        if (own)
+            m_savedOffsets.insert(previous, std::min(written, own->size));
+    } else if (madeOn.isEmpty() && !m_environment.readOnly) {
+        m_environment.userDefaults->setValue(computerMachineKey(), machine());
     }
 
     const bool fresh = !m_joined;
@@ -433,7 +460,7 @@ void SyncCoordinator::localStateSaved()
 void SyncCoordinator::flush()
 {
     m_writeTimer.stop();
-    if (m_pending.isEmpty())
+    if (m_pending.isEmpty() || m_environment.readOnly)
         return;
     std::optional<ConfinedFolder> folder = openFolder();
     if (!folder)
@@ -603,6 +630,8 @@ void SyncCoordinator::republishOwnValues(ConfinedFolder &folder)
 {
     // The log was deleted or replaced by a shorter one: write again every
     // value of this computer that still stands, with its own stamp.
+    if (m_environment.readOnly)
+        return;
     QByteArray lines;
     for (auto it = m_replica.fields().cbegin(); it != m_replica.fields().cend(); ++it) {
         if (it.value().stamp.computer == m_computerID)
@@ -625,8 +654,18 @@ void SyncCoordinator::watch(const ConfinedFolder &folder, const QStringList &log
     const QStringList watched = m_watcher.directories();
     QStringList missing;
     for (const QString &path : std::as_const(wanted)) {
-        if (!watched.contains(path) && QFileInfo(path).isDir())
-            missing.append(path);
+        struct stat status {};
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            continue;
+        // A folder replaced by a rename keeps its path but not its watch,
+        // which follows the old folder to where it went.
+        const QPair<quint64, quint64> identity { quint64(status.st_dev), quint64(status.st_ino) };
+        if (watched.contains(path) && m_watchedFolders.value(path) == identity)
+            continue;
+        if (watched.contains(path))
+            (void)m_watcher.removePath(path);
+        m_watchedFolders.insert(path, identity);
+        missing.append(path);
     }
     if (!missing.isEmpty())
         (void)m_watcher.addPaths(missing);
@@ -691,6 +730,8 @@ void SyncCoordinator::rememberMergedOffsets()
 
 void SyncCoordinator::writeConflictCopies(const SyncedState &state, const QString &label)
 {
+    if (m_environment.readOnly)
+        return;
     TrevalinFileSystem &files = *m_environment.fileSystem;
     const TrevalinResult<TrevalinConfig> configuration = configurationWith(config(), state);
     if (!configuration || !files.createDirectory(m_environment.conflictsFolder))
@@ -725,7 +766,7 @@ QString SyncCoordinator::describeField(const QString &field) const
 
 void SyncCoordinator::listOverwritten(const QList<SyncOverwrite> &overwrites)
 {
-    if (overwrites.isEmpty())
+    if (overwrites.isEmpty() || m_environment.readOnly)
         return;
     TrevalinFileSystem &files = *m_environment.fileSystem;
     const QString path = m_environment.conflictsFolder + u'/' + overwrittenFileName();

@@ -52,11 +52,14 @@ public:
         std::chrono::milliseconds retryDelay { 5'000 };     // after the folder was unavailable
         // Local changes collected before appending: a burst of clicks shares one flush to disk.
         std::chrono::milliseconds writeDelay { 300 };
+        // Merges into memory only: appends nothing, saves no local sync state, keeps the id.
+        bool readOnly = false;
     };
 
     enum class JoinChoice { mergeBoth, keepThisComputer, useSyncFolder };
 
     static QString computerIDKey();         // "TrevalinComputerID"
+    static QString computerMachineKey();    // "TrevalinComputerMachine": where the id was made
     static QString localStateFileName();    // "TrevalinSyncState.json"
     static QString overwrittenFileName();   // "Overwritten Changes.md"
 
@@ -84,6 +87,7 @@ public:
     bool isAwaitingJoinChoice() const { return m_awaitingJoin; }
 
     QString syncFolder() const { return m_syncFolder; }
+    bool isReadOnly() const { return m_environment.readOnly; }
     QString computerID() const { return m_computerID; }
     int overwrittenCount() const { return m_overwrittenCount; }
     const TrevalinSyncState &state() const { return m_state; }
@@ -107,6 +111,8 @@ private:
     void loadLocalState();
     void saveLocalState();
     void takeNewComputerID();
+    // This machine: its unique id and host name.
+    QString machine() const;
     QString ownFolder() const;
     QString ownLog() const;
     QStringList listLogs(const ConfinedFolder &folder) const;
@@ -151,6 +157,7 @@ private:
     QString m_readProblem; // a log that could not be read in the last look
     TrevalinSyncState m_state = TrevalinSyncState::connecting();
     QFileSystemWatcher m_watcher;
+    QHash<QString, QPair<quint64, quint64>> m_watchedFolders; // device and inode when watched
     QTimer m_settleTimer;
     QTimer m_checkTimer;
     QTimer m_retryTimer;

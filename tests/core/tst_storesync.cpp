@@ -33,12 +33,13 @@ struct Computer : StoreFixture
         defaults->setValue(u"TrevalinSyncFolder"_s, syncFolder);
     }
 
-    std::unique_ptr<TrevalinStore> start() const
+    // `hostName` names the machine: a copy of the home folder elsewhere runs under another.
+    std::unique_ptr<TrevalinStore> start(const QString &hostName = u"test computer"_s) const
     {
         TrevalinStoreEnvironment environment = this->environment();
         environment.syncRetryDelays = { 20ms };
         environment.syncDiscoveryDelays = { 20ms };
-        environment.hostName = u"test computer"_s;
+        environment.hostName = hostName;
         return std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, environment);
     }
 
@@ -169,6 +170,9 @@ private Q_SLOTS:
     void logsAsFileSyncServicesLeaveThem();
     void deletedLogsAndFolders();
     void copiedHomeFolderTakesANewID();
+    void killedComputerKeepsItsID();
+    void readingMergesWithoutWriting();
+    void replacedFolderIsStillWatched();
 };
 
 void StoreSyncTest::withoutSyncFolderNothingStarts()
@@ -618,13 +622,113 @@ void StoreSyncTest::copiedHomeFolderTakesANewID()
         HlcStamp { first.clock->now().toMSecsSinceEpoch() + 5'000, 0, id }, {} }));
     log.close();
 
-    a = first.start();
+    a = first.start(u"another machine"_s);
     QVERIFY(first.computerID() != id);
     QCOMPARE(projectNames(*a), (QStringList { u"From the copy"_s, u"Original"_s }));
     QVERIFY(a->addProject(u"After"_s));
     a->requestSyncNow();
     QVERIFY(StoreFixture::read(first.ownLog()).contains("After"));
     QVERIFY(!StoreFixture::read(first.syncFolder + u"/Trevalin/"_s + id + u"/changes.jsonl"_s).contains("After"));
+}
+
+// Killed after appending to its log but before noting how far: the log
+// beyond the noted size is this computer's own, not a copy's.
+void StoreSyncTest::killedComputerKeepsItsID()
+{
+    Computer first;
+    auto a = first.start();
+    QVERIFY(a->addProject(u"Original"_s));
+    a->requestSyncNow();
+    a.reset();
+    const QString id = first.computerID();
+    const QString statePath = first.appFolder() + u'/' + SyncCoordinator::localStateFileName();
+    const QByteArray stateBeforeKill = StoreFixture::read(statePath);
+    QVERIFY(!stateBeforeKill.isEmpty());
+
+    a = first.start();
+    QVERIFY(a->addProject(u"Later"_s));
+    a->requestSyncNow();
+    a.reset();
+    const QByteArray logBeforeRestart = StoreFixture::read(first.ownLog());
+    QVERIFY(logBeforeRestart.contains("Later"));
+    first.write(statePath, stateBeforeKill); // the size of the log was never saved
+
+    a = first.start();
+    QCOMPARE(first.computerID(), id);
+    QCOMPARE(projectNames(*a), (QStringList { u"Later"_s, u"Original"_s }));
+    QCOMPARE(QDir(first.syncFolder + u"/Trevalin"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList { id });
+    QVERIFY(a->addProject(u"After"_s));
+    a->requestSyncNow();
+    const QByteArray log = StoreFixture::read(first.ownLog());
+    QVERIFY(log.startsWith(logBeforeRestart));
+    QVERIFY(log.contains("After"));
+}
+
+// Every file under `folder`, with its bytes.
+QMap<QString, QByteArray> filesUnder(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, StoreFixture::read(path));
+    }
+    return files;
+}
+
+// What a command that only reads sees: the other computers' logs merged in
+// memory, and not one byte written anywhere.
+void StoreSyncTest::readingMergesWithoutWriting()
+{
+    Computer first;
+    Computer second;
+    {
+        InStep pair = startInStep(first, second, u"Shared"_s);
+        pair.a.reset();
+        QVERIFY(pair.b->renameProject(pair.project, u"Renamed on B"_s));
+        QVERIFY(pair.b->addProject(u"Added on B"_s));
+        pair.b->requestSyncNow();
+    }
+    carry(second, first);
+    const QString id = first.computerID();
+    const QMap<QString, QByteArray> before = filesUnder(first.root.path());
+
+    TrevalinStoreEnvironment environment = first.environment();
+    environment.hostName = u"test computer"_s;
+    environment.quietStartUp = true;
+    {
+        TrevalinStore reader(std::nullopt, std::nullopt, true, environment);
+        QCOMPARE(projectNames(reader), QStringList { u"Shared"_s });
+        reader.startCloudSync(TrevalinStore::SyncAccess::readOnly);
+        QCOMPARE(projectNames(reader), (QStringList { u"Added on B"_s, u"Renamed on B"_s }));
+        reader.requestSyncNow();
+        QCOMPARE(projectNames(reader), (QStringList { u"Added on B"_s, u"Renamed on B"_s }));
+    }
+
+    QCOMPARE(filesUnder(first.root.path()), before);
+    QCOMPARE(first.computerID(), id);
+}
+
+// A service replaces A's folder on B by a renamed copy: the next change in it
+// is noticed by its file event, not only by the slow periodic look.
+void StoreSyncTest::replacedFolderIsStillWatched()
+{
+    Computer first;
+    Computer second;
+    auto [a, b, project] = startInStep(first, second, u"Shared"_s);
+    const QString folder = second.syncFolder + u"/Trevalin/"_s + first.computerID();
+    const QString copy = second.root.path() + u"/copy"_s;
+    QVERIFY(QDir().mkpath(copy));
+    for (const QString &name : QDir(folder).entryList(QDir::Files))
+        QVERIFY(QFile::copy(folder + u'/' + name, copy + u'/' + name));
+    QVERIFY(QDir().rename(folder, second.root.path() + u"/moved away"_s));
+    QVERIFY(QDir().rename(copy, folder));
+    QTest::qWait(200); // the rename's own event is read
+
+    QVERIFY(a->renameProject(project, u"Renamed on A"_s));
+    a->requestSyncNow();
+    carry(first, second);
+    QTRY_COMPARE_WITH_TIMEOUT(projectNames(*b), QStringList { u"Renamed on A"_s }, 3000);
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)
