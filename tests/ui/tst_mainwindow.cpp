@@ -8,6 +8,7 @@
 #include "platform/trevalinsavepanel.h"
 #include "platform/trevalinuserdefaults.h"
 #include "support/faultyfilesystem.h"
+#include "support/urlrecorder.h"
 #include "platform/trevalinversion.h"
 #include "ui/app/aboutdialog.h"
 #include "ui/app/erroralert.h"
@@ -254,17 +255,6 @@ struct WindowFixture
 };
 
 } // namespace
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public Q_SLOTS:
-    void openUrl(const QUrl &url) { urls.append(url); }
-};
 
 class TestMainWindow : public QObject
 {

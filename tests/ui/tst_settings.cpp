@@ -10,6 +10,7 @@
 #include "platform/trevalinuserdefaults.h"
 #include "sync/syncrecord.h"
 #include "ui/markupcatalog.h"
+#include "support/urlrecorder.h"
 #include "ui/settings/calendarsettingstab.h"
 #include "ui/settings/categoriessettingstab.h"
 #include "ui/settings/colorpickerbutton.h"
@@ -107,17 +108,6 @@ public:
 };
 
 } // namespace
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public Q_SLOTS:
-    void openUrl(const QUrl &url) { urls.append(url); }
-};
 
 class TestSettings : public QObject
 {
