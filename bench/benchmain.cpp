@@ -15,7 +15,7 @@
 #include <QScreen>
 #endif
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 #include "core/trevalinstore.h"
 #include "platform/trevalinuserdefaults.h"
 #include "sync/synccoordinator.h"

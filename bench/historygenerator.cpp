@@ -1,6 +1,6 @@
 #include "historygenerator.h"
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 
 #include <QStringList>
 

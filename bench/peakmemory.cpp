@@ -2,7 +2,7 @@
 
 #include "benchenvironment.h"
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 #include "core/trevalinstore.h"
 
 #include <QFile>

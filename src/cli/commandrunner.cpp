@@ -2,7 +2,7 @@
 
 #include "cli/commandoutput.h"
 #include "cli/projectlookup.h"
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 #include "core/trevalinstore.h"
 #include "files/datamarkdowncodec.h"
 #include "platform/localfilesystem.h"

@@ -1,6 +1,6 @@
 #include "cli/dayargument.h"
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 
 TrevalinResult<QString> resolveDayArgument(QStringView text, const QDateTime &now)
 {

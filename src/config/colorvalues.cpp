@@ -1,6 +1,6 @@
 #include "config/colorvalues.h"
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 
 #include <QChar>
 

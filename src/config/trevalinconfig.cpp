@@ -1,7 +1,7 @@
 #include "config/trevalinconfig.h"
 
 #include "copy/trevalincopycatalog.h"
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 
 #include <algorithm>
 

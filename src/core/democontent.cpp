@@ -1,6 +1,6 @@
 #include "core/democontent.h"
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 
 namespace {
 

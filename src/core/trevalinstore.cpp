@@ -2,10 +2,10 @@
 
 #include "copy/remotecopyrefresh.h"
 #include "copy/shippedcopycatalog.h"
-#include "core/calendarwindow.h"
+#include "calendar/calendarwindow.h"
 #include "core/democontent.h"
-#include "core/model/daykeys.h"
-#include "core/streaks.h"
+#include "model/daykeys.h"
+#include "calendar/streaks.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "files/saferecovery.h"

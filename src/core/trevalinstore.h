@@ -2,8 +2,8 @@
 
 #include "config/trevalinconfig.h"
 #include "copy/trevalincopycatalog.h"
-#include "core/model/trevalindocument.h"
-#include "core/streaks.h"
+#include "model/trevalindocument.h"
+#include "calendar/streaks.h"
 #include "platform/trevalinerror.h"
 #include "sync/trevalinsyncstate.h"
 

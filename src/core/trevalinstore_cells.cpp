@@ -1,7 +1,7 @@
 // Cell marking, selection and notes.
 #include "core/trevalinstore.h"
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 
 int TrevalinStore::projectIndex(const QUuid &projectID) const
 {

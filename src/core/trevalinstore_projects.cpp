@@ -1,7 +1,7 @@
 // Projects, categories, colour settings and onboarding.
 #include "core/trevalinstore.h"
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 
 #include <QHash>
 

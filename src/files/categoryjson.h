@@ -2,7 +2,7 @@
 
 // Internal to the file codecs: categories appear in both files.
 
-#include "core/model/trevalindocument.h"
+#include "model/trevalindocument.h"
 #include "files/jsondecoder.h"
 #include "files/jsonwriter.h"
 

@@ -1,7 +1,7 @@
 #include "files/jsondecoder.h"
 
 #include "copy/jsonwholenumber.h"
-#include "core/model/trevalindocument.h"
+#include "model/trevalindocument.h"
 
 namespace {
 

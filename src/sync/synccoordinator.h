@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/trevalinconfig.h"
-#include "core/model/trevalindocument.h"
+#include "model/trevalindocument.h"
 #include "platform/trevalinerror.h"
 #include "sync/hybridlogicalclock.h"
 #include "sync/syncfields.h"

@@ -1,6 +1,6 @@
 #include "sync/syncfields.h"
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 

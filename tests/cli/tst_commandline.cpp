@@ -2,8 +2,8 @@
 // trevalin executable, started with a fresh home per case, no display and
 // no network. Every case checks what must change and what must not.
 #include "config/trevalinconfig.h"
-#include "core/model/daykeys.h"
-#include "core/model/trevalindocument.h"
+#include "model/daykeys.h"
+#include "model/trevalindocument.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "platform/trevalinversion.h"

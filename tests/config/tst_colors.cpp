@@ -1,5 +1,5 @@
 #include "config/colorvalues.h"
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 
 #include <QTest>
 

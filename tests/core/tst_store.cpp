@@ -2,9 +2,9 @@
 // marking days, projects and categories, calendar window, streaks, demo mode.
 #include "core/storefixture.h"
 
-#include "core/calendarwindow.h"
-#include "core/model/daykeys.h"
-#include "core/streaks.h"
+#include "calendar/calendarwindow.h"
+#include "model/daykeys.h"
+#include "calendar/streaks.h"
 #include "platform/datafilebookmark.h"
 
 #include <QSignalSpy>

@@ -4,7 +4,7 @@
 // way Syncthing does (a temporary file renamed over the old one).
 #include "core/storefixture.h"
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 #include "sync/synccoordinator.h"
 #include "sync/syncfields.h"
 #include "sync/syncrecord.h"

@@ -2,9 +2,9 @@
 // cases pin the walk to the plain day-by-day rule, especially where keys that
 // name no day sit between real ones. The store keeps each project's streak
 // between clicks; its counts must equal a fresh count after every change.
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 #include "core/storefixture.h"
-#include "core/streaks.h"
+#include "calendar/streaks.h"
 
 #include <ctime>
 

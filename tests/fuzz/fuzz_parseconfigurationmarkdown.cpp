@@ -2,7 +2,7 @@
 // that survives a save and a reload unchanged, and whose calendar window stays
 // small and shows at least one day once repaired, whatever numbers it holds.
 #include "config/trevalinconfig.h"
-#include "core/calendarwindow.h"
+#include "calendar/calendarwindow.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "fuzzcheck.h"

@@ -1,4 +1,4 @@
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 
 #include <QTest>
 #include <QTimeZone>

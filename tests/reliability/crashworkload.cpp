@@ -1,6 +1,6 @@
 #include "crashworkload.h"
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 #include "core/trevalinstore.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"

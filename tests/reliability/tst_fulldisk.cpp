@@ -5,7 +5,7 @@
 // room again. Where no mount namespace can be had the tests are skipped and
 // the injected failures of tst_faultinjection stand in.
 #include "core/storefixture.h"
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 #include "files/saferecovery.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 // outside the application's folders.
 #include "core/storefixture.h"
 #include "copy/remotecopyrefresh.h"
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 #include "copy/copycatalogcodec.h"
 #include "files/jsondecoder.h"
 #include "files/saferecovery.h"

@@ -3,7 +3,7 @@
 #include "copy/trevalinwebsite.h"
 #include "core/trevalinstore.h"
 #include "platform/trevalinversion.h"
-#include "ui/app/plaintext.h"
+#include "ui/common/plaintext.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>

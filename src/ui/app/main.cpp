@@ -4,7 +4,7 @@
 #include "core/trevalinstore.h"
 #include "platform/singleinstance.h"
 #include "platform/trevalinversion.h"
-#include "ui/app/appearance.h"
+#include "ui/common/appearance.h"
 #include "ui/app/filedialogsavepanel.h"
 #include "ui/app/trevalinmainwindow.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/trevalinstore.h"
 #include "sync/trevalinsyncstate.h"
-#include "ui/app/plaintext.h"
-#include "ui/app/symbolicon.h"
+#include "ui/common/plaintext.h"
+#include "ui/common/symbolicon.h"
 
 #include <QAction>
 

@@ -4,8 +4,8 @@
 #include "ui/app/aboutdialog.h"
 #include "ui/app/erroralert.h"
 #include "ui/app/onboardingsheet.h"
-#include "ui/app/plaintext.h"
-#include "ui/app/symbolicon.h"
+#include "ui/common/plaintext.h"
+#include "ui/common/symbolicon.h"
 #include "ui/app/syncproblemindicator.h"
 #include "ui/settings/storagesettingstab.h"
 

@@ -1,6 +1,6 @@
 #include "ui/matrix/addprojectbutton.h"
 
-#include "ui/app/symbolicon.h"
+#include "ui/common/symbolicon.h"
 #include "ui/matrix/matrixstyle.h"
 
 #include <QPainter>

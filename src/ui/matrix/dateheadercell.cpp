@@ -1,8 +1,8 @@
 #include "ui/matrix/dateheadercell.h"
 
 #include "config/colorvalues.h"
-#include "core/model/daykeys.h"
-#include "ui/app/appearance.h"
+#include "model/daykeys.h"
+#include "ui/common/appearance.h"
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixstyle.h"
 

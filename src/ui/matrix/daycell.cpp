@@ -1,15 +1,15 @@
 #include "ui/matrix/daycell.h"
 
 #include "config/colorvalues.h"
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 #include "core/trevalinstore.h"
-#include "ui/app/appearance.h"
-#include "ui/app/symbolicon.h"
+#include "ui/common/appearance.h"
+#include "ui/common/symbolicon.h"
 #include "ui/matrix/dateheadercell.h"
-#include "ui/matrix/daymarkbadge.h"
+#include "ui/common/daymarkbadge.h"
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixstyle.h"
-#include "ui/app/plaintext.h"
+#include "ui/common/plaintext.h"
 
 #include <QLocale>
 #include <QMenu>

@@ -2,8 +2,8 @@
 
 #include "config/colorvalues.h"
 #include "core/trevalinstore.h"
-#include "ui/app/appearance.h"
-#include "ui/app/symbolicon.h"
+#include "ui/common/appearance.h"
+#include "ui/common/symbolicon.h"
 #include "ui/matrix/addprojectbutton.h"
 #include "ui/matrix/daycell.h"
 #include "ui/matrix/inlinenamefield.h"

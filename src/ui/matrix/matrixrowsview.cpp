@@ -1,8 +1,8 @@
 #include "ui/matrix/matrixrowsview.h"
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 #include "core/trevalinstore.h"
-#include "ui/app/plaintext.h"
+#include "ui/common/plaintext.h"
 #include "ui/matrix/daycell.h"
 #include "ui/matrix/inlineaddprojectrow.h"
 #include "ui/matrix/inlinenamefield.h"

@@ -1,6 +1,6 @@
 #include "ui/matrix/matrixstyle.h"
 
-#include "ui/app/appearance.h"
+#include "ui/common/appearance.h"
 
 #include <QPalette>
 

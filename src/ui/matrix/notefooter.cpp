@@ -2,7 +2,7 @@
 
 #include "config/colorvalues.h"
 #include "core/trevalinstore.h"
-#include "ui/app/appearance.h"
+#include "ui/common/appearance.h"
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixstyle.h"
 #include "ui/matrix/placeholdertextview.h"

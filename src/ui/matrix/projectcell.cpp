@@ -1,9 +1,9 @@
 #include "ui/matrix/projectcell.h"
 
 #include "core/trevalinstore.h"
-#include "ui/app/appearance.h"
-#include "ui/app/plaintext.h"
-#include "ui/app/symbolicon.h"
+#include "ui/common/appearance.h"
+#include "ui/common/plaintext.h"
+#include "ui/common/symbolicon.h"
 #include "ui/matrix/matrixstyle.h"
 
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/colorvalues.h"
-#include "core/model/trevalindocument.h"
+#include "model/trevalindocument.h"
 
 #include <QFont>
 #include <QRectF>

@@ -1,6 +1,6 @@
 #include "ui/matrix/trevalinview.h"
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 #include "core/trevalinstore.h"
 #include "ui/matrix/daycell.h"
 #include "ui/matrix/matrixaccessibility.h"

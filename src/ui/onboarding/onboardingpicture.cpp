@@ -1,6 +1,6 @@
 #include "ui/onboarding/onboardingpicture.h"
 
-#include "ui/app/symbolicon.h"
+#include "ui/common/symbolicon.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -2,12 +2,12 @@
 
 #include "copy/copycatalogcodec.h"
 #include "core/trevalinstore.h"
-#include "ui/app/plaintext.h"
+#include "ui/common/plaintext.h"
 #include "ui/onboarding/onboardingbadgepair.h"
 #include "ui/onboarding/onboardingmarkbutton.h"
 #include "ui/onboarding/onboardingpicture.h"
-#include "ui/settings/roundedcard.h"
-#include "ui/settings/textstyle.h"
+#include "ui/common/roundedcard.h"
+#include "ui/common/textstyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

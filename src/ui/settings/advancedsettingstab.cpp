@@ -4,7 +4,7 @@
 #include "ui/settings/appearancesettingstab.h"
 #include "ui/settings/calendarsettingstab.h"
 #include "ui/settings/settingsheader.h"
-#include "ui/settings/textstyle.h"
+#include "ui/common/textstyle.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

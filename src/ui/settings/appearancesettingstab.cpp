@@ -2,11 +2,11 @@
 
 #include "config/colorvalues.h"
 #include "core/trevalinstore.h"
-#include "ui/app/plaintext.h"
+#include "ui/common/plaintext.h"
 #include "ui/settings/colorpickerbutton.h"
 #include "ui/settings/colorswatchbutton.h"
-#include "ui/settings/roundedcard.h"
-#include "ui/settings/textstyle.h"
+#include "ui/common/roundedcard.h"
+#include "ui/common/textstyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "ui/settings/colorpickerbutton.h"
 #include "ui/settings/daycountstepper.h"
 #include "ui/settings/holidaylisttext.h"
-#include "ui/settings/textstyle.h"
+#include "ui/common/textstyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/model/trevalindocument.h"
+#include "model/trevalindocument.h"
 
 #include <QList>
 #include <QUuid>

@@ -1,8 +1,8 @@
 #include "ui/settings/colorpickerbutton.h"
 
 #include "config/colorvalues.h"
-#include "ui/app/appearance.h"
-#include "ui/app/plaintext.h"
+#include "ui/common/appearance.h"
+#include "ui/common/plaintext.h"
 
 #include <QColorDialog>
 #include <QPainter>

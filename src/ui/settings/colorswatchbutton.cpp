@@ -1,7 +1,7 @@
 #include "ui/settings/colorswatchbutton.h"
 
 #include "config/colorvalues.h"
-#include "ui/app/appearance.h"
+#include "ui/common/appearance.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "ui/settings/daymarklegenditem.h"
 
-#include "ui/app/appearance.h"
-#include "ui/matrix/daymarkbadge.h"
+#include "ui/common/appearance.h"
+#include "ui/common/daymarkbadge.h"
 
 #include <QPainter>
 

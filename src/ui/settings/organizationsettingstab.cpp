@@ -3,7 +3,7 @@
 #include "core/trevalinstore.h"
 #include "ui/settings/categoriessettingstab.h"
 #include "ui/settings/daymarklegenditem.h"
-#include "ui/settings/textstyle.h"
+#include "ui/common/textstyle.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/settings/pathlabel.h"
 
-#include "ui/settings/textstyle.h"
+#include "ui/common/textstyle.h"
 
 #include <QApplication>
 #include <QEvent>

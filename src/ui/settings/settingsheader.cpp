@@ -1,6 +1,6 @@
 #include "ui/settings/settingsheader.h"
 
-#include "ui/settings/textstyle.h"
+#include "ui/common/textstyle.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -4,12 +4,12 @@
 #include "core/trevalinstore.h"
 #include "platform/filereveal.h"
 #include "sync/trevalinsyncstate.h"
-#include "ui/app/plaintext.h"
-#include "ui/app/symbolicon.h"
+#include "ui/common/plaintext.h"
+#include "ui/common/symbolicon.h"
 #include "ui/settings/pathlabel.h"
-#include "ui/settings/roundedcard.h"
+#include "ui/common/roundedcard.h"
 #include "ui/settings/settingsheader.h"
-#include "ui/settings/textstyle.h"
+#include "ui/common/textstyle.h"
 
 #include <QDesktopServices>
 #include <QEvent>

@@ -1,11 +1,11 @@
 #include "ui/settings/trevalinsettingsview.h"
 
 #include "core/trevalinstore.h"
-#include "ui/app/symbolicon.h"
+#include "ui/common/symbolicon.h"
 #include "ui/settings/advancedsettingstab.h"
 #include "ui/settings/organizationsettingstab.h"
 #include "ui/settings/storagesettingstab.h"
-#include "ui/settings/textstyle.h"
+#include "ui/common/textstyle.h"
 
 #include <QScreen>
 #include <QScrollArea>

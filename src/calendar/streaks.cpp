@@ -1,6 +1,6 @@
-#include "core/streaks.h"
+#include "calendar/streaks.h"
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 
 namespace {
 

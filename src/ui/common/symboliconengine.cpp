@@ -1,4 +1,4 @@
-#include "ui/app/symboliconengine.h"
+#include "ui/common/symboliconengine.h"
 
 #include <QGuiApplication>
 #include <QImage>

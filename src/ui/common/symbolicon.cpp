@@ -1,6 +1,6 @@
-#include "ui/app/symbolicon.h"
+#include "ui/common/symbolicon.h"
 
-#include "ui/app/symboliconengine.h"
+#include "ui/common/symboliconengine.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "ui/settings/roundedcard.h"
+#include "ui/common/roundedcard.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
-#include "ui/settings/textstyle.h"
+#include "ui/common/textstyle.h"
 
-#include "ui/app/appearance.h"
+#include "ui/common/appearance.h"
 
 #include <QApplication>
 #include <QEvent>

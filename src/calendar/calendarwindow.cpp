@@ -1,6 +1,6 @@
-#include "core/calendarwindow.h"
+#include "calendar/calendarwindow.h"
 
-#include "core/model/daykeys.h"
+#include "model/daykeys.h"
 
 #include <algorithm>
 

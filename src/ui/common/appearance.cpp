@@ -1,4 +1,4 @@
-#include "ui/app/appearance.h"
+#include "ui/common/appearance.h"
 
 #include <QApplication>
 #include <QColor>

@@ -1,7 +1,7 @@
-#include "ui/matrix/daymarkbadge.h"
+#include "ui/common/daymarkbadge.h"
 
 #include "config/colorvalues.h"
-#include "ui/app/appearance.h"
+#include "ui/common/appearance.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "core/model/trevalindocument.h"
+#include "model/trevalindocument.h"
 
 QString dayMarkRawValue(DayMark mark)
 {
