@@ -232,7 +232,7 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
         std::unique_ptr<TrevalinStore> store;
         const double load = timeMilliseconds(
             [&] { store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, benchStoreEnvironment(folder)); });
-        if (store->document().projects.size() != document.projects.size() || store->errorMessage())
+        if (store->document().projects.size() != document.projects.size() || store->errors().message())
             result.problem = QStringLiteral("the store did not load the history");
         store.reset();
         // The first round warms the page cache and the allocator.
@@ -255,7 +255,7 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
     TrevalinStoreEnvironment syncedEnvironment = benchStoreEnvironment(syncedFolder);
     syncedEnvironment.deviceSettings->setValue(QStringLiteral("TrevalinSyncFolder"), syncedFolder + QStringLiteral("/sync"));
     TrevalinStore synced(std::nullopt, std::nullopt, true, syncedEnvironment);
-    if (!synced.syncCoordinator() || synced.syncState().kind() != TrevalinSyncState::Case::synced)
+    if (!synced.sync().coordinator() || synced.sync().state().kind() != TrevalinSyncState::Case::synced)
         result.problem = QStringLiteral("sync did not start");
     const QList<TrackedProject> &projects = store.document().projects;
     const QDateTime now = store.now();
@@ -268,11 +268,11 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
         // this computer's log (and flushed to disk) once the clicks pause.
         const double clickSynced = timeMilliseconds([&] { synced.toggleDayMark(projectID, day); });
         const double append = timeMilliseconds([&] {
-            if (synced.syncCoordinator())
-                synced.syncCoordinator()->flush();
+            if (synced.sync().coordinator())
+                synced.sync().coordinator()->flush();
         });
-        if (store.errorMessage() || synced.errorMessage()) {
-            result.problem = store.errorMessage().value_or(synced.errorMessage().value_or(QString()));
+        if (store.errors().message() || synced.errorMessage()) {
+            result.problem = store.errors().message().value_or(synced.errorMessage().value_or(QString()));
             break;
         }
         // The floor writes exactly the bytes that the click wrote.

@@ -1,5 +1,7 @@
 #include "model/trevalindocument.h"
 
+#include <algorithm>
+
 QString dayMarkRawValue(DayMark mark)
 {
     return mark == DayMark::progress ? QStringLiteral("1") : QStringLiteral("0");
@@ -35,4 +37,23 @@ std::optional<QUuid> uuidFromText(QStringView text)
         }
     }
     return QUuid::fromString(text);
+}
+
+int projectIndex(const TrevalinDocument &document, const QUuid &projectID)
+{
+    for (qsizetype index = 0; index < document.projects.size(); ++index) {
+        if (document.projects.at(index).id == projectID)
+            return int(index);
+    }
+    return -1;
+}
+
+void dropUnknownCategories(QList<TrackedProject> &projects, const QList<ProjectCategory> &categories)
+{
+    for (TrackedProject &project : projects) {
+        const bool known = std::any_of(categories.cbegin(), categories.cend(),
+            [&](const ProjectCategory &category) { return project.categoryID == category.id; });
+        if (project.categoryID && !known)
+            project.categoryID.reset();
+    }
 }

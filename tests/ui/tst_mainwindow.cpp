@@ -216,7 +216,7 @@ struct WindowFixture
 
     void openWindow(bool show = true)
     {
-        store->setSaveDialog(&saveDialog);
+        store->files().setSaveDialog(&saveDialog);
         window = std::make_unique<TrevalinMainWindow>(store.get());
         window->move(40, 40);
         if (show) {
@@ -407,7 +407,7 @@ void TestMainWindow::clickTogglesAndSaves()
     QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 7));
     QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.beta), day(14)), DayMark::progress);
     QCOMPARE(fixture.view()->focusedCell(), fixture.cell(fixture.beta, 14));
-    QCOMPARE(fixture.store->selection(), fixture.cell(fixture.beta, 14));
+    QCOMPARE(fixture.store->selection().current(), fixture.cell(fixture.beta, 14));
     QVERIFY(fixture.rows()->hasFocus());
     // Saved at once.
     QCOMPARE(fixture.documentOnDisk().projects.at(1).entries.value(QStringLiteral("2026-12-14")).state.rawValue,
@@ -486,7 +486,7 @@ void TestMainWindow::arrowsMoveAndStopAtEdges()
     const CellSelection expected = fixture.cell(order.at(row), 7 + column);
     QCOMPARE(fixture.view()->focusedCell(), expected);
     // Focusing selects: the store's selection (and so the footer) follows.
-    QCOMPARE(fixture.store->selection(), expected);
+    QCOMPARE(fixture.store->selection().current(), expected);
     QCOMPARE(leaks.count, 0);
 }
 
@@ -510,7 +510,7 @@ void TestMainWindow::tabOpensNoteAndTabReturns()
     // Tab on a cell without a note opens an empty editor showing the placeholder.
     QTest::keyClick(fixture.rows(), Qt::Key_Tab);
     QTRY_VERIFY(editor->hasFocus());
-    QVERIFY(fixture.store->isComposingEmptyNote());
+    QVERIFY(fixture.store->selection().isComposingEmptyNote());
     QVERIFY(!fixture.view()->focusedCell());
     QCOMPARE(editor->placeholder(), QStringLiteral("Add a note…"));
     QCOMPARE(editor->accessibleName(), QStringLiteral("Selected cell note"));
@@ -518,7 +518,7 @@ void TestMainWindow::tabOpensNoteAndTabReturns()
     // Every keystroke is written through.
     QTest::keyClicks(editor, QStringLiteral("Hi"));
     QCOMPARE(fixture.store->dayEntry(fixture.beta, day(15))->comment, QStringLiteral("Hi"));
-    QVERIFY(!fixture.store->isComposingEmptyNote());
+    QVERIFY(!fixture.store->selection().isComposingEmptyNote());
     QCOMPARE(fixture.documentOnDisk().projects.at(1).entries.value(QStringLiteral("2026-12-15")).comment,
         QStringLiteral("Hi"));
 
@@ -552,13 +552,13 @@ void TestMainWindow::clearedNoteKeepsEditorOpen()
     settle();
     // Empty text on a day without state removes the entry, but the editor stays.
     QVERIFY(!fixture.store->dayEntry(fixture.beta, day(10)));
-    QVERIFY(fixture.store->isComposingEmptyNote());
+    QVERIFY(fixture.store->selection().isComposingEmptyNote());
     QVERIFY(editor->isVisible());
     QVERIFY(editor->hasFocus());
 
     QTest::keyClick(editor, Qt::Key_Tab);
     settle();
-    QVERIFY(!fixture.store->isComposingEmptyNote());
+    QVERIFY(!fixture.store->selection().isComposingEmptyNote());
     QVERIFY(!editor->isVisible());
     QCOMPARE(fixture.view()->noteFooter()->height(), 46);
     QCOMPARE(fixture.view()->focusedCell(), fixture.cell(fixture.beta, 10));
@@ -583,7 +583,7 @@ void TestMainWindow::returnGoesToTheCellWhoseNoteWasEdited()
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_Tab);
     QCOMPARE(fixture.view()->focusedCell(), fixture.cell(fixture.alpha, 13));
-    QCOMPARE(fixture.store->selection(), fixture.cell(fixture.alpha, 13));
+    QCOMPARE(fixture.store->selection().current(), fixture.cell(fixture.alpha, 13));
 }
 
 void TestMainWindow::editorFocusRetriesThenGivesUp()
@@ -819,7 +819,7 @@ void TestMainWindow::returnInTextFieldsChangesNoMark()
     const QByteArray bytesBefore = fixture.bytesOnDisk();
     const std::optional<CellSelection> focusedCellBefore = fixture.view()->focusedCell();
     KeyLeakCounter reachedMatrix(fixture.rows());
-    const std::optional<CellSelection> selectionBefore = fixture.store->selection();
+    const std::optional<CellSelection> selectionBefore = fixture.store->selection().current();
 
     QTest::keyClick(focused(), Qt::Key(key));
     settle();
@@ -846,7 +846,7 @@ void TestMainWindow::returnInTextFieldsChangesNoMark()
     QCOMPARE(entriesOf(fixture.store->document()), entriesOf(expected));
     QVERIFY(fixture.store->document() == expected);
     QCOMPARE(reachedMatrix.count, 0);
-    QVERIFY(fixture.store->selection() == selectionBefore);
+    QVERIFY(fixture.store->selection().current() == selectionBefore);
     if (expected == before) {
         QCOMPARE(fixture.bytesOnDisk(), bytesBefore);
     } else {
@@ -977,7 +977,7 @@ void TestMainWindow::deletingRowResizesOnce()
     QCOMPARE(resizes.count, 1);
     // The focused cell is gone with its project: arrows do nothing.
     QTest::keyClick(fixture.rows(), Qt::Key_Right);
-    QVERIFY(!fixture.store->selection() || fixture.store->selection()->projectID != fixture.beta);
+    QVERIFY(!fixture.store->selection().current() || fixture.store->selection().current()->projectID != fixture.beta);
 }
 
 void TestMainWindow::selectingCellsDoesNotResize()
@@ -1110,7 +1110,7 @@ void TestMainWindow::alertShowsAndClears()
     settle();
     // The change stays in memory.
     QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.beta), day(9)), DayMark::progress);
-    QVERIFY(fixture.store->errorMessage());
+    QVERIFY(fixture.store->errors().message());
 
     QMessageBox *box = fixture.window->errorAlert()->box();
     QVERIFY(box);
@@ -1125,7 +1125,7 @@ void TestMainWindow::alertShowsAndClears()
 
     QTest::mouseClick(ok, Qt::LeftButton);
     settle();
-    QVERIFY(!fixture.store->errorMessage());
+    QVERIFY(!fixture.store->errors().message());
     QTRY_VERIFY(!fixture.window->errorAlert()->box());
 
     // Escape dismisses a later error just the same.
@@ -1135,7 +1135,7 @@ void TestMainWindow::alertShowsAndClears()
     QTRY_VERIFY(box && box->isVisible());
     QTest::keyClick(box, Qt::Key_Escape);
     settle();
-    QVERIFY(!fixture.store->errorMessage());
+    QVERIFY(!fixture.store->errors().message());
 }
 
 void TestMainWindow::markupInTextsStaysLiteral()

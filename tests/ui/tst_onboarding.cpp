@@ -453,8 +453,8 @@ private Q_SLOTS:
             QTest::mouseClick(markButton(view, 1, 2), Qt::LeftButton);
         }
         const QList<QList<bool>> worked = view.worked();
-        const QByteArray dataBefore = OnboardingFixture::read(store->dataFilePath());
-        const QByteArray configurationBefore = OnboardingFixture::read(store->configurationFilePath());
+        const QByteArray dataBefore = OnboardingFixture::read(store->files().dataFilePath());
+        const QByteArray configurationBefore = OnboardingFixture::read(store->files().configurationFilePath());
 
         auto *target = view.findChild<QWidget *>(focus);
         QVERIFY(target);
@@ -467,8 +467,8 @@ private Q_SLOTS:
         if (step < 2) {
             QTRY_COMPARE(view.step(), step + 1);
             QCOMPARE(view.worked(), worked);
-            QCOMPARE(OnboardingFixture::read(store->dataFilePath()), dataBefore);
-            QCOMPARE(OnboardingFixture::read(store->configurationFilePath()), configurationBefore);
+            QCOMPARE(OnboardingFixture::read(store->files().dataFilePath()), dataBefore);
+            QCOMPARE(OnboardingFixture::read(store->files().configurationFilePath()), configurationBefore);
             QVERIFY(store->document().projects.isEmpty());
             return;
         }
@@ -486,7 +486,7 @@ private Q_SLOTS:
         QVERIFY(store->document() == expected);
         const auto rendered = renderDataMarkdown(expected.categories, expected.projects, store->config().statuses);
         QVERIFY(rendered);
-        QCOMPARE(OnboardingFixture::read(store->dataFilePath()), rendered.value());
+        QCOMPARE(OnboardingFixture::read(store->files().dataFilePath()), rendered.value());
     }
 
     void escapeDoesNotDismissTheSheet()

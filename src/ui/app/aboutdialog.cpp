@@ -71,24 +71,24 @@ AboutDialog::AboutDialog(TrevalinStore *store, QWidget *parent)
     layout->addWidget(m_buttons);
     setMinimumWidth(420);
 
-    connect(m_store, &TrevalinStore::copyChanged, this, &AboutDialog::refreshTexts);
+    connect(&m_store->texts(), &CopyTexts::copyChanged, this, &AboutDialog::refreshTexts);
     refreshTexts();
 }
 
 QString AboutDialog::dataFolder() const
 {
-    return QFileInfo(m_store->dataFilePath()).absolutePath();
+    return QFileInfo(m_store->files().dataFilePath()).absolutePath();
 }
 
 void AboutDialog::refreshTexts()
 {
     const QString version = trevalinVersion();
-    setWindowTitle(m_store->text(QStringLiteral("about.title")));
+    setWindowTitle(m_store->texts().text(QStringLiteral("about.title")));
     m_name->setText(QStringLiteral("Trevalin"));
-    m_version->setText(m_store->text(QStringLiteral("about.version"), { { QStringLiteral("version"), version } }));
-    m_licence->setText(m_store->text(QStringLiteral("about.licence")));
-    m_folderTitle->setText(m_store->text(QStringLiteral("about.dataFolder")));
+    m_version->setText(m_store->texts().text(QStringLiteral("about.version"), { { QStringLiteral("version"), version } }));
+    m_licence->setText(m_store->texts().text(QStringLiteral("about.licence")));
+    m_folderTitle->setText(m_store->texts().text(QStringLiteral("about.dataFolder")));
     m_folder->setText(QDir::toNativeSeparators(dataFolder()));
-    m_openFolder->setText(menuText(m_store->text(QStringLiteral("about.openDataFolder"))));
-    m_help->setText(menuText(m_store->text(QStringLiteral("about.help"))));
+    m_openFolder->setText(menuText(m_store->texts().text(QStringLiteral("about.openDataFolder"))));
+    m_help->setText(menuText(m_store->texts().text(QStringLiteral("about.help"))));
 }

@@ -9,14 +9,14 @@
 ErrorAlert::ErrorAlert(TrevalinStore *store, QWidget *window)
     : QObject(window), m_store(store), m_window(window)
 {
-    connect(store, &TrevalinStore::errorChanged, this, &ErrorAlert::sync);
-    connect(store, &TrevalinStore::copyChanged, this, &ErrorAlert::sync);
+    connect(&store->errors(), &ErrorNotice::errorChanged, this, &ErrorAlert::sync);
+    connect(&store->texts(), &CopyTexts::copyChanged, this, &ErrorAlert::sync);
     sync();
 }
 
 void ErrorAlert::sync()
 {
-    const std::optional<QString> &message = m_store->errorMessage();
+    const std::optional<QString> &message = m_store->errors().message();
     if (!message) {
         if (m_box) {
             // Cleared elsewhere: close without clearing it a second time.
@@ -36,14 +36,14 @@ void ErrorAlert::sync()
         m_box->addButton(QMessageBox::Ok);
         connect(m_box, &QDialog::finished, this, &ErrorAlert::onFinished);
     }
-    m_box->setWindowTitle(m_store->errorTitle());
-    m_box->setText(m_store->errorTitle());
+    m_box->setWindowTitle(m_store->errors().title());
+    m_box->setText(m_store->errors().title());
     m_box->setInformativeText(*message);
     // Messages carry paths and file contents: never interpret them as markup.
     for (QLabel *label : m_box->findChildren<QLabel *>())
         label->setTextFormat(Qt::PlainText);
     if (QAbstractButton *ok = m_box->button(QMessageBox::Ok))
-        ok->setText(m_store->text(QStringLiteral("button.ok")));
+        ok->setText(m_store->texts().text(QStringLiteral("button.ok")));
     if (!m_box->isVisible())
         m_box->open();
 }
@@ -52,6 +52,6 @@ void ErrorAlert::onFinished()
 {
     if (m_closingForStore)
         return;
-    if (m_store->errorMessage())
-        m_store->dismissError();
+    if (m_store->errors().message())
+        m_store->errors().dismiss();
 }

@@ -14,8 +14,8 @@ SyncProblemIndicator::SyncProblemIndicator(TrevalinStore *store, QWidget *parent
     setAutoRaise(true);
     setIcon(symbolIcon(QStringLiteral("exclamationmark.syncfolder")));
     connect(this, &QToolButton::clicked, this, &SyncProblemIndicator::storageSettingsRequested);
-    connect(store, &TrevalinStore::syncStateChanged, this, &SyncProblemIndicator::refresh);
-    connect(store, &TrevalinStore::copyChanged, this, &SyncProblemIndicator::refresh);
+    connect(&store->sync(), &SyncLink::syncStateChanged, this, &SyncProblemIndicator::refresh);
+    connect(&store->texts(), &CopyTexts::copyChanged, this, &SyncProblemIndicator::refresh);
     refresh();
 }
 
@@ -27,7 +27,7 @@ void SyncProblemIndicator::setToolBarAction(QAction *action)
 
 bool SyncProblemIndicator::hasProblem() const
 {
-    switch (m_store->syncState().kind()) {
+    switch (m_store->sync().state().kind()) {
     case TrevalinSyncState::Case::conflict:
     case TrevalinSyncState::Case::failed:
     case TrevalinSyncState::Case::unavailable:
@@ -37,17 +37,17 @@ bool SyncProblemIndicator::hasProblem() const
     case TrevalinSyncState::Case::connecting:
         break;
     }
-    return m_store->overwrittenChangeCount() > 0;
+    return m_store->sync().overwrittenChangeCount() > 0;
 }
 
 void SyncProblemIndicator::refresh()
 {
-    const TrevalinSyncState &state = m_store->syncState();
-    QString tip = syncStatusTitle(state, m_store->copy());
-    if (const std::optional<QString> detail = syncStatusDetail(state, m_store->copy()))
+    const TrevalinSyncState &state = m_store->sync().state();
+    QString tip = syncStatusTitle(state, m_store->texts().catalog());
+    if (const std::optional<QString> detail = syncStatusDetail(state, m_store->texts().catalog()))
         tip += QStringLiteral("\n") + *detail;
     setToolTip(plainToolTip(tip));
-    setAccessibleName(syncStatusTitle(state, m_store->copy()));
+    setAccessibleName(syncStatusTitle(state, m_store->texts().catalog()));
     if (m_action)
         m_action->setVisible(hasProblem());
     else

@@ -32,7 +32,7 @@ int keyboardProjectRow(TrevalinView *view, TrevalinStore *store)
 {
     std::optional<CellSelection> cell = view->focusedCell();
     if (!cell)
-        cell = store->selection();
+        cell = store->selection().current();
     if (!cell)
         return -1;
     view->scrollToCell(*cell);
@@ -78,7 +78,7 @@ TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     connect(store, &TrevalinStore::windowTitleChanged, this, [this] { setWindowTitle(m_store->windowTitle()); });
     // The ongoing streaks are counted up to today: a new day can end some.
     connect(m_view, &TrevalinView::dayChanged, this, [this] { setWindowTitle(m_store->windowTitle()); });
-    connect(store, &TrevalinStore::copyChanged, this, &TrevalinMainWindow::updateTexts);
+    connect(&store->texts(), &CopyTexts::copyChanged, this, &TrevalinMainWindow::updateTexts);
     connect(store, &TrevalinStore::documentChanged, this, &TrevalinMainWindow::updateOnboarding);
     connect(store, &TrevalinStore::configChanged, this, &TrevalinMainWindow::updateOnboarding);
     updateTexts();
@@ -192,13 +192,13 @@ void TrevalinMainWindow::updateTexts()
     m_fileMenu->setTitle(tr("&File"));
     m_viewMenu->setTitle(tr("&View"));
     m_helpMenu->setTitle(tr("&Help"));
-    m_aboutAction->setText(menuText(m_store->text(QStringLiteral("command.about"))));
+    m_aboutAction->setText(menuText(m_store->texts().text(QStringLiteral("command.about"))));
     m_settingsAction->setText(tr("Settings…"));
     m_quitAction->setText(tr("&Quit"));
-    m_exportAction->setText(menuText(m_store->text(QStringLiteral("command.export"))));
-    m_fullScreenAction->setText(menuText(m_store->text(QStringLiteral("command.toggleFullScreen"))));
+    m_exportAction->setText(menuText(m_store->texts().text(QStringLiteral("command.export"))));
+    m_fullScreenAction->setText(menuText(m_store->texts().text(QStringLiteral("command.toggleFullScreen"))));
 
-    const QString settingsText = m_store->text(QStringLiteral("toolbar.settings"));
+    const QString settingsText = m_store->texts().text(QStringLiteral("toolbar.settings"));
     m_toolbarSettingsAction->setText(menuText(settingsText));
     m_toolbarSettingsAction->setToolTip(plainToolTip(settingsText));
     if (QToolButton *button = settingsButton())
@@ -212,7 +212,7 @@ void TrevalinMainWindow::openSettings()
         m_settings->setWindowFlag(Qt::Window);
         m_settings->setAttribute(Qt::WA_DeleteOnClose, false);
         if (m_settings->windowTitle().isEmpty())
-            m_settings->setWindowTitle(m_store->text(QStringLiteral("toolbar.settings")));
+            m_settings->setWindowTitle(m_store->texts().text(QStringLiteral("toolbar.settings")));
         // A preferences window closes from the keyboard as on GNOME and KDE.
         auto *close = new QAction(m_settings);
         close->setObjectName(QStringLiteral("closeSettingsAction"));

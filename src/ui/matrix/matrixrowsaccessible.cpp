@@ -163,7 +163,7 @@ QAccessible::State MatrixRowsAccessible::itemState(int index) const
     state.checked = view->store()->dayMark(project, view->dates().at(column)) == DayMark::progress;
     const CellSelection cell = DayCell::identity(project.id, view->dates().at(column));
     state.focused = view->hasFocus() && view->view()->focusedCell() == cell;
-    state.selected = view->store()->selection() == cell;
+    state.selected = view->store()->selection().current() == cell;
     return state;
 }
 
@@ -245,7 +245,7 @@ QAccessibleInterface *MatrixRowsAccessible::cellAt(int row, int column) const
 
 std::optional<QPair<int, int>> MatrixRowsAccessible::selectedCell() const
 {
-    const std::optional<CellSelection> &selection = rowsView()->store()->selection();
+    const std::optional<CellSelection> &selection = rowsView()->store()->selection().current();
     if (!selection)
         return std::nullopt;
     const int row = rowsView()->rowOf(selection->projectID);

@@ -43,7 +43,7 @@ MatrixRowsView::MatrixRowsView(TrevalinStore *store, TrevalinView *view, QWidget
     m_renameField = new InlineNameField(this);
     m_renameField->setObjectName(QStringLiteral("renameField"));
     m_renameField->setFont(ProjectCell::nameFont(font()));
-    m_renameField->setPlaceholderText(store->text(QStringLiteral("project.rename.placeholder")));
+    m_renameField->setPlaceholderText(store->texts().text(QStringLiteral("project.rename.placeholder")));
     m_renameField->setTextMargins(0, 0, 0, 0);
     m_renameField->hide();
     m_renameField->installEventFilter(this);
@@ -64,7 +64,7 @@ void MatrixRowsView::refreshRows()
     for (qsizetype index = 0; sameRows && index < rows.size(); ++index)
         sameRows = rows.at(index).id == m_rows.at(index).id;
     m_rows = std::move(rows);
-    m_renameField->setPlaceholderText(m_store->text(QStringLiteral("project.rename.placeholder")));
+    m_renameField->setPlaceholderText(m_store->texts().text(QStringLiteral("project.rename.placeholder")));
     placeChildren();
     update();
     // A mark or a name changing keeps every item where it was.
@@ -213,7 +213,7 @@ std::optional<CellSelection> MatrixRowsView::defaultFocusCell() const
     const QList<QDateTime> &visible = dates();
     if (m_rows.isEmpty() || visible.isEmpty())
         return std::nullopt;
-    if (const std::optional<CellSelection> &selected = m_store->selection()) {
+    if (const std::optional<CellSelection> &selected = m_store->selection().current()) {
         if (rowOf(selected->projectID) >= 0 && columnOf(selected->day) >= 0)
             return selected;
     }

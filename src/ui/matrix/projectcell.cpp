@@ -78,13 +78,13 @@ TrevalinColor ProjectCell::plateTint(const TrackedProject &project, const Treval
 
 QString ProjectCell::streakText(const TrevalinStore &store, const TrackedProject &project)
 {
-    return store.text(QStringLiteral("project.streak"),
+    return store.texts().text(QStringLiteral("project.streak"),
         { { QStringLiteral("count"), QString::number(store.streakLength(project, store.now())) } });
 }
 
 QString ProjectCell::renameAccessibleName(const TrevalinStore &store, const TrackedProject &project)
 {
-    return store.text(QStringLiteral("project.rename.accessibility"), { { QStringLiteral("project"), project.name } });
+    return store.texts().text(QStringLiteral("project.rename.accessibility"), { { QStringLiteral("project"), project.name } });
 }
 
 bool ProjectCell::nameIsElided(const QRectF &slot, const QFont &base, const QString &name)
@@ -129,8 +129,8 @@ void ProjectCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const T
             target->assignCategory(categoryID, projectID);
     };
 
-    QMenu *categories = menu->addMenu(menuText(store->text(QStringLiteral("category.set"))));
-    QAction *none = categories->addAction(menuText(store->text(QStringLiteral("category.none"))));
+    QMenu *categories = menu->addMenu(menuText(store->texts().text(QStringLiteral("category.set"))));
+    QAction *none = categories->addAction(menuText(store->texts().text(QStringLiteral("category.none"))));
     if (!project.categoryID)
         none->setIcon(checkmark);
     QObject::connect(none, &QAction::triggered, menu, [assign] { assign(std::nullopt); });
@@ -143,11 +143,11 @@ void ProjectCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const T
     }
 
     if (project.categoryID) {
-        QAction *clear = menu->addAction(menuText(store->text(QStringLiteral("category.clear"))));
+        QAction *clear = menu->addAction(menuText(store->texts().text(QStringLiteral("category.clear"))));
         QObject::connect(clear, &QAction::triggered, menu, [assign] { assign(std::nullopt); });
     }
     menu->addSeparator();
-    QAction *remove = menu->addAction(menuText(store->text(QStringLiteral("project.delete"))));
+    QAction *remove = menu->addAction(menuText(store->texts().text(QStringLiteral("project.delete"))));
     QObject::connect(remove, &QAction::triggered, menu, [target, projectID] {
         if (target)
             target->deleteProject(projectID);

@@ -44,12 +44,12 @@ TrevalinView::TrevalinView(TrevalinStore *store, QWidget *parent)
             m_followToday = false;
     });
 
-    m_lastSelection = store->selection();
-    m_lastComposing = store->isComposingEmptyNote();
+    m_lastSelection = store->selection().current();
+    m_lastComposing = store->selection().isComposingEmptyNote();
     connect(store, &TrevalinStore::documentChanged, this, &TrevalinView::onDocumentChanged);
     connect(store, &TrevalinStore::configChanged, this, &TrevalinView::onDocumentChanged);
-    connect(store, &TrevalinStore::copyChanged, this, &TrevalinView::onDocumentChanged);
-    connect(store, &TrevalinStore::selectionChanged, this, &TrevalinView::onSelectionChanged);
+    connect(&store->texts(), &CopyTexts::copyChanged, this, &TrevalinView::onDocumentChanged);
+    connect(&store->selection(), &MatrixSelection::selectionChanged, this, &TrevalinView::onSelectionChanged);
 
     m_dayChangeTimer = new QTimer(this);
     m_dayChangeTimer->setObjectName(QStringLiteral("dayChangeTimer"));
@@ -74,13 +74,13 @@ int TrevalinView::gridContentHeight() const
 
 int TrevalinView::noteFooterHeight() const
 {
-    const std::optional<CellSelection> &selection = m_store->selection();
-    if (!selection || !m_store->selectionShowsNote())
+    const std::optional<CellSelection> &selection = m_store->selection().current();
+    if (!selection || !m_store->selection().showsNote())
         return collapsedFooterHeight;
     const std::optional<DayEntry> entry = m_store->dayEntry(selection->projectID, selection->day);
     QString text = entry ? entry->comment : QString();
     if (text.isEmpty())
-        text = m_store->text(QStringLiteral("note.placeholder"));
+        text = m_store->texts().text(QStringLiteral("note.placeholder"));
     return noteFooterHeightForText(m_footer->measureTextHeight(text, noteTextWidth(int(m_dates.size()))));
 }
 
@@ -89,7 +89,7 @@ void TrevalinView::setFocusedCell(const CellSelection &cell)
     const bool changed = m_focusedCell != cell;
     m_focusedCell = cell;
     if (changed)
-        m_store->selectCell(cell.projectID, cell.day, false);
+        m_store->selection().select(cell.projectID, cell.day, false);
     if (!m_rows->hasFocus())
         m_rows->setFocus(Qt::OtherFocusReason);
     scrollToCell(cell);
@@ -135,7 +135,7 @@ void TrevalinView::moveFocus(TrevalinGridMove direction, const CellSelection &fr
         break;
     }
     const CellSelection next = DayCell::identity(rows.at(row).id, m_dates.at(column));
-    m_store->selectCell(next.projectID, next.day, false);
+    m_store->selection().select(next.projectID, next.day, false);
     setFocusedCell(next);
 }
 
@@ -143,19 +143,19 @@ void TrevalinView::openNote(const CellSelection &cell)
 {
     m_noteReturnSelection = cell;
     // Composing, so the editor opens even for a day without a note.
-    m_store->selectCell(cell.projectID, cell.day, !DayCell::hasNote(*m_store, cell.projectID, cell.day));
+    m_store->selection().select(cell.projectID, cell.day, !DayCell::hasNote(*m_store, cell.projectID, cell.day));
     clearFocusedCell();
     setNoteFocused(true);
 }
 
 void TrevalinView::returnToCell()
 {
-    const std::optional<CellSelection> target = m_noteReturnSelection ? m_noteReturnSelection : m_store->selection();
+    const std::optional<CellSelection> target = m_noteReturnSelection ? m_noteReturnSelection : m_store->selection().current();
     m_noteReturnSelection.reset();
     setNoteFocused(false);
-    m_store->setComposingEmptyNote(false);
+    m_store->selection().setComposingEmptyNote(false);
     if (target) {
-        m_store->selectCell(target->projectID, target->day, false);
+        m_store->selection().select(target->projectID, target->day, false);
         setFocusedCell(*target);
     }
 }
@@ -169,8 +169,8 @@ void TrevalinView::onDocumentChanged()
 
 void TrevalinView::onSelectionChanged()
 {
-    const std::optional<CellSelection> selection = m_store->selection();
-    const bool composing = m_store->isComposingEmptyNote();
+    const std::optional<CellSelection> selection = m_store->selection().current();
+    const bool composing = m_store->selection().isComposingEmptyNote();
     const bool selectionMoved = selection != m_lastSelection;
     const bool composingStarted = composing && !m_lastComposing;
     m_lastSelection = selection;
