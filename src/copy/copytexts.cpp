@@ -4,7 +4,9 @@
 
 #include <QNetworkAccessManager>
 
-CopyTexts::CopyTexts(TrevalinCopyCatalog catalog, QObject *parent) : QObject(parent), m_catalog(std::move(catalog)) { }
+CopyTexts::CopyTexts(TrevalinCopyCatalog catalog, QObject *parent)
+    : QObject(parent), m_catalog(std::move(catalog))
+{ }
 
 QString CopyTexts::text(const QString &key, const CopyPlaceholders &placeholders) const
 {
@@ -15,7 +17,8 @@ void CopyTexts::startRefresh(const QUrl &endpoint, std::chrono::milliseconds tim
 {
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    fetchRemoteCopyCatalog(m_catalog, endpoint, m_network, this,
+    fetchRemoteCopyCatalog(
+        m_catalog, endpoint, m_network, this,
         [this](const TrevalinCopyCatalog &catalog) {
             if (catalog == m_catalog)
                 return;

@@ -65,9 +65,8 @@ QUrl copyCatalogRefreshURL(const QUrl &endpoint, qint64 unixSeconds)
 }
 
 void fetchRemoteCopyCatalog(const TrevalinCopyCatalog &base, const QUrl &endpoint,
-                            QNetworkAccessManager *network, QObject *context,
-                            std::function<void(const TrevalinCopyCatalog &)> done,
-                            std::chrono::milliseconds timeout)
+    QNetworkAccessManager *network, QObject *context, std::function<void(const TrevalinCopyCatalog &)> done,
+    std::chrono::milliseconds timeout)
 {
     if (!context || !done)
         return;
@@ -98,11 +97,10 @@ void fetchRemoteCopyCatalog(const TrevalinCopyCatalog &base, const QUrl &endpoin
     QObject::connect(deadline, &QTimer::timeout, reply, refuse);
     deadline->start(timeout);
 
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [refuse](qint64 received, qint64 total) {
-                         if (received > remoteCopyCatalogMaxBytes || total > remoteCopyCatalogMaxBytes)
-                             refuse();
-                     });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [refuse](qint64 received, qint64 total) {
+        if (received > remoteCopyCatalogMaxBytes || total > remoteCopyCatalogMaxBytes)
+            refuse();
+    });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [fetch, reply, refuse] {
         if (fetch->refused)
             return;

@@ -17,9 +17,8 @@ inline constexpr qsizetype remoteCopyCatalogMaxBytes = 1024 * 1024;
 // once on `context`'s thread with merge(base, fetched), or with `base` on any failure, and
 // never runs when `context` was destroyed meanwhile. The reply lives on `network`.
 void fetchRemoteCopyCatalog(const TrevalinCopyCatalog &base, const QUrl &endpoint,
-                            QNetworkAccessManager *network, QObject *context,
-                            std::function<void(const TrevalinCopyCatalog &)> done,
-                            std::chrono::milliseconds timeout = std::chrono::seconds(8));
+    QNetworkAccessManager *network, QObject *context, std::function<void(const TrevalinCopyCatalog &)> done,
+    std::chrono::milliseconds timeout = std::chrono::seconds(8));
 
 // `endpoint` with the query item "refresh" set to `unixSeconds`, keeping the query items it had.
 QUrl copyCatalogRefreshURL(const QUrl &endpoint, qint64 unixSeconds);

@@ -27,10 +27,12 @@ QString recoveryNotice(const QString &key, const QString &path)
 } // namespace
 
 DocumentFiles::DocumentFiles(const TrevalinStoreEnvironment &environment, ErrorNotice &errors)
-    : m_environment(environment), m_errors(errors), m_configurationFilePath(defaultConfigurationFilePath()),
-      m_dataFilePath(defaultDataFilePath()), m_dataRenderer(std::make_unique<DataMarkdownRenderer>())
-{
-}
+    : m_environment(environment)
+    , m_errors(errors)
+    , m_configurationFilePath(defaultConfigurationFilePath())
+    , m_dataFilePath(defaultDataFilePath())
+    , m_dataRenderer(std::make_unique<DataMarkdownRenderer>())
+{ }
 
 DocumentFiles::~DocumentFiles() = default;
 
@@ -80,7 +82,8 @@ void DocumentFiles::forgetChosenDataFile()
 
 TrevalinConfig DocumentFiles::shippedConfiguration() const
 {
-    if (const std::optional<QByteArray> shipped = m_environment.appInfo->resource(StoredNames::defaultConfigurationResource)) {
+    if (const std::optional<QByteArray> shipped
+        = m_environment.appInfo->resource(StoredNames::defaultConfigurationResource)) {
         TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(*shipped);
         if (parsed)
             return std::move(parsed).value();
@@ -124,11 +127,13 @@ void DocumentFiles::loadConfiguration(StartUpFiles &files)
         return;
     }
     const TrevalinRecoveryLoad<TrevalinConfig> &loaded = load.value();
-    const bool fromFile = loaded.outcome == TrevalinRecoveryOutcome::loaded || loaded.outcome == TrevalinRecoveryOutcome::recovered;
+    const bool fromFile = loaded.outcome == TrevalinRecoveryOutcome::loaded
+        || loaded.outcome == TrevalinRecoveryOutcome::recovered;
     files.config = fromFile ? *loaded.value : shippedConfiguration();
     files.configFromFile = fromFile;
     files.configNeedsSave = !fromFile;
-    if (loaded.outcome == TrevalinRecoveryOutcome::recovered || loaded.outcome == TrevalinRecoveryOutcome::quarantined)
+    if (loaded.outcome == TrevalinRecoveryOutcome::recovered
+        || loaded.outcome == TrevalinRecoveryOutcome::quarantined)
         files.notices.append(recoveryNotice(QStringLiteral("error.recovery.config"), loaded.archivedPath));
 }
 
@@ -142,18 +147,21 @@ void DocumentFiles::loadDocument(StartUpFiles &files)
     const TrevalinRecoveryLoad<TrevalinDocument> &loaded = load.value();
     if (loaded.value)
         files.document = *loaded.value;
-    files.dataNeedsSave = loaded.outcome == TrevalinRecoveryOutcome::quarantined || loaded.outcome == TrevalinRecoveryOutcome::missing;
-    if (loaded.outcome == TrevalinRecoveryOutcome::recovered || loaded.outcome == TrevalinRecoveryOutcome::quarantined)
+    files.dataNeedsSave = loaded.outcome == TrevalinRecoveryOutcome::quarantined
+        || loaded.outcome == TrevalinRecoveryOutcome::missing;
+    if (loaded.outcome == TrevalinRecoveryOutcome::recovered
+        || loaded.outcome == TrevalinRecoveryOutcome::quarantined)
         files.notices.append(recoveryNotice(QStringLiteral("error.recovery.data"), loaded.archivedPath));
 }
 
-TrevalinResult<QByteArray> DocumentFiles::renderData(const TrevalinDocument &document, const TrevalinConfig &config)
+TrevalinResult<QByteArray>
+DocumentFiles::renderData(const TrevalinDocument &document, const TrevalinConfig &config)
 {
     return m_dataRenderer->render(document.categories, document.projects, config.statuses);
 }
 
-std::optional<QByteArray> DocumentFiles::writeData(const TrevalinDocument &document, const TrevalinConfig &config,
-    const QString &path)
+std::optional<QByteArray>
+DocumentFiles::writeData(const TrevalinDocument &document, const TrevalinConfig &config, const QString &path)
 {
     TrevalinResult<QByteArray> text = renderData(document, config);
     if (!text) {
@@ -175,7 +183,8 @@ bool DocumentFiles::writeConfiguration(const TrevalinConfig &config)
         m_errors.show(saveFailedKey, text.error());
         return false;
     }
-    const TrevalinResult<void> written = writeConfigurationFileSafely(text.value(), m_configurationFilePath, *m_environment.fileSystem);
+    const TrevalinResult<void> written
+        = writeConfigurationFileSafely(text.value(), m_configurationFilePath, *m_environment.fileSystem);
     if (!written) {
         m_errors.show(saveFailedKey, written.error());
         return false;
@@ -191,13 +200,16 @@ TrevalinResult<void> DocumentFiles::writeBoth(const TrevalinDocument &document, 
     const TrevalinResult<QByteArray> configurationText = renderConfigurationMarkdown(config);
     if (!configurationText)
         return configurationText.error();
-    if (const TrevalinResult<void> written = writeDataFileSafely(dataText.value(), m_dataFilePath, *m_environment.fileSystem); !written)
+    if (const TrevalinResult<void> written
+        = writeDataFileSafely(dataText.value(), m_dataFilePath, *m_environment.fileSystem);
+        !written)
         return written;
-    return writeConfigurationFileSafely(configurationText.value(), m_configurationFilePath, *m_environment.fileSystem);
+    return writeConfigurationFileSafely(configurationText.value(), m_configurationFilePath,
+        *m_environment.fileSystem);
 }
 
-void DocumentFiles::exportMarkdown(const TrevalinDocument &document, const TrevalinConfig &config, const QString &title,
-    const QString &proposedName)
+void DocumentFiles::exportMarkdown(const TrevalinDocument &document, const TrevalinConfig &config,
+    const QString &title, const QString &proposedName)
 {
     const TrevalinResult<QByteArray> text = renderData(document, config);
     if (!text) {
@@ -214,8 +226,8 @@ void DocumentFiles::exportMarkdown(const TrevalinDocument &document, const Treva
         m_errors.show(saveFailedKey, written.error());
 }
 
-std::optional<QString> DocumentFiles::chooseDataLocation(const TrevalinDocument &document, const TrevalinConfig &config,
-    const QString &title, const QString &proposedName)
+std::optional<QString> DocumentFiles::chooseDataLocation(const TrevalinDocument &document,
+    const TrevalinConfig &config, const QString &title, const QString &proposedName)
 {
     if (!m_saveDialog)
         return std::nullopt;

@@ -56,8 +56,8 @@ public:
     TrevalinConfig shippedConfiguration() const;
 
     // Write the file safely; a failure is shown and false returned.
-    std::optional<QByteArray> writeData(const TrevalinDocument &document, const TrevalinConfig &config,
-        const QString &path);
+    std::optional<QByteArray>
+    writeData(const TrevalinDocument &document, const TrevalinConfig &config, const QString &path);
     bool writeData(const TrevalinDocument &document, const TrevalinConfig &config)
     {
         return writeData(document, config, m_dataFilePath).has_value();

@@ -5,8 +5,7 @@
 
 ErrorNotice::ErrorNotice(const CopyTexts &texts, QObject *parent)
     : QObject(parent), m_texts(texts), m_title(builtInCopyText(QStringLiteral("error.save.title")))
-{
-}
+{ }
 
 void ErrorNotice::show(const QString &titleKey, const QString &message)
 {
@@ -29,7 +28,8 @@ void ErrorNotice::dismiss()
     Q_EMIT errorChanged();
 }
 
-bool writeDeviceSetting(TrevalinDeviceSettings &settings, const QString &key, const QVariant &value, ErrorNotice &errors)
+bool writeDeviceSetting(TrevalinDeviceSettings &settings, const QString &key, const QVariant &value,
+    ErrorNotice &errors)
 {
     if (value.isValid())
         settings.setValue(key, value);

@@ -44,4 +44,5 @@ private:
 
 // Writes (an invalid value removes) a per-device setting. A failure is shown
 // like a failed save and false returned; the settings keep the value for this run.
-bool writeDeviceSetting(TrevalinDeviceSettings &settings, const QString &key, const QVariant &value, ErrorNotice &errors);
+bool writeDeviceSetting(TrevalinDeviceSettings &settings, const QString &key, const QVariant &value,
+    ErrorNotice &errors);

@@ -2,7 +2,9 @@
 
 #include "model/daykeys.h"
 
-MatrixSelection::MatrixSelection(const TrevalinDocument &document, QObject *parent) : QObject(parent), m_document(document) { }
+MatrixSelection::MatrixSelection(const TrevalinDocument &document, QObject *parent)
+    : QObject(parent), m_document(document)
+{ }
 
 bool MatrixSelection::showsNote() const
 {

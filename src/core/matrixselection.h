@@ -11,7 +11,8 @@
 class MatrixSelection final : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool isComposingEmptyNote READ isComposingEmptyNote WRITE setComposingEmptyNote NOTIFY selectionChanged)
+    Q_PROPERTY(bool isComposingEmptyNote READ isComposingEmptyNote WRITE setComposingEmptyNote NOTIFY
+            selectionChanged)
 
 public:
     explicit MatrixSelection(const TrevalinDocument &document, QObject *parent = nullptr);

@@ -11,8 +11,11 @@ using namespace std::chrono_literals;
 
 SyncLink::SyncLink(const TrevalinStoreEnvironment &environment, QString conflictsFolder, ErrorNotice &errors,
     Document document, QObject *parent)
-    : QObject(parent), m_environment(environment), m_conflictsFolder(std::move(conflictsFolder)), m_errors(errors),
-      m_document(std::move(document))
+    : QObject(parent)
+    , m_environment(environment)
+    , m_conflictsFolder(std::move(conflictsFolder))
+    , m_errors(errors)
+    , m_document(std::move(document))
 {
     const TrevalinDeviceSettings &settings = *m_environment.deviceSettings;
     const QVariant revision = settings.value(StoredNames::lastSyncedRevisionKey);
@@ -78,7 +81,8 @@ void SyncLink::start(Access access)
     environment.clock = m_environment.clock;
     environment.applicationFolder = m_environment.applicationFolder;
     environment.conflictsFolder = m_conflictsFolder;
-    environment.hostName = m_environment.hostName.isEmpty() ? QSysInfo::machineHostName() : m_environment.hostName;
+    environment.hostName
+        = m_environment.hostName.isEmpty() ? QSysInfo::machineHostName() : m_environment.hostName;
     environment.retryDelay = m_environment.syncRetryDelays.value(0, 5000ms);
     environment.settleDelay = m_environment.syncDiscoveryDelays.value(0, 150ms);
     environment.readOnly = access == Access::readOnly;
@@ -120,8 +124,8 @@ void SyncLink::markUnsynced()
     if (m_hasUnsyncedChanges && !m_unsyncedFlagNotStored)
         return;
     m_hasUnsyncedChanges = true;
-    m_unsyncedFlagNotStored
-        = !writeDeviceSetting(*m_environment.deviceSettings, StoredNames::hasUnsyncedChangesKey, true, m_errors);
+    m_unsyncedFlagNotStored = !writeDeviceSetting(*m_environment.deviceSettings,
+        StoredNames::hasUnsyncedChangesKey, true, m_errors);
 }
 
 void SyncLink::requestSyncNow()

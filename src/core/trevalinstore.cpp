@@ -1,22 +1,18 @@
 #include "core/trevalinstore.h"
 
-#include "copy/shippedcopycatalog.h"
 #include "calendar/calendarwindow.h"
+#include "calendar/streaks.h"
+#include "copy/shippedcopycatalog.h"
 #include "core/democontent.h"
 #include "model/daykeys.h"
-#include "calendar/streaks.h"
 #include "platform/localfilesystem.h"
+#include "platform/storednames.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinpaths.h"
 #include "platform/trevalindevicesettings.h"
-#include "platform/storednames.h"
+#include "platform/trevalinpaths.h"
 
-
-namespace {
-
-
-} // namespace
+namespace { } // namespace
 
 TrevalinStoreEnvironment TrevalinStoreEnvironment::system(const QStringList &arguments)
 {
@@ -97,7 +93,9 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
     // A load error means a file that stays unread and is not saved over, so
     // it is shown beside any recovery notice rather than hidden behind it.
     if (!files.notices.isEmpty() || !files.loadErrors.isEmpty()) {
-        const QString title = files.notices.isEmpty() ? m_errors->title() : builtInCopyText(QStringLiteral("error.recovery.title"));
+        const QString title = files.notices.isEmpty()
+            ? m_errors->title()
+            : builtInCopyText(QStringLiteral("error.recovery.title"));
         m_errors->setStartUpNotice(title, (files.notices + files.loadErrors).join(QStringLiteral("\n\n")));
     }
 
@@ -185,7 +183,8 @@ int TrevalinStore::streakLength(const TrackedProject &project, const QDateTime &
     // Only the store's own projects on today are kept; any other project or
     // day is counted as asked.
     const TrackedProject *first = m_document.projects.constData();
-    const bool own = std::less_equal<>()(first, &project) && std::less<>()(&project, first + m_document.projects.size());
+    const bool own
+        = std::less_equal<>()(first, &project) && std::less<>()(&project, first + m_document.projects.size());
     if (own && day == localDate(now()))
         return m_streaks.streakLength(project, day, m_config.statuses);
     return ::streakLength(project, day, m_config.statuses);

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "calendar/streaks.h"
 #include "config/trevalinconfig.h"
 #include "copy/copytexts.h"
-#include "core/errornotice.h"
 #include "core/documentfiles.h"
+#include "core/errornotice.h"
 #include "core/matrixselection.h"
-#include "core/synclink.h"
 #include "core/storeenvironment.h"
+#include "core/synclink.h"
 #include "model/trevalindocument.h"
-#include "calendar/streaks.h"
 #include "platform/trevalinerror.h"
 
 #include <QDateTime>
@@ -79,7 +79,8 @@ public:
     void deleteCategory(const QUuid &categoryID);
     void reconcileCategories();
     void resetColorsToDefaults();
-    bool completeOnboarding(const QStringList &names, const QList<QList<bool>> &worked, const QDateTime &today);
+    bool
+    completeOnboarding(const QStringList &names, const QList<QList<bool>> &worked, const QDateTime &today);
     // Settings views assign a changed record and save it (marked unsynced).
     void setColors(const TrevalinColors &colors);
     void setCalendar(TrevalinCalendarConfig calendar); // normalised before saving

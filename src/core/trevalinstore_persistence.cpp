@@ -27,7 +27,8 @@ void TrevalinStore::chooseDataLocation()
     if (!m_persistenceEnabled)
         return;
     const std::optional<QString> path = m_files->chooseDataLocation(m_document, m_config,
-        m_texts->text(QStringLiteral("storage.panelTitle")), m_texts->text(QStringLiteral("export.defaultFilename")));
+        m_texts->text(QStringLiteral("storage.panelTitle")),
+        m_texts->text(QStringLiteral("export.defaultFilename")));
     if (!path)
         return;
     m_config.storage.dataFilePath = *path;
@@ -39,7 +40,8 @@ void TrevalinStore::chooseDataLocation()
 
 void TrevalinStore::reloadConfiguration()
 {
-    std::optional<std::pair<TrevalinConfig, QList<TrackedProject>>> reloaded = m_files->readForReload(m_document.projects);
+    std::optional<std::pair<TrevalinConfig, QList<TrackedProject>>> reloaded
+        = m_files->readForReload(m_document.projects);
     if (!reloaded)
         return;
     m_config = std::move(reloaded->first);

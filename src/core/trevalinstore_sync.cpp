@@ -31,7 +31,8 @@ TrevalinResult<void> TrevalinStore::adoptSyncedState(const SyncedState &state)
 
 bool TrevalinStore::hasLocalCustomization() const
 {
-    if (!m_document.projects.isEmpty() || !m_config.categories.isEmpty() || m_config.onboardingCompleted == true)
+    if (!m_document.projects.isEmpty() || !m_config.categories.isEmpty()
+        || m_config.onboardingCompleted == true)
         return true;
     const TrevalinConfig defaults = defaultConfiguration(m_config.storage.dataFilePath);
     return m_config.statuses != defaults.statuses || m_config.colors != defaults.colors

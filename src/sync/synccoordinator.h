@@ -42,7 +42,7 @@ public:
     struct Environment
     {
         std::shared_ptr<TrevalinDeviceSettings> deviceSettings; // the computer id
-        std::shared_ptr<TrevalinFileSystem> fileSystem;     // the application folder
+        std::shared_ptr<TrevalinFileSystem> fileSystem;         // the application folder
         std::shared_ptr<TrevalinClock> clock;
         QString applicationFolder; // holds the local sync state
         QString conflictsFolder;
@@ -58,10 +58,10 @@ public:
 
     enum class JoinChoice { mergeBoth, keepThisComputer, useSyncFolder };
 
-    static QString computerIDKey();         // "TrevalinComputerID"
-    static QString computerMachineKey();    // "TrevalinComputerMachine": where the id was made
-    static QString localStateFileName();    // "TrevalinSyncState.json"
-    static QString overwrittenFileName();   // "Overwritten Changes.md"
+    static QString computerIDKey();       // "TrevalinComputerID"
+    static QString computerMachineKey();  // "TrevalinComputerMachine": where the id was made
+    static QString localStateFileName();  // "TrevalinSyncState.json"
+    static QString overwrittenFileName(); // "Overwritten Changes.md"
 
     SyncCoordinator(Environment environment, QString syncFolder, QObject *parent = nullptr);
     // Appends what is still waiting to be written.
@@ -141,7 +141,7 @@ private:
     QString m_computerID;
     HybridLogicalClock m_clock;
     SyncReplica m_replica;
-    SyncedState m_recorded; // the shared state as last recorded or merged
+    SyncedState m_recorded;      // the shared state as last recorded or merged
     TrevalinConfig m_settingsOf; // the configuration m_settings were taken from
     QJsonObject m_settings;
     bool m_hasSettings = false;

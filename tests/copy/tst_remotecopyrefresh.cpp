@@ -84,8 +84,9 @@ private:
 
 QByteArray httpResponse(int status, const QByteArray &reason, const QByteArray &body, bool withLength = true)
 {
-    QByteArray text = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n"
-                      "Content-Type: application/json\r\nConnection: close\r\n";
+    QByteArray text = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+        + "\r\n"
+          "Content-Type: application/json\r\nConnection: close\r\n";
     if (withLength)
         text += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     return text + "\r\n" + body;
@@ -113,8 +114,8 @@ TrevalinCopyCatalog goodCatalogMergedOverBuiltIn()
     expected.locale = u"en-GB"_s;
     expected.strings.insert(u"sync.synced"_s, u"In step"_s);
     expected.strings.insert(u"new.key"_s, u"New"_s);
-    expected.onboardingGraphics.insert(u"setup"_s, {TrevalinOnboardingGraphicKind::remoteImage,
-                                                    u"http://127.0.0.1/setup.png"_s});
+    expected.onboardingGraphics.insert(u"setup"_s,
+        { TrevalinOnboardingGraphicKind::remoteImage, u"http://127.0.0.1/setup.png"_s });
     return expected;
 }
 
@@ -166,7 +167,8 @@ void TestRemoteCopyRefresh::answer_data()
     QTest::newRow("204 no content") << httpResponse(204, "No Content", QByteArray()) << false;
     QTest::newRow("200 not JSON") << httpResponse(200, "OK", "<html>busy</html>") << false;
     QTest::newRow("200 without graphics")
-        << httpResponse(200, "OK", R"({"version": 3, "locale": "en", "strings": {"sync.synced": "x"}})") << false;
+        << httpResponse(200, "OK", R"({"version": 3, "locale": "en", "strings": {"sync.synced": "x"}})")
+        << false;
     QTest::newRow("200 unknown graphic kind")
         << httpResponse(200, "OK", R"({"version": 3, "locale": "en", "strings": {},
                                        "onboardingGraphics": {"a": {"kind": "file", "value": "/etc/passwd"}}})")
@@ -190,7 +192,7 @@ void TestRemoteCopyRefresh::answer()
     QObject context;
     Outcome outcome;
     fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(u"/copy/en.json"_s), &network, &context,
-                           outcome.recorder());
+        outcome.recorder());
     QTRY_COMPARE_WITH_TIMEOUT(outcome.calls, 1, 10000);
     QCOMPARE(outcome.catalog, merged ? goodCatalogMergedOverBuiltIn() : builtInCopyCatalog());
     // Qt's HTTP layer itself retries a connection that answers with garbage.
@@ -210,13 +212,14 @@ void TestRemoteCopyRefresh::requestBypassesCaches()
     Outcome outcome;
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(u"/copy/en.json?lang=en&v=a%20b"_s), &network,
-                           &context, outcome.recorder());
+        &context, outcome.recorder());
     QTRY_COMPARE(outcome.calls, 1);
     const qint64 after = QDateTime::currentSecsSinceEpoch();
 
     QCOMPARE(server.requests.size(), 1);
     const QList<QByteArray> lines = server.requests.first().split('\n');
-    const QRegularExpression requestLine(u"^GET /copy/en\\.json\\?lang=en&v=a%20b&refresh=(\\d+) HTTP/1\\.1\\r$"_s);
+    const QRegularExpression requestLine(
+        u"^GET /copy/en\\.json\\?lang=en&v=a%20b&refresh=(\\d+) HTTP/1\\.1\\r$"_s);
     const QRegularExpressionMatch match = requestLine.match(QString::fromLatin1(lines.first()));
     QVERIFY2(match.hasMatch(), lines.first().constData());
     const qint64 refresh = match.captured(1).toLongLong();
@@ -237,7 +240,7 @@ void TestRemoteCopyRefresh::unansweredRequestTimesOut()
     QElapsedTimer clock;
     clock.start();
     fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(u"/copy/en.json"_s), &network, &context,
-                           outcome.recorder(), 300ms);
+        outcome.recorder(), 300ms);
     QTRY_COMPARE_WITH_TIMEOUT(outcome.calls, 1, 5000);
     QVERIFY(clock.elapsed() >= 250);
     QCOMPARE(outcome.catalog, builtInCopyCatalog());
@@ -264,7 +267,7 @@ void TestRemoteCopyRefresh::refusedConnectionKeepsBase()
     Outcome outcome;
     const TrevalinCopyCatalog base = mergeCopyCatalogs(builtInCopyCatalog(), goodCatalogMergedOverBuiltIn());
     fetchRemoteCopyCatalog(base, QUrl(u"http://127.0.0.1:%1/copy/en.json"_s.arg(port)), &network, &context,
-                           outcome.recorder());
+        outcome.recorder());
     QTRY_COMPARE(outcome.calls, 1);
     QCOMPARE(outcome.catalog, base);
 }
@@ -279,7 +282,7 @@ void TestRemoteCopyRefresh::destroyedContextGetsNothing()
     auto context = std::make_unique<QObject>();
     Outcome outcome;
     fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(u"/copy/en.json"_s), &network, context.get(),
-                           outcome.recorder());
+        outcome.recorder());
     QTRY_COMPARE(server.requests.size(), 1);
 
     context.reset();
@@ -299,7 +302,7 @@ void TestRemoteCopyRefresh::destroyedManagerStillAnswers()
     QObject context;
     Outcome outcome;
     fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(u"/copy/en.json"_s), network.get(), &context,
-                           outcome.recorder());
+        outcome.recorder());
     QTRY_COMPARE(server.requests.size(), 1);
 
     network.reset();

@@ -6,8 +6,8 @@
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinsavedialog.h"
 #include "platform/trevalindevicesettings.h"
+#include "platform/trevalinsavedialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +29,8 @@ struct StoreFixture
     StoreFixture()
     {
         // Port 9 on loopback refuses at once: the refresh fails silently and fast.
-        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
+            QStringLiteral("http://127.0.0.1:9/copy/en.json"));
     }
 
     QString appFolder() const { return root.path() + QStringLiteral("/app"); }
@@ -82,7 +83,10 @@ struct StoreFixture
         return parsed ? parsed.value() : TrevalinConfig {};
     }
 
-    static QByteArray render(const TrevalinConfig &config) { return renderConfigurationMarkdown(config).value(); }
+    static QByteArray render(const TrevalinConfig &config)
+    {
+        return renderConfigurationMarkdown(config).value();
+    }
     static QByteArray render(const TrevalinDocument &document, const TrevalinConfig &config)
     {
         return renderDataMarkdown(document.categories, document.projects, config.statuses).value();

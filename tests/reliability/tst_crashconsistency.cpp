@@ -66,7 +66,8 @@ RunOutput readOutput(const QByteArray &output)
 // Names beside the two files that are neither of them nor their backups.
 QStringList leftoversIn(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
         .filter(QRegularExpression(QStringLiteral("^(?!(Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?$)")));
 }
 
@@ -148,7 +149,8 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         if (!duringStartUp) {
             QElapsedTimer wait;
             wait.start();
-            while (!output.contains("READY\n") && wait.elapsed() < 20'000 && driver.state() == QProcess::Running) {
+            while (!output.contains("READY\n") && wait.elapsed() < 20'000
+                && driver.state() == QProcess::Running) {
                 driver.waitForReadyRead(100);
                 output += driver.readAllStandardOutput();
             }
@@ -162,7 +164,8 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         QVERIFY2(run.failure.isEmpty(), run.failure.constData());
         QVERIFY2(driver.exitStatus() == QProcess::CrashExit,
             qPrintable(QStringLiteral("the driver ended by itself: %1 %2")
-                           .arg(QString::fromUtf8(output.right(500)), QString::fromUtf8(driver.readAllStandardError()))));
+                           .arg(QString::fromUtf8(output.right(500)),
+                               QString::fromUtf8(driver.readAllStandardError()))));
         ++kills;
         killedDuringStartUp += run.ready ? 0 : 1;
         acknowledged += run.lastAcknowledged + 1;
@@ -171,15 +174,18 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         // already be a lost edit in this run, since every save completed.
         const TrevalinResult<TrevalinDocument> document = parseDataMarkdown(readBytes(dataPath));
         const TrevalinResult<TrevalinConfig> config = parseConfigurationMarkdown(readBytes(configPath));
-        QVERIFY2(document, qPrintable(QStringLiteral("kill %1: the data file does not read: %2")
-                                          .arg(kills).arg(document ? QString() : document.error().description)));
+        QVERIFY2(document,
+            qPrintable(QStringLiteral("kill %1: the data file does not read: %2")
+                           .arg(kills)
+                           .arg(document ? QString() : document.error().description)));
         QVERIFY2(config, qPrintable(QStringLiteral("kill %1: the configuration does not read").arg(kills)));
         for (const QString &backup : { backupPath(dataPath), backupPath(configPath) }) {
             if (!QFileInfo::exists(backup))
                 continue;
             const QByteArray bytes = readBytes(backup);
-            QVERIFY2(backup.contains(QStringLiteral("Config")) ? parseConfigurationMarkdown(bytes).ok()
-                                                                : parseDataMarkdown(bytes).ok(),
+            QVERIFY2(backup.contains(QStringLiteral("Config"))
+                    ? parseConfigurationMarkdown(bytes).ok()
+                    : parseDataMarkdown(bytes).ok(),
                 qPrintable(QStringLiteral("kill %1: %2 does not read").arg(kills).arg(backup)));
         }
         const State onDisk { document.value(), config.value() };
@@ -187,10 +193,12 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         const QStringList leftovers = leftoversIn(folder);
         mostLeftovers = std::max(mostLeftovers, int(leftovers.size()));
         QVERIFY2(leftovers.size() <= 2, qPrintable(leftovers.join(u' ')));
-        const QStringList strangers = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                                          .filter(QRegularExpression(QStringLiteral(
-                                              "^(?!(Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?"
-                                              "(\\.save-[0-9a-f]{16}|\\.link-[0-9a-f]{1,8})?$)")));
+        const QStringList strangers
+            = QDir(folder)
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .filter(QRegularExpression(QStringLiteral(
+                      "^(?!(Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?"
+                      "(\\.save-[0-9a-f]{16}|\\.link-[0-9a-f]{1,8})?$)")));
         QVERIFY2(strangers.isEmpty(), qPrintable(strangers.join(u' ')));
 
         // Replay the run in memory: after the last acknowledged edit, and
@@ -205,13 +213,20 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
             continue;
         }
         QVERIFY2(inFlight,
-            qPrintable(QStringLiteral("kill %1 (run seed %2): the files do not hold acknowledged edit %3")
-                           .arg(kills).arg(runSeed).arg(run.lastAcknowledged)));
+            qPrintable(
+                QStringLiteral("kill %1 (run seed %2): the files do not hold acknowledged edit %3")
+                    .arg(kills)
+                    .arg(runSeed)
+                    .arg(run.lastAcknowledged)));
         CrashWorkload::apply(shadow, runSeed, run.lastBegun);
         const State inFlightState { shadow.document(), shadow.config() };
         QVERIFY2(onDisk == inFlightState,
-            qPrintable(QStringLiteral("kill %1 (run seed %2): the files hold neither edit %3 nor edit %4")
-                           .arg(kills).arg(runSeed).arg(run.lastAcknowledged).arg(run.lastBegun)));
+            qPrintable(
+                QStringLiteral("kill %1 (run seed %2): the files hold neither edit %3 nor edit %4")
+                    .arg(kills)
+                    .arg(runSeed)
+                    .arg(run.lastAcknowledged)
+                    .arg(run.lastBegun)));
         ++killedMidEdit;
         ++midEditAlreadyOnDisk;
     }
@@ -228,12 +243,15 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
     const QStringList leftoversAfterAStart = leftoversIn(folder);
     QVERIFY2(leftoversAfterAStart.isEmpty(), qPrintable(leftoversAfterAStart.join(u' ')));
 
-    qInfo("%d kills of %d requested%s in %.1f s: %d during start-up, %d in the middle of an edit (%d of those "
-          "already on disk), %lld edits acknowledged, none lost; at most %d temporary files left by a killed save "
-          "(%lld after the last), none after the next start",
-        kills, wantedKills, killsRequested ? "" : " (or as many as 90 s allow)", double(elapsed.elapsed()) / 1000.0,
-        killedDuringStartUp, killedMidEdit, midEditAlreadyOnDisk, acknowledged,
-        std::max(mostLeftovers, int(leftoversAfterTheLastKill.size())), qint64(leftoversAfterTheLastKill.size()));
+    qInfo(
+        "%d kills of %d requested%s in %.1f s: %d during start-up, %d in the middle of an edit (%d of those "
+        "already on disk), %lld edits acknowledged, none lost; at most %d temporary files left by a killed "
+        "save "
+        "(%lld after the last), none after the next start",
+        kills, wantedKills, killsRequested ? "" : " (or as many as 90 s allow)",
+        double(elapsed.elapsed()) / 1000.0, killedDuringStartUp, killedMidEdit, midEditAlreadyOnDisk,
+        acknowledged, std::max(mostLeftovers, int(leftoversAfterTheLastKill.size())),
+        qint64(leftoversAfterTheLastKill.size()));
     if (killsRequested)
         QCOMPARE(kills, wantedKills);
     else

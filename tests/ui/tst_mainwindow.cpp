@@ -1,21 +1,21 @@
 #include "config/trevalinconfig.h"
-#include "model/daykeys.h"
 #include "core/trevalinstore.h"
 #include "files/datamarkdowncodec.h"
+#include "model/daykeys.h"
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinsavedialog.h"
 #include "platform/trevalindevicesettings.h"
+#include "platform/trevalinsavedialog.h"
+#include "platform/trevalinversion.h"
 #include "support/faultyfilesystem.h"
 #include "support/urlrecorder.h"
-#include "platform/trevalinversion.h"
 #include "ui/app/aboutdialog.h"
 #include "ui/app/erroralert.h"
 #include "ui/app/onboardingsheet.h"
+#include "ui/app/trevalinmainwindow.h"
 #include "ui/common/plaintext.h"
 #include "ui/common/symbolicon.h"
-#include "ui/app/trevalinmainwindow.h"
 #include "ui/markupcatalog.h"
 #include "ui/matrix/addprojectbutton.h"
 #include "ui/matrix/daycell.h"
@@ -32,8 +32,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,8 +48,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolTip>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <time.h>
 
@@ -106,8 +106,8 @@ QStringList entriesOf(const TrevalinDocument &document)
     QStringList lines;
     for (const TrackedProject &project : document.projects) {
         for (auto entry = project.entries.cbegin(); entry != project.entries.cend(); ++entry)
-            lines.append(project.name + QLatin1Char(' ') + entry.key() + QLatin1Char(' ') + entry->state.rawValue
-                + QLatin1Char(' ') + entry->comment);
+            lines.append(project.name + QLatin1Char(' ') + entry.key() + QLatin1Char(' ')
+                + entry->state.rawValue + QLatin1Char(' ') + entry->comment);
     }
     return lines;
 }
@@ -172,7 +172,8 @@ struct WindowFixture
     WindowFixture()
     {
         // Port 9 on loopback refuses at once: the copy refresh fails fast and silently.
-        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
+            QStringLiteral("http://127.0.0.1:9/copy/en.json"));
     }
 
     QString dataPath() const { return root.path() + QStringLiteral("/app/Trevalin.md"); }
@@ -230,7 +231,10 @@ struct WindowFixture
     TrevalinView *view() const { return window->view(); }
     MatrixRowsView *rows() const { return view()->rowsView(); }
     QPoint cellCenter(int row, int column) const { return rows()->cellRect(row, column).center(); }
-    CellSelection cell(const QUuid &project, int dayOfMonth) const { return DayCell::identity(project, day(dayOfMonth)); }
+    CellSelection cell(const QUuid &project, int dayOfMonth) const
+    {
+        return DayCell::identity(project, day(dayOfMonth));
+    }
     const TrackedProject *project(const QUuid &id) const
     {
         for (const TrackedProject &candidate : store->document().projects) {
@@ -410,7 +414,8 @@ void TestMainWindow::clickTogglesAndSaves()
     QCOMPARE(fixture.store->selection().current(), fixture.cell(fixture.beta, 14));
     QVERIFY(fixture.rows()->hasFocus());
     // Saved at once.
-    QCOMPARE(fixture.documentOnDisk().projects.at(1).entries.value(QStringLiteral("2026-12-14")).state.rawValue,
+    QCOMPARE(
+        fixture.documentOnDisk().projects.at(1).entries.value(QStringLiteral("2026-12-14")).state.rawValue,
         QStringLiteral("in-progress"));
 
     QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 7));
@@ -523,7 +528,8 @@ void TestMainWindow::tabOpensNoteAndTabReturns()
         QStringLiteral("Hi"));
 
     // Tab or Shift-Tab leaves the editor without inserting a tab.
-    QTest::keyClick(editor, shiftTab ? Qt::Key_Backtab : Qt::Key_Tab, shiftTab ? Qt::ShiftModifier : Qt::NoModifier);
+    QTest::keyClick(editor, shiftTab ? Qt::Key_Backtab : Qt::Key_Tab,
+        shiftTab ? Qt::ShiftModifier : Qt::NoModifier);
     QCOMPARE(fixture.store->dayEntry(fixture.beta, day(15))->comment, QStringLiteral("Hi"));
     QCOMPARE(fixture.view()->focusedCell(), target);
     QVERIFY(fixture.rows()->hasFocus());
@@ -763,15 +769,18 @@ void TestMainWindow::returnInTextFieldsChangesNoMark_data()
                 continue;
             for (const auto &[nameCase, typed] : names) {
                 for (const int key : { int(Qt::Key_Return), int(Qt::Key_Enter) }) {
-                    QTest::addRow("%s, %s, %s, %s", qPrintable(field), cellFirst ? "cell selected" : "no cell",
-                        qPrintable(nameCase), key == Qt::Key_Return ? "return" : "enter")
+                    QTest::addRow("%s, %s, %s, %s", qPrintable(field),
+                        cellFirst ? "cell selected" : "no cell", qPrintable(nameCase),
+                        key == Qt::Key_Return ? "return" : "enter")
                         << field << cellFirst << typed << key;
                 }
             }
         }
     }
-    QTest::newRow("note editor, return") << QStringLiteral("note") << true << QStringLiteral("Hi") << int(Qt::Key_Return);
-    QTest::newRow("note editor, enter") << QStringLiteral("note") << true << QStringLiteral("Hi") << int(Qt::Key_Enter);
+    QTest::newRow("note editor, return")
+        << QStringLiteral("note") << true << QStringLiteral("Hi") << int(Qt::Key_Return);
+    QTest::newRow("note editor, enter")
+        << QStringLiteral("note") << true << QStringLiteral("Hi") << int(Qt::Key_Enter);
 }
 
 void TestMainWindow::returnInTextFieldsChangesNoMark()
@@ -850,8 +859,8 @@ void TestMainWindow::returnInTextFieldsChangesNoMark()
     if (expected == before) {
         QCOMPARE(fixture.bytesOnDisk(), bytesBefore);
     } else {
-        const auto rendered = renderDataMarkdown(expected.categories, expected.projects,
-            fixture.store->config().statuses);
+        const auto rendered
+            = renderDataMarkdown(expected.categories, expected.projects, fixture.store->config().statuses);
         QVERIFY(rendered);
         QCOMPARE(fixture.bytesOnDisk(), rendered.value());
     }
@@ -884,13 +893,15 @@ void TestMainWindow::titleFollowsTheDay_data()
         return QDateTime(QDate(2026, 12, dayOfMonth), QTime(hour, minute, second), Qt::UTC);
     };
     // Alpha's progress on the 13th keeps its streak going through the 14th.
-    QTest::newRow("local midnight") << utc(14, 22, 59, 59) << utc(14, 23, 0, 1) << QByteArray()
-                                    << QStringLiteral("Trevalin - 3 projects, 0 ongoing streaks") << 7;
-    QTest::newRow("zone east of the date line") << utc(14, 20, 0, 0) << utc(14, 20, 0, 30)
-                                                << QByteArrayLiteral("Pacific/Kiritimati")
-                                                << QStringLiteral("Trevalin - 3 projects, 0 ongoing streaks") << 7;
-    QTest::newRow("same day") << utc(14, 9, 0, 0) << utc(14, 22, 0, 0) << QByteArray()
-                              << QStringLiteral("Trevalin - 3 projects, 1 ongoing streaks") << -1;
+    QTest::newRow("local midnight")
+        << utc(14, 22, 59, 59) << utc(14, 23, 0, 1) << QByteArray()
+        << QStringLiteral("Trevalin - 3 projects, 0 ongoing streaks") << 7;
+    QTest::newRow("zone east of the date line")
+        << utc(14, 20, 0, 0) << utc(14, 20, 0, 30) << QByteArrayLiteral("Pacific/Kiritimati")
+        << QStringLiteral("Trevalin - 3 projects, 0 ongoing streaks") << 7;
+    QTest::newRow("same day")
+        << utc(14, 9, 0, 0) << utc(14, 22, 0, 0) << QByteArray()
+        << QStringLiteral("Trevalin - 3 projects, 1 ongoing streaks") << -1;
 }
 
 void TestMainWindow::titleFollowsTheDay()
@@ -977,7 +988,8 @@ void TestMainWindow::deletingRowResizesOnce()
     QCOMPARE(resizes.count, 1);
     // The focused cell is gone with its project: arrows do nothing.
     QTest::keyClick(fixture.rows(), Qt::Key_Right);
-    QVERIFY(!fixture.store->selection().current() || fixture.store->selection().current()->projectID != fixture.beta);
+    QVERIFY(!fixture.store->selection().current()
+        || fixture.store->selection().current()->projectID != fixture.beta);
 }
 
 void TestMainWindow::selectingCellsDoesNotResize()
@@ -1038,10 +1050,12 @@ void TestMainWindow::projectMenuShowsCategories()
     };
 
     auto [items, checked, top] = submenuItems(fixture.alpha);
-    QCOMPARE(items, (QStringList { QStringLiteral("No Category"), QStringLiteral("Work"), QStringLiteral("R&&D") }));
+    QCOMPARE(items,
+        (QStringList { QStringLiteral("No Category"), QStringLiteral("Work"), QStringLiteral("R&&D") }));
     QCOMPARE(checked, QStringList { QStringLiteral("Work") });
-    QCOMPARE(top, (QStringList { QStringLiteral("Set Category"), QStringLiteral("Clear Category"), QStringLiteral("--"),
-                      QStringLiteral("Delete Project") }));
+    QCOMPARE(top,
+        (QStringList { QStringLiteral("Set Category"), QStringLiteral("Clear Category"), QStringLiteral("--"),
+            QStringLiteral("Delete Project") }));
 
     std::tie(items, checked, top) = submenuItems(fixture.beta);
     QCOMPARE(checked, QStringList { QStringLiteral("No Category") });
@@ -1066,7 +1080,8 @@ void TestMainWindow::dayMenuResetsRange()
     WindowFixture fixture;
     TrevalinDocument document = fixture.sampleDocument();
     for (const int dayOfMonth : { 1, 10, 12, 16 })
-        document.projects[1].entries.insert(dayKey(day(dayOfMonth)), { { QStringLiteral("in-progress") }, {} });
+        document.projects[1].entries.insert(dayKey(day(dayOfMonth)),
+            { { QStringLiteral("in-progress") }, {} });
     fixture.open(document);
 
     bool toggled = false;
@@ -1077,8 +1092,9 @@ void TestMainWindow::dayMenuResetsRange()
     QStringList titles;
     for (QAction *action : menu.actions())
         titles.append(action->isSeparator() ? QStringLiteral("--") : action->text());
-    QCOMPARE(titles, (QStringList { QStringLiteral("Toggle Day"), QStringLiteral("--"), QStringLiteral("Add Note"),
-                         QStringLiteral("Reset Range to 0") }));
+    QCOMPARE(titles,
+        (QStringList { QStringLiteral("Toggle Day"), QStringLiteral("--"), QStringLiteral("Add Note"),
+            QStringLiteral("Reset Range to 0") }));
     menu.actions().at(0)->trigger();
     menu.actions().at(2)->trigger();
     QVERIFY(toggled);
@@ -1158,7 +1174,8 @@ void TestMainWindow::markupInTextsStaysLiteral()
     }
     const QFontMetrics metrics(ProjectCell::nameFont(rows->font()));
     const int literalWidth = metrics.horizontalAdvance(QStringLiteral("<b>bold</b>"));
-    QVERIFY2(inkRight > literalWidth - 8, qPrintable(QStringLiteral("%1 vs %2").arg(inkRight).arg(literalWidth)));
+    QVERIFY2(inkRight > literalWidth - 8,
+        qPrintable(QStringLiteral("%1 vs %2").arg(inkRight).arg(literalWidth)));
 
     fixture.rows()->beginRename(2);
     QCOMPARE(rows->renameField()->text(), QStringLiteral("<b>bold</b>"));
@@ -1199,8 +1216,9 @@ void TestMainWindow::cellAccessibility_data()
     QTest::addColumn<int>("dayOfMonth");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("description");
-    QTest::newRow("progress with note") << 13 << QStringLiteral("1, Made progress, has note")
-                                        << QStringLiteral("Made progress. Note: Met the team");
+    QTest::newRow("progress with note")
+        << 13 << QStringLiteral("1, Made progress, has note")
+        << QStringLiteral("Made progress. Note: Met the team");
     QTest::newRow("zero without note") << 14 << QStringLiteral("0, Zero day") << QStringLiteral("Zero day");
 }
 
@@ -1222,8 +1240,7 @@ void TestMainWindow::cellAccessibility()
     QTEST(cell->text(QAccessible::Description), "description");
     QCOMPARE(cell->text(QAccessible::Help), QStringLiteral("Switches between zero day and made progress."));
     QCOMPARE(matrix->indexOfChild(cell), 1 + (dayOfMonth - 7));
-    QCOMPARE(cell->rect().center(),
-        fixture.rows()->mapToGlobal(fixture.cellCenter(0, dayOfMonth - 7)));
+    QCOMPARE(cell->rect().center(), fixture.rows()->mapToGlobal(fixture.cellCenter(0, dayOfMonth - 7)));
     QCOMPARE(matrix->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
 
     // Pressing the element switches the mark like a click.
@@ -1280,7 +1297,8 @@ void TestMainWindow::manyProjectsScrollWithPinnedHeader()
     WindowFixture fixture;
     TrevalinDocument document;
     for (int index = 0; index < 1000; ++index)
-        document.projects.append({ QUuid::createUuid(), QStringLiteral("Project %1").arg(index), std::nullopt, {} });
+        document.projects.append(
+            { QUuid::createUuid(), QStringLiteral("Project %1").arg(index), std::nullopt, {} });
     fixture.open(document);
 
     TrevalinView *view = fixture.view();
@@ -1440,13 +1458,15 @@ void TestMainWindow::menuCommands()
 
 void TestMainWindow::symbolTableIsComplete()
 {
-    const QStringList required { QStringLiteral("gearshape"), QStringLiteral("checkmark"), QStringLiteral("note.text"),
-        QStringLiteral("eraser"), QStringLiteral("plus"), QStringLiteral("minus"), QStringLiteral("square.grid.2x2"),
-        QStringLiteral("slider.horizontal.3"), QStringLiteral("externaldrive"), QStringLiteral("checkmark.syncfolder"),
-        QStringLiteral("syncfolder"), QStringLiteral("exclamationmark.syncfolder"), QStringLiteral("hand.raised"),
+    const QStringList required { QStringLiteral("gearshape"), QStringLiteral("checkmark"),
+        QStringLiteral("note.text"), QStringLiteral("eraser"), QStringLiteral("plus"),
+        QStringLiteral("minus"), QStringLiteral("square.grid.2x2"), QStringLiteral("slider.horizontal.3"),
+        QStringLiteral("externaldrive"), QStringLiteral("checkmark.syncfolder"), QStringLiteral("syncfolder"),
+        QStringLiteral("exclamationmark.syncfolder"), QStringLiteral("hand.raised"),
         QStringLiteral("questionmark.circle"), QStringLiteral("square.grid.3x3.fill"),
-        QStringLiteral("checkmark.square.fill"), QStringLiteral("square.grid.2x2.fill"), QStringLiteral("folder"),
-        QStringLiteral("chevron.right"), QStringLiteral("circle.fill"), QStringLiteral("xmark") };
+        QStringLiteral("checkmark.square.fill"), QStringLiteral("square.grid.2x2.fill"),
+        QStringLiteral("folder"), QStringLiteral("chevron.right"), QStringLiteral("circle.fill"),
+        QStringLiteral("xmark") };
     for (const QString &name : required) {
         QVERIFY2(knownSymbolNames().contains(name), qPrintable(name));
         QVERIFY2(QFile::exists(symbolResourcePath(name)), qPrintable(name));

@@ -41,7 +41,8 @@ struct OnboardingFixture
     OnboardingFixture()
     {
         // Port 9 on loopback refuses at once.
-        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
+            QStringLiteral("http://127.0.0.1:9/copy/en.json"));
     }
 
     QString appFolder() const { return root.path() + QStringLiteral("/app"); }
@@ -180,7 +181,9 @@ private Q_SLOTS:
         QSet<QString> keys;
         const QStringList problems = toolTipsNotShownLiterally(&view, &keys);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-        QCOMPARE(keys, QSet<QString>({ QStringLiteral("mac.cell.mark.zero"), QStringLiteral("mac.cell.mark.progress") }));
+        QCOMPARE(keys,
+            QSet<QString>(
+                { QStringLiteral("mac.cell.mark.zero"), QStringLiteral("mac.cell.mark.progress") }));
     }
 
     void pagesAndNavigation()
@@ -230,8 +233,9 @@ private Q_SLOTS:
         QStringList texts;
         for (const QLabel *label : labels)
             texts.append(label->text());
-        for (const char *text : { "Make every day count", "Record progress each day", "Create your starting view",
-                 "You can rename projects and adjust these marks at any time.", "Project", "2 days ago", "Yesterday", "Today" })
+        for (const char *text : { "Make every day count", "Record progress each day",
+                 "Create your starting view", "You can rename projects and adjust these marks at any time.",
+                 "Project", "2 days ago", "Yesterday", "Today" })
             QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
         QCOMPARE(nameField(view, 1)->placeholderText(), QStringLiteral("Project 2"));
     }
@@ -244,7 +248,8 @@ private Q_SLOTS:
         QTest::newRow("both empty") << QString() << QString() << false;
         QTest::newRow("second empty") << QStringLiteral("Work") << QString() << false;
         QTest::newRow("first only spaces") << QStringLiteral("   ") << QStringLiteral("Home") << false;
-        QTest::newRow("second only newlines and tabs") << QStringLiteral("Work") << QStringLiteral("\n\t \n") << false;
+        QTest::newRow("second only newlines and tabs")
+            << QStringLiteral("Work") << QStringLiteral("\n\t \n") << false;
         QTest::newRow("both visible") << QStringLiteral("Work") << QStringLiteral(" x ") << true;
         QTest::newRow("one character each") << QStringLiteral("a") << QStringLiteral("b") << true;
     }
@@ -278,7 +283,8 @@ private Q_SLOTS:
     void startCreatesTrimmedProjectsWithMarks_data()
     {
         QTest::addColumn<QList<QList<bool>>>("worked");
-        QTest::newRow("nothing marked") << QList<QList<bool>> { { false, false, false }, { false, false, false } };
+        QTest::newRow("nothing marked")
+            << QList<QList<bool>> { { false, false, false }, { false, false, false } };
         QTest::newRow("all six marked") << QList<QList<bool>> { { true, true, true }, { true, true, true } };
         QTest::newRow("mixed") << QList<QList<bool>> { { true, false, true }, { false, true, false } };
     }
@@ -306,7 +312,8 @@ private Q_SLOTS:
 
         QTest::mouseClick(forward(view), Qt::LeftButton);
 
-        const QStringList days = { QStringLiteral("2026-12-12"), QStringLiteral("2026-12-13"), QStringLiteral("2026-12-14") };
+        const QStringList days
+            = { QStringLiteral("2026-12-12"), QStringLiteral("2026-12-13"), QStringLiteral("2026-12-14") };
         const QStringList names = { QStringLiteral("Thesis"), QStringLiteral("Garden") };
         auto checkProjects = [&](const QList<TrackedProject> &projects) {
             QCOMPARE(projects.size(), 2);
@@ -316,7 +323,8 @@ private Q_SLOTS:
                 QMap<QString, DayEntry> expected;
                 for (int day = 0; day < 3; ++day) {
                     if (worked.at(project).at(day))
-                        expected.insert(days.at(day), DayEntry { DayState { QStringLiteral("in-progress") }, QString() });
+                        expected.insert(days.at(day),
+                            DayEntry { DayState { QStringLiteral("in-progress") }, QString() });
                 }
                 QCOMPARE(projects.at(project).entries, expected);
             }
@@ -326,11 +334,12 @@ private Q_SLOTS:
         QCOMPARE(store->config().onboardingCompleted, std::optional<bool>(true));
 
         // Both files on disk hold the result.
-        const auto onDisk = parseDataMarkdown(OnboardingFixture::read(fixture.appFolder() + QStringLiteral("/Trevalin.md")));
+        const auto onDisk = parseDataMarkdown(
+            OnboardingFixture::read(fixture.appFolder() + QStringLiteral("/Trevalin.md")));
         QVERIFY(onDisk);
         checkProjects(onDisk.value().projects);
-        const auto configOnDisk
-            = parseConfigurationMarkdown(OnboardingFixture::read(fixture.appFolder() + QStringLiteral("/TrevalinConfig.md")));
+        const auto configOnDisk = parseConfigurationMarkdown(
+            OnboardingFixture::read(fixture.appFolder() + QStringLiteral("/TrevalinConfig.md")));
         QVERIFY(configOnDisk);
         QCOMPARE(configOnDisk.value().onboardingCompleted, std::optional<bool>(true));
     }
@@ -351,7 +360,8 @@ private Q_SLOTS:
         // An unnamed row is described by its placeholder.
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Project 2, Today"));
         QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("0, Zero day"));
-        QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("Switches between zero day and made progress."));
+        QCOMPARE(accessible->text(QAccessible::Description),
+            QStringLiteral("Switches between zero day and made progress."));
         QCOMPARE(today->toolTip(), QStringLiteral("Zero day"));
 
         QTest::mouseClick(today, Qt::LeftButton);
@@ -454,7 +464,8 @@ private Q_SLOTS:
         }
         const QList<QList<bool>> worked = view.worked();
         const QByteArray dataBefore = OnboardingFixture::read(store->files().dataFilePath());
-        const QByteArray configurationBefore = OnboardingFixture::read(store->files().configurationFilePath());
+        const QByteArray configurationBefore
+            = OnboardingFixture::read(store->files().configurationFilePath());
 
         auto *target = view.findChild<QWidget *>(focus);
         QVERIFY(target);
@@ -484,7 +495,8 @@ private Q_SLOTS:
                 { { QStringLiteral("2026-12-14"), { { QStringLiteral("in-progress") }, QString() } } } },
         };
         QVERIFY(store->document() == expected);
-        const auto rendered = renderDataMarkdown(expected.categories, expected.projects, store->config().statuses);
+        const auto rendered
+            = renderDataMarkdown(expected.categories, expected.projects, store->config().statuses);
         QVERIFY(rendered);
         QCOMPARE(OnboardingFixture::read(store->files().dataFilePath()), rendered.value());
     }
@@ -528,9 +540,11 @@ private Q_SLOTS:
         QTest::newRow("an empty query counts as a query")
             << QStringLiteral("https://trevalin.app/p.png?") << qint64(2)
             << QStringLiteral("https://trevalin.app/p.png?&onboardingVersion=2");
-        QTest::newRow("fragment stays last") << QStringLiteral("https://trevalin.app/p.png#top") << qint64(2)
-                                             << QStringLiteral("https://trevalin.app/p.png?onboardingVersion=2#top");
-        QTest::newRow("symbol name is no URL") << QStringLiteral("square.grid.3x3.fill") << qint64(2) << QString();
+        QTest::newRow("fragment stays last")
+            << QStringLiteral("https://trevalin.app/p.png#top") << qint64(2)
+            << QStringLiteral("https://trevalin.app/p.png?onboardingVersion=2#top");
+        QTest::newRow("symbol name is no URL")
+            << QStringLiteral("square.grid.3x3.fill") << qint64(2) << QString();
         QTest::newRow("malformed") << QStringLiteral("https://exa mple.com/%zz") << qint64(2) << QString();
         QTest::newRow("empty") << QString() << qint64(2) << QString();
     }
@@ -568,7 +582,8 @@ private Q_SLOTS:
         QVERIFY(server.isListening());
         OnboardingFixture fixture;
         fixture.appInfo->resources.insert(QStringLiteral("DefaultTrevalinCopy.json"),
-            catalogWithPurpose(QStringLiteral("remoteImage"), server.base() + QStringLiteral("/purpose.png?theme=light"), 7));
+            catalogWithPurpose(QStringLiteral("remoteImage"),
+                server.base() + QStringLiteral("/purpose.png?theme=light"), 7));
         auto store = fixture.start();
         TrevalinOnboardingView view(store.get());
         OnboardingPicture *picture = view.purposePicture();
@@ -583,7 +598,8 @@ private Q_SLOTS:
         QCOMPARE(picture->showsImage(), loaded);
         QCOMPARE(picture->shownSymbol(), loaded ? QString() : QStringLiteral("square.grid.2x2.fill"));
         QCOMPARE(server.requestLines.size(), 1);
-        QCOMPARE(server.requestLines.first(), QByteArray("GET /purpose.png?theme=light&onboardingVersion=7 HTTP/1.1"));
+        QCOMPARE(server.requestLines.first(),
+            QByteArray("GET /purpose.png?theme=light&onboardingVersion=7 HTTP/1.1"));
     }
 
     void purposePictureSymbols_data()
@@ -591,8 +607,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("catalog"); // empty: none shipped
         QTest::addColumn<QString>("symbol");
         QTest::newRow("built-in") << QByteArray() << QStringLiteral("square.grid.3x3.fill");
-        QTest::newRow("catalog symbol") << catalogWithPurpose(QStringLiteral("sfSymbol"), QStringLiteral("checkmark.square.fill"), 3)
-                                        << QStringLiteral("checkmark.square.fill");
+        QTest::newRow("catalog symbol")
+            << catalogWithPurpose(QStringLiteral("sfSymbol"), QStringLiteral("checkmark.square.fill"), 3)
+            << QStringLiteral("checkmark.square.fill");
         QTest::newRow("remote value that is no URL is a symbol")
             << catalogWithPurpose(QStringLiteral("remoteImage"), QStringLiteral("checkmark.square.fill"), 3)
             << QStringLiteral("checkmark.square.fill");

@@ -4,16 +4,16 @@
 #include "ui/app/aboutdialog.h"
 #include "ui/app/erroralert.h"
 #include "ui/app/onboardingsheet.h"
+#include "ui/app/syncproblemindicator.h"
 #include "ui/common/plaintext.h"
 #include "ui/common/symbolicon.h"
-#include "ui/app/syncproblemindicator.h"
 #include "ui/settings/storagesettingstab.h"
 
-#include <QTabWidget>
 #include "ui/matrix/inlineaddprojectrow.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/trevalinview.h"
 #include "ui/settings/trevalinsettingsview.h"
+#include <QTabWidget>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -75,7 +75,9 @@ TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     buildMenus();
     m_errorAlert = new ErrorAlert(store, this);
 
-    connect(store, &TrevalinStore::windowTitleChanged, this, [this] { setWindowTitle(m_store->windowTitle()); });
+    connect(store, &TrevalinStore::windowTitleChanged, this, [this] {
+        setWindowTitle(m_store->windowTitle());
+    });
     // The ongoing streaks are counted up to today: a new day can end some.
     connect(m_view, &TrevalinView::dayChanged, this, [this] { setWindowTitle(m_store->windowTitle()); });
     connect(&store->texts(), &CopyTexts::copyChanged, this, &TrevalinMainWindow::updateTexts);
@@ -131,8 +133,10 @@ void TrevalinMainWindow::buildMenus()
     m_viewMenu = menuBar()->addMenu(QString());
     m_fullScreenAction = m_viewMenu->addAction(QString());
     m_fullScreenAction->setObjectName(QStringLiteral("fullScreenAction"));
-    m_fullScreenAction->setShortcuts({ QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F) });
-    connect(m_fullScreenAction, &QAction::triggered, this, &TrevalinMainWindow::toggleFullScreenOfActiveWindow);
+    m_fullScreenAction->setShortcuts(
+        { QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F) });
+    connect(m_fullScreenAction, &QAction::triggered, this,
+        &TrevalinMainWindow::toggleFullScreenOfActiveWindow);
     m_helpMenu = menuBar()->addMenu(QString());
     m_aboutAction = m_helpMenu->addAction(QString());
     m_aboutAction->setObjectName(QStringLiteral("aboutAction"));

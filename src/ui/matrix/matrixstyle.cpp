@@ -20,7 +20,8 @@ qreal contrast(const QColor &first, const QColor &second)
         auto channel = [](qreal value) {
             return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
         };
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
+            + 0.0722 * channel(color.blueF());
     };
     const qreal a = luminance(first) + 0.05;
     const qreal b = luminance(second) + 0.05;

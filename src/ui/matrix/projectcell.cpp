@@ -55,10 +55,12 @@ QRectF ProjectCell::nameRect(const QRectF &slot, const QFont &base)
 QRectF ProjectCell::streakRect(const QRectF &slot, const QFont &base)
 {
     const QRectF name = nameRect(slot, base);
-    return { name.left(), name.bottom() + lineSpacing, name.width(), QFontMetricsF(streakFont(base)).height() };
+    return { name.left(), name.bottom() + lineSpacing, name.width(),
+        QFontMetricsF(streakFont(base)).height() };
 }
 
-std::optional<ProjectCategory> ProjectCell::category(const TrackedProject &project, const TrevalinConfig &config)
+std::optional<ProjectCategory>
+ProjectCell::category(const TrackedProject &project, const TrevalinConfig &config)
 {
     if (!project.categoryID)
         return std::nullopt;
@@ -84,7 +86,8 @@ QString ProjectCell::streakText(const TrevalinStore &store, const TrackedProject
 
 QString ProjectCell::renameAccessibleName(const TrevalinStore &store, const TrackedProject &project)
 {
-    return store.texts().text(QStringLiteral("project.rename.accessibility"), { { QStringLiteral("project"), project.name } });
+    return store.texts().text(QStringLiteral("project.rename.accessibility"),
+        { { QStringLiteral("project"), project.name } });
 }
 
 bool ProjectCell::nameIsElided(const QRectF &slot, const QFont &base, const QString &name)

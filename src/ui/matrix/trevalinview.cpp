@@ -1,7 +1,7 @@
 #include "ui/matrix/trevalinview.h"
 
-#include "model/daykeys.h"
 #include "core/trevalinstore.h"
+#include "model/daykeys.h"
 #include "ui/matrix/daycell.h"
 #include "ui/matrix/matrixaccessibility.h"
 #include "ui/matrix/matrixrowsview.h"
@@ -19,8 +19,7 @@
 
 using namespace MatrixGeometry;
 
-TrevalinView::TrevalinView(TrevalinStore *store, QWidget *parent)
-    : QWidget(parent), m_store(store)
+TrevalinView::TrevalinView(TrevalinStore *store, QWidget *parent) : QWidget(parent), m_store(store)
 {
     installMatrixAccessibility();
     setObjectName(QStringLiteral("trevalinView"));
@@ -143,14 +142,16 @@ void TrevalinView::openNote(const CellSelection &cell)
 {
     m_noteReturnSelection = cell;
     // Composing, so the editor opens even for a day without a note.
-    m_store->selection().select(cell.projectID, cell.day, !DayCell::hasNote(*m_store, cell.projectID, cell.day));
+    m_store->selection().select(cell.projectID, cell.day,
+        !DayCell::hasNote(*m_store, cell.projectID, cell.day));
     clearFocusedCell();
     setNoteFocused(true);
 }
 
 void TrevalinView::returnToCell()
 {
-    const std::optional<CellSelection> target = m_noteReturnSelection ? m_noteReturnSelection : m_store->selection().current();
+    const std::optional<CellSelection> target
+        = m_noteReturnSelection ? m_noteReturnSelection : m_store->selection().current();
     m_noteReturnSelection.reset();
     setNoteFocused(false);
     m_store->selection().setComposingEmptyNote(false);

@@ -29,8 +29,7 @@ std::optional<QUrl> onboardingRemoteImageURL(const QString &value, qint64 catalo
     return url;
 }
 
-OnboardingPicture::OnboardingPicture(QWidget *parent)
-    : QWidget(parent), m_symbol(fallbackSymbol)
+OnboardingPicture::OnboardingPicture(QWidget *parent) : QWidget(parent), m_symbol(fallbackSymbol)
 {
     setFixedSize(boxSide, boxSide);
 }

@@ -3,11 +3,11 @@
 #include "copy/copycatalogcodec.h"
 #include "core/trevalinstore.h"
 #include "ui/common/plaintext.h"
+#include "ui/common/roundedcard.h"
+#include "ui/common/textstyle.h"
 #include "ui/onboarding/onboardingbadgepair.h"
 #include "ui/onboarding/onboardingmarkbutton.h"
 #include "ui/onboarding/onboardingpicture.h"
-#include "ui/common/roundedcard.h"
-#include "ui/common/textstyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -24,7 +24,8 @@ constexpr int projectCount = 2;
 constexpr int dayCount = 3;
 constexpr int bodyMaximumWidth = 430;
 
-const char *const dayKeys[dayCount] = { "onboarding.day.twoDaysAgo", "onboarding.day.yesterday", "onboarding.day.today" };
+const char *const dayKeys[dayCount]
+    = { "onboarding.day.twoDaysAgo", "onboarding.day.yesterday", "onboarding.day.today" };
 
 } // namespace
 
@@ -321,7 +322,8 @@ void TrevalinOnboardingView::refreshMarkButtons(int project)
 void TrevalinOnboardingView::refreshPicture()
 {
     const TrevalinCopyCatalog &catalog = m_store->texts().catalog();
-    m_picture->setGraphic(onboardingGraphicFor(QStringLiteral("purpose"), catalog.onboardingGraphics), catalog.version);
+    m_picture->setGraphic(onboardingGraphicFor(QStringLiteral("purpose"), catalog.onboardingGraphics),
+        catalog.version);
 }
 
 void TrevalinOnboardingView::refreshTexts()

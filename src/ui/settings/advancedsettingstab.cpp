@@ -1,10 +1,10 @@
 #include "ui/settings/advancedsettingstab.h"
 
 #include "core/trevalinstore.h"
+#include "ui/common/textstyle.h"
 #include "ui/settings/appearancesettingstab.h"
 #include "ui/settings/calendarsettingstab.h"
 #include "ui/settings/settingsheader.h"
-#include "ui/common/textstyle.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -56,6 +56,7 @@ void AdvancedSettingsTab::refreshTexts()
 {
     m_header->setTexts(m_store->texts().text(QStringLiteral("settings.advanced")),
         m_store->texts().text(QStringLiteral("settings.advanced.explanation")));
-    m_appearanceBox->setTitle(literalMnemonicText(m_store->texts().text(QStringLiteral("settings.appearance"))));
+    m_appearanceBox->setTitle(
+        literalMnemonicText(m_store->texts().text(QStringLiteral("settings.appearance"))));
     m_calendarBox->setTitle(literalMnemonicText(m_store->texts().text(QStringLiteral("settings.calendar"))));
 }

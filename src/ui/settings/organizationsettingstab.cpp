@@ -1,9 +1,9 @@
 #include "ui/settings/organizationsettingstab.h"
 
 #include "core/trevalinstore.h"
+#include "ui/common/textstyle.h"
 #include "ui/settings/categoriessettingstab.h"
 #include "ui/settings/daymarklegenditem.h"
-#include "ui/common/textstyle.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -52,8 +52,10 @@ OrganizationSettingsTab::OrganizationSettingsTab(TrevalinStore *store, QWidget *
 
 void OrganizationSettingsTab::refreshTexts()
 {
-    m_legendBox->setTitle(literalMnemonicText(m_store->texts().text(QStringLiteral("mac.settings.dayMarks"))));
+    m_legendBox->setTitle(
+        literalMnemonicText(m_store->texts().text(QStringLiteral("mac.settings.dayMarks"))));
     m_zeroItem->setText(m_store->texts().text(QStringLiteral("mac.cell.mark.zero")));
     m_progressItem->setText(m_store->texts().text(QStringLiteral("mac.cell.mark.progress")));
-    m_categoriesBox->setTitle(literalMnemonicText(m_store->texts().text(QStringLiteral("settings.categories"))));
+    m_categoriesBox->setTitle(
+        literalMnemonicText(m_store->texts().text(QStringLiteral("settings.categories"))));
 }
