@@ -21,6 +21,7 @@
 #include <optional>
 
 class DataMarkdownRenderer;
+class ImportPlan;
 class QNetworkAccessManager;
 class TrevalinAppInfo;
 class TrevalinClock;
@@ -153,6 +154,12 @@ public:
     void reloadConfiguration();
     std::optional<QString> resolveDataFileBookmark();
     void dismissError();
+
+    // CSV: export through the save dialog; import of a plan made beforehand,
+    // after copying both files into a new folder under "Backups". The backup
+    // folder, or nothing after showing why nothing was written.
+    void exportCsv();
+    std::optional<QString> importDays(const ImportPlan &plan);
 
     // Sync. Read-only merges the other computers' changes into memory and
     // writes nothing: no data file, no log, no local sync state.
