@@ -623,6 +623,15 @@ int main(int argc, char **argv)
         for (QScreen *screen : QGuiApplication::screens())
             windows.append(measureWindow(streakStore, screen, int(10 * scale) + 2, 20));
     }
+    // One project with ten years of days (3,650 entries over about eleven years).
+    HistoryTimings historyWindow;
+    if (measureTheWindow) {
+        progress(QStringLiteral("history window"));
+        const TrevalinDocument tenYears = generateHistory(1, 3650, today);
+        TrevalinStore tenYearStore(tenYears, benchConfiguration(tenYears, root + QStringLiteral("/unused.md")), false,
+            streakEnvironment);
+        historyWindow = measureHistoryWindow(tenYearStore, QGuiApplication::primaryScreen(), int(20 * scale) + 3);
+    }
 #endif
 
     MemoryResult memory;
@@ -687,6 +696,17 @@ int main(int argc, char **argv)
               << '\n';
         if (!window.problem.isEmpty())
             out() << "\nWindow on " << window.screen << ": PROBLEM: " << window.problem << '\n';
+    }
+    if (measureTheWindow) {
+        const QString history = QStringLiteral("%1 entries over %2 years").arg(formatEntries(historyWindow.entries)).arg(historyWindow.years);
+        out() << row({ QStringLiteral("history window, construction until the year heatmap is painted (%1)").arg(history),
+                     historyWindow.open.cell(), QStringLiteral("< 100 ms: ") + verdict(historyWindow.open.median() < 100) })
+              << '\n';
+        out() << row({ QStringLiteral("history figures alone: streaks, counts, month shares, the year's days (%1)").arg(history),
+                     historyWindow.figures.cell(), QString() })
+              << '\n';
+        if (!historyWindow.problem.isEmpty())
+            out() << "\nHistory window: PROBLEM: " << historyWindow.problem << '\n';
     }
 #endif
     if (measureTheMemory) {

@@ -11,8 +11,11 @@
 #   settings-advanced-{light,dark}.png, settings-storage-{light,dark}.png
 #   settings-{organization,advanced,storage}-{light,dark}-200.png   the settings
 #                                    window at 200 % on a 1400x900 screen
+#   history-{light,dark}.png         a project's history, opened by a double click
 #   live-{1-light,2-dark,3-light}.png     one running window while the desktop
 #                                    switches light, dark, light (see below)
+#
+# TREVALIN_SCREENSHOT_ONLY=history takes only the history shots.
 #
 # Light and dark come from the desktop the way a KDE Plasma session hands them
 # to Qt: the platform theme reads the colour scheme from kdeglobals. Each run
@@ -259,6 +262,27 @@ shoot_main() { # appearance
     end
 }
 
+shoot_history() { # appearance
+    begin 1280x800
+    write_scheme "$home" "$1"
+    launch kde -- --demo
+    local window height chrome history
+    window=$(main_window)
+    sleep 1.5
+    # A double click on the first project's streak line opens its history.
+    height=$(DISPLAY=":$display" xwininfo -id "$window" | awk '/Height:/ { print $2 }')
+    chrome=$((height - 292))
+    DISPLAY=":$display" xdotool mousemove --window "$window" 60 $((chrome + 62 + 33)) click --repeat 2 --delay 80 1
+    history=$(find_window "$display" '/"History of /') || {
+        echo "The history window did not appear." >&2
+        cat "$work/app.log" >&2
+        return 1
+    }
+    sleep 1
+    shot "$history" "history-$1"
+    end
+}
+
 shoot_main_200() { # appearance
     # Twice the pixels, so the window has the same room as at 100 %.
     begin 2560x1600
@@ -420,8 +444,15 @@ BUS
     end
 }
 
+if [ "${TREVALIN_SCREENSHOT_ONLY:-}" = history ]; then
+    for appearance in light dark; do
+        shoot_history "$appearance"
+    done
+    exit 0
+fi
 for appearance in light dark; do
     shoot_main "$appearance"
+    shoot_history "$appearance"
     shoot_main_200 "$appearance"
     shoot_onboarding "$appearance"
     shoot_settings "$appearance"

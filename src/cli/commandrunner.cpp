@@ -5,6 +5,7 @@
 #include "model/daykeys.h"
 #include "core/trevalinstore.h"
 #include "files/datamarkdowncodec.h"
+#include "files/progresscsv.h"
 #include "platform/localfilesystem.h"
 
 #include <QHash>
@@ -128,8 +129,10 @@ TrevalinCommandOutcome CommandRunner::show(const TrevalinCommand &command)
 
 TrevalinCommandOutcome CommandRunner::exportMarkdown(const TrevalinCommand &command)
 {
-    const TrevalinResult<QByteArray> text
-        = renderDataMarkdown(m_store.document().categories, m_store.document().projects, m_store.config().statuses);
+    const TrevalinResult<QByteArray> text = command.csv
+        ? TrevalinResult<QByteArray>(
+              renderProgressCsv(m_store.document().categories, m_store.orderedProjects(), m_store.config().statuses))
+        : renderDataMarkdown(m_store.document().categories, m_store.document().projects, m_store.config().statuses);
     if (!text)
         return TrevalinCommandOutcome::failure(text.error().description);
     const TrevalinResult<void> written = LocalFileSystem().writeFileAtomically(command.file, text.value());

@@ -230,6 +230,7 @@ private Q_SLOTS:
     void lockThatCannotBeTakenIsSaid_data();
     void lockThatCannotBeTakenIsSaid();
     void exportWritesTheDataFile();
+    void exportCsvWritesOneRowPerDay();
     void damagedFileIsRecoveredAndSaid_data();
     void damagedFileIsRecoveredAndSaid();
     void commandsReachTheRunningWindow();
@@ -274,7 +275,7 @@ void CommandLineTest::helpAndVersionTouchNothing()
     if (expectedStart.startsWith("Usage")) {
         // Every command and option is documented.
         for (const char *word : { "mark PROJECT [DAY] [--zero]", "note PROJECT [DAY] TEXT", "list [--json]",
-                 "show [--json] [--from DAY] [--to DAY]", "export FILE", "--force-unlock", "--demo-large",
+                 "show [--json] [--from DAY] [--to DAY]", "export [--csv] FILE", "--csv", "--force-unlock", "--demo-large",
                  "Exit status" })
             QVERIFY2(run.out.contains(word), word);
     } else {
@@ -600,6 +601,29 @@ void CommandLineTest::exportWritesTheDataFile()
     QMap<QString, QByteArray> rest = before;
     rest.remove(u"work/out.md"_s);
     QCOMPARE(after, rest);
+}
+
+void CommandLineTest::exportCsvWritesOneRowPerDay()
+{
+    Home home;
+    home.writeFixture();
+    const QMap<QString, QByteArray> before = home.files();
+    const Run run = home.run({ u"export"_s, u"--csv"_s, u"out.csv"_s });
+    QVERIFY2(run.exit == 0, run.err.constData());
+    QCOMPARE(run.out, QByteArray());
+    QMap<QString, QByteArray> after = home.files();
+    const QByteArray csv = after.take(u"work/out.csv"_s);
+    QCOMPARE(after, before); // the data and configuration files are untouched
+    const QList<QByteArray> lines = csv.split('\n');
+    QCOMPARE(lines.size(), 5); // header, three days, and nothing after the last CRLF
+    QCOMPARE(lines.first(), QByteArray("project,category,date,mark,note\r"));
+    QVERIFY(lines.contains("Writing,Work,2026-12-01,1,draft\r"));
+    QVERIFY(lines.contains("Writing,Work,2026-12-02,0,only a note\r"));
+    QVERIFY(lines.contains("Running,,2026-11-30,1,\r"));
+    QCOMPARE(lines.last(), QByteArray());
+
+    const Run misplaced = home.run({ u"list"_s, u"--csv"_s });
+    QCOMPARE(misplaced.exit, 2);
 }
 
 void CommandLineTest::damagedFileIsRecoveredAndSaid_data()

@@ -3,6 +3,8 @@
 #include "core/trevalinstore.h"
 #include "ui/app/aboutdialog.h"
 #include "ui/app/erroralert.h"
+#include "ui/app/importflow.h"
+#include "ui/history/projecthistorywindow.h"
 #include "ui/app/onboardingsheet.h"
 #include "ui/common/plaintext.h"
 #include "ui/common/symbolicon.h"
@@ -73,6 +75,8 @@ TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     addToolBar(Qt::TopToolBarArea, toolBar);
 
     buildMenus();
+    connect(m_view->rowsView(), &MatrixRowsView::historyRequested, this,
+        [this](const QUuid &projectID) { ProjectHistoryWindow::open(m_store, projectID, this); });
     m_errorAlert = new ErrorAlert(store, this);
 
     connect(store, &TrevalinStore::windowTitleChanged, this, [this] { setWindowTitle(m_store->windowTitle()); });
@@ -114,6 +118,12 @@ void TrevalinMainWindow::buildMenus()
     m_exportAction->setObjectName(QStringLiteral("exportAction"));
     m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     connect(m_exportAction, &QAction::triggered, this, [this] { m_store->exportMarkdown(); });
+    m_exportCsvAction = m_fileMenu->addAction(QString());
+    m_exportCsvAction->setObjectName(QStringLiteral("exportCsvAction"));
+    connect(m_exportCsvAction, &QAction::triggered, this, [this] { m_store->exportCsv(); });
+    m_importAction = m_fileMenu->addAction(QString());
+    m_importAction->setObjectName(QStringLiteral("importAction"));
+    connect(m_importAction, &QAction::triggered, this, [this] { ImportFlow::run(*m_store, ImportFlow::dialogs(this, m_store)); });
     m_fileMenu->addSeparator();
     m_settingsAction = m_fileMenu->addAction(QString());
     m_settingsAction->setObjectName(QStringLiteral("settingsAction"));
@@ -196,6 +206,8 @@ void TrevalinMainWindow::updateTexts()
     m_settingsAction->setText(tr("Settings…"));
     m_quitAction->setText(tr("&Quit"));
     m_exportAction->setText(menuText(m_store->text(QStringLiteral("command.export"))));
+    m_exportCsvAction->setText(menuText(m_store->text(QStringLiteral("command.exportCsv"))));
+    m_importAction->setText(menuText(m_store->text(QStringLiteral("command.import"))));
     m_fullScreenAction->setText(menuText(m_store->text(QStringLiteral("command.toggleFullScreen"))));
 
     const QString settingsText = m_store->text(QStringLiteral("toolbar.settings"));

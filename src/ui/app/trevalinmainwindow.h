@@ -63,6 +63,8 @@ private:
     QAction *m_aboutAction = nullptr;
     QPointer<AboutDialog> m_about;
     QAction *m_exportAction = nullptr;
+    QAction *m_exportCsvAction = nullptr;
+    QAction *m_importAction = nullptr;
     QAction *m_settingsAction = nullptr;
     QAction *m_quitAction = nullptr;
     QAction *m_fullScreenAction = nullptr;

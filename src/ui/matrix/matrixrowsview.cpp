@@ -13,6 +13,7 @@
 #include "ui/matrix/projecttimelinerow.h"
 #include "ui/matrix/trevalinview.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
@@ -241,6 +242,18 @@ bool MatrixRowsView::event(QEvent *event)
 
 bool MatrixRowsView::eventFilter(QObject *watched, QEvent *event)
 {
+    // The first click of a double click on the name began a rename: the
+    // second lands in the rename field and opens the history instead.
+    if (watched == m_renameField && event->type() == QEvent::MouseButtonDblClick && m_renamingProject
+        && m_renameClicked.isValid() && m_renameClicked.elapsed() <= QApplication::doubleClickInterval()) {
+        const QUuid projectID = *m_renamingProject;
+        const int row = rowOf(projectID);
+        if (row >= 0 && m_renameField->text() == m_rows.at(row).name) {
+            commitRename();
+            Q_EMIT historyRequested(projectID);
+            return true;
+        }
+    }
     if (watched == m_renameField && event->type() == QEvent::FocusOut
         && !isTransientFocusLoss(static_cast<QFocusEvent *>(event)->reason()))
         commitRename();
@@ -301,8 +314,21 @@ void MatrixRowsView::mouseReleaseEvent(QMouseEvent *event)
         toggle(DayCell::identity(m_rows.at(pressed.row).id, dates().at(pressed.column)));
     } else if (pressed.onName && released->onName) {
         beginRename(pressed.row);
+        m_renameClicked.start();
     }
     event->accept();
+}
+
+void MatrixRowsView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const std::optional<Hit> hit = hitTest(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && hit && hit->column < 0) {
+        m_pressed.reset();
+        Q_EMIT historyRequested(m_rows.at(hit->row).id);
+        event->accept();
+        return;
+    }
+    mousePressEvent(event);
 }
 
 void MatrixRowsView::keyPressEvent(QKeyEvent *event)
@@ -360,7 +386,12 @@ void MatrixRowsView::contextMenuEvent(QContextMenuEvent *event)
     const TrackedProject project = m_rows.at(hit->row);
     QMenu menu(this);
     if (hit->column < 0) {
-        ProjectCell::populateContextMenu(&menu, m_store, project);
+        const QPointer<MatrixRowsView> self(this);
+        const QUuid projectID = project.id;
+        ProjectCell::populateContextMenu(&menu, m_store, project, [self, projectID] {
+            if (self)
+                Q_EMIT self->historyRequested(projectID);
+        });
     } else {
         const QDateTime day = dates().at(hit->column);
         const CellSelection cell = DayCell::identity(project.id, day);

@@ -3,6 +3,7 @@
 #include "model/trevalindocument.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -65,6 +66,8 @@ public:
 Q_SIGNALS:
     // The painted rows or columns changed (accessibility drops its items).
     void itemsChanged();
+    // A double click on a project cell, or History… in its menu.
+    void historyRequested(const QUuid &projectID);
 
 protected:
     bool event(QEvent *event) override;
@@ -72,6 +75,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -94,4 +98,5 @@ private:
     InlineAddProjectRow *m_addRow;
     QLineEdit *m_renameField;
     std::optional<QUuid> m_renamingProject;
+    QElapsedTimer m_renameClicked; // when a click on a name began the rename
 };

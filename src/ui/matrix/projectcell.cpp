@@ -119,8 +119,15 @@ void ProjectCell::paint(QPainter *painter, const QRectF &slot, const TrackedProj
     painter->restore();
 }
 
-void ProjectCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const TrackedProject &project)
+void ProjectCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const TrackedProject &project,
+    const std::function<void()> &openHistory)
 {
+    if (openHistory) {
+        QAction *history = menu->addAction(menuText(store->text(QStringLiteral("command.history"))));
+        history->setObjectName(QStringLiteral("historyAction"));
+        QObject::connect(history, &QAction::triggered, menu, openHistory);
+        menu->addSeparator();
+    }
     const QPointer<TrevalinStore> target(store);
     const QUuid projectID = project.id;
     const QIcon checkmark = symbolIcon(QStringLiteral("checkmark"));
