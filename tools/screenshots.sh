@@ -11,7 +11,7 @@
 #   settings-advanced-{light,dark}.png, settings-storage-{light,dark}.png
 #   settings-{organization,advanced,storage}-{light,dark}-200.png   the settings
 #                                    window at 200 % on a 1400x900 screen
-#   history-{light,dark}.png         a project's history, opened by a double click
+#   history-{light,dark}.png         a project's history with nearly two years of days
 #   live-{1-light,2-dark,3-light}.png     one running window while the desktop
 #                                    switches light, dark, light (see below)
 #
@@ -262,17 +262,53 @@ shoot_main() { # appearance
     end
 }
 
+# Nearly two years of a project in the category Writing (the demo's history
+# is a few days long): the default configuration with that category, and a
+# data file whose entries follow a fixed pseudo-random pattern.
+write_history() { # home
+    mkdir -p "$1/.local/share/Trevalin"
+    python3 - "$1/.local/share/Trevalin" "$root/tests/data/files/default-configuration.md" <<'PYTHON'
+import datetime, json, random, re, sys
+folder, default = sys.argv[1], sys.argv[2]
+category = "6ba7b810-9dad-41d1-80b4-00c04fd430c8"
+text = open(default, encoding="utf-8-sig").read()
+block = re.search(r"(<!--\s*\w+\s*\n)(.*?)(\n\s*\w+\s*-->)", text, re.S)
+config = json.loads(block.group(2))
+config["categories"] = [{"name": "Writing", "color": "green", "id": category}]
+config["onboardingCompleted"] = True
+config["storage"]["dataFilePath"] = "~/.local/share/Trevalin/Trevalin.md"
+open(folder + "/TrevalinConfig.md", "w").write(text[:block.start(2)] + json.dumps(config, indent=2) + text[block.end(2):])
+random.seed(7)
+today = datetime.date.today()
+entries, day = {}, today - datetime.timedelta(days=640)
+while day <= today:
+    chance = 0.8 if day.weekday() < 5 else 0.25
+    if day.month == 8 and day.day <= 20:
+        chance = 0.05
+    if random.random() < chance:
+        entries[day.isoformat()] = {"state": "in-progress", "comment": "Chapter draft" if random.random() < 0.08 else ""}
+    day += datetime.timedelta(days=1)
+data = {"version": 7, "categories": config["categories"], "projects": [{"name": "Thesis",
+    "id": "3f2504e0-4f89-41d3-9a0c-0305e82c3301", "categoryID": category, "archived": False, "entries": entries}]}
+open(folder + "/Trevalin.md", "w").write("# Trevalin\n\n<!-- TREVALIN_DATA_START\n" + json.dumps(data) + "\nTREVALIN_DATA_END -->\n")
+PYTHON
+}
+
 shoot_history() { # appearance
     begin 1280x800
     write_scheme "$home" "$1"
-    launch kde -- --demo
-    local window height chrome history
+    write_history "$home"
+    launch kde
+    local window history
     window=$(main_window)
     sleep 1.5
-    # A double click on the first project's streak line opens its history.
-    height=$(DISPLAY=":$display" xwininfo -id "$window" | awk '/Height:/ { print $2 }')
-    chrome=$((height - 292))
-    DISPLAY=":$display" xdotool mousemove --window "$window" 60 $((chrome + 62 + 33)) click --repeat 2 --delay 80 1
+    # From the keyboard: an arrow key lands on a cell, Ctrl+Shift+F10 opens
+    # its project's menu, whose first entry is History….
+    key "$window" Down
+    sleep 0.3
+    key "$window" ctrl+shift+F10
+    sleep 0.5
+    DISPLAY=":$display" xdotool key Down Return
     history=$(find_window "$display" '/"History of /') || {
         echo "The history window did not appear." >&2
         cat "$work/app.log" >&2
