@@ -14,12 +14,24 @@ bool needsQuotes(const QString &field)
     return false;
 }
 
-TrevalinError lineError(const char *key, qsizetype line)
+} // namespace
+
+QHash<QString, qsizetype> csvColumns(const QStringList &header)
 {
-    return TrevalinError { builtInCopyText(QString::fromLatin1(key), { { QStringLiteral("line"), QString::number(line) } }) };
+    QHash<QString, qsizetype> columns;
+    for (qsizetype index = 0; index < header.size(); ++index) {
+        const QString name = header.at(index).trimmed().toLower();
+        if (!columns.contains(name))
+            columns.insert(name, index);
+    }
+    return columns;
 }
 
-} // namespace
+TrevalinError csvLineError(const char *key, qsizetype line, const QString &value)
+{
+    return TrevalinError { builtInCopyText(QString::fromLatin1(key),
+        { { QStringLiteral("line"), QString::number(line) }, { QStringLiteral("value"), value } }) };
+}
 
 QByteArray renderCsvRecord(const QStringList &fields)
 {
@@ -103,10 +115,10 @@ TrevalinResult<QList<CsvRecord>> parseCsv(QByteArrayView bytes)
             continue;
         }
         if (afterQuote)
-            return lineError("import.error.textAfterQuote", line);
+            return csvLineError("import.error.textAfterQuote", line);
         if (character == u'"') {
             if (fieldStarted)
-                return lineError("import.error.strayQuote", line);
+                return csvLineError("import.error.strayQuote", line);
             quoted = true;
             fieldStarted = true;
             continue;
@@ -115,7 +127,7 @@ TrevalinResult<QList<CsvRecord>> parseCsv(QByteArrayView bytes)
         fieldStarted = true;
     }
     if (quoted)
-        return lineError("import.error.unclosedQuote", record.line);
+        return csvLineError("import.error.unclosedQuote", record.line);
     endRecord();
     return records;
 }

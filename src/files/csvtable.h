@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -26,3 +27,9 @@ QByteArray renderCsvRecord(const QStringList &fields);
 // line, on text that is not UTF-8, a quote that is never closed, or a quote
 // or text where a field should have ended.
 TrevalinResult<QList<CsvRecord>> parseCsv(QByteArrayView text);
+
+// Header names, trimmed and in lower case, to their columns; the first of
+// two equal names wins.
+QHash<QString, qsizetype> csvColumns(const QStringList &header);
+// The built-in text of `key` with its "{line}" and "{value}" filled in.
+TrevalinError csvLineError(const char *key, qsizetype line, const QString &value = {});

@@ -4,26 +4,6 @@
 #include "files/csvtable.h"
 #include "model/daykeys.h"
 
-#include <QHash>
-
-namespace {
-
-QHash<QString, qsizetype> columnIndexes(const QStringList &fields)
-{
-    QHash<QString, qsizetype> columns;
-    for (qsizetype index = 0; index < fields.size(); ++index)
-        columns.insert(fields.at(index).trimmed().toLower(), index);
-    return columns;
-}
-
-TrevalinError rowError(const char *key, qsizetype line, const QString &value = {})
-{
-    return TrevalinError { builtInCopyText(QString::fromLatin1(key),
-        { { QStringLiteral("line"), QString::number(line) }, { QStringLiteral("value"), value } }) };
-}
-
-} // namespace
-
 bool isLoopHabitsHeader(const QStringList &fields)
 {
     return fields.size() >= 2 && fields.at(0).trimmed() == u"Position" && fields.at(1).trimmed() == u"Name";
@@ -37,19 +17,19 @@ TrevalinResult<QList<LoopHabit>> parseLoopHabits(QByteArrayView text)
     const QList<CsvRecord> &rows = records.value();
     if (rows.isEmpty() || !isLoopHabitsHeader(rows.first().fields))
         return TrevalinError { builtInCopyText(QStringLiteral("import.error.noHeader")) };
-    const QHash<QString, qsizetype> columns = columnIndexes(rows.first().fields);
+    const QHash<QString, qsizetype> columns = csvColumns(rows.first().fields);
     const qsizetype typeColumn = columns.value(QStringLiteral("type"), -1);
     QList<LoopHabit> habits;
     for (qsizetype index = 1; index < rows.size(); ++index) {
         const CsvRecord &row = rows.at(index);
         if (row.fields.size() < 2)
-            return rowError("import.error.emptyProject", row.line);
+            return csvLineError("import.error.emptyProject", row.line);
         LoopHabit habit;
         habit.line = row.line;
         habit.position = row.fields.at(0).trimmed();
         habit.name = row.fields.at(1).trimmed();
         if (habit.name.isEmpty())
-            return rowError("import.error.emptyProject", row.line);
+            return csvLineError("import.error.emptyProject", row.line);
         habit.numerical = typeColumn >= 0 && typeColumn < row.fields.size()
             && row.fields.at(typeColumn).trimmed() == u"NUMERICAL";
         habits.append(habit);
@@ -78,7 +58,7 @@ TrevalinResult<QList<ImportedDay>> parseLoopCheckmarks(QByteArrayView text, cons
     const QList<CsvRecord> &rows = records.value();
     if (rows.isEmpty() || rows.first().fields.value(0).trimmed() != u"Date")
         return TrevalinError { builtInCopyText(QStringLiteral("import.error.noHeader")) };
-    const QHash<QString, qsizetype> columns = columnIndexes(rows.first().fields);
+    const QHash<QString, qsizetype> columns = csvColumns(rows.first().fields);
     const qsizetype valueColumn = columns.value(QStringLiteral("value"), -1);
     const qsizetype notesColumn = columns.value(QStringLiteral("notes"), -1);
     if (valueColumn < 0)
@@ -92,7 +72,7 @@ TrevalinResult<QList<ImportedDay>> parseLoopCheckmarks(QByteArrayView text, cons
         day.project = habit.name;
         day.day = row.fields.at(0).trimmed();
         if (!parseDayKeyDate(day.day))
-            return rowError("import.error.badDate", row.line, day.day);
+            return csvLineError("import.error.badDate", row.line, day.day);
         const QString value = row.fields.value(valueColumn).trimmed();
         day.note = notesColumn >= 0 ? row.fields.value(notesColumn) : QString();
         if (value == u"YES_MANUAL") {
@@ -104,7 +84,7 @@ TrevalinResult<QList<ImportedDay>> parseLoopCheckmarks(QByteArrayView text, cons
             bool isNumber = false;
             const double number = value.toDouble(&isNumber);
             if (!isNumber)
-                return rowError("import.error.badLoopValue", row.line, value);
+                return csvLineError("import.error.badLoopValue", row.line, value);
             if (habit.numerical)
                 day.mark = number > 0 ? DayMark::progress : DayMark::zero;
             else if (number == 2)
@@ -112,7 +92,7 @@ TrevalinResult<QList<ImportedDay>> parseLoopCheckmarks(QByteArrayView text, cons
             else if (number == 0)
                 day.mark = DayMark::zero;
             else if (number != 1 && number != -1 && number != -3)
-                return rowError("import.error.badLoopValue", row.line, value);
+                return csvLineError("import.error.badLoopValue", row.line, value);
         }
         if (!day.mark && day.note.isEmpty())
             continue;

@@ -11,23 +11,6 @@ namespace {
 const QStringList header { QStringLiteral("project"), QStringLiteral("category"), QStringLiteral("date"),
     QStringLiteral("mark"), QStringLiteral("note") };
 
-TrevalinError rowError(const char *key, qsizetype line, const QString &value = {})
-{
-    return TrevalinError { builtInCopyText(QString::fromLatin1(key),
-        { { QStringLiteral("line"), QString::number(line) }, { QStringLiteral("value"), value } }) };
-}
-
-QHash<QString, qsizetype> columnIndexes(const QStringList &fields)
-{
-    QHash<QString, qsizetype> columns;
-    for (qsizetype index = 0; index < fields.size(); ++index) {
-        const QString name = fields.at(index).trimmed().toLower();
-        if (!columns.contains(name))
-            columns.insert(name, index);
-    }
-    return columns;
-}
-
 } // namespace
 
 QByteArray renderProgressCsv(const QList<ProjectCategory> &categories, const QList<TrackedProject> &projects,
@@ -54,7 +37,7 @@ QByteArray renderProgressCsv(const QList<ProjectCategory> &categories, const QLi
 
 bool isProgressCsvHeader(const QStringList &fields)
 {
-    const QHash<QString, qsizetype> columns = columnIndexes(fields);
+    const QHash<QString, qsizetype> columns = csvColumns(fields);
     return columns.contains(QStringLiteral("project")) && columns.contains(QStringLiteral("date"));
 }
 
@@ -66,7 +49,7 @@ TrevalinResult<QList<ImportedDay>> parseProgressCsv(QByteArrayView text)
     const QList<CsvRecord> &rows = records.value();
     if (rows.isEmpty() || !isProgressCsvHeader(rows.first().fields))
         return TrevalinError { builtInCopyText(QStringLiteral("import.error.noHeader")) };
-    const QHash<QString, qsizetype> columns = columnIndexes(rows.first().fields);
+    const QHash<QString, qsizetype> columns = csvColumns(rows.first().fields);
     const qsizetype width = rows.first().fields.size();
     const auto field = [&](const CsvRecord &row, const QString &name) {
         const qsizetype index = columns.value(name, -1);
@@ -86,18 +69,18 @@ TrevalinResult<QList<ImportedDay>> parseProgressCsv(QByteArrayView text)
         day.line = row.line;
         day.project = field(row, QStringLiteral("project")).trimmed();
         if (day.project.isEmpty())
-            return rowError("import.error.emptyProject", row.line);
+            return csvLineError("import.error.emptyProject", row.line);
         day.category = field(row, QStringLiteral("category")).trimmed();
         day.day = field(row, QStringLiteral("date")).trimmed();
         if (!parseDayKeyDate(day.day))
-            return rowError("import.error.badDate", row.line, day.day);
+            return csvLineError("import.error.badDate", row.line, day.day);
         const QString mark = field(row, QStringLiteral("mark")).trimmed();
         if (mark == u"1")
             day.mark = DayMark::progress;
         else if (mark == u"0")
             day.mark = DayMark::zero;
         else if (!mark.isEmpty())
-            return rowError("import.error.badMark", row.line, mark);
+            return csvLineError("import.error.badMark", row.line, mark);
         day.note = field(row, QStringLiteral("note"));
         days.append(std::move(day));
     }

@@ -95,6 +95,21 @@ struct HistoryFixture
     }
 };
 
+// Dialogs that choose `file`, answer `confirm` and note every text shown
+// (a warning's title preceded by "warn").
+ImportFlow::Prompts scriptedPrompts(const QString &file, QStringList &shown, const std::function<bool()> &confirm)
+{
+    ImportFlow::Prompts prompts;
+    prompts.chooseFile = [file] { return std::optional(file); };
+    prompts.confirm = [&shown, confirm](const QString &title, const QString &text) {
+        shown << title << text;
+        return confirm();
+    };
+    prompts.inform = [&shown](const QString &title, const QString &text) { shown << title << text; };
+    prompts.warn = [&shown](const QString &title, const QString &text) { shown << u"warn"_s << title << text; };
+    return prompts;
+}
+
 } // namespace
 
 class TestHistory final : public QObject
@@ -251,15 +266,9 @@ void TestHistory::importAfterTheSummary()
     const QByteArray configBefore = readAll(fixture.appFolder() + u"/TrevalinConfig.md"_s);
     QStringList shown;
     bool answer = false;
-    ImportFlow::Prompts prompts;
-    prompts.chooseFile = [&] { return std::optional(file); };
-    prompts.confirm = [&](const QString &title, const QString &text) {
-        shown << title << text;
-        // Nothing is written before the user agrees.
-        return answer && readAll(fixture.appFolder() + u"/Trevalin.md"_s) == dataBefore;
-    };
-    prompts.inform = [&](const QString &title, const QString &text) { shown << title << text; };
-    prompts.warn = [&](const QString &title, const QString &text) { shown << u"warn"_s << title << text; };
+    // Nothing is written before the user agrees.
+    const ImportFlow::Prompts prompts = scriptedPrompts(
+        file, shown, [&] { return answer && readAll(fixture.appFolder() + u"/Trevalin.md"_s) == dataBefore; });
 
     ImportFlow::run(*fixture.store, prompts);
     QCOMPARE(shown.at(0), u"Import “import.csv”?"_s);
@@ -298,16 +307,8 @@ void TestHistory::malformedImportWritesNothing()
     const QByteArray dataBefore = readAll(fixture.appFolder() + u"/Trevalin.md"_s);
     const TrevalinDocument documentBefore = fixture.store->document();
     QStringList shown;
-    ImportFlow::Prompts prompts;
-    prompts.chooseFile = [&] { return std::optional(file); };
-    prompts.confirm = [&](const QString &, const QString &) {
-        shown << u"confirm"_s;
-        return true;
-    };
-    prompts.inform = [&](const QString &title, const QString &text) { shown << title << text; };
-    prompts.warn = [&](const QString &title, const QString &text) { shown << title << text; };
-    ImportFlow::run(*fixture.store, prompts);
-    QCOMPARE(shown, (QStringList { u"Import Failed"_s, file + u": Line 3: the mark “2” is not 1, 0 or empty."_s }));
+    ImportFlow::run(*fixture.store, scriptedPrompts(file, shown, [] { return true; }));
+    QCOMPARE(shown, (QStringList { u"warn"_s, u"Import Failed"_s, file + u": Line 3: the mark “2” is not 1, 0 or empty."_s }));
     QCOMPARE(fixture.store->document(), documentBefore);
     QCOMPARE(readAll(fixture.appFolder() + u"/Trevalin.md"_s), dataBefore);
     QVERIFY(!QDir(fixture.appFolder() + u"/Backups"_s).exists());
