@@ -4,7 +4,7 @@
 #include "core/importplan.h"
 #include "files/progresscsv.h"
 #include "platform/trevalinfilesystem.h"
-#include "platform/trevalinsavepanel.h"
+#include "platform/trevalinsavedialog.h"
 
 #include <QFileInfo>
 
@@ -17,9 +17,9 @@ const QString importFailedKey = QStringLiteral("import.error.title");
 
 void TrevalinStore::exportCsv()
 {
-    if (!m_savePanel)
+    if (!m_saveDialog)
         return;
-    const std::optional<QString> path = m_savePanel->chooseSaveLocation(
+    const std::optional<QString> path = m_saveDialog->chooseSaveLocation(
         text(QStringLiteral("exportCsv.panelTitle")), text(QStringLiteral("exportCsv.defaultFilename")));
     if (!path || path->isEmpty())
         return;
@@ -44,7 +44,7 @@ std::optional<QString> TrevalinStore::importDays(const ImportPlan &plan)
     const auto backUp = [&]() -> TrevalinResult<void> {
         if (TrevalinResult<void> made = files.createDirectory(folder); !made)
             return made;
-        for (const QString &path : { m_dataURL, m_configurationURL }) {
+        for (const QString &path : { m_dataFilePath, m_configurationFilePath }) {
             if (!files.fileExists(path))
                 continue;
             const TrevalinResult<QByteArray> bytes = files.readFile(path);

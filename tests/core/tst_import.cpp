@@ -22,7 +22,7 @@ ImportedDay row(const QString &project, const QString &day, std::optional<DayMar
     return ImportedDay { ++line, project, category, day, mark, note };
 }
 
-class ScriptedSavePanel final : public TrevalinSavePanel
+class ScriptedSaveDialog final : public TrevalinSaveDialog
 {
 public:
     std::optional<QString> answer;
@@ -342,8 +342,8 @@ void TestImport::exportCsv()
 {
     StoreFixture fixture;
     auto store = fixture.start();
-    ScriptedSavePanel panel;
-    store->setSavePanel(&panel);
+    ScriptedSaveDialog panel;
+    store->setSaveDialog(&panel);
     QVERIFY(store->addProject(u"Thèse, vol. 2"_s));
     store->setNote(store->document().projects.first().id, QDateTime(QDate(2026, 12, 1), QTime()), u"line\nbreak"_s);
     store->exportCsv(); // cancelled: nothing

@@ -6,7 +6,7 @@
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 #include "ui/app/importflow.h"
 #include "ui/app/trevalinmainwindow.h"
 #include "ui/history/heatmapview.h"
@@ -60,7 +60,7 @@ struct HistoryFixture
         appInfo->info.insert(u"TrevalinCopyURL"_s, u"http://127.0.0.1:9/copy/en.json"_s);
         TrevalinStoreEnvironment environment;
         environment.fileSystem = std::make_shared<LocalFileSystem>();
-        environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+        environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
         environment.appInfo = appInfo;
         environment.clock = std::make_shared<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30)));
         environment.applicationFolder = appFolder();
