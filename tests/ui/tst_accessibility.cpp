@@ -1067,7 +1067,8 @@ void TestAccessibility::keyboardOpensContextMenus()
         chooseByKeyboard(menu, QStringLiteral("Delete Project"));
     });
     QTest::keyClick(rows, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
-    QTRY_COMPARE(projectMenu.value(0), QStringLiteral("Set Category"));
+    QTRY_COMPARE(projectMenu.value(0), QStringLiteral("History…"));
+    QCOMPARE(projectMenu.value(2), QStringLiteral("Set Category"));
     QTRY_COMPARE(fixture.store->document().projects.size(), 1);
     QCOMPARE(fixture.store->document().projects.at(0).id, fixture.alpha);
 
