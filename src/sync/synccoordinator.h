@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -24,6 +23,8 @@
 class ConfinedFolder;
 class TrevalinClock;
 class TrevalinFileSystem;
+class TrevalinTimer;
+class TrevalinTimers;
 class TrevalinUserDefaults;
 struct TrevalinFileVersion;
 
@@ -44,6 +45,7 @@ public:
         std::shared_ptr<TrevalinUserDefaults> userDefaults; // the computer id
         std::shared_ptr<TrevalinFileSystem> fileSystem;     // the application folder
         std::shared_ptr<TrevalinClock> clock;
+        std::shared_ptr<TrevalinTimers> timers; // empty: the real ones
         QString applicationFolder; // holds the local sync state
         QString conflictsFolder;
         QString hostName;                                   // written beside the log
@@ -158,8 +160,8 @@ private:
     TrevalinSyncState m_state = TrevalinSyncState::connecting();
     QFileSystemWatcher m_watcher;
     QHash<QString, QPair<quint64, quint64>> m_watchedFolders; // device and inode when watched
-    QTimer m_settleTimer;
-    QTimer m_checkTimer;
-    QTimer m_retryTimer;
-    QTimer m_writeTimer;
+    std::unique_ptr<TrevalinTimer> m_settleTimer;
+    std::unique_ptr<TrevalinTimer> m_checkTimer;
+    std::unique_ptr<TrevalinTimer> m_retryTimer;
+    std::unique_ptr<TrevalinTimer> m_writeTimer;
 };
