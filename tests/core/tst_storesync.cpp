@@ -2,12 +2,13 @@
 // its own application folder, user defaults and copy of the sync folder, and a
 // stand-in for the file-sync service that carries files between the copies the
 // way Syncthing does (a temporary file renamed over the old one).
-#include "core/storefixture.h"
+#include "support/core/storefixture.h"
 
 #include "model/daykeys.h"
 #include "sync/synccoordinator.h"
 #include "sync/syncfields.h"
 #include "sync/syncrecord.h"
+#include "support/manualtimers.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>

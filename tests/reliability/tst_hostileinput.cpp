@@ -4,13 +4,14 @@
 // unsafe revisions, links that lead outside it and files that are not text.
 // Each gets a clear error or a recovery, never a crash, a hang or a write
 // outside the application's folders.
-#include "core/storefixture.h"
+#include "support/core/storefixture.h"
 #include "copy/remotecopyrefresh.h"
 #include "model/daykeys.h"
 #include "copy/copycatalogcodec.h"
 #include "files/jsondecoder.h"
 #include "files/saferecovery.h"
 #include "sync/syncrecord.h"
+#include "support/manualtimers.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
