@@ -23,9 +23,9 @@
 class ConfinedFolder;
 class TrevalinClock;
 class TrevalinFileSystem;
+class TrevalinDeviceSettings;
 class TrevalinTimer;
 class TrevalinTimers;
-class TrevalinUserDefaults;
 struct TrevalinFileVersion;
 
 // Keeps this computer in step with the others through a sync folder. Each
@@ -42,7 +42,7 @@ class SyncCoordinator final : public QObject
 public:
     struct Environment
     {
-        std::shared_ptr<TrevalinUserDefaults> userDefaults; // the computer id
+        std::shared_ptr<TrevalinDeviceSettings> deviceSettings; // the computer id
         std::shared_ptr<TrevalinFileSystem> fileSystem;     // the application folder
         std::shared_ptr<TrevalinClock> clock;
         std::shared_ptr<TrevalinTimers> timers; // empty: the real ones

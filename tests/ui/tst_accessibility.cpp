@@ -3,7 +3,7 @@
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 #include "ui/common/appearance.h"
 #include "ui/app/trevalinmainwindow.h"
 #include "ui/matrix/daycell.h"

@@ -5,8 +5,8 @@
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinsavepanel.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalinsavedialog.h"
+#include "platform/trevalindevicesettings.h"
 #include "support/faultyfilesystem.h"
 #include "support/timezoneguard.h"
 #include "support/ui/windowfixture.h"
@@ -1271,11 +1271,11 @@ void TestMainWindow::menuCommands()
             QVERIFY(!item->text().contains(QStringLiteral("Save")));
     }
 
-    // Ctrl+Shift+E exports through the save panel.
+    // Ctrl+Shift+E exports through the file-save dialog.
     const QString target = fixture.root.path() + QStringLiteral("/export.md");
-    fixture.savePanel.answer = target;
+    fixture.saveDialog.answer = target;
     QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(fixture.savePanel.titles, QStringList { QStringLiteral("Export Markdown") });
+    QCOMPARE(fixture.saveDialog.titles, QStringList { QStringLiteral("Export Markdown") });
     QVERIFY(QFile::exists(target));
 
     // Full screen toggles the active window, and back.
@@ -1289,8 +1289,8 @@ void TestMainWindow::symbolTableIsComplete()
 {
     const QStringList required { QStringLiteral("gearshape"), QStringLiteral("checkmark"), QStringLiteral("note.text"),
         QStringLiteral("eraser"), QStringLiteral("plus"), QStringLiteral("minus"), QStringLiteral("square.grid.2x2"),
-        QStringLiteral("slider.horizontal.3"), QStringLiteral("externaldrive"), QStringLiteral("checkmark.icloud"),
-        QStringLiteral("icloud"), QStringLiteral("exclamationmark.icloud"), QStringLiteral("hand.raised"),
+        QStringLiteral("slider.horizontal.3"), QStringLiteral("externaldrive"), QStringLiteral("checkmark.syncfolder"),
+        QStringLiteral("syncfolder"), QStringLiteral("exclamationmark.syncfolder"), QStringLiteral("hand.raised"),
         QStringLiteral("questionmark.circle"), QStringLiteral("square.grid.3x3.fill"),
         QStringLiteral("checkmark.square.fill"), QStringLiteral("square.grid.2x2.fill"), QStringLiteral("folder"),
         QStringLiteral("chevron.right"), QStringLiteral("circle.fill"), QStringLiteral("xmark") };

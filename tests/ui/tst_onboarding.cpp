@@ -5,7 +5,7 @@
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 #include "ui/app/onboardingsheet.h"
 #include "ui/markupcatalog.h"
 #include "ui/onboarding/onboardingmarkbutton.h"
@@ -419,8 +419,8 @@ private Q_SLOTS:
             QTest::mouseClick(markButton(view, 1, 2), Qt::LeftButton);
         }
         const QList<QList<bool>> worked = view.worked();
-        const QByteArray dataBefore = StoreFixture::read(store->dataURL());
-        const QByteArray configurationBefore = StoreFixture::read(store->configurationURL());
+        const QByteArray dataBefore = StoreFixture::read(store->dataFilePath());
+        const QByteArray configurationBefore = StoreFixture::read(store->configurationFilePath());
 
         auto *target = view.findChild<QWidget *>(focus);
         QVERIFY(target);
@@ -433,8 +433,8 @@ private Q_SLOTS:
         if (step < 2) {
             QTRY_COMPARE(view.step(), step + 1);
             QCOMPARE(view.worked(), worked);
-            QCOMPARE(StoreFixture::read(store->dataURL()), dataBefore);
-            QCOMPARE(StoreFixture::read(store->configurationURL()), configurationBefore);
+            QCOMPARE(StoreFixture::read(store->dataFilePath()), dataBefore);
+            QCOMPARE(StoreFixture::read(store->configurationFilePath()), configurationBefore);
             QVERIFY(store->document().projects.isEmpty());
             return;
         }
@@ -452,7 +452,7 @@ private Q_SLOTS:
         QVERIFY(store->document() == expected);
         const auto rendered = renderDataMarkdown(expected.categories, expected.projects, store->config().statuses);
         QVERIFY(rendered);
-        QCOMPARE(StoreFixture::read(store->dataURL()), rendered.value());
+        QCOMPARE(StoreFixture::read(store->dataFilePath()), rendered.value());
     }
 
     void escapeDoesNotDismissTheSheet()

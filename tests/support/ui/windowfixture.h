@@ -5,9 +5,9 @@
 #include "files/datamarkdowncodec.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 #include "support/faultyfilesystem.h"
-#include "support/scriptedsavepanel.h"
+#include "support/scriptedsavedialog.h"
 #include "support/settle.h"
 #include "ui/app/trevalinmainwindow.h"
 #include "ui/matrix/daycell.h"
@@ -37,7 +37,7 @@ struct WindowFixture
         = std::make_shared<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30)));
     std::shared_ptr<StaticAppInfo> appInfo = std::make_shared<StaticAppInfo>();
     std::shared_ptr<FaultyFileSystem> fileSystem = std::make_shared<FaultyFileSystem>();
-    ScriptedSavePanel savePanel;
+    ScriptedSaveDialog saveDialog;
     std::unique_ptr<TrevalinStore> store;
     std::unique_ptr<TrevalinMainWindow> window;
     QUuid alpha = QUuid::createUuid();
@@ -57,7 +57,7 @@ struct WindowFixture
     {
         TrevalinStoreEnvironment environment;
         environment.fileSystem = fileSystem;
-        environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+        environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
         environment.appInfo = appInfo;
         environment.clock = clock;
         environment.applicationFolder = root.path() + QStringLiteral("/app");
@@ -92,7 +92,7 @@ struct WindowFixture
 
     void openWindow(bool show = true)
     {
-        store->setSavePanel(&savePanel);
+        store->setSaveDialog(&saveDialog);
         window = std::make_unique<TrevalinMainWindow>(store.get());
         window->move(40, 40);
         if (show) {

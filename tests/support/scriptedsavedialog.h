@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/trevalinsavepanel.h"
+#include "platform/trevalinsavedialog.h"
 
 #include <QStringList>
 
 #include <optional>
 
-// A save panel that answers every question with `answer` (nothing: cancelled)
+// A save dialog that answers every question with `answer` (nothing: cancelled)
 // and records what it was asked.
-class ScriptedSavePanel final : public TrevalinSavePanel
+class ScriptedSaveDialog final : public TrevalinSaveDialog
 {
 public:
     std::optional<QString> answer;
