@@ -15,6 +15,7 @@
 #include "platform/trevalinclock.h"
 #include "platform/trevalinpaths.h"
 #include "platform/trevalindevicesettings.h"
+#include "platform/trevalintimer.h"
 #include "sync/synccoordinator.h"
 #include "platform/storednames.h"
 
@@ -62,6 +63,8 @@ TrevalinStore::TrevalinStore(std::optional<TrevalinDocument> document, std::opti
         m_environment.appInfo = std::make_shared<StaticAppInfo>();
     if (!m_environment.clock)
         m_environment.clock = std::make_shared<SystemClock>();
+    if (!m_environment.timers)
+        m_environment.timers = std::make_shared<SystemTimers>();
     if (m_environment.applicationFolder.isEmpty())
         m_environment.applicationFolder = defaultApplicationFolder();
     if (m_environment.homeFolder.isEmpty())
@@ -377,5 +380,5 @@ void TrevalinStore::startCopyRefresh()
             Q_EMIT copyChanged();
             Q_EMIT windowTitleChanged();
         },
-        m_environment.copyRefreshTimeout);
+        m_environment.copyRefreshTimeout, *m_environment.timers);
 }

@@ -27,6 +27,7 @@ class TrevalinAppInfo;
 class TrevalinClock;
 class TrevalinFileSystem;
 class TrevalinSaveDialog;
+class TrevalinTimers;
 class SyncCoordinator;
 struct SyncedState;
 class TrevalinDeviceSettings;
@@ -50,6 +51,7 @@ struct TrevalinStoreEnvironment
     QList<std::chrono::milliseconds> syncDiscoveryDelays;
     QString hostName; // names this computer beside its change log; empty: the system's
     std::chrono::milliseconds copyRefreshTimeout { 8000 };
+    std::shared_ptr<TrevalinTimers> timers; // for sync and the copy refresh; empty: the real ones
     // The command line's start-up: loads with recovery (a damaged file is
     // still archived and its backup restored) but creates and repairs no
     // file and starts neither sync nor the copy refresh.

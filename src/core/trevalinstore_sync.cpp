@@ -64,6 +64,7 @@ void TrevalinStore::startSync(SyncAccess access)
     environment.deviceSettings = m_environment.deviceSettings;
     environment.fileSystem = m_environment.fileSystem;
     environment.clock = m_environment.clock;
+    environment.timers = m_environment.timers;
     environment.applicationFolder = m_environment.applicationFolder;
     environment.conflictsFolder = conflictsFolder();
     environment.hostName = m_environment.hostName.isEmpty() ? QSysInfo::machineHostName() : m_environment.hostName;

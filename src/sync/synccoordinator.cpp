@@ -5,8 +5,9 @@
 #include "platform/confinedfolder.h"
 #include "platform/trevalinclock.h"
 #include "platform/trevalinfilesystem.h"
-#include "platform/trevalindevicesettings.h"
 #include "platform/storednames.h"
+#include "platform/trevalindevicesettings.h"
+#include "platform/trevalintimer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -98,19 +99,16 @@ SyncCoordinator::SyncCoordinator(Environment environment, QString syncFolder, QO
         takeNewComputerID();
     m_clock.setComputer(m_computerID);
 
-    m_settleTimer.setSingleShot(true);
-    m_settleTimer.setInterval(m_environment.settleDelay);
-    connect(&m_settleTimer, &QTimer::timeout, this, &SyncCoordinator::scan);
-    m_checkTimer.setInterval(m_environment.checkInterval);
-    connect(&m_checkTimer, &QTimer::timeout, this, &SyncCoordinator::scan);
-    m_retryTimer.setSingleShot(true);
-    m_retryTimer.setInterval(m_environment.retryDelay);
-    connect(&m_retryTimer, &QTimer::timeout, this, &SyncCoordinator::scan);
-    m_writeTimer.setSingleShot(true);
-    m_writeTimer.setInterval(m_environment.writeDelay);
-    connect(&m_writeTimer, &QTimer::timeout, this, &SyncCoordinator::flush);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_settleTimer.start(); });
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_settleTimer.start(); });
+    if (!m_environment.timers)
+        m_environment.timers = std::make_shared<SystemTimers>();
+    TrevalinTimers &timers = *m_environment.timers;
+    using Repeat = TrevalinTimers::Repeat;
+    m_settleTimer = timers.create(m_environment.settleDelay, Repeat::once, [this] { scan(); });
+    m_checkTimer = timers.create(m_environment.checkInterval, Repeat::repeatedly, [this] { scan(); });
+    m_retryTimer = timers.create(m_environment.retryDelay, Repeat::once, [this] { scan(); });
+    m_writeTimer = timers.create(m_environment.writeDelay, Repeat::once, [this] { flush(); });
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_settleTimer->start(); });
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_settleTimer->start(); });
     countOverwritten();
 }
 
@@ -154,7 +152,7 @@ std::optional<ConfinedFolder> SyncCoordinator::openFolder()
     if (!folder) {
         // Gone, or not there yet: tried again after a while.
         report(TrevalinSyncState::unavailable(u"sync.detail.notReady"_s));
-        m_retryTimer.start();
+        m_retryTimer->start();
         return std::nullopt;
     }
     return std::move(folder).value();
@@ -332,7 +330,7 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
             m_recorded = local;
             reportInStep();
             watch(folder, logs);
-            m_checkTimer.start();
+            m_checkTimer->start();
             return true;
         }
     }
@@ -367,7 +365,7 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
     listOverwritten(overwrites);
     adoptWholeMerge(local);
     watch(folder, logs);
-    m_checkTimer.start();
+    m_checkTimer->start();
     if (m_state.kind() != TrevalinSyncState::Case::failed && m_state.kind() != TrevalinSyncState::Case::unavailable)
         reportInStep();
     return true;
@@ -444,7 +442,7 @@ void SyncCoordinator::record(const QList<SyncFieldChange> &changes)
         (void)m_replica.apply(record, m_computerID);
         m_pending += encodeSyncRecord(record);
     }
-    m_writeTimer.start();
+    m_writeTimer->start();
 }
 
 void SyncCoordinator::localStateSaved()
@@ -460,7 +458,7 @@ void SyncCoordinator::localStateSaved()
 
 void SyncCoordinator::flush()
 {
-    m_writeTimer.stop();
+    m_writeTimer->stop();
     if (m_pending.isEmpty() || m_environment.readOnly)
         return;
     std::optional<ConfinedFolder> folder = openFolder();
@@ -478,7 +476,7 @@ void SyncCoordinator::flush()
     if (!appended) {
         // Kept and tried again; the local files hold the changes meanwhile.
         report(TrevalinSyncState::failed(appended.error().description));
-        m_retryTimer.start();
+        m_retryTimer->start();
         return;
     }
     m_ownLogBytes += m_pending.size();

@@ -2,12 +2,13 @@
 // its own application folder, device settings and copy of the sync folder, and a
 // stand-in for the file-sync service that carries files between the copies the
 // way Syncthing does (a temporary file renamed over the old one).
-#include "core/storefixture.h"
+#include "support/core/storefixture.h"
 
 #include "model/daykeys.h"
 #include "sync/synccoordinator.h"
 #include "sync/syncfields.h"
 #include "sync/syncrecord.h"
+#include "support/manualtimers.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -715,20 +716,31 @@ void StoreSyncTest::replacedFolderIsStillWatched()
 {
     Computer first;
     Computer second;
+    // B reads only when the test moves its time on, and never reaches its periodic look.
+    auto timers = std::make_shared<ManualTimers>();
+    second.timers = timers;
+    const std::optional<std::chrono::milliseconds> settling = 20ms; // the discovery delay
     auto [a, b, project] = startInStep(first, second, u"Shared"_s);
     const QString folder = second.syncFolder + u"/Trevalin/"_s + first.computerID();
     const QString copy = second.root.path() + u"/copy"_s;
     QVERIFY(QDir().mkpath(copy));
     for (const QString &name : QDir(folder).entryList(QDir::Files))
         QVERIFY(QFile::copy(folder + u'/' + name, copy + u'/' + name));
+    QVERIFY(timers->nextDue() > settling);
     QVERIFY(QDir().rename(folder, second.root.path() + u"/moved away"_s));
     QVERIFY(QDir().rename(copy, folder));
-    QTest::qWait(200); // the rename's own event is read
+    // The rename's own event is read.
+    QTRY_COMPARE(timers->nextDue(), settling);
+    timers->advance(20ms);
+    QVERIFY(timers->nextDue() > settling);
 
     QVERIFY(a->renameProject(project, u"Renamed on A"_s));
     a->requestSyncNow();
     carry(first, second);
-    QTRY_COMPARE_WITH_TIMEOUT(projectNames(*b), QStringList { u"Renamed on A"_s }, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(timers->nextDue(), settling, 3000);
+    QCOMPARE(projectNames(*b), QStringList { u"Shared"_s });
+    timers->advance(20ms);
+    QCOMPARE(projectNames(*b), QStringList { u"Renamed on A"_s });
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)

@@ -3,7 +3,8 @@
 // name no day sit between real ones. The store keeps each project's streak
 // between clicks; its counts must equal a fresh count after every change.
 #include "model/daykeys.h"
-#include "core/storefixture.h"
+#include "support/core/storefixture.h"
+#include "support/timezoneguard.h"
 #include "calendar/streaks.h"
 
 #include <ctime>
@@ -81,17 +82,6 @@ TrevalinDocument streakDocument(QDate today, const ProjectCategory &category)
     document.projects.append(noted);
     return document;
 }
-
-// Restores the process time zone a case changed.
-struct ZoneGuard
-{
-    QByteArray saved = qgetenv("TZ");
-    ~ZoneGuard()
-    {
-        qputenv("TZ", saved);
-        tzset();
-    }
-};
 
 } // namespace
 
@@ -244,7 +234,7 @@ void StreaksTest::keptStreaksMatchAFreshCount()
 {
     QFETCH(QDateTime, start);
     QFETCH(Steps, steps);
-    const ZoneGuard zoneGuard;
+    const TimeZoneGuard zoneGuard;
     StoreFixture fixture;
     fixture.clock->setNow(start);
     const ProjectCategory category { QUuid::createUuid(), QStringLiteral("Work"), CategoryColor { QStringLiteral("blue") } };

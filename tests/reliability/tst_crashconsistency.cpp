@@ -154,6 +154,7 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
             }
             QVERIFY2(output.contains("READY\n"), output.constData());
         }
+        // A random moment to kill a real process: what the test is about, not a wait for something.
         QThread::usleep(random.bounded(duringStartUp ? 40'000u : 30'000u));
         driver.kill();
         QVERIFY(driver.waitForFinished(20'000));

@@ -16,12 +16,14 @@
 #include "ui/onboarding/trevalinonboardingview.h"
 #include "ui/settings/daymarklegenditem.h"
 #include "ui/settings/trevalinsettingsview.h"
+#include "support/ui/windowfixture.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,73 +41,13 @@
 
 namespace {
 
-void settle()
-{
-    for (int round = 0; round < 4; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
-
-QDateTime day(int dayOfMonth)
-{
-    return QDateTime(QDate(2026, 12, dayOfMonth), QTime(0, 0));
-}
-
-// A main window on a store in a temporary folder, the clock on Monday
-// 14 December 2026: the calendar shows 7 to 21 December, column 7 is today.
 // Alpha has progress and a note on the 13th; Beta has nothing.
-struct WindowFixture
+TrevalinDocument alphaAndBeta(const WindowFixture &fixture)
 {
-    QTemporaryDir root;
-    std::shared_ptr<SettableClock> clock
-        = std::make_shared<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30)));
-    std::shared_ptr<StaticAppInfo> appInfo = std::make_shared<StaticAppInfo>();
-    std::unique_ptr<TrevalinStore> store;
-    std::unique_ptr<TrevalinMainWindow> window;
-    QUuid alpha = QUuid::createUuid();
-    QUuid beta = QUuid::createUuid();
-
-    WindowFixture()
-    {
-        // Port 9 on loopback refuses at once: the copy refresh fails fast and silently.
-        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
-    }
-
-    TrevalinStoreEnvironment environment() const
-    {
-        TrevalinStoreEnvironment environment;
-        environment.fileSystem = std::make_shared<LocalFileSystem>();
-        environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
-        environment.appInfo = appInfo;
-        environment.clock = clock;
-        environment.applicationFolder = root.path() + QStringLiteral("/app");
-        environment.homeFolder = root.path();
-        environment.copyRefreshTimeout = std::chrono::milliseconds(300);
-        return environment;
-    }
-
-    void open()
-    {
-        TrevalinDocument document;
-        TrackedProject first { alpha, QStringLiteral("Alpha"), std::nullopt, {} };
-        first.entries.insert(QStringLiteral("2026-12-13"),
-            { { QStringLiteral("in-progress") }, QStringLiteral("Met the team") });
-        document.projects = { first, { beta, QStringLiteral("Beta"), std::nullopt, {} } };
-        TrevalinConfig config = defaultConfiguration(root.path() + QStringLiteral("/app/Trevalin.md"));
-        config.onboardingCompleted = true;
-        store = std::make_unique<TrevalinStore>(document, config, true, environment());
-        window = std::make_unique<TrevalinMainWindow>(store.get());
-        window->move(40, 40);
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        settle();
-    }
-
-    MatrixRowsView *rows() const { return window->view()->rowsView(); }
-    CellSelection cell(const QUuid &project, int dayOfMonth) const { return DayCell::identity(project, day(dayOfMonth)); }
-};
+    TrackedProject alpha { fixture.alpha, QStringLiteral("Alpha"), std::nullopt, {} };
+    alpha.entries.insert(QStringLiteral("2026-12-13"), { { QStringLiteral("in-progress") }, QStringLiteral("Met the team") });
+    return TrevalinDocument { {}, { alpha, { fixture.beta, QStringLiteral("Beta"), std::nullopt, {} } } };
+}
 
 // Every interface below `root`, depth first, the way a screen reader walks it.
 QList<QAccessibleInterface *> accessibleTree(QAccessibleInterface *root)
@@ -415,7 +357,7 @@ void TestAccessibility::portalSignalReachesAFreshApplication()
     // The portal appears after the subscription; repeat until its new owner is known.
     for (int attempt = 0; attempt < 50 && !isDarkAppearance(QApplication::palette()); ++attempt) {
         portal.announceColorScheme(1);
-        QTest::qWait(50);
+        QTest::qWait(50); // dbus-daemon learns the portal's name in its own time; a retry, not a check
     }
     QVERIFY(isDarkAppearance(QApplication::palette()));
     QCOMPARE(appearance.desktopColorScheme(), Appearance::ColorScheme::preferDark);
@@ -456,7 +398,7 @@ void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints()
     QFETCH(QString, description);
 
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     // The note editor shows the note of the selected cell.
     fixture.window->view()->setFocusedCell(fixture.cell(fixture.alpha, 13));
     settle();
@@ -490,7 +432,7 @@ void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints()
 void TestAccessibility::addFieldIsNamedWhenOpen()
 {
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     InlineAddProjectRow *addRow = fixture.window->view()->addRow();
     addRow->expand();
     settle();
@@ -521,7 +463,7 @@ void TestAccessibility::noNamelessControls()
 {
     QFETCH(QString, window);
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     QWidget *top = fixture.window.get();
     if (window == QLatin1String("settings")) {
         fixture.window->openSettings();
@@ -625,7 +567,7 @@ void TestAccessibility::paletteSwitchRepaintsBadges()
     QWidget *painted = nullptr;
     QPoint at;
     if (surface == QLatin1String("matrix")) {
-        fixture.open();
+        fixture.open(alphaAndBeta(fixture));
         painted = fixture.rows();
         // Alpha: progress on the 13th (column 6), nothing on the 14th.
         at = badgeFillPoint(fixture.rows()->cellRect(0, dayMark == DayMark::progress ? 6 : 7));
@@ -692,7 +634,7 @@ void TestAccessibility::focusRingStandsOut()
     QFETCH(int, mark);
 
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     Appearance appearance;
     if (dark) {
         appearance.applyColorScheme(Appearance::ColorScheme::preferDark);
@@ -734,7 +676,7 @@ void TestAccessibility::focusRingStandsOut()
 void TestAccessibility::noteMarkerOnlyOnNotedCells()
 {
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     auto cornerOf = [&](int row, int column) {
         const QRect cell = fixture.rows()->cellRect(row, column);
         const int badgeLeft = cell.left() + (cell.width() - DayMarkBadge::badgeSize) / 2;
@@ -754,7 +696,7 @@ void TestAccessibility::noteMarkerOnlyOnNotedCells()
 void TestAccessibility::paletteSwitchReachesEveryWidget()
 {
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     // The add field and the rename field set palettes of their own.
     fixture.window->view()->addRow()->expand();
     fixture.rows()->beginRename(1);
@@ -922,7 +864,7 @@ void TestAccessibility::portalSwitchesAppearanceLive()
     portal.colorScheme = 1;
 
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     MatrixRowsView *rows = fixture.rows();
     const QPoint zeroBadge = badgeFillPoint(rows->cellRect(0, 7));
     QTRY_COMPARE(screenPixel(rows, zeroBadge), DayMarkBadge::fillColor(DayMark::zero, false));
@@ -976,7 +918,8 @@ void TestAccessibility::missingPortalChangesNothing()
     appearance.followDesktop(bus.connect(QStringLiteral("application")));
     if (portalRuns)
         QTRY_COMPARE(portal.reads, 1);
-    QTest::qWait(200);
+    // The answer, an error either way, has been handled once its watcher is gone.
+    QTRY_VERIFY(appearance.findChildren<QDBusPendingCallWatcher *>().isEmpty());
     QCOMPARE(QApplication::palette(), before);
     QCOMPARE(appearance.desktopColorScheme(), Appearance::ColorScheme::noPreference);
     QCOMPARE(changes.count(), 0);
@@ -991,7 +934,7 @@ void TestAccessibility::missingPortalChangesNothing()
 void TestAccessibility::keyboardReachesEveryCommand()
 {
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     TrevalinMainWindow *window = fixture.window.get();
     MatrixRowsView *rows = fixture.rows();
     rows->setFocus(Qt::OtherFocusReason);
@@ -1042,7 +985,7 @@ void TestAccessibility::keyboardReachesEveryCommand()
 void TestAccessibility::keyboardOpensContextMenus()
 {
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     MatrixRowsView *rows = fixture.rows();
     rows->setFocus(Qt::OtherFocusReason);
     fixture.window->view()->setFocusedCell(fixture.cell(fixture.beta, 14));

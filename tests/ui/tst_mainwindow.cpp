@@ -8,6 +8,8 @@
 #include "platform/trevalinsavedialog.h"
 #include "platform/trevalindevicesettings.h"
 #include "support/faultyfilesystem.h"
+#include "support/timezoneguard.h"
+#include "support/ui/windowfixture.h"
 #include "support/urlrecorder.h"
 #include "platform/trevalinversion.h"
 #include "ui/app/aboutdialog.h"
@@ -55,19 +57,6 @@
 
 namespace {
 
-// A file-save dialog that answers with a fixed path.
-class ScriptedSaveDialog final : public TrevalinSaveDialog
-{
-public:
-    std::optional<QString> answer;
-    QStringList titles;
-    std::optional<QString> chooseSaveLocation(const QString &title, const QString &) override
-    {
-        titles.append(title);
-        return answer;
-    }
-};
-
 // Counts the resize events a widget receives.
 class ResizeCounter final : public QObject
 {
@@ -111,148 +100,6 @@ QStringList entriesOf(const TrevalinDocument &document)
     }
     return lines;
 }
-
-// Restores the process's time zone when a test changed it.
-class TimeZoneGuard final
-{
-public:
-    TimeZoneGuard() : m_wasSet(qEnvironmentVariableIsSet("TZ")), m_saved(qgetenv("TZ")) { }
-    ~TimeZoneGuard()
-    {
-        if (m_wasSet) {
-            set(m_saved);
-        } else {
-            qunsetenv("TZ");
-            tzset();
-        }
-    }
-    static void set(const QByteArray &zone)
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-
-private:
-    bool m_wasSet;
-    QByteArray m_saved;
-};
-
-// Lets queued layouts, deferred resizes and repaints run.
-void settle()
-{
-    for (int round = 0; round < 4; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
-
-QDateTime day(int dayOfMonth)
-{
-    return QDateTime(QDate(2026, 12, dayOfMonth), QTime(0, 0));
-}
-
-// A main window on a store in a temporary folder (real files), with a
-// settable clock on Monday 14 December 2026. The calendar shows 7 to 21
-// December: column 7 is today.
-struct WindowFixture
-{
-    QTemporaryDir root;
-    std::shared_ptr<SettableClock> clock
-        = std::make_shared<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30)));
-    std::shared_ptr<StaticAppInfo> appInfo = std::make_shared<StaticAppInfo>();
-    std::shared_ptr<FaultyFileSystem> fileSystem = std::make_shared<FaultyFileSystem>();
-    ScriptedSaveDialog saveDialog;
-    std::unique_ptr<TrevalinStore> store;
-    std::unique_ptr<TrevalinMainWindow> window;
-    QUuid alpha = QUuid::createUuid();
-    QUuid beta = QUuid::createUuid();
-    QUuid bold = QUuid::createUuid();
-    QUuid work = QUuid::createUuid();
-
-    WindowFixture()
-    {
-        // Port 9 on loopback refuses at once: the copy refresh fails fast and silently.
-        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
-    }
-
-    QString dataPath() const { return root.path() + QStringLiteral("/app/Trevalin.md"); }
-
-    TrevalinStoreEnvironment environment(const QStringList &arguments = {}) const
-    {
-        TrevalinStoreEnvironment environment;
-        environment.fileSystem = fileSystem;
-        environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
-        environment.appInfo = appInfo;
-        environment.clock = clock;
-        environment.applicationFolder = root.path() + QStringLiteral("/app");
-        environment.homeFolder = root.path();
-        environment.arguments = arguments;
-        environment.copyRefreshTimeout = std::chrono::milliseconds(300);
-        return environment;
-    }
-
-    // Alpha (category Work) with progress on the 13th and a note; Beta and
-    // a project whose name looks like markup, both without category.
-    TrevalinDocument sampleDocument() const
-    {
-        TrevalinDocument document;
-        document.categories = { { work, QStringLiteral("Work"), { QStringLiteral("blue") } } };
-        TrackedProject first { alpha, QStringLiteral("Alpha"), work, {} };
-        first.entries.insert(QStringLiteral("2026-12-13"),
-            { { QStringLiteral("in-progress") }, QStringLiteral("Met the team") });
-        document.projects = { first, { beta, QStringLiteral("Beta"), std::nullopt, {} },
-            { bold, QStringLiteral("<b>bold</b>"), std::nullopt, {} } };
-        return document;
-    }
-
-    void open(const TrevalinDocument &document, bool show = true)
-    {
-        TrevalinConfig config = defaultConfiguration(dataPath());
-        config.categories = document.categories;
-        config.onboardingCompleted = true;
-        store = std::make_unique<TrevalinStore>(document, config, true, environment());
-        openWindow(show);
-    }
-
-    void openWindow(bool show = true)
-    {
-        store->setSaveDialog(&saveDialog);
-        window = std::make_unique<TrevalinMainWindow>(store.get());
-        window->move(40, 40);
-        if (show) {
-            window->show();
-            window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        }
-        settle();
-    }
-
-    TrevalinView *view() const { return window->view(); }
-    MatrixRowsView *rows() const { return view()->rowsView(); }
-    QPoint cellCenter(int row, int column) const { return rows()->cellRect(row, column).center(); }
-    CellSelection cell(const QUuid &project, int dayOfMonth) const { return DayCell::identity(project, day(dayOfMonth)); }
-    const TrackedProject *project(const QUuid &id) const
-    {
-        for (const TrackedProject &candidate : store->document().projects) {
-            if (candidate.id == id)
-                return &candidate;
-        }
-        return nullptr;
-    }
-    QByteArray bytesOnDisk() const
-    {
-        QFile file(dataPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    TrevalinDocument documentOnDisk() const
-    {
-        QFile file(dataPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const auto parsed = parseDataMarkdown(file.readAll());
-        return parsed ? parsed.value() : TrevalinDocument {};
-    }
-};
 
 } // namespace
 
@@ -594,7 +441,7 @@ void TestMainWindow::editorFocusRetriesThenGivesUp()
     // Never shown: the first attempt and four retries, 50 ms apart, then nothing.
     footer->requestEditorFocus();
     QTRY_COMPARE_WITH_TIMEOUT(footer->focusAttempts(), 5, 2000);
-    QTest::qWait(200);
+    QTest::qWait(200); // four retry intervals: the footer's retries run on its own QTimer, which tests cannot drive
     QCOMPARE(footer->focusAttempts(), 5);
     QVERIFY(!footer->editor()->hasFocus());
 }

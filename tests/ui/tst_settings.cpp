@@ -1,6 +1,7 @@
 #include "config/colorvalues.h"
 #include "copy/trevalinwebsite.h"
 #include "core/trevalinstore.h"
+#include "support/core/storefixture.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "platform/filereveal.h"
@@ -45,41 +46,10 @@
 
 namespace {
 
-// A store on a temporary folder; its copy refresh cannot reach the network.
-struct SettingsFixture
+// A store on a temporary folder that can also start on a given configuration.
+struct SettingsFixture : StoreFixture
 {
-    QTemporaryDir root;
-    std::shared_ptr<StaticAppInfo> appInfo = std::make_shared<StaticAppInfo>();
-    std::shared_ptr<InMemoryDeviceSettings> defaults = std::make_shared<InMemoryDeviceSettings>();
-    std::shared_ptr<SettableClock> clock
-        = std::make_shared<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30))); // a Monday
-
-    SettingsFixture()
-    {
-        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
-    }
-
-    QString appFolder() const { return root.path() + QStringLiteral("/app"); }
-    QString configPath() const { return appFolder() + QStringLiteral("/TrevalinConfig.md"); }
-
-    TrevalinStoreEnvironment environment() const
-    {
-        TrevalinStoreEnvironment environment;
-        environment.fileSystem = std::make_shared<LocalFileSystem>();
-        environment.deviceSettings = defaults;
-        environment.appInfo = appInfo;
-        environment.clock = clock;
-        environment.applicationFolder = appFolder();
-        environment.homeFolder = root.path();
-        environment.copyRefreshTimeout = std::chrono::milliseconds(300);
-        return environment;
-    }
-
-    // Starts from the files in the folder (none: defaults).
-    std::unique_ptr<TrevalinStore> start() const
-    {
-        return std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, environment());
-    }
+    using StoreFixture::start;
 
     // Starts on the given configuration, saving to the folder.
     std::unique_ptr<TrevalinStore> start(const TrevalinConfig &config) const
@@ -88,16 +58,7 @@ struct SettingsFixture
         return std::make_unique<TrevalinStore>(TrevalinDocument { config.categories, {} }, config, true, environment());
     }
 
-    TrevalinConfig defaultConfig() const { return defaultConfiguration(appFolder() + QStringLiteral("/Trevalin.md")); }
-
-    TrevalinConfig configOnDisk() const
-    {
-        QFile file(configPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const auto parsed = parseConfigurationMarkdown(file.readAll());
-        return parsed ? parsed.value() : TrevalinConfig {};
-    }
+    TrevalinConfig defaultConfig() const { return defaultConfiguration(dataPath()); }
 };
 
 class RecordingReveal final : public TrevalinFileReveal
