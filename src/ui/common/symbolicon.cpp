@@ -13,7 +13,7 @@ struct SymbolEntry
     const char *themeIcon;
 };
 
-// SF Symbol name -> freedesktop icon name. The bundled drawing is
+// Icon name -> freedesktop icon name. The bundled drawing is
 // resources/icons/<symbol>.svg.
 constexpr SymbolEntry symbolTable[] = {
     { "gearshape", "preferences-system" },
@@ -28,9 +28,9 @@ constexpr SymbolEntry symbolTable[] = {
     { "checkmark.square.fill", "checkbox-checked" },
     { "slider.horizontal.3", "preferences-other" },
     { "externaldrive", "drive-harddisk" },
-    { "checkmark.icloud", "emblem-default" },
-    { "icloud", "folder-remote" },
-    { "exclamationmark.icloud", "dialog-warning" },
+    { "checkmark.syncfolder", "emblem-default" },
+    { "syncfolder", "folder-remote" },
+    { "exclamationmark.syncfolder", "dialog-warning" },
     { "hand.raised", "security-high" },
     { "questionmark.circle", "help-about" },
     { "folder", "folder" },
@@ -73,19 +73,19 @@ QIcon bundledIcon(const QString &name, const QColor &color)
 
 } // namespace
 
-QIcon symbolIcon(const QString &sfSymbolName)
+QIcon symbolIcon(const QString &iconName)
 {
-    const SymbolEntry *entry = findSymbol(sfSymbolName);
+    const SymbolEntry *entry = findSymbol(iconName);
     if (!entry)
         return {};
-    return QIcon::fromTheme(QLatin1String(entry->themeIcon), bundledIcon(sfSymbolName, QColor()));
+    return QIcon::fromTheme(QLatin1String(entry->themeIcon), bundledIcon(iconName, QColor()));
 }
 
-QIcon symbolIcon(const QString &sfSymbolName, const QColor &color)
+QIcon symbolIcon(const QString &iconName, const QColor &color)
 {
-    if (!findSymbol(sfSymbolName))
+    if (!findSymbol(iconName))
         return {};
-    return bundledIcon(sfSymbolName, color);
+    return bundledIcon(iconName, color);
 }
 
 QStringList knownSymbolNames()
@@ -96,15 +96,15 @@ QStringList knownSymbolNames()
     return names;
 }
 
-QString symbolThemeIconName(const QString &sfSymbolName)
+QString symbolThemeIconName(const QString &iconName)
 {
-    const SymbolEntry *entry = findSymbol(sfSymbolName);
+    const SymbolEntry *entry = findSymbol(iconName);
     return entry ? QLatin1String(entry->themeIcon) : QString();
 }
 
-QString symbolResourcePath(const QString &sfSymbolName)
+QString symbolResourcePath(const QString &iconName)
 {
-    if (!findSymbol(sfSymbolName))
+    if (!findSymbol(iconName))
         return {};
-    return QStringLiteral(":/resources/icons/") + sfSymbolName + QStringLiteral(".svg");
+    return QStringLiteral(":/resources/icons/") + iconName + QStringLiteral(".svg");
 }
