@@ -226,7 +226,6 @@ void TrevalinView::moveWindow(const CalendarWindowPosition &position)
     // The focus keeps its place in the grid, so the arrows go on from there.
     if (focused && focusedColumn >= 0 && !m_dates.isEmpty())
         setFocusedCell(DayCell::identity(focused->projectID, m_dates.at(qMin(focusedColumn, int(m_dates.size()) - 1))));
-    Q_EMIT windowPositionChanged();
 }
 
 void TrevalinView::onSelectionChanged()

@@ -93,8 +93,6 @@ Q_SIGNALS:
     void dayChanged();
     // The window was given a new content size for the signature.
     void windowSizeApplied(const QString &signature, QSize contentSize);
-    // The calendar window moved through time (not the days passing).
-    void windowPositionChanged();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
