@@ -5,6 +5,7 @@
 # OUTPUT_FOLDER defaults to docs/screenshots. It receives
 #   main-{light,dark}.png            the main window in demo mode
 #   main-note-{light,dark}.png       a cell with a note, focused by keyboard
+#   main-earlier-{light,dark}.png    the same a page (Page Up) back in time
 #   main-{light,dark}-200.png        the main window at 200 % (QT_SCALE_FACTOR=2)
 #   onboarding-{1,2,3}-{light,dark}.png   the three pages of the first-run sheet
 #   settings-{light,dark}.png        the Organization tab with a category chosen
@@ -259,6 +260,11 @@ shoot_main() { # appearance
     key "$window" Down
     sleep 1
     shot "$window" "main-note-$1"
+
+    # A page back in time: the focused cell keeps its place on the new page.
+    key "$window" Prior
+    sleep 1
+    shot "$window" "main-earlier-$1"
     end
 }
 

@@ -309,10 +309,13 @@ QString TrevalinStore::resolveDataFilePath(const QString &configuredPath, const 
 void TrevalinStore::publishDocument(const std::optional<QUuid> &changedProject)
 {
     // A change inside one project's entries leaves every other streak as it was.
-    if (changedProject)
+    if (changedProject) {
         m_streaks.forget(*changedProject);
-    else
+        Q_EMIT projectEntriesChanged(*changedProject);
+    } else {
         m_streaks.forgetAll();
+        Q_EMIT projectsChanged();
+    }
     Q_EMIT documentChanged();
     Q_EMIT windowTitleChanged();
 }

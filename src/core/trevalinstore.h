@@ -182,6 +182,11 @@ public:
 
 Q_SIGNALS:
     void documentChanged();
+    // Sent with documentChanged, one or the other: the project list, its
+    // names, order or categories may have changed (views re-read it all), or
+    // only one project's days did (its row alone needs redrawing).
+    void projectsChanged();
+    void projectEntriesChanged(const QUuid &projectID);
     void configChanged();
     void copyChanged();
     void selectionChanged();

@@ -20,18 +20,22 @@
 #include "ui/app/trevalinmainwindow.h"
 #include "ui/markupcatalog.h"
 #include "ui/matrix/addprojectbutton.h"
+#include "ui/matrix/datenavigator.h"
 #include "ui/matrix/daycell.h"
+#include "ui/matrix/gotodatedialog.h"
 #include "ui/matrix/inlineaddprojectrow.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/notefooter.h"
 #include "ui/matrix/placeholdertextview.h"
 #include "ui/matrix/projectcell.h"
 #include "ui/matrix/timelineheader.h"
+#include "ui/matrix/timenavigationactions.h"
 #include "ui/matrix/trevalinview.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +46,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -149,6 +154,12 @@ private Q_SLOTS:
     void manyProjectsScrollWithPinnedHeader();
     void narrowWindowScrollsHeaderRowsAndFooterTogether();
     void wideMatrixOpensWithTodayInView();
+    void pagingMovesTheWindow_data();
+    void pagingMovesTheWindow();
+    void markingAPastDayWorksAsToday();
+    void focusKeepsItsPlaceAcrossPages();
+    void goToDateAndHeaderButtons();
+    void cellChangeTouchesOnlyItsRow();
     void onboardingSheetCannotBeDismissed();
     void settingsOpenOnceAndAreReused();
     void menuCommands();
@@ -1096,7 +1107,8 @@ void TestMainWindow::headerAndToolTips()
     // The dates end where the rows do, clear of the vertical scroll bar.
     QCOMPARE(header->width(), fixture.rows()->width());
     if (fixture.view()->verticalBar()->isVisible())
-        QVERIFY(header->geometry().right() < fixture.view()->verticalBar()->geometry().left());
+        QVERIFY(header->mapTo(fixture.view(), header->rect().topRight()).x()
+            < fixture.view()->verticalBar()->mapTo(fixture.view(), QPoint(0, 0)).x());
     QCOMPARE(header->projectTitle(), QStringLiteral("PROJECT"));
     // Column 7 is today: its combined text carries the tag; the next one not.
     QVERIFY(header->dateAccessibleText(7).endsWith(QStringLiteral("14 TODAY")));
@@ -1201,6 +1213,258 @@ void TestMainWindow::wideMatrixOpensWithTodayInView()
     fixture.window->resize(fixture.window->width() - 40, fixture.window->height());
     settle();
     QCOMPARE(view->horizontalBar()->value(), 0);
+}
+
+// Page Up and Page Down move the window its own length (hidden weekdays
+// included) back or forward, Home returns; the TODAY tag goes with today,
+// while the title and the streaks keep counting from today.
+void TestMainWindow::pagingMovesTheWindow_data()
+{
+    QTest::addColumn<int>("pastDays");
+    QTest::addColumn<int>("futureDays");
+    QTest::addColumn<QList<int>>("weekdays");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("todayColumn"); // -1: today is not shown
+
+    const QList<int> everyDay { 1, 2, 3, 4, 5, 6, 7 };
+    const QList<int> workdays { 2, 3, 4, 5, 6 };
+    QTest::newRow("back a page") << 7 << 7 << everyDay << QList<int> { Qt::Key_PageUp } << QDate(2026, 11, 22)
+                                 << QDate(2026, 12, 6) << 15 << -1;
+    QTest::newRow("forward across the new year") << 7 << 7 << everyDay << QList<int> { Qt::Key_PageDown }
+                                                 << QDate(2026, 12, 22) << QDate(2027, 1, 5) << 15 << -1;
+    QTest::newRow("two pages on, in the new year") << 7 << 7 << everyDay
+                                                   << QList<int> { Qt::Key_PageDown, Qt::Key_PageDown }
+                                                   << QDate(2027, 1, 6) << QDate(2027, 1, 20) << 15 << -1;
+    QTest::newRow("back and forward again") << 7 << 7 << everyDay << QList<int> { Qt::Key_PageUp, Qt::Key_PageDown }
+                                            << QDate(2026, 12, 7) << QDate(2026, 12, 21) << 15 << 7;
+    QTest::newRow("home returns") << 7 << 7 << everyDay
+                                  << QList<int> { Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_Home }
+                                  << QDate(2026, 12, 7) << QDate(2026, 12, 21) << 15 << 7;
+    // Five days from Friday 11 to Tuesday 15 show three workdays; the page
+    // before, Sunday 6 to Thursday 10, shows four.
+    QTest::newRow("hidden weekend, back a page") << 3 << 1 << workdays << QList<int> { Qt::Key_PageUp }
+                                                 << QDate(2026, 12, 7) << QDate(2026, 12, 10) << 4 << -1;
+    QTest::newRow("hidden weekend, forward a page") << 3 << 1 << workdays << QList<int> { Qt::Key_PageDown }
+                                                    << QDate(2026, 12, 16) << QDate(2026, 12, 18) << 3 << -1;
+    QTest::newRow("one-day window steps a day") << 0 << 0 << everyDay
+                                                << QList<int> { Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown }
+                                                << QDate(2026, 12, 17) << QDate(2026, 12, 17) << 1 << -1;
+    QTest::newRow("63 days, two pages back") << 31 << 31 << everyDay << QList<int> { Qt::Key_PageUp, Qt::Key_PageUp }
+                                             << QDate(2026, 7, 10) << QDate(2026, 9, 10) << 63 << -1;
+}
+
+void TestMainWindow::pagingMovesTheWindow()
+{
+    QFETCH(int, pastDays);
+    QFETCH(int, futureDays);
+    QFETCH(QList<int>, weekdays);
+    QFETCH(QList<int>, keys);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(int, columns);
+    QFETCH(int, todayColumn);
+
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    TrevalinCalendarConfig calendar = fixture.store->config().calendar;
+    calendar.pastDays = pastDays;
+    calendar.futureDays = futureDays;
+    calendar.visibleWeekdays = { weekdays.cbegin(), weekdays.cend() };
+    fixture.store->setCalendar(calendar);
+    settle();
+    const QString title = fixture.window->windowTitle();
+    const QString streak = ProjectCell::streakText(*fixture.store, *fixture.project(fixture.alpha));
+    const QByteArray before = fixture.bytesOnDisk();
+
+    for (int key : keys)
+        QTest::keyClick(fixture.rows(), Qt::Key(key));
+    settle();
+
+    TrevalinView *view = fixture.view();
+    QCOMPARE(view->dates().size(), columns);
+    QCOMPARE(view->dates().first(), first.startOfDay());
+    QCOMPARE(view->dates().last(), last.startOfDay());
+    QCOMPARE(view->header()->dates(), view->dates());
+    for (int column = 0; column < columns; ++column) {
+        QCOMPARE(view->header()->dateAccessibleText(column).contains(QStringLiteral("TODAY")), column == todayColumn);
+        QCOMPARE(weekdays.contains(weekdayNumber(view->dates().at(column))), true);
+    }
+    QCOMPARE(view->windowPosition().followsToday(), todayColumn >= 0);
+    // Counted from today wherever the window stands; nothing written.
+    QCOMPARE(fixture.window->windowTitle(), title);
+    QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.alpha)), streak);
+    QCOMPARE(fixture.bytesOnDisk(), before);
+}
+
+// A day on another page is marked as one around today: saved under its own
+// key, nothing else touched; the streak still counts from today.
+void TestMainWindow::markingAPastDayWorksAsToday()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    const QStringList entriesBefore = entriesOf(fixture.store->document());
+    const QString streak = ProjectCell::streakText(*fixture.store, *fixture.project(fixture.beta));
+    QTest::keyClick(fixture.rows(), Qt::Key_PageUp);
+    settle();
+    // Column 3 of 22 November to 6 December.
+    QCOMPARE(fixture.view()->dates().at(3), QDate(2026, 11, 25).startOfDay());
+    fixture.view()->horizontalBar()->setValue(0);
+    settle();
+    QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 3));
+    settle();
+
+    QStringList expected = entriesBefore;
+    expected.append(QStringLiteral("Beta 2026-11-25 in-progress "));
+    QCOMPARE(entriesOf(fixture.store->document()), expected);
+    QCOMPARE(entriesOf(fixture.documentOnDisk()), expected);
+    QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.beta)), streak);
+    QCOMPARE(fixture.store->selection(),
+        std::optional<CellSelection>(DayCell::identity(fixture.beta, QDate(2026, 11, 25).startOfDay())));
+
+    // Back at today the mark stays where it was made.
+    QTest::keyClick(fixture.rows(), Qt::Key_Home);
+    settle();
+    QCOMPARE(fixture.view()->dates().first(), day(7));
+    QCOMPARE(entriesOf(fixture.documentOnDisk()), expected);
+}
+
+// A focused cell keeps its row and column on the next page, so the arrow
+// keys go on from where they were; the note footer follows the selection.
+void TestMainWindow::focusKeepsItsPlaceAcrossPages()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    fixture.view()->setFocusedCell(fixture.cell(fixture.beta, 16));
+    QTest::keyClick(fixture.rows(), Qt::Key_PageDown);
+    settle();
+    const CellSelection moved = DayCell::identity(fixture.beta, QDate(2026, 12, 31).startOfDay());
+    QCOMPARE(fixture.view()->focusedCell(), std::optional<CellSelection>(moved));
+    QCOMPARE(fixture.store->selection(), std::optional<CellSelection>(moved));
+    QTest::keyClick(fixture.rows(), Qt::Key_Right);
+    QCOMPARE(fixture.view()->focusedCell(),
+        std::optional<CellSelection>(DayCell::identity(fixture.beta, QDate(2027, 1, 1).startOfDay())));
+    QVERIFY(fixture.rows()->rect().contains(fixture.rows()->cellRect(1, 10)));
+}
+
+// Ctrl+G asks for a day and shows the window around it; Cancel changes
+// nothing. The header's buttons and the View menu do what the keys do.
+void TestMainWindow::goToDateAndHeaderButtons()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    TrevalinView *view = fixture.view();
+    TimeNavigationActions *navigation = view->timeNavigation();
+
+    QStringList viewMenu;
+    for (QAction *menu : fixture.window->menuBar()->actions()) {
+        if (menu->menu() && menu->menu()->actions().contains(navigation->goToDateAction())) {
+            for (QAction *item : menu->menu()->actions()) {
+                if (!item->isSeparator())
+                    viewMenu.append(item->text());
+            }
+        }
+    }
+    QCOMPARE(viewMenu, (QStringList { QStringLiteral("Toggle Full Screen"), QStringLiteral("Previous"),
+                           QStringLiteral("Next"), QStringLiteral("Today"), QStringLiteral("Go to Date…") }));
+    QCOMPARE(navigation->goToDateAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+
+    // A locale whose short dates have two-digit years ("M/d/yy").
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QTest::keyClick(fixture.rows(), Qt::Key_G, Qt::ControlModifier);
+    QLocale::setDefault(locale);
+    QTRY_VERIFY(navigation->goToDateDialog() && navigation->goToDateDialog()->isVisible());
+    GoToDateDialog *dialog = navigation->goToDateDialog();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Go to Date"));
+    QCOMPARE(dialog->date(), QDate(2026, 12, 14));
+    // Typed years are whole: "25" would mean 1925.
+    QCOMPARE(dialog->dateEdit()->text(), QStringLiteral("12/14/2026"));
+    dialog->dateEdit()->setDate(QDate(2025, 2, 3));
+    dialog->reject();
+    settle();
+    QCOMPARE(view->dates().first(), day(7));
+
+    navigation->goToDateAction()->trigger();
+    QTRY_VERIFY(navigation->goToDateDialog());
+    navigation->goToDateDialog()->dateEdit()->setDate(QDate(2025, 2, 3));
+    QTest::keyClick(navigation->goToDateDialog()->dateEdit(), Qt::Key_Return);
+    settle();
+    QVERIFY(!navigation->goToDateDialog());
+    QCOMPARE(view->dates().first(), QDate(2025, 1, 27).startOfDay());
+    QCOMPARE(view->dates().last(), QDate(2025, 2, 10).startOfDay());
+
+    // The header's buttons: a page on, back to today, a page back.
+    DateNavigator *buttons = view->dateNavigator();
+    QVERIFY(buttons->isVisible());
+    QVERIFY(view->header()->geometry().contains(buttons->geometry()));
+    QCOMPARE(buttons->previousButton()->accessibleName(), QStringLiteral("Previous"));
+    QCOMPARE(buttons->nextButton()->toolTip(), QStringLiteral("Show the 15 days after these"));
+    QTest::mouseClick(buttons->nextButton(), Qt::LeftButton);
+    QCOMPARE(view->dates().first(), QDate(2025, 2, 11).startOfDay());
+    QTest::mouseClick(buttons->todayButton(), Qt::LeftButton);
+    QCOMPARE(view->dates().first(), day(7));
+    QTest::mouseClick(buttons->previousButton(), Qt::LeftButton);
+    QCOMPARE(view->dates().first(), QDate(2026, 11, 22).startOfDay());
+}
+
+// A mark or a note changes one project's days: only that row is re-read and
+// repainted, the rows keep their order and their items. A change of order
+// (a category) still re-sorts.
+void TestMainWindow::cellChangeTouchesOnlyItsRow()
+{
+    WindowFixture fixture;
+    TrevalinDocument document;
+    for (int index = 0; index < 12; ++index)
+        document.projects.append({ QUuid::createUuid(), QStringLiteral("Project %1").arg(index), std::nullopt, {} });
+    fixture.open(document);
+    MatrixRowsView *rows = fixture.rows();
+    const QUuid changed = rows->rows().at(2).id;
+    QList<QUuid> order;
+    for (const TrackedProject &project : rows->rows())
+        order.append(project.id);
+
+    struct PaintRecorder final : QObject
+    {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } recorder;
+    rows->installEventFilter(&recorder);
+    settle();
+    recorder.painted = QRegion();
+    QSignalSpy itemsChanged(rows, &MatrixRowsView::itemsChanged);
+
+    // As the note editor and the range reset do, without moving the selection.
+    fixture.store->setDayMark(changed, day(14), DayMark::progress);
+    fixture.store->setNote(changed, day(13), QStringLiteral("short"));
+    settle();
+    QVERIFY(!recorder.painted.isEmpty());
+    const QRect row(0, rows->cellRect(2, -1).top(), rows->width(), 46);
+    QVERIFY2(row.contains(recorder.painted.boundingRect()), "a cell change repainted other rows");
+    QCOMPARE(itemsChanged.count(), 0);
+    QCOMPARE(rows->rows().at(2).entries.value(QStringLiteral("2026-12-14")).state.rawValue,
+        QStringLiteral("in-progress"));
+    QCOMPARE(rows->rows().at(2).entries.value(QStringLiteral("2026-12-13")).comment, QStringLiteral("short"));
+    QCOMPARE(ProjectCell::streakText(*fixture.store, rows->rows().at(2)), QStringLiteral("Streak is 1 days hot"));
+    QList<QUuid> after;
+    for (const TrackedProject &project : rows->rows())
+        after.append(project.id);
+    QCOMPARE(after, order);
+
+    // Into a category: its rows come first.
+    const std::optional<QUuid> category = fixture.store->addCategory(QStringLiteral("Work"), { QStringLiteral("blue") });
+    QVERIFY(category);
+    fixture.store->assignCategory(category, order.at(7));
+    settle();
+    QCOMPARE(rows->rows().first().id, order.at(7));
+    QCOMPARE(rows->rowOf(changed), 3);
 }
 
 void TestMainWindow::onboardingSheetCannotBeDismissed()

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include "ui/matrix/inlineaddprojectrow.h"
 #include "ui/matrix/matrixrowsview.h"
+#include "ui/matrix/timenavigationactions.h"
 #include "ui/matrix/trevalinview.h"
 #include "ui/settings/trevalinsettingsview.h"
 
@@ -143,6 +144,9 @@ void TrevalinMainWindow::buildMenus()
     m_fullScreenAction->setObjectName(QStringLiteral("fullScreenAction"));
     m_fullScreenAction->setShortcuts({ QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F) });
     connect(m_fullScreenAction, &QAction::triggered, this, &TrevalinMainWindow::toggleFullScreenOfActiveWindow);
+    m_viewMenu->addSeparator();
+    m_viewMenu->addActions(m_view->timeNavigation()->actions());
+    addActions(m_view->timeNavigation()->actions());
     m_helpMenu = menuBar()->addMenu(QString());
     m_aboutAction = m_helpMenu->addAction(QString());
     m_aboutAction->setObjectName(QStringLiteral("aboutAction"));

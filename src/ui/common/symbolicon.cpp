@@ -34,6 +34,7 @@ constexpr SymbolEntry symbolTable[] = {
     { "hand.raised", "security-high" },
     { "questionmark.circle", "help-about" },
     { "folder", "folder" },
+    { "chevron.left", "go-previous" },
     { "chevron.right", "go-next" },
     { "circle.fill", "media-record" },
     { "xmark", "window-close" },

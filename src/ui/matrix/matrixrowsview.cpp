@@ -65,12 +65,40 @@ void MatrixRowsView::refreshRows()
     for (qsizetype index = 0; sameRows && index < rows.size(); ++index)
         sameRows = rows.at(index).id == m_rows.at(index).id;
     m_rows = std::move(rows);
+    m_positions.clear();
+    m_positions.reserve(m_rows.size());
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (!m_positions.contains(m_rows.at(row).id))
+            m_positions.insert(m_rows.at(row).id, Position { row, -1 });
+    // A hand-edited file may repeat an id: such rows are re-read together.
+    m_idsAreUnique = m_positions.size() == m_rows.size();
+    const QList<TrackedProject> &projects = m_store->document().projects;
+    for (qsizetype index = 0; index < projects.size(); ++index) {
+        const auto found = m_positions.find(projects.at(index).id);
+        if (found != m_positions.end() && found->documentIndex < 0)
+            found->documentIndex = index;
+    }
     m_renameField->setPlaceholderText(m_store->text(QStringLiteral("project.rename.placeholder")));
     placeChildren();
     update();
     // A mark or a name changing keeps every item where it was.
     if (!sameRows)
         Q_EMIT itemsChanged();
+}
+
+void MatrixRowsView::refreshProject(const QUuid &projectID)
+{
+    const auto found = m_positions.constFind(projectID);
+    const QList<TrackedProject> &projects = m_store->document().projects;
+    // Only a project the rows already hold, still where it was.
+    if (!m_idsAreUnique || found == m_positions.cend() || found->documentIndex < 0 || found->documentIndex >= projects.size()
+        || projects.at(found->documentIndex).id != projectID) {
+        refreshRows();
+        return;
+    }
+    m_rows[found->row] = projects.at(found->documentIndex);
+    // The whole row: its marks, and the streak on the project cell.
+    update(QRect(0, found->row * rowHeight - m_verticalOffset, width(), rowHeight));
 }
 
 void MatrixRowsView::refreshColumns()
@@ -96,11 +124,7 @@ void MatrixRowsView::setOffsets(int horizontal, int vertical)
 
 int MatrixRowsView::rowOf(const QUuid &projectID) const
 {
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows.at(row).id == projectID)
-            return row;
-    }
-    return -1;
+    return m_positions.value(projectID).row;
 }
 
 int MatrixRowsView::columnOf(const QDateTime &day) const
@@ -427,11 +451,6 @@ void MatrixRowsView::focusOutEvent(QFocusEvent *event)
         m_view->clearFocusedCell();
     update();
     QWidget::focusOutEvent(event);
-}
-
-void MatrixRowsView::wheelEvent(QWheelEvent *event)
-{
-    m_view->scrollByWheel(event);
 }
 
 void MatrixRowsView::changeEvent(QEvent *event)
