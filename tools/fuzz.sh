@@ -21,22 +21,9 @@ targets=("$@")
 build="${TREVALIN_FUZZ_BUILD:-$repo/build-fuzz}"
 jobs="${TREVALIN_FUZZ_JOBS:-1}"
 
-as_root() { if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi; }
-
 # clang 14 and its libFuzzer runtime come from Debian 12, like the rest of the build.
-packages=()
-command -v clang++-14 >/dev/null || packages+=(clang-14)
-ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 \
-    || packages+=(libclang-rt-14-dev)
-command -v cmake >/dev/null || packages+=(cmake)
-command -v ninja >/dev/null || packages+=(ninja-build)
-for package in qt6-base-dev libsimdjson-dev; do
-    dpkg -s "$package" >/dev/null 2>&1 || packages+=("$package")
-done
-if [[ ${#packages[@]} -gt 0 ]]; then
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}"
-fi
+. "$repo/tools/packages.sh"
+install_packages clang-14 libclang-rt-14-dev cmake ninja-build qt6-base-dev libsimdjson-dev
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -gline-tables-only"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
