@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Installs the Debian packages a command needs, only those dpkg does not report
 # installed. Sourced by dev and the tools:
 #   . tools/packages.sh

@@ -20,7 +20,7 @@ install_packages cmake ninja-build g++ libasan8 libubsan1 qt6-base-dev qt6-base-
     libqt6svg6 libsimdjson-dev libgl-dev fonts-dejavu-core
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTREVALIN_HARDENING=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
