@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of Trevalin in release mode and prints its path.
 #   tools/package.sh     installs what is missing, builds in build-package/, runs
-#                        cpack, checks the package and prints the path of the .deb
+#                        cpack, checks the package (lintian among the checks) and
+#                        prints the path of the .deb
 # Install the result with: sudo apt-get install ./build-package/trevalin_<version>_<arch>.deb
 # Build output goes to standard error, so `deb=$(tools/package.sh)` gets the path alone.
 set -euo pipefail
@@ -9,10 +10,10 @@ cd "$(dirname "$0")/.."
 . tools/packages.sh
 
 BUILD_DIR=${TREVALIN_PACKAGE_DIR:-build-package}
-# dpkg-dev and file: CPack's dependency scan (dpkg-shlibdeps); desktop-file-utils
-# and appstream: the validators of the package check.
+# dpkg-dev and file: CPack's dependency scan (dpkg-shlibdeps); desktop-file-utils,
+# appstream and lintian: the validators of the package check.
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
-    libsimdjson-dev libgl-dev dpkg-dev file desktop-file-utils appstream)
+    libsimdjson-dev libgl-dev dpkg-dev file desktop-file-utils appstream lintian)
 
 {
     install_packages "${PACKAGES[@]}"

@@ -6,7 +6,7 @@
 #   - with --build-dir: `cmake --install` puts exactly the expected files in place;
 #   - with --deb: the package holds exactly those files, owned by root, with the
 #     right modes and control fields, and lintian reports no error or warning
-#     (the tags overridden in packaging/lintian-overrides name their reasons).
+#     (informational tags are shown, and pass).
 # Exits 0 when all passed, 1 when any failed, 77 when nothing failed but a
 # validator was missing, so part of the check could not run.
 #
@@ -96,7 +96,6 @@ expected_files() {
     echo "usr/share/man/man1/trevalin.1.gz"
     echo "usr/share/doc/trevalin/copyright"
     echo "usr/share/doc/trevalin/changelog.gz"
-    echo "usr/share/lintian/overrides/trevalin"
 }
 
 # Compares the files (not folders) below root with the expected list.
@@ -268,7 +267,7 @@ if [ -n "$deb" ]; then
         if ! have lintian; then
             skip "package: lintian is not installed (lintian)"
         # Informational tags are shown but do not fail; overridden tags count as neither.
-        elif output=$(lintian --fail-on error,warning --display-info --no-tag-display-limit "$deb" 2>&1); then
+        elif output=$(lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" 2>&1); then
             pass "package: lintian reports no error or warning${output:+:
 $output}"
         else
