@@ -19,7 +19,9 @@ build="${TREVALIN_ASAN_BUILD:-$repo/build-asan}"
 install_packages cmake ninja-build g++ libasan8 libubsan1 qt6-base-dev qt6-base-dev-tools qt6-svg-dev \
     libqt6svg6 libsimdjson-dev libgl-dev fonts-dejavu-core
 
-flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+# -O1, as AddressSanitizer recommends: at -O0 the reliability tests (kills,
+# 100 MB files) run past their time limits; assertions stay on (Debug).
+flags="-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTREVALIN_HARDENING=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
