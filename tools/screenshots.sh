@@ -35,21 +35,10 @@ app=${2:-${TREVALIN_BINARY:-$root/build/trevalin}}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
 if [ -z "${TREVALIN_SCREENSHOT_INSIDE:-}" ]; then
-    needed=(xvfb xauth imagemagick x11-utils xdotool iproute2 util-linux fonts-dejavu-core libqt6svg6
-        dbus-daemon python3-dbus python3-gi)
-    missing=()
-    for package in "${needed[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        as_root apt-get update -qq
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-    fi
+    . "$root/tools/packages.sh"
+    install_packages xvfb xauth imagemagick x11-utils xdotool iproute2 util-linux fonts-dejavu-core libqt6svg6 \
+        dbus-daemon python3-dbus python3-gi
     if [ ! -x "$app" ]; then
         echo "No application at $app: build it first (./dev run, or cmake --build build)." >&2
         exit 1

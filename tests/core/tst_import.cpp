@@ -3,9 +3,10 @@
 // backup before it writes, and the files left alone when anything fails.
 #include "core/importplan.h"
 #include "core/importsource.h"
-#include "core/storefixture.h"
+#include "support/core/storefixture.h"
 #include "model/daykeys.h"
 #include "support/faultyfilesystem.h"
+#include "support/scriptedsavedialog.h"
 
 #include <QTest>
 
@@ -21,18 +22,6 @@ ImportedDay row(const QString &project, const QString &day, std::optional<DayMar
     static qsizetype line = 1;
     return ImportedDay { ++line, project, category, day, mark, note };
 }
-
-class ScriptedSaveDialog final : public TrevalinSaveDialog
-{
-public:
-    std::optional<QString> answer;
-    QStringList titles;
-    std::optional<QString> chooseSaveLocation(const QString &title, const QString &proposedName) override
-    {
-        titles.append(title + u'|' + proposedName);
-        return answer;
-    }
-};
 
 // "Run" in the category "Sport": 1 on 01-01, a zero day with a note on 01-02,
 // "not-needed" on 01-03; "Read" without a category and without days.
@@ -342,22 +331,23 @@ void TestImport::exportCsv()
 {
     StoreFixture fixture;
     auto store = fixture.start();
-    ScriptedSaveDialog panel;
-    store->setSaveDialog(&panel);
+    ScriptedSaveDialog dialog;
+    store->setSaveDialog(&dialog);
     QVERIFY(store->addProject(u"Thèse, vol. 2"_s));
     store->setNote(store->document().projects.first().id, QDateTime(QDate(2026, 12, 1), QTime()), u"line\nbreak"_s);
     store->exportCsv(); // cancelled: nothing
-    QCOMPARE(panel.titles, QStringList { u"Export CSV|Trevalin.csv"_s });
+    QCOMPARE(dialog.titles, QStringList { u"Export CSV"_s });
+    QCOMPARE(dialog.proposedNames, QStringList { u"Trevalin.csv"_s });
     QVERIFY(!store->errorMessage());
 
     const QString target = fixture.root.path() + u"/out.csv"_s;
     fixture.write(target, "old");
-    panel.answer = target;
+    dialog.answer = target;
     store->exportCsv();
     QCOMPARE(StoreFixture::read(target),
         QString(u"project,category,date,mark,note\r\n\"Thèse, vol. 2\",,2026-12-01,0,\"line\nbreak\"\r\n"_s).toUtf8());
 
-    panel.answer = fixture.root.path() + u"/missing/folder/out.csv"_s;
+    dialog.answer = fixture.root.path() + u"/missing/folder/out.csv"_s;
     store->exportCsv();
     QCOMPARE(store->errorTitle(), u"Save Failed"_s);
 }
