@@ -39,7 +39,7 @@ TrevalinStoreEnvironment TrevalinStoreEnvironment::system(const QStringList &arg
     environment.applicationFolder = defaultApplicationFolder();
     environment.homeFolder = ::homeFolder();
     environment.arguments = arguments;
-    environment.saveDelay = std::chrono::milliseconds(250);
+    environment.saveDelay = applicationSaveDelay;
     return environment;
 }
 

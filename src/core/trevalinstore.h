@@ -60,13 +60,15 @@ struct TrevalinStoreEnvironment
     // (the application); without one, every save writes the files before it
     // returns (tests, previews).
     std::optional<std::chrono::milliseconds> saveDelay;
+    static constexpr std::chrono::milliseconds applicationSaveDelay { 250 };
 
     static TrevalinStoreEnvironment system(const QStringList &arguments);
 };
 
 // The one object that owns the application's state. Views read its published
 // fields, redraw on its change signals and change anything only through its
-// operations; every change is written to disk before the operation returns.
+// operations; every change is on disk before the operation returns (in the
+// change journal, or in the files themselves when saving has no delay).
 class TrevalinStore final : public QObject
 {
     Q_OBJECT
@@ -163,6 +165,8 @@ public:
     void dismissError();
     // Writes the files now if a rewrite is pending and waits for it.
     void flushSaves();
+    // Whether changes are in the journal that the files do not hold yet.
+    bool hasPendingSave() const;
 
     // Sync. Read-only merges the other computers' changes into memory and
     // writes nothing: no data file, no log, no local sync state.

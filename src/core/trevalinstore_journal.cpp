@@ -40,6 +40,8 @@ void TrevalinStore::replayJournal(TrevalinDocument &document, TrevalinConfig &co
                            .arg(read.damageReason, folder + QStringLiteral("/Damaged")));
     }
     replay.contents = read;
+    // Segments left empty by a kill in the middle of an append go too.
+    replay.throughSegment = read.lastSegment;
     if (read.records.isEmpty())
         return;
 
@@ -61,14 +63,13 @@ void TrevalinStore::replayJournal(TrevalinDocument &document, TrevalinConfig &co
     }
     document = TrevalinDocument { config.categories, std::move(state.projects) };
     replay.applied = true;
-    replay.throughSegment = read.lastSegment;
     if (m_environment.quietStartUp)
         m_replayedInMemoryThrough = read.lastSegment;
 }
 
 void TrevalinStore::startBackgroundSaving(const JournalReplay &replay, bool startUpWritesSucceeded)
 {
-    if ((replay.applied || replay.damaged) && startUpWritesSucceeded) {
+    if ((replay.throughSegment > 0 || replay.damaged) && startUpWritesSucceeded) {
         // The files hold what the journal said: its whole segments can go, the
         // damaged one and those after it are kept aside.
         TrevalinResult<ChangeJournal> journal = ChangeJournal::open(m_environment.applicationFolder, false);
@@ -134,4 +135,9 @@ void TrevalinStore::flushSaves()
 {
     if (m_saver)
         Q_UNUSED(m_saver->flush());
+}
+
+bool TrevalinStore::hasPendingSave() const
+{
+    return m_saver && m_saver->hasPendingWrite();
 }

@@ -1,7 +1,10 @@
 // Every change is on disk before the click returns: a process that saves
 // after every edit is killed with SIGKILL at random moments, a few hundred
-// times, and after each kill the files must read, and hold every acknowledged
-// edit (only the one in flight may be missing).
+// times, and after each kill the files must read, and after the next start
+// (which replays the change journal into them) hold every acknowledged edit
+// (only the one in flight may be missing). Most runs journal their edits and
+// rewrite the files later, as the application does, so kills land between
+// the journal record and the rewrite, and in the rewrite itself.
 #include "crashworkload.h"
 
 #include "core/trevalinstore.h"
@@ -63,11 +66,16 @@ RunOutput readOutput(const QByteArray &output)
     return run;
 }
 
-// Names beside the two files that are neither of them nor their backups.
+// Names beside the two files that are neither of them, their backups nor the journal.
 QStringList leftoversIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-        .filter(QRegularExpression(QStringLiteral("^(?!(Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?$)")));
+        .filter(QRegularExpression(QStringLiteral("^(?!((Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?|Journal)$)")));
+}
+
+QStringList journalSegmentsIn(const QString &folder)
+{
+    return QDir(folder + QStringLiteral("/Journal")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -92,6 +100,10 @@ TrevalinStoreEnvironment CrashConsistencyTest::shadowEnvironment(const QString &
     environment.clock = std::make_shared<SettableClock>(CrashWorkload::today());
     environment.applicationFolder = folder;
     environment.homeFolder = folder;
+    auto appInfo = std::make_shared<StaticAppInfo>();
+    // Port 9 on loopback refuses at once: the copy refresh never leaves the machine.
+    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+    environment.appInfo = appInfo;
     return environment;
 }
 
@@ -125,6 +137,8 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
     int killedDuringStartUp = 0;
     int killedMidEdit = 0;
     int midEditAlreadyOnDisk = 0;
+    int killsWithJournalAhead = 0; // acknowledged edits only in the journal when killed
+    int journalRuns = 0;
     qint64 acknowledged = 0;
     QElapsedTimer elapsed;
     elapsed.start();
@@ -138,8 +152,17 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         const State base { baseDocument.value(), baseConfig.value() };
 
         const quint64 runSeed = random.bounded(1'000'000u);
+        // One run in five writes the files on every edit as before; the others
+        // journal and rewrite at once (kills in the rewrite) or a second later
+        // (kills between the journal and the rewrite).
+        QStringList arguments { folder, QString::number(runSeed) };
+        const quint32 mode = random.bounded(5u);
+        if (mode > 0) {
+            arguments.append(QString::number(mode == 1 ? 0 : mode == 2 ? 3 : 1000));
+            ++journalRuns;
+        }
         QProcess driver;
-        driver.start(QStringLiteral(TREVALIN_CRASH_DRIVER), { folder, QString::number(runSeed) });
+        driver.start(QStringLiteral(TREVALIN_CRASH_DRIVER), arguments);
         QVERIFY2(driver.waitForStarted(), qPrintable(driver.errorString()));
 
         // One kill in ten lands while the process is still starting and loading.
@@ -182,7 +205,6 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
                                                                 : parseDataMarkdown(bytes).ok(),
                 qPrintable(QStringLiteral("kill %1: %2 does not read").arg(kills).arg(backup)));
         }
-        const State onDisk { document.value(), config.value() };
         // A killed save leaves at most its own temporary names, of the kinds a start clears.
         const QStringList leftovers = leftoversIn(folder);
         mostLeftovers = std::max(mostLeftovers, int(leftovers.size()));
@@ -190,8 +212,25 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         const QStringList strangers = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                                           .filter(QRegularExpression(QStringLiteral(
                                               "^(?!(Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?"
-                                              "(\\.save-[0-9a-f]{16}|\\.link-[0-9a-f]{1,8})?$)")));
+                                              "(\\.save-[0-9a-f]{16}|\\.link-[0-9a-f]{1,8})?$|Journal$)")));
         QVERIFY2(strangers.isEmpty(), qPrintable(strangers.join(u' ')));
+        const QStringList segments = journalSegmentsIn(folder);
+        QVERIFY2(!segments.contains(QStringLiteral("Damaged")), qPrintable(segments.join(u' ')));
+
+        // What a start sees: the journal replayed into the files, which are
+        // then rewritten and the journal emptied.
+        const State filesAlone { document.value(), config.value() };
+        {
+            TrevalinStoreEnvironment environment = shadowEnvironment(folder);
+            TrevalinStore restart(std::nullopt, std::nullopt, true, environment);
+            QVERIFY2(!restart.errorMessage(), qPrintable(restart.errorMessage().value_or(QString())));
+        }
+        QVERIFY2(journalSegmentsIn(folder).isEmpty(), qPrintable(journalSegmentsIn(folder).join(u' ')));
+        const TrevalinResult<TrevalinDocument> replayedDocument = parseDataMarkdown(readBytes(dataPath));
+        const TrevalinResult<TrevalinConfig> replayedConfig = parseConfigurationMarkdown(readBytes(configPath));
+        QVERIFY(replayedDocument && replayedConfig);
+        const State onDisk { replayedDocument.value(), replayedConfig.value() };
+        killsWithJournalAhead += onDisk == filesAlone ? 0 : 1;
 
         // Replay the run in memory: after the last acknowledged edit, and
         // after the one that was in flight.
@@ -228,12 +267,14 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
     const QStringList leftoversAfterAStart = leftoversIn(folder);
     QVERIFY2(leftoversAfterAStart.isEmpty(), qPrintable(leftoversAfterAStart.join(u' ')));
 
-    qInfo("%d kills of %d requested%s in %.1f s: %d during start-up, %d in the middle of an edit (%d of those "
-          "already on disk), %lld edits acknowledged, none lost; at most %d temporary files left by a killed save "
-          "(%lld after the last), none after the next start",
+    qInfo("%d kills of %d requested%s in %.1f s (%d of the runs journalled): %d during start-up, %d in the middle "
+          "of an edit (%d of those already on disk), %d with edits in the journal only, %lld edits acknowledged, "
+          "none lost; at most %d temporary files left by a killed save (%lld after the last), none after the next start",
         kills, wantedKills, killsRequested ? "" : " (or as many as 90 s allow)", double(elapsed.elapsed()) / 1000.0,
-        killedDuringStartUp, killedMidEdit, midEditAlreadyOnDisk, acknowledged,
+        journalRuns, killedDuringStartUp, killedMidEdit, midEditAlreadyOnDisk, killsWithJournalAhead, acknowledged,
         std::max(mostLeftovers, int(leftoversAfterTheLastKill.size())), qint64(leftoversAfterTheLastKill.size()));
+    // Without kills between the journal and the rewrite this would test nothing new.
+    QVERIFY(killsWithJournalAhead > 0);
     if (killsRequested)
         QCOMPARE(kills, wantedKills);
     else
