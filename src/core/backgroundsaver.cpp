@@ -49,17 +49,18 @@ void BackgroundSaver::startWrite()
     const qint64 covered = m_journal.rotate();
     std::shared_ptr<TrevalinFileSystem> fileSystem = m_fileSystem;
     DataMarkdownRenderer *renderer = &m_renderer;
+    const quint64 number = ++m_writeNumber;
     m_write = std::async(std::launch::async,
-        [this, state = std::move(state), data, configuration, covered, fileSystem, renderer]() -> Outcome {
+        [this, state = std::move(state), data, configuration, covered, fileSystem, renderer, number]() -> Outcome {
             Outcome outcome { {}, covered, data, configuration };
             const auto done = [&] {
                 // Handled on the UI thread, unless a wait there took it first.
-                QMetaObject::invokeMethod(this, &BackgroundSaver::finishWrite, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, [this, number] { finishWrite(number); }, Qt::QueuedConnection);
                 return outcome;
             };
             if (data) {
                 const TrevalinResult<QByteArray> text
-                    = renderer->render(state.config.categories, state.document.projects, state.config.statuses);
+                    = renderer->render(state.document.categories, state.document.projects, state.config.statuses);
                 if (!text) {
                     outcome.result = text.error();
                     return done();
@@ -80,9 +81,9 @@ void BackgroundSaver::startWrite()
         });
 }
 
-void BackgroundSaver::finishWrite()
+void BackgroundSaver::finishWrite(quint64 number)
 {
-    if (!m_write.valid())
+    if (!m_write.valid() || number != m_writeNumber)
         return; // already taken by a wait
     const Outcome outcome = m_write.get();
     if (outcome.result) {
@@ -105,7 +106,7 @@ void BackgroundSaver::finishWrite()
 void BackgroundSaver::waitForWrite()
 {
     if (m_write.valid())
-        finishWrite();
+        finishWrite(m_writeNumber);
 }
 
 TrevalinResult<void> BackgroundSaver::flush()

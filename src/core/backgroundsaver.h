@@ -74,13 +74,16 @@ private:
         bool configuration = false;
     };
     void startWrite();
-    void finishWrite();
+    // Takes the result of the write under way; `number` names the write a
+    // queued call was posted for, so a late one leaves a newer write alone.
+    void finishWrite(quint64 number);
 
     ChangeJournal m_journal;
     std::shared_ptr<TrevalinFileSystem> m_fileSystem;
     QTimer m_timer;
     DataMarkdownRenderer m_renderer; // used by the worker only, one write at a time
     std::future<Outcome> m_write;
+    quint64 m_writeNumber = 0;
     bool m_dataDirty = false;
     bool m_configurationDirty = false;
 };

@@ -73,9 +73,36 @@ QStringList leftoversIn(const QString &folder)
         .filter(QRegularExpression(QStringLiteral("^(?!((Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?|Journal)$)")));
 }
 
+// What tells two states apart, for a failure message.
+QString differences(const State &found, const State &expected)
+{
+    QStringList lines;
+    if (!(found.config == expected.config))
+        lines << QStringLiteral("the configurations differ");
+    if (found.document.projects.size() != expected.document.projects.size())
+        lines << QStringLiteral("%1 projects, not %2").arg(found.document.projects.size()).arg(expected.document.projects.size());
+    for (qsizetype index = 0; index < std::min(found.document.projects.size(), expected.document.projects.size()); ++index) {
+        const TrackedProject &a = found.document.projects.at(index);
+        const TrackedProject &b = expected.document.projects.at(index);
+        if (a.id != b.id || a.name != b.name || a.categoryID != b.categoryID)
+            lines << QStringLiteral("project %1: “%2” where “%3” was expected").arg(index).arg(a.name, b.name);
+        for (auto it = b.entries.cbegin(); it != b.entries.cend(); ++it) {
+            if (a.entries.value(it.key()) != it.value())
+                lines << QStringLiteral("project %1 day %2: [%3|%4] where [%5|%6] was expected")
+                             .arg(index).arg(it.key(), a.entries.value(it.key()).state.rawValue,
+                                 a.entries.value(it.key()).comment.left(30), it.value().state.rawValue, it.value().comment.left(30));
+        }
+        for (auto it = a.entries.cbegin(); it != a.entries.cend(); ++it) {
+            if (!b.entries.contains(it.key()))
+                lines << QStringLiteral("project %1 day %2: not expected").arg(index).arg(it.key());
+        }
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
 QStringList journalSegmentsIn(const QString &folder)
 {
-    return QDir(folder + QStringLiteral("/Journal")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(folder + QStringLiteral("/Journal")).entryList(QDir::Files | QDir::Hidden);
 }
 
 } // namespace
@@ -139,6 +166,7 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
     int midEditAlreadyOnDisk = 0;
     int killsWithJournalAhead = 0; // acknowledged edits only in the journal when killed
     int journalRuns = 0;
+    int tornRecords = 0; // an in-flight record cut by the kill, kept aside at the start
     qint64 acknowledged = 0;
     QElapsedTimer elapsed;
     elapsed.start();
@@ -214,18 +242,26 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
                                               "^(?!(Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?"
                                               "(\\.save-[0-9a-f]{16}|\\.link-[0-9a-f]{1,8})?$|Journal$)")));
         QVERIFY2(strangers.isEmpty(), qPrintable(strangers.join(u' ')));
-        const QStringList segments = journalSegmentsIn(folder);
-        QVERIFY2(!segments.contains(QStringLiteral("Damaged")), qPrintable(segments.join(u' ')));
-
         // What a start sees: the journal replayed into the files, which are
         // then rewritten and the journal emptied.
         const State filesAlone { document.value(), config.value() };
+        std::optional<QString> restartNotice;
         {
             TrevalinStoreEnvironment environment = shadowEnvironment(folder);
             TrevalinStore restart(std::nullopt, std::nullopt, true, environment);
-            QVERIFY2(!restart.errorMessage(), qPrintable(restart.errorMessage().value_or(QString())));
+            restartNotice = restart.errorMessage();
         }
         QVERIFY2(journalSegmentsIn(folder).isEmpty(), qPrintable(journalSegmentsIn(folder).join(u' ')));
+        // A kill can cut a long record in the middle of its write: only the
+        // edit in flight may be torn, and it is kept aside, not applied.
+        const QString damaged = folder + QStringLiteral("/Journal/Damaged");
+        QCOMPARE(restartNotice.has_value(), QFileInfo::exists(damaged));
+        if (restartNotice) {
+            QVERIFY2(restartNotice->contains(QStringLiteral("change journal")) && run.lastBegun > run.lastAcknowledged,
+                qPrintable(*restartNotice));
+            ++tornRecords;
+            QVERIFY(QDir(damaged).removeRecursively());
+        }
         const TrevalinResult<TrevalinDocument> replayedDocument = parseDataMarkdown(readBytes(dataPath));
         const TrevalinResult<TrevalinConfig> replayedConfig = parseConfigurationMarkdown(readBytes(configPath));
         QVERIFY(replayedDocument && replayedConfig);
@@ -239,6 +275,8 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
             CrashWorkload::apply(shadow, runSeed, step);
         const State acknowledgedState { shadow.document(), shadow.config() };
         const bool inFlight = run.lastBegun > run.lastAcknowledged;
+        QVERIFY2(!restartNotice || onDisk == acknowledgedState,
+            qPrintable(QStringLiteral("kill %1: a torn record was applied").arg(kills)));
         if (onDisk == acknowledgedState) {
             killedMidEdit += inFlight ? 1 : 0;
             continue;
@@ -249,8 +287,10 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         CrashWorkload::apply(shadow, runSeed, run.lastBegun);
         const State inFlightState { shadow.document(), shadow.config() };
         QVERIFY2(onDisk == inFlightState,
-            qPrintable(QStringLiteral("kill %1 (run seed %2): the files hold neither edit %3 nor edit %4")
-                           .arg(kills).arg(runSeed).arg(run.lastAcknowledged).arg(run.lastBegun)));
+            qPrintable(QStringLiteral("kill %1 (run seed %2, %3): the files hold neither edit %4 nor edit %5; %6")
+                           .arg(kills).arg(runSeed).arg(arguments.mid(2).join(u' '))
+                           .arg(run.lastAcknowledged).arg(run.lastBegun)
+                           .arg(differences(onDisk, acknowledgedState))));
         ++killedMidEdit;
         ++midEditAlreadyOnDisk;
     }
@@ -268,10 +308,10 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
     QVERIFY2(leftoversAfterAStart.isEmpty(), qPrintable(leftoversAfterAStart.join(u' ')));
 
     qInfo("%d kills of %d requested%s in %.1f s (%d of the runs journalled): %d during start-up, %d in the middle "
-          "of an edit (%d of those already on disk), %d with edits in the journal only, %lld edits acknowledged, "
+          "of an edit (%d of those already on disk, %d torn in the journal), %d with edits in the journal only, %lld edits acknowledged, "
           "none lost; at most %d temporary files left by a killed save (%lld after the last), none after the next start",
         kills, wantedKills, killsRequested ? "" : " (or as many as 90 s allow)", double(elapsed.elapsed()) / 1000.0,
-        journalRuns, killedDuringStartUp, killedMidEdit, midEditAlreadyOnDisk, killsWithJournalAhead, acknowledged,
+        journalRuns, killedDuringStartUp, killedMidEdit, midEditAlreadyOnDisk, tornRecords, killsWithJournalAhead, acknowledged,
         std::max(mostLeftovers, int(leftoversAfterTheLastKill.size())), qint64(leftoversAfterTheLastKill.size()));
     // Without kills between the journal and the rewrite this would test nothing new.
     QVERIFY(killsWithJournalAhead > 0);
