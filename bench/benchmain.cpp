@@ -281,17 +281,23 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
         const QDateTime day = dayByAdding(-((repetition / projects.size()) % 14), now);
         const double click = timeMilliseconds([&] { store.toggleDayMark(projectID, day); });
         const DayMark before = journalled.dayMark(journalled.document().projects.at(repetition % projects.size()), day);
-        const double journalClick = timeMilliseconds([&] { journalled.toggleDayMark(projectID, day); });
         // The same record, appended and flushed by the same call, to a file of its own.
         const QByteArray record = encodeJournalRecord({ repetition + 1,
             { { QStringLiteral("project/%1/day/%2/state").arg(uuidText(projectID), dayKey(day)),
                 before == DayMark::progress ? QString() : QStringLiteral("in-progress") } } });
-        const double append = appendFolder
-            ? timeMilliseconds([&] {
-                  if (!appendFolder.value().appendToFile(QStringLiteral("append-baseline.jsonl"), record))
-                      result.problem = QStringLiteral("the append baseline failed");
-              })
-            : -1;
+        const auto appendOnce = [&] {
+            return appendFolder ? timeMilliseconds([&] {
+                if (!appendFolder.value().appendToFile(QStringLiteral("append-baseline.jsonl"), record))
+                    result.problem = QStringLiteral("the append baseline failed");
+            })
+                                : -1;
+        };
+        // The first flush after a pause pays for what the disk still holds
+        // (a rewrite under way): taken in turns, neither side gets it always.
+        double append = repetition % 2 ? appendOnce() : -1;
+        const double journalClick = timeMilliseconds([&] { journalled.toggleDayMark(projectID, day); });
+        if (repetition % 2 == 0)
+            append = appendOnce();
         // Lets the rewrite run now and then, as it does between a user's clicks.
         QCoreApplication::processEvents();
         // With sync on, the click records its change; the line is appended to
@@ -327,6 +333,9 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
             result.sqliteDelete.add(deleteUpsert);
     }
     progress(QStringLiteral("%1: files rewritten after the last click").arg(shape.name()));
+    // Only this store's work on the event loop: the other one stops syncing.
+    synced.flushSaves();
+    synced.setSyncFolder(QString());
     journalled.flushSaves();
     for (int repetition = 0; repetition < 3; ++repetition) {
         journalled.toggleDayMark(projects.at(repetition % projects.size()).id, now);

@@ -32,7 +32,20 @@ struct State
 {
     TrevalinDocument document;
     TrevalinConfig config;
-    friend bool operator==(const State &, const State &) = default;
+    // A day without state and note is no entry: the journal records field
+    // values, in which the two are one, and the history shows them alike.
+    friend bool operator==(const State &a, const State &b)
+    {
+        return a.config == b.config && withoutEmptyEntries(a.document) == withoutEmptyEntries(b.document);
+    }
+    static TrevalinDocument withoutEmptyEntries(TrevalinDocument document)
+    {
+        for (TrackedProject &project : document.projects) {
+            for (auto it = project.entries.begin(); it != project.entries.end();)
+                it = it.value() == DayEntry {} ? project.entries.erase(it) : std::next(it);
+        }
+        return document;
+    }
 };
 
 QByteArray readBytes(const QString &path)
@@ -85,15 +98,18 @@ QString differences(const State &found, const State &expected)
         const TrackedProject &a = found.document.projects.at(index);
         const TrackedProject &b = expected.document.projects.at(index);
         if (a.id != b.id || a.name != b.name || a.categoryID != b.categoryID)
-            lines << QStringLiteral("project %1: “%2” where “%3” was expected").arg(index).arg(a.name, b.name);
+            lines << QStringLiteral("project %1: %2 “%3” in %4 where %5 “%6” in %7 was expected")
+                         .arg(index)
+                         .arg(a.id.toString().mid(1, 8), a.name, a.categoryID ? a.categoryID->toString().mid(1, 8) : QStringLiteral("none"),
+                             b.id.toString().mid(1, 8), b.name, b.categoryID ? b.categoryID->toString().mid(1, 8) : QStringLiteral("none"));
         for (auto it = b.entries.cbegin(); it != b.entries.cend(); ++it) {
-            if (a.entries.value(it.key()) != it.value())
+            if (a.entries.value(it.key()) != it.value() && !(it.value() == DayEntry {} && !a.entries.contains(it.key())))
                 lines << QStringLiteral("project %1 day %2: [%3|%4] where [%5|%6] was expected")
                              .arg(index).arg(it.key(), a.entries.value(it.key()).state.rawValue,
                                  a.entries.value(it.key()).comment.left(30), it.value().state.rawValue, it.value().comment.left(30));
         }
         for (auto it = a.entries.cbegin(); it != a.entries.cend(); ++it) {
-            if (!b.entries.contains(it.key()))
+            if (!b.entries.contains(it.key()) && !(it.value() == DayEntry {}))
                 lines << QStringLiteral("project %1 day %2: not expected").arg(index).arg(it.key());
         }
     }
@@ -245,6 +261,9 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         // What a start sees: the journal replayed into the files, which are
         // then rewritten and the journal emptied.
         const State filesAlone { document.value(), config.value() };
+        QByteArray journalText; // for a failure message
+        for (const QString &segment : journalSegmentsIn(folder))
+            journalText += segment.toUtf8() + ": " + readBytes(folder + QStringLiteral("/Journal/") + segment).left(3000) + '\n';
         std::optional<QString> restartNotice;
         {
             TrevalinStoreEnvironment environment = shadowEnvironment(folder);
@@ -290,7 +309,9 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
             qPrintable(QStringLiteral("kill %1 (run seed %2, %3): the files hold neither edit %4 nor edit %5; %6")
                            .arg(kills).arg(runSeed).arg(arguments.mid(2).join(u' '))
                            .arg(run.lastAcknowledged).arg(run.lastBegun)
-                           .arg(differences(onDisk, acknowledgedState))));
+                           .arg(differences(onDisk, acknowledgedState)
+                               + QStringLiteral("; the files alone: ") + differences(filesAlone, acknowledgedState)
+                               + QStringLiteral("; journal: ") + QString::fromUtf8(journalText))));
         ++killedMidEdit;
         ++midEditAlreadyOnDisk;
     }
