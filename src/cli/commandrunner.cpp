@@ -72,6 +72,8 @@ TrevalinCommandOutcome CommandRunner::change(const TrevalinCommand &command)
         m_store.setDayMark(found.value(), *day, command.zero ? DayMark::zero : DayMark::progress);
     else
         m_store.setNote(found.value(), *day, command.note);
+    // Journalled by now; a script is told "done" once the files hold it too.
+    m_store.flushSaves();
     QObject::disconnect(watch);
     if (failure)
         return TrevalinCommandOutcome::failure(failure->simplified());

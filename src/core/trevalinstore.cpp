@@ -3,6 +3,7 @@
 #include "copy/remotecopyrefresh.h"
 #include "copy/shippedcopycatalog.h"
 #include "calendar/calendarwindow.h"
+#include "core/backgroundsaver.h"
 #include "core/democontent.h"
 #include "model/daykeys.h"
 #include "calendar/streaks.h"
@@ -38,6 +39,7 @@ TrevalinStoreEnvironment TrevalinStoreEnvironment::system(const QStringList &arg
     environment.applicationFolder = defaultApplicationFolder();
     environment.homeFolder = ::homeFolder();
     environment.arguments = arguments;
+    environment.saveDelay = applicationSaveDelay;
     return environment;
 }
 
@@ -76,7 +78,11 @@ TrevalinStore::TrevalinStore(std::optional<TrevalinDocument> document, std::opti
     startUp(std::move(document), std::move(config));
 }
 
-TrevalinStore::~TrevalinStore() = default;
+TrevalinStore::~TrevalinStore()
+{
+    // Quitting writes what only the journal holds so far.
+    flushSaves();
+}
 
 QString TrevalinStore::defaultDataFilePath() const
 {
@@ -226,6 +232,15 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
         }
     }
 
+    // Changes journalled after the files were last written, by a run that
+    // quit before the rewrite or was killed, come before anything else.
+    JournalReplay replay;
+    if (m_persistenceEnabled && loadErrors.isEmpty()) {
+        replayJournal(loadedDocument, loadedConfig, notices, replay);
+        flags.dataNeedsSave = flags.dataNeedsSave || replay.applied;
+        flags.configNeedsSave = flags.configNeedsSave || replay.applied;
+    }
+
     m_document = std::move(loadedDocument);
     m_config = std::move(loadedConfig);
 
@@ -238,10 +253,12 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
 
     if (!m_persistenceEnabled || m_environment.quietStartUp)
         return;
+    bool written = true;
     if (flags.configNeedsSave || flags.styleUpgraded || flags.calendarRepaired)
-        saveConfiguration(flags.configFromFile && (flags.styleUpgraded || flags.calendarRepaired));
+        written = saveConfiguration(flags.configFromFile && (flags.styleUpgraded || flags.calendarRepaired));
     if (flags.dataNeedsSave)
-        saveDocument(false);
+        written = saveDocument(false) && written;
+    startBackgroundSaving(replay, written);
     startSync();
     startCopyRefresh();
 }

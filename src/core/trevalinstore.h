@@ -5,6 +5,7 @@
 #include "model/trevalindocument.h"
 #include "calendar/streaks.h"
 #include "platform/trevalinerror.h"
+#include "sync/changejournal.h"
 #include "sync/trevalinsyncstate.h"
 
 #include <QDateTime>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+class BackgroundSaver;
 class DataMarkdownRenderer;
 class ImportPlan;
 class QNetworkAccessManager;
@@ -56,13 +58,20 @@ struct TrevalinStoreEnvironment
     // still archived and its backup restored) but creates and repairs no
     // file and starts neither sync nor the copy refresh.
     bool quietStartUp = false;
+    // With a delay, a save records the change in the change journal before it
+    // returns and rewrites the files on a worker thread within the delay
+    // (the application); without one, every save writes the files before it
+    // returns (tests, previews).
+    std::optional<std::chrono::milliseconds> saveDelay;
+    static constexpr std::chrono::milliseconds applicationSaveDelay { 250 };
 
     static TrevalinStoreEnvironment system(const QStringList &arguments);
 };
 
 // The one object that owns the application's state. Views read its published
 // fields, redraw on its change signals and change anything only through its
-// operations; every change is written to disk before the operation returns.
+// operations; every change is on disk before the operation returns (in the
+// change journal, or in the files themselves when saving has no delay).
 class TrevalinStore final : public QObject
 {
     Q_OBJECT
@@ -149,13 +158,18 @@ public:
     QString windowTitle() const;
 
     // Persistence.
-    void saveConfiguration(bool markUnsynced);
-    void saveDocument(bool markUnsynced);
+    // False when the save failed (and says so).
+    bool saveConfiguration(bool markUnsynced);
+    bool saveDocument(bool markUnsynced);
     void exportMarkdown();
     void chooseDataLocation();
     void reloadConfiguration();
     std::optional<QString> chosenDataFilePath();
     void dismissError();
+    // Writes the files now if a rewrite is pending and waits for it.
+    void flushSaves();
+    // Whether changes are in the journal that the files do not hold yet.
+    bool hasPendingSave() const;
 
     // CSV: export through the save dialog; import of a plan made beforehand,
     // after copying both files into a new folder under "Backups". The backup
@@ -203,6 +217,21 @@ private:
     void publishConfig();
     void showError(const QString &titleKey, const QString &message);
     TrevalinResult<void> writeLocalFiles();
+    // The change journal: replayed at start-up, then recording each save.
+    struct JournalReplay
+    {
+        bool applied = false;        // records were applied to the state loaded
+        qint64 throughSegment = 0;   // the last segment applied
+        bool damaged = false;        // the reading stopped at a record that does not read
+        JournalContents contents;
+    };
+    void replayJournal(TrevalinDocument &document, TrevalinConfig &config, QStringList &notices, JournalReplay &replay);
+    void startBackgroundSaving(const JournalReplay &replay, bool startUpWritesSucceeded);
+    // Records a save in the journal and schedules the rewrite; false when
+    // the files must be written now instead.
+    bool recordSave(bool data, bool configuration);
+    void waitForBackgroundWrite();
+    void filesWrittenDirectly();
     TrevalinResult<void> adoptSyncedState(const SyncedState &state);
     void markUnsynced();
     // Writes (an invalid value removes) a per-device setting; a failure is
@@ -234,6 +263,8 @@ private:
     std::unique_ptr<SyncCoordinator> m_sync;
     // Every save renders the whole data file; this copies unchanged projects.
     std::unique_ptr<DataMarkdownRenderer> m_dataRenderer;
+    std::unique_ptr<BackgroundSaver> m_saver;
+    qint64 m_replayedInMemoryThrough = 0; // journal segments only in memory (the command line)
     bool m_hasUnsyncedChanges = false;
     bool m_unsyncedFlagNotStored = false; // the last write of the flag failed
     std::optional<QString> m_lastSyncedRevision;

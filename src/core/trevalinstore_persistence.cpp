@@ -1,6 +1,9 @@
 // Saving both files, export, moving the data file and reloading the configuration.
 #include "core/trevalinstore.h"
 
+#include "core/backgroundsaver.h"
+#include "sync/changejournal.h"
+
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "files/saferecovery.h"
@@ -45,23 +48,33 @@ TrevalinResult<QByteArray> TrevalinStore::renderDataText()
     return m_dataRenderer->render(m_document.categories, m_document.projects, m_config.statuses);
 }
 
-void TrevalinStore::saveConfiguration(bool markUnsynced)
+bool TrevalinStore::saveConfiguration(bool markUnsynced)
 {
     if (!m_persistenceEnabled)
-        return;
+        return true;
+    if (recordSave(false, true)) {
+        if (markUnsynced)
+            this->markUnsynced();
+        announceSave(nullptr, nullptr);
+        return true;
+    }
+    waitForBackgroundWrite();
     const TrevalinResult<QByteArray> text = renderConfigurationMarkdown(m_config);
     if (!text) {
         showError(saveFailedKey, text.error().description);
-        return;
+        return false;
     }
     const TrevalinResult<void> written = writeConfigurationFileSafely(text.value(), m_configurationFilePath, *m_environment.fileSystem);
     if (!written) {
         showError(saveFailedKey, written.error().description);
-        return;
+        return false;
     }
+    if (m_replayedInMemoryThrough > 0 && !saveDocument(false))
+        return false;
     if (markUnsynced)
         this->markUnsynced();
     announceSave(nullptr, &text.value());
+    return true;
 }
 
 std::optional<QByteArray> TrevalinStore::writeDocument(const QString &path)
@@ -79,16 +92,35 @@ std::optional<QByteArray> TrevalinStore::writeDocument(const QString &path)
     return std::move(text).value();
 }
 
-void TrevalinStore::saveDocument(bool markUnsynced)
+bool TrevalinStore::saveDocument(bool markUnsynced)
 {
     if (!m_persistenceEnabled)
-        return;
+        return true;
+    if (recordSave(true, false)) {
+        if (markUnsynced)
+            this->markUnsynced();
+        announceSave(nullptr, nullptr);
+        return true;
+    }
+    waitForBackgroundWrite();
     const std::optional<QByteArray> text = writeDocument(m_dataFilePath);
     if (!text)
-        return;
+        return false;
+    if (m_replayedInMemoryThrough > 0) {
+        // Changes replayed only in memory (the command line) are in the
+        // files once both are written; then the journal has served.
+        const qint64 through = std::exchange(m_replayedInMemoryThrough, 0);
+        if (!saveConfiguration(false)) {
+            m_replayedInMemoryThrough = through;
+            return false;
+        }
+        if (TrevalinResult<ChangeJournal> journal = ChangeJournal::open(m_environment.applicationFolder, false))
+            Q_UNUSED(journal.value().discardThrough(through));
+    }
     if (markUnsynced)
         this->markUnsynced();
     announceSave(&*text, nullptr);
+    return true;
 }
 
 void TrevalinStore::exportMarkdown()
@@ -146,6 +178,7 @@ void TrevalinStore::chooseDataLocation()
     m_config.storage.dataFilePath = path;
     publishConfig();
     saveConfiguration(true);
+    flushSaves(); // the next start must find the configuration that names the new place
     markUnsynced();
     announceSave(&*text, nullptr);
 }
@@ -207,4 +240,5 @@ void TrevalinStore::reloadConfiguration()
     publishDocument();
     saveConfiguration(true);
     saveDocument(true);
+    flushSaves(); // the data file may have moved: the journal belongs to the files as they are now
 }

@@ -131,6 +131,7 @@ TrevalinResult<void> TrevalinStore::adoptSyncedState(const SyncedState &state)
 
 TrevalinResult<void> TrevalinStore::writeLocalFiles()
 {
+    waitForBackgroundWrite(); // an older state must not land after this one
     const TrevalinResult<QByteArray> dataText = renderDataText();
     if (!dataText)
         return dataText.error();
@@ -139,7 +140,10 @@ TrevalinResult<void> TrevalinStore::writeLocalFiles()
         return configurationText.error();
     if (const TrevalinResult<void> written = writeDataFileSafely(dataText.value(), m_dataFilePath, *m_environment.fileSystem); !written)
         return written;
-    return writeConfigurationFileSafely(configurationText.value(), m_configurationFilePath, *m_environment.fileSystem);
+    TrevalinResult<void> written = writeConfigurationFileSafely(configurationText.value(), m_configurationFilePath, *m_environment.fileSystem);
+    if (written)
+        filesWrittenDirectly();
+    return written;
 }
 
 bool TrevalinStore::hasLocalCustomization() const

@@ -7,6 +7,7 @@
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "platform/trevalinversion.h"
+#include "sync/changejournal.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -231,6 +232,7 @@ private Q_SLOTS:
     void lockThatCannotBeTakenIsSaid();
     void exportWritesTheDataFile();
     void exportCsvWritesOneRowPerDay();
+    void journalledChangesAreSeenAndWritten();
     void damagedFileIsRecoveredAndSaid_data();
     void damagedFileIsRecoveredAndSaid();
     void commandsReachTheRunningWindow();
@@ -585,6 +587,31 @@ void CommandLineTest::lockThatCannotBeTakenIsSaid()
     QCOMPARE(run.exit, 1);
     QCOMPARE(run.err, "trevalin: Could not create the folder “" + home.folder().toUtf8() + "”.\n");
     QCOMPARE(home.files(), before);
+}
+
+// Changes a window journalled but had not written into the files yet (it
+// was killed) are what a command sees; a changing command writes them too.
+void CommandLineTest::journalledChangesAreSeenAndWritten()
+{
+    Home home;
+    home.writeFixture();
+    const QString segment = home.folder() + u"/Journal/0000000001.jsonl"_s;
+    home.write(segment,
+        encodeJournalRecord({ 1, { { u"project/"_s + uuidText(running) + u"/name"_s, u"Jogging"_s } } }));
+    const QMap<QString, QByteArray> before = home.files();
+
+    const Run list = home.run({ u"list"_s });
+    QVERIFY2(list.exit == 0, list.err.constData());
+    QVERIFY2(list.out.contains("Jogging") && !list.out.contains("Running"), list.out.constData());
+    QCOMPARE(home.files(), before); // a reading command writes nothing
+
+    const Run mark = home.run({ u"mark"_s, u"Writing"_s, u"2026-12-07"_s });
+    QVERIFY2(mark.exit == 0, mark.err.constData());
+    TrevalinDocument expected = fixtureDocument();
+    expected.projects[1].name = u"Jogging"_s;
+    expected.projects[0].entries.insert(u"2026-12-07"_s, DayEntry { DayState { u"in-progress"_s }, {} });
+    QCOMPARE(home.document(), expected);
+    QVERIFY(!QFileInfo::exists(segment)); // in the files now: not replayed again
 }
 
 void CommandLineTest::exportWritesTheDataFile()
