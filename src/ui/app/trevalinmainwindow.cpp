@@ -11,13 +11,16 @@
 
 #include <QTabWidget>
 #include "ui/matrix/inlineaddprojectrow.h"
+#include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/trevalinview.h"
 #include "ui/settings/trevalinsettingsview.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -84,12 +87,20 @@ TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     updateTexts();
 
     resize(defaultWidth, defaultHeight);
+    // The matrix sizes the window to itself; menus and tool bar come on top.
+    connect(m_view, &TrevalinView::windowSizeApplied, this, &TrevalinMainWindow::keepInsideScreen);
     // Keyboard users start in the matrix: the first arrow key lands on a cell.
     m_view->rowsView()->setFocus(Qt::OtherFocusReason);
 }
 
 void TrevalinMainWindow::showEvent(QShowEvent *event)
 {
+    // Before the window is mapped: it opens at its size, on screen, and the
+    // matrix lays out once for that size (scrolled to today when it must scroll).
+    if (!m_fittedOnce) {
+        m_fittedOnce = true;
+        fitToScreen();
+    }
     QMainWindow::showEvent(event);
     // The sheet covers the window as soon as it is on screen.
     QTimer::singleShot(0, this, &TrevalinMainWindow::updateOnboarding);
@@ -245,6 +256,42 @@ void TrevalinMainWindow::toggleFullScreenOfActiveWindow()
     if (!active)
         return;
     active->setWindowState(active->windowState() ^ Qt::WindowFullScreen);
+}
+
+void TrevalinMainWindow::fitToScreen()
+{
+    if (isFullScreen() || isMaximized())
+        return;
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    m_view->layoutNow();
+    if (layout())
+        layout()->activate();
+    const QSize chrome = size() - m_view->size();
+    resize(fittedContentSize(m_view->sizeRequest().desired, screen->availableGeometry()) + chrome);
+    keepInsideScreen();
+}
+
+void TrevalinMainWindow::keepInsideScreen()
+{
+    if (isFullScreen() || isMaximized())
+        return;
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The window manager's frame is known once the window is mapped.
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = available.size() - frame;
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    QRect placed = frameGeometry();
+    if (!available.contains(placed)) {
+        placed.moveLeft(qBound(available.left(), placed.left(), available.right() - placed.width() + 1));
+        placed.moveTop(qBound(available.top(), placed.top(), available.bottom() - placed.height() + 1));
+        move(placed.topLeft());
+    }
 }
 
 void TrevalinMainWindow::updateOnboarding()
