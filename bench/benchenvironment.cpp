@@ -3,7 +3,7 @@
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 
 TrevalinStoreEnvironment benchStoreEnvironment(const QString &folder)
 {
@@ -12,7 +12,7 @@ TrevalinStoreEnvironment benchStoreEnvironment(const QString &folder)
     appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
     TrevalinStoreEnvironment environment;
     environment.fileSystem = std::make_shared<LocalFileSystem>();
-    environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+    environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
     environment.appInfo = appInfo;
     environment.clock = std::make_shared<SystemClock>();
     environment.applicationFolder = folder;

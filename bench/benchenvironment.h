@@ -5,5 +5,5 @@
 #include <QString>
 
 // A store environment on the real file system in `folder`, with in-memory
-// user defaults and a copy refresh that never leaves the machine.
+// device settings and a copy refresh that never leaves the machine.
 TrevalinStoreEnvironment benchStoreEnvironment(const QString &folder);

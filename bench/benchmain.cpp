@@ -17,7 +17,7 @@
 
 #include "model/daykeys.h"
 #include "core/trevalinstore.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 #include "sync/synccoordinator.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
@@ -253,7 +253,7 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
     if (!prepareFolder(syncedFolder, document, nullptr) || !QDir().mkpath(syncedFolder + QStringLiteral("/sync")))
         result.problem = QStringLiteral("could not write into %1").arg(syncedFolder);
     TrevalinStoreEnvironment syncedEnvironment = benchStoreEnvironment(syncedFolder);
-    syncedEnvironment.userDefaults->setValue(QStringLiteral("TrevalinSyncFolder"), syncedFolder + QStringLiteral("/sync"));
+    syncedEnvironment.deviceSettings->setValue(QStringLiteral("TrevalinSyncFolder"), syncedFolder + QStringLiteral("/sync"));
     TrevalinStore synced(std::nullopt, std::nullopt, true, syncedEnvironment);
     if (!synced.syncCoordinator() || synced.syncState().kind() != TrevalinSyncState::Case::synced)
         result.problem = QStringLiteral("sync did not start");

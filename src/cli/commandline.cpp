@@ -118,9 +118,9 @@ TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bo
     // A command that only reads shows what the other computers' logs say too,
     // merged in memory; it writes nothing.
     if (!command.changesData())
-        store.startCloudSync(TrevalinStore::SyncAccess::readOnly);
+        store.startSync(TrevalinStore::SyncAccess::readOnly);
     CommandRunner runner(store);
-    runner.beforeChange = [&store] { store.startCloudSync(); };
+    runner.beforeChange = [&store] { store.startSync(); };
     TrevalinCommandOutcome outcome = runner.run(command);
     if (command.changesData() && outcome.exit == TrevalinExit::done) {
         waitForSync(store, timing.syncWait);

@@ -2,6 +2,7 @@
 
 #include "copy/trevalincopycatalog.h"
 #include "model/daykeys.h"
+#include "platform/storednames.h"
 
 #include <algorithm>
 
@@ -16,11 +17,11 @@ TrevalinConfig defaultConfiguration(const QString &dataFilePath)
     // text, so they do not follow a later change of the active catalog.
     config.statuses = {
         { QStringLiteral("in-progress"), builtInCopyText(QStringLiteral("settings.status.default.inProgress")),
-            StatusMeaning::inProgress, StatusSymbolSource::sfSymbol, QStringLiteral("chevron.right"), orange, orange },
+            StatusMeaning::inProgress, StatusSymbolSource::namedIcon, QStringLiteral("chevron.right"), orange, orange },
         { QStringLiteral("complete"), builtInCopyText(QStringLiteral("settings.status.default.complete")),
-            StatusMeaning::complete, StatusSymbolSource::sfSymbol, QStringLiteral("checkmark"), green, green },
+            StatusMeaning::complete, StatusSymbolSource::namedIcon, QStringLiteral("checkmark"), green, green },
         { QStringLiteral("not-needed"), builtInCopyText(QStringLiteral("settings.status.default.notNeeded")),
-            StatusMeaning::notNeeded, StatusSymbolSource::sfSymbol, QStringLiteral("circle.fill"), gray, gray },
+            StatusMeaning::notNeeded, StatusSymbolSource::namedIcon, QStringLiteral("circle.fill"), gray, gray },
     };
     config.colors = { QStringLiteral("#F2F2F7"), QStringLiteral("#FF3B30"), QStringLiteral("#0A84FF"),
         QStringLiteral("#FFD60A"), QStringLiteral("#FFD60A") };
@@ -134,13 +135,13 @@ StatusMeaning statusMeaningFromName(QStringView name)
 
 QString symbolSourceName(StatusSymbolSource source)
 {
-    return source == StatusSymbolSource::emoji ? QStringLiteral("emoji") : QStringLiteral("sfSymbol");
+    return source == StatusSymbolSource::emoji ? QStringLiteral("emoji") : QString(StoredNames::namedIconSource);
 }
 
 std::optional<StatusSymbolSource> symbolSourceFromName(QStringView name)
 {
-    if (name == u"sfSymbol")
-        return StatusSymbolSource::sfSymbol;
+    if (name == StoredNames::namedIconSource)
+        return StatusSymbolSource::namedIcon;
     if (name == u"emoji")
         return StatusSymbolSource::emoji;
     return std::nullopt;

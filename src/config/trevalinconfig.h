@@ -13,7 +13,7 @@
 // Every setting of the application; the JSON block of TrevalinConfig.md.
 
 enum class StatusMeaning { inProgress, complete, notNeeded, dayOnly };
-enum class StatusSymbolSource { sfSymbol, emoji };
+enum class StatusSymbolSource { namedIcon, emoji };
 enum class DayRepresentation { standard, tinted, dimmed };
 
 struct TrevalinStatusDefinition
@@ -21,7 +21,7 @@ struct TrevalinStatusDefinition
     QString id;
     QString name;
     StatusMeaning meaning = StatusMeaning::dayOnly;
-    StatusSymbolSource symbolSource = StatusSymbolSource::sfSymbol;
+    StatusSymbolSource symbolSource = StatusSymbolSource::namedIcon;
     QString symbol;
     QString colorHex;
     std::optional<QString> fillColorHex;

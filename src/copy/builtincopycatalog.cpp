@@ -224,8 +224,8 @@ const TrevalinCopyCatalog &builtInCopyCatalog()
         built.locale = u"en"_s;
         built.strings = builtInStrings();
         built.onboardingGraphics = {
-            {u"purpose"_s, {TrevalinOnboardingGraphicKind::sfSymbol, u"square.grid.3x3.fill"_s}},
-            {u"mark"_s, {TrevalinOnboardingGraphicKind::sfSymbol, u"checkmark.square.fill"_s}},
+            {u"purpose"_s, {TrevalinOnboardingGraphicKind::namedIcon, u"square.grid.3x3.fill"_s}},
+            {u"mark"_s, {TrevalinOnboardingGraphicKind::namedIcon, u"checkmark.square.fill"_s}},
         };
         return built;
     }();

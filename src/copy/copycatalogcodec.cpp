@@ -1,6 +1,7 @@
 #include "copy/copycatalogcodec.h"
 
 #include "copy/jsonwholenumber.h"
+#include "platform/storednames.h"
 
 #include <simdjson.h>
 
@@ -25,8 +26,8 @@ std::optional<QString> stringMember(simdjson::dom::object object, std::string_vi
 
 std::optional<TrevalinOnboardingGraphicKind> graphicKind(const QString &name)
 {
-    if (name == u"sfSymbol")
-        return TrevalinOnboardingGraphicKind::sfSymbol;
+    if (name == StoredNames::namedIconSource)
+        return TrevalinOnboardingGraphicKind::namedIcon;
     if (name == u"remoteImage")
         return TrevalinOnboardingGraphicKind::remoteImage;
     return std::nullopt;
@@ -125,5 +126,5 @@ TrevalinOnboardingGraphic onboardingGraphicFor(const QString &key,
     const QHash<QString, TrevalinOnboardingGraphic> &builtIn = builtInCopyCatalog().onboardingGraphics;
     if (const auto found = builtIn.constFind(key); found != builtIn.cend())
         return *found;
-    return {TrevalinOnboardingGraphicKind::sfSymbol, u"square.grid.2x2.fill"_s};
+    return {TrevalinOnboardingGraphicKind::namedIcon, u"square.grid.2x2.fill"_s};
 }

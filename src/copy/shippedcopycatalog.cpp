@@ -3,13 +3,14 @@
 #include "copy/copycatalogcodec.h"
 #include "copy/trevalinwebsite.h"
 #include "platform/trevalinappinfo.h"
+#include "platform/storednames.h"
 
 using namespace Qt::StringLiterals;
 
 TrevalinCopyCatalog loadShippedCopyCatalog(const TrevalinAppInfo &appInfo)
 {
     // The built-in catalog is complete, so a missing or broken file costs nothing but rewording.
-    const std::optional<QByteArray> bytes = appInfo.resource(u"DefaultTrevalinCopy.json"_s);
+    const std::optional<QByteArray> bytes = appInfo.resource(StoredNames::defaultCopyResource);
     if (!bytes)
         return builtInCopyCatalog();
     const std::optional<TrevalinCopyCatalog> shipped = decodeCopyCatalog(*bytes);
@@ -20,7 +21,7 @@ TrevalinCopyCatalog loadShippedCopyCatalog(const TrevalinAppInfo &appInfo)
 
 QUrl copyCatalogURL(const TrevalinAppInfo &appInfo)
 {
-    const QVariant value = appInfo.infoValue(u"TrevalinCopyURL"_s);
+    const QVariant value = appInfo.infoValue(StoredNames::copyURLInfoKey);
     if (value.typeId() == QMetaType::QString) {
         const QString text = value.toString();
         if (!text.isEmpty()) {

@@ -10,11 +10,11 @@
 
 // Every user-visible text, looked up by copy key, plus the onboarding pictures.
 
-enum class TrevalinOnboardingGraphicKind { sfSymbol, remoteImage };
+enum class TrevalinOnboardingGraphicKind { namedIcon, remoteImage };
 
 struct TrevalinOnboardingGraphic
 {
-    TrevalinOnboardingGraphicKind kind = TrevalinOnboardingGraphicKind::sfSymbol;
+    TrevalinOnboardingGraphicKind kind = TrevalinOnboardingGraphicKind::namedIcon;
     QString value;
     friend bool operator==(const TrevalinOnboardingGraphic &, const TrevalinOnboardingGraphic &) = default;
 };

@@ -9,13 +9,14 @@
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "files/saferecovery.h"
-#include "platform/datafilebookmark.h"
+#include "platform/chosendatafile.h"
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
 #include "platform/trevalinpaths.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 #include "sync/synccoordinator.h"
+#include "platform/storednames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,8 +24,6 @@
 
 namespace {
 
-const QString lastSyncedRevisionKey = QStringLiteral("TrevalinLastSyncedRevision");
-const QString hasUnsyncedChangesKey = QStringLiteral("TrevalinHasUnsyncedChanges");
 
 } // namespace
 
@@ -32,8 +31,8 @@ TrevalinStoreEnvironment TrevalinStoreEnvironment::system(const QStringList &arg
 {
     TrevalinStoreEnvironment environment;
     environment.fileSystem = std::make_shared<LocalFileSystem>();
-    environment.userDefaults = std::make_shared<SettingsUserDefaults>();
-    environment.appInfo = std::make_shared<BundledAppInfo>();
+    environment.deviceSettings = std::make_shared<SettingsFileDeviceSettings>();
+    environment.appInfo = std::make_shared<ResourceAppInfo>();
     environment.clock = std::make_shared<SystemClock>();
     environment.applicationFolder = defaultApplicationFolder();
     environment.homeFolder = ::homeFolder();
@@ -57,8 +56,8 @@ TrevalinStore::TrevalinStore(std::optional<TrevalinDocument> document, std::opti
 {
     if (!m_environment.fileSystem)
         m_environment.fileSystem = std::make_shared<LocalFileSystem>();
-    if (!m_environment.userDefaults)
-        m_environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+    if (!m_environment.deviceSettings)
+        m_environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
     if (!m_environment.appInfo)
         m_environment.appInfo = std::make_shared<StaticAppInfo>();
     if (!m_environment.clock)
@@ -76,19 +75,19 @@ TrevalinStore::TrevalinStore(std::optional<TrevalinDocument> document, std::opti
 
 TrevalinStore::~TrevalinStore() = default;
 
-QString TrevalinStore::defaultDataFileURL() const
+QString TrevalinStore::defaultDataFilePath() const
 {
-    return m_environment.applicationFolder + QStringLiteral("/Trevalin.md");
+    return m_environment.applicationFolder + u'/' + StoredNames::dataFileName;
 }
 
-QString TrevalinStore::defaultConfigurationFileURL() const
+QString TrevalinStore::defaultConfigurationFilePath() const
 {
-    return m_environment.applicationFolder + QStringLiteral("/TrevalinConfig.md");
+    return m_environment.applicationFolder + u'/' + StoredNames::configurationFileName;
 }
 
 QString TrevalinStore::conflictsFolder() const
 {
-    return m_environment.applicationFolder + QStringLiteral("/Conflicts");
+    return m_environment.applicationFolder + u'/' + StoredNames::conflictsFolderName;
 }
 
 QDateTime TrevalinStore::now() const
@@ -103,20 +102,20 @@ QString TrevalinStore::text(const QString &key, const CopyPlaceholders &placehol
 
 void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optional<TrevalinConfig> config)
 {
-    TrevalinUserDefaults &defaults = *m_environment.userDefaults;
-    const QVariant revision = defaults.value(lastSyncedRevisionKey);
+    TrevalinDeviceSettings &defaults = *m_environment.deviceSettings;
+    const QVariant revision = defaults.value(StoredNames::lastSyncedRevisionKey);
     if (revision.typeId() == QMetaType::QString)
         m_lastSyncedRevision = revision.toString();
-    m_hasUnsyncedChanges = defaults.value(hasUnsyncedChangesKey).toBool();
+    m_hasUnsyncedChanges = defaults.value(StoredNames::hasUnsyncedChangesKey).toBool();
 
-    m_configurationURL = defaultConfigurationFileURL();
-    m_dataURL = defaultDataFileURL();
+    m_configurationFilePath = defaultConfigurationFilePath();
+    m_dataFilePath = defaultDataFilePath();
 
     // Previews and tests hand in their state: nothing is loaded, repaired or synced.
     if (document && config) {
         m_document = std::move(*document);
         m_config = std::move(*config);
-        m_dataURL = resolveDataFileURL(m_config.storage.dataFilePath, defaultDataFileURL());
+        m_dataFilePath = resolveDataFilePath(m_config.storage.dataFilePath, defaultDataFilePath());
         if (m_persistenceEnabled)
             startCopyRefresh();
         return;
@@ -134,19 +133,19 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
     TrevalinFileSystem &fileSystem = *m_environment.fileSystem;
 
     const auto shippedDefault = [this] {
-        if (const std::optional<QByteArray> shipped = m_environment.appInfo->resource(QStringLiteral("DefaultTrevalinConfig.md"))) {
+        if (const std::optional<QByteArray> shipped = m_environment.appInfo->resource(StoredNames::defaultConfigurationResource)) {
             TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(*shipped);
             if (parsed)
                 return std::move(parsed).value();
         }
-        return defaultConfiguration(defaultDataFileURL());
+        return defaultConfiguration(defaultDataFilePath());
     };
     const auto recoveryNotice = [](const QString &key, const QString &path) {
         return builtInCopyText(key, { { QStringLiteral("path"), path } });
     };
 
     TrevalinConfig loadedConfig;
-    const auto configLoad = loadConfigurationWithRecovery(m_configurationURL, fileSystem);
+    const auto configLoad = loadConfigurationWithRecovery(m_configurationFilePath, fileSystem);
     if (!configLoad) {
         loadedConfig = shippedDefault();
         loadErrors.append(configLoad.error().description);
@@ -159,12 +158,12 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
             break;
         case TrevalinRecoveryOutcome::recovered:
             loadedConfig = *load.value;
-            notices.append(recoveryNotice(QStringLiteral("error.recovery.config"), load.archivedURL));
+            notices.append(recoveryNotice(QStringLiteral("error.recovery.config"), load.archivedPath));
             flags.configFromFile = true;
             break;
         case TrevalinRecoveryOutcome::quarantined:
             loadedConfig = shippedDefault();
-            notices.append(recoveryNotice(QStringLiteral("error.recovery.config"), load.archivedURL));
+            notices.append(recoveryNotice(QStringLiteral("error.recovery.config"), load.archivedPath));
             flags.configNeedsSave = true;
             break;
         case TrevalinRecoveryOutcome::missing:
@@ -175,23 +174,23 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
     }
 
     if (loadedConfig.storage.dataFilePath.trimmed().isEmpty()) {
-        loadedConfig.storage.dataFilePath = defaultDataFileURL();
+        loadedConfig.storage.dataFilePath = defaultDataFilePath();
         flags.configNeedsSave = true;
     }
     flags.styleUpgraded = upgradeTodayColor(loadedConfig);
     flags.calendarRepaired = normalizeCalendar(loadedConfig.calendar, now());
 
-    m_dataURL = resolveDataFileURL(loadedConfig.storage.dataFilePath, defaultDataFileURL());
-    if (const std::optional<QString> bookmarked = resolveDataFileBookmark()) {
-        if (startDataFileAccess(*bookmarked)) {
-            m_dataURL = *bookmarked;
-            loadedConfig.storage.dataFilePath = *bookmarked;
-            m_securityScopedDataURL = *bookmarked;
+    m_dataFilePath = resolveDataFilePath(loadedConfig.storage.dataFilePath, defaultDataFilePath());
+    if (const std::optional<QString> chosen = chosenDataFilePath()) {
+        if (dataFileFolderExists(*chosen)) {
+            m_dataFilePath = *chosen;
+            loadedConfig.storage.dataFilePath = *chosen;
+            m_chosenDataFilePath = *chosen;
         }
     }
 
     TrevalinDocument loadedDocument;
-    const auto documentLoad = loadDocumentWithRecovery(m_dataURL, fileSystem);
+    const auto documentLoad = loadDocumentWithRecovery(m_dataFilePath, fileSystem);
     if (!documentLoad) {
         loadErrors.append(documentLoad.error().description);
     } else {
@@ -202,10 +201,10 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
             break;
         case TrevalinRecoveryOutcome::recovered:
             loadedDocument = *load.value;
-            notices.append(recoveryNotice(QStringLiteral("error.recovery.data"), load.archivedURL));
+            notices.append(recoveryNotice(QStringLiteral("error.recovery.data"), load.archivedPath));
             break;
         case TrevalinRecoveryOutcome::quarantined:
-            notices.append(recoveryNotice(QStringLiteral("error.recovery.data"), load.archivedURL));
+            notices.append(recoveryNotice(QStringLiteral("error.recovery.data"), load.archivedPath));
             flags.dataNeedsSave = true;
             break;
         case TrevalinRecoveryOutcome::missing:
@@ -240,14 +239,14 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
         saveConfiguration(flags.configFromFile && (flags.styleUpgraded || flags.calendarRepaired));
     if (flags.dataNeedsSave)
         saveDocument(false);
-    startCloudSync();
+    startSync();
     startCopyRefresh();
 }
 
 void TrevalinStore::startDemo(int projectCount)
 {
     m_persistenceEnabled = false;
-    m_config = defaultConfiguration(defaultDataFileURL());
+    m_config = defaultConfiguration(defaultDataFilePath());
     m_document = demoDocument(m_config, now(), projectCount);
 }
 
@@ -257,7 +256,7 @@ std::optional<int> TrevalinStore::demoProjectCount() const
         return 21;
     if (m_environment.arguments.contains(QStringLiteral("--demo")))
         return 3;
-    const QVariant count = m_environment.appInfo->infoValue(QStringLiteral("TrevalinDemoProjectCount"));
+    const QVariant count = m_environment.appInfo->infoValue(StoredNames::demoProjectCountInfoKey);
     qint64 value = 0;
     switch (count.typeId()) {
     case QMetaType::Int:
@@ -288,11 +287,11 @@ bool TrevalinStore::needsOnboarding() const
     return m_document.projects.isEmpty() && m_config.onboardingCompleted != true && !demoProjectCount();
 }
 
-QString TrevalinStore::resolveDataFileURL(const QString &configuredPath, const QString &defaultURL) const
+QString TrevalinStore::resolveDataFilePath(const QString &configuredPath, const QString &defaultPath) const
 {
     QString path = configuredPath.trimmed();
     if (path.isEmpty())
-        return defaultURL;
+        return defaultPath;
     // Only the user's own home: "~name" is a relative name like any other,
     // never another account's folder.
     if (path == QLatin1String("~"))
@@ -301,7 +300,7 @@ QString TrevalinStore::resolveDataFileURL(const QString &configuredPath, const Q
         path = m_environment.homeFolder + path.mid(1);
     // A hand-edited relative path means the same file wherever the
     // application was started from: it is read beside the configuration.
-    return QDir::cleanPath(QFileInfo(m_configurationURL).absoluteDir().absoluteFilePath(path));
+    return QDir::cleanPath(QFileInfo(m_configurationFilePath).absoluteDir().absoluteFilePath(path));
 }
 
 void TrevalinStore::publishDocument(const std::optional<QUuid> &changedProject)

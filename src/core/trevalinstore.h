@@ -25,10 +25,10 @@ class QNetworkAccessManager;
 class TrevalinAppInfo;
 class TrevalinClock;
 class TrevalinFileSystem;
-class TrevalinSavePanel;
+class TrevalinSaveDialog;
 class SyncCoordinator;
 struct SyncedState;
-class TrevalinUserDefaults;
+class TrevalinDeviceSettings;
 
 // The operating-system services the store works with. The application passes
 // the real ones (TrevalinStoreEnvironment::system()); tests pass temporary
@@ -36,7 +36,7 @@ class TrevalinUserDefaults;
 struct TrevalinStoreEnvironment
 {
     std::shared_ptr<TrevalinFileSystem> fileSystem;
-    std::shared_ptr<TrevalinUserDefaults> userDefaults;
+    std::shared_ptr<TrevalinDeviceSettings> deviceSettings;
     std::shared_ptr<TrevalinAppInfo> appInfo;
     std::shared_ptr<TrevalinClock> clock;
     QString applicationFolder; // holds Trevalin.md, TrevalinConfig.md and "Conflicts"
@@ -85,13 +85,13 @@ public:
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
     const TrevalinSyncState &syncState() const { return m_syncState; }
-    const std::optional<QString> &cloudDirectoryURL() const { return m_cloudDirectoryURL; }
+    const std::optional<QString> &activeSyncFolder() const { return m_activeSyncFolder; }
 
     // Plain state.
-    QString configurationURL() const { return m_configurationURL; }
-    QString dataURL() const { return m_dataURL; }
-    QString defaultDataFileURL() const;
-    QString defaultConfigurationFileURL() const;
+    QString configurationFilePath() const { return m_configurationFilePath; }
+    QString dataFilePath() const { return m_dataFilePath; }
+    QString defaultDataFilePath() const;
+    QString defaultConfigurationFilePath() const;
     QString conflictsFolder() const;
     bool persistenceEnabled() const { return m_persistenceEnabled; }
     bool hasUnsyncedChanges() const { return m_hasUnsyncedChanges; }
@@ -103,14 +103,14 @@ public:
     // Text of a copy key in the active catalog.
     QString text(const QString &key, const CopyPlaceholders &placeholders = {}) const;
 
-    // Views that own a save panel hand it over; without one export and
+    // Views that own a file-save dialog hand it over; without one export and
     // choosing a location do nothing.
-    void setSavePanel(TrevalinSavePanel *panel) { m_savePanel = panel; }
+    void setSaveDialog(TrevalinSaveDialog *dialog) { m_saveDialog = dialog; }
 
     // Start-up and onboarding.
     bool needsOnboarding() const;
     std::optional<int> demoProjectCount() const;
-    QString resolveDataFileURL(const QString &configuredPath, const QString &defaultURL) const;
+    QString resolveDataFilePath(const QString &configuredPath, const QString &defaultPath) const;
 
     // Cells.
     std::optional<DayEntry> dayEntry(const QUuid &projectID, const QDateTime &day) const;
@@ -151,21 +151,21 @@ public:
     void exportMarkdown();
     void chooseDataLocation();
     void reloadConfiguration();
-    std::optional<QString> resolveDataFileBookmark();
+    std::optional<QString> chosenDataFilePath();
     void dismissError();
 
     // Sync. Read-only merges the other computers' changes into memory and
     // writes nothing: no data file, no log, no local sync state.
     enum class SyncAccess { readWrite, readOnly };
-    void startCloudSync(SyncAccess access = SyncAccess::readWrite);
+    void startSync(SyncAccess access = SyncAccess::readWrite);
     void requestSyncNow();
     // The three answers when this computer and the sync folder hold histories
     // that never met: keep both, keep this computer's, or take the folder's.
     void mergeSyncHistories();
     void keepLocalVersion();
-    void useCloudCopy();
+    void useSyncFolderCopy();
     bool hasLocalCustomization() const;
-    // Sets ("" clears) the sync folder in the user defaults and starts or stops sync at once.
+    // Sets ("" clears) the sync folder in the device settings and starts or stops sync at once.
     void setSyncFolder(const QString &folder);
     QString syncFolder() const;
 
@@ -178,7 +178,7 @@ Q_SIGNALS:
     void selectionChanged();
     void errorChanged();
     void syncStateChanged();
-    void cloudDirectoryChanged();
+    void activeSyncFolderChanged();
     void windowTitleChanged();
 
 private:
@@ -193,13 +193,13 @@ private:
     void markUnsynced();
     // Writes (an invalid value removes) a per-device setting; a failure is
     // shown like a failed save and false returned, the value kept for this run.
-    bool writeUserDefault(const QString &key, const QVariant &value);
+    bool writeDeviceSetting(const QString &key, const QVariant &value);
     TrevalinResult<QByteArray> renderDataText();
     // Renders and safely writes the data file to `path`; the text written, or
     // nothing after showing the failure.
     std::optional<QByteArray> writeDocument(const QString &path);
-    void pushToCloud(const QByteArray *dataText, const QByteArray *configurationText);
-    void stopCloudSync();
+    void announceSave(const QByteArray *dataText, const QByteArray *configurationText);
+    void stopSync();
     int projectIndex(const QUuid &projectID) const;
 
     TrevalinStoreEnvironment m_environment;
@@ -212,10 +212,10 @@ private:
     QString m_errorTitle;
     std::optional<QString> m_errorMessage;
     TrevalinSyncState m_syncState = TrevalinSyncState::localOnly();
-    std::optional<QString> m_cloudDirectoryURL;
+    std::optional<QString> m_activeSyncFolder;
 
-    QString m_configurationURL;
-    QString m_dataURL;
+    QString m_configurationFilePath;
+    QString m_dataFilePath;
     bool m_persistenceEnabled = true;
     std::unique_ptr<SyncCoordinator> m_sync;
     // Every save renders the whole data file; this copies unchanged projects.
@@ -223,7 +223,7 @@ private:
     bool m_hasUnsyncedChanges = false;
     bool m_unsyncedFlagNotStored = false; // the last write of the flag failed
     std::optional<QString> m_lastSyncedRevision;
-    std::optional<QString> m_securityScopedDataURL;
-    TrevalinSavePanel *m_savePanel = nullptr;
+    std::optional<QString> m_chosenDataFilePath;
+    TrevalinSaveDialog *m_saveDialog = nullptr;
     QNetworkAccessManager *m_network = nullptr;
 };

@@ -4,22 +4,21 @@
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "files/saferecovery.h"
-#include "platform/datafilebookmark.h"
+#include "platform/chosendatafile.h"
 #include "platform/trevalinfilesystem.h"
-#include "platform/trevalinsavepanel.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalinsavedialog.h"
+#include "platform/trevalindevicesettings.h"
+#include "platform/storednames.h"
 
 namespace {
 
-const QString bookmarkKey = QStringLiteral("TrevalinDataFileSecurityBookmark");
-const QString hasUnsyncedChangesKey = QStringLiteral("TrevalinHasUnsyncedChanges");
 const QString saveFailedKey = QStringLiteral("error.save.title");
 
 } // namespace
 
-bool TrevalinStore::writeUserDefault(const QString &key, const QVariant &value)
+bool TrevalinStore::writeDeviceSetting(const QString &key, const QVariant &value)
 {
-    TrevalinUserDefaults &defaults = *m_environment.userDefaults;
+    TrevalinDeviceSettings &defaults = *m_environment.deviceSettings;
     if (value.isValid())
         defaults.setValue(key, value);
     else
@@ -38,7 +37,7 @@ void TrevalinStore::markUnsynced()
     if (m_hasUnsyncedChanges && !m_unsyncedFlagNotStored)
         return;
     m_hasUnsyncedChanges = true;
-    m_unsyncedFlagNotStored = !writeUserDefault(hasUnsyncedChangesKey, true);
+    m_unsyncedFlagNotStored = !writeDeviceSetting(StoredNames::hasUnsyncedChangesKey, true);
 }
 
 TrevalinResult<QByteArray> TrevalinStore::renderDataText()
@@ -55,14 +54,14 @@ void TrevalinStore::saveConfiguration(bool markUnsynced)
         showError(saveFailedKey, text.error().description);
         return;
     }
-    const TrevalinResult<void> written = writeConfigurationFileSafely(text.value(), m_configurationURL, *m_environment.fileSystem);
+    const TrevalinResult<void> written = writeConfigurationFileSafely(text.value(), m_configurationFilePath, *m_environment.fileSystem);
     if (!written) {
         showError(saveFailedKey, written.error().description);
         return;
     }
     if (markUnsynced)
         this->markUnsynced();
-    pushToCloud(nullptr, &text.value());
+    announceSave(nullptr, &text.value());
 }
 
 std::optional<QByteArray> TrevalinStore::writeDocument(const QString &path)
@@ -84,12 +83,12 @@ void TrevalinStore::saveDocument(bool markUnsynced)
 {
     if (!m_persistenceEnabled)
         return;
-    const std::optional<QByteArray> text = writeDocument(m_dataURL);
+    const std::optional<QByteArray> text = writeDocument(m_dataFilePath);
     if (!text)
         return;
     if (markUnsynced)
         this->markUnsynced();
-    pushToCloud(&*text, nullptr);
+    announceSave(&*text, nullptr);
 }
 
 void TrevalinStore::exportMarkdown()
@@ -99,10 +98,10 @@ void TrevalinStore::exportMarkdown()
         showError(saveFailedKey, text.error().description);
         return;
     }
-    if (!m_savePanel)
+    if (!m_saveDialog)
         return;
     const std::optional<QString> path
-        = m_savePanel->chooseSaveLocation(this->text(QStringLiteral("export.panelTitle")), this->text(QStringLiteral("export.defaultFilename")));
+        = m_saveDialog->chooseSaveLocation(this->text(QStringLiteral("export.panelTitle")), this->text(QStringLiteral("export.defaultFilename")));
     if (!path || path->isEmpty())
         return;
     const TrevalinResult<void> written = m_environment.fileSystem->writeFileAtomically(*path, text.value());
@@ -113,15 +112,15 @@ void TrevalinStore::exportMarkdown()
 void TrevalinStore::chooseDataLocation()
 {
     // Demo mode writes nothing, so it has no location to remember either.
-    if (!m_savePanel || !m_persistenceEnabled)
+    if (!m_saveDialog || !m_persistenceEnabled)
         return;
     const std::optional<QString> chosen
-        = m_savePanel->chooseSaveLocation(text(QStringLiteral("storage.panelTitle")), text(QStringLiteral("export.defaultFilename")));
+        = m_saveDialog->chooseSaveLocation(text(QStringLiteral("storage.panelTitle")), text(QStringLiteral("export.defaultFilename")));
     if (!chosen || chosen->isEmpty())
         return;
-    const QString path = resolveDataFileURL(*chosen, defaultDataFileURL());
-    const QByteArray bookmark = createDataFileBookmark(path);
-    if (bookmark.isEmpty()) {
+    const QString path = resolveDataFilePath(*chosen, defaultDataFilePath());
+    const QByteArray remembered = encodeChosenDataFile(path);
+    if (remembered.isEmpty()) {
         showError(saveFailedKey, QStringLiteral("Could not remember the location “%1”.").arg(path));
         return;
     }
@@ -130,40 +129,39 @@ void TrevalinStore::chooseDataLocation()
     const std::optional<QByteArray> text = writeDocument(path);
     if (!text)
         return;
-    TrevalinUserDefaults &defaults = *m_environment.userDefaults;
-    const QVariant previousBookmark = defaults.value(bookmarkKey);
-    if (!writeUserDefault(bookmarkKey, bookmark)) {
+    TrevalinDeviceSettings &defaults = *m_environment.deviceSettings;
+    const QVariant previousChoice = defaults.value(StoredNames::chosenDataFileKey);
+    if (!writeDeviceSetting(StoredNames::chosenDataFileKey, remembered)) {
         // The settings keep a refused value in memory and would write it
         // with their next change.
-        if (previousBookmark.isValid())
-            defaults.setValue(bookmarkKey, previousBookmark);
+        if (previousChoice.isValid())
+            defaults.setValue(StoredNames::chosenDataFileKey, previousChoice);
         else
-            defaults.remove(bookmarkKey);
+            defaults.remove(StoredNames::chosenDataFileKey);
         return;
     }
-    const bool accessStarted = startDataFileAccess(path);
-    m_securityScopedDataURL = accessStarted ? std::optional<QString>(path) : std::nullopt;
-    m_dataURL = path;
+    const bool accessStarted = dataFileFolderExists(path);
+    m_chosenDataFilePath = accessStarted ? std::optional<QString>(path) : std::nullopt;
+    m_dataFilePath = path;
     m_config.storage.dataFilePath = path;
     publishConfig();
     saveConfiguration(true);
     markUnsynced();
-    pushToCloud(&*text, nullptr);
+    announceSave(&*text, nullptr);
 }
 
-std::optional<QString> TrevalinStore::resolveDataFileBookmark()
+std::optional<QString> TrevalinStore::chosenDataFilePath()
 {
-    const QVariant stored = m_environment.userDefaults->value(bookmarkKey);
+    const QVariant stored = m_environment.deviceSettings->value(StoredNames::chosenDataFileKey);
     if (!stored.isValid())
         return std::nullopt;
-    // A path needs no refresh: it never goes stale the way a bookmark does.
-    return resolveDataFileBookmarkData(stored.toByteArray());
+    return decodeChosenDataFile(stored.toByteArray());
 }
 
 void TrevalinStore::reloadConfiguration()
 {
     const QString reloadFailedKey = QStringLiteral("error.reload.title");
-    const TrevalinResult<QByteArray> bytes = m_environment.fileSystem->readFile(m_configurationURL);
+    const TrevalinResult<QByteArray> bytes = m_environment.fileSystem->readFile(m_configurationFilePath);
     if (!bytes) {
         showError(reloadFailedKey, bytes.error().description);
         return;
@@ -176,10 +174,10 @@ void TrevalinStore::reloadConfiguration()
     TrevalinConfig config = std::move(parsed).value();
     upgradeTodayColor(config);
 
-    const QString newDataURL = resolveDataFileURL(config.storage.dataFilePath, defaultDataFileURL());
+    const QString newDataFilePath = resolveDataFilePath(config.storage.dataFilePath, defaultDataFilePath());
     QList<TrackedProject> projects = m_document.projects;
-    if (newDataURL != m_dataURL && m_environment.fileSystem->fileExists(newDataURL)) {
-        const TrevalinResult<QByteArray> dataBytes = m_environment.fileSystem->readFile(newDataURL);
+    if (newDataFilePath != m_dataFilePath && m_environment.fileSystem->fileExists(newDataFilePath)) {
+        const TrevalinResult<QByteArray> dataBytes = m_environment.fileSystem->readFile(newDataFilePath);
         if (!dataBytes) {
             showError(reloadFailedKey, dataBytes.error().description);
             return;
@@ -200,11 +198,11 @@ void TrevalinStore::reloadConfiguration()
 
     m_config = std::move(config);
     m_document = TrevalinDocument { m_config.categories, std::move(projects) };
-    if (newDataURL != m_dataURL) {
-        m_securityScopedDataURL.reset();
-        writeUserDefault(bookmarkKey, QVariant());
+    if (newDataFilePath != m_dataFilePath) {
+        m_chosenDataFilePath.reset();
+        writeDeviceSetting(StoredNames::chosenDataFileKey, QVariant());
     }
-    m_dataURL = newDataURL;
+    m_dataFilePath = newDataFilePath;
     publishConfig();
     publishDocument();
     saveConfiguration(true);

@@ -6,9 +6,10 @@
 #include "files/datamarkdowncodec.h"
 #include "files/saferecovery.h"
 #include "platform/trevalinfilesystem.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 #include "sync/synccoordinator.h"
 #include "sync/syncfields.h"
+#include "platform/storednames.h"
 
 #include <QSysInfo>
 
@@ -16,38 +17,36 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString syncFolderKey = QStringLiteral("TrevalinSyncFolder");
-const QString hasUnsyncedChangesKey = QStringLiteral("TrevalinHasUnsyncedChanges");
 const QString syncFailedKey = QStringLiteral("error.sync.title");
 
 } // namespace
 
 QString TrevalinStore::syncFolder() const
 {
-    return m_environment.userDefaults->value(syncFolderKey).toString();
+    return m_environment.deviceSettings->value(StoredNames::syncFolderKey).toString();
 }
 
 void TrevalinStore::setSyncFolder(const QString &folder)
 {
     const QString trimmed = folder.trimmed();
     if (trimmed.isEmpty())
-        m_environment.userDefaults->remove(syncFolderKey);
+        m_environment.deviceSettings->remove(StoredNames::syncFolderKey);
     else
-        m_environment.userDefaults->setValue(syncFolderKey, trimmed);
+        m_environment.deviceSettings->setValue(StoredNames::syncFolderKey, trimmed);
     if (!m_persistenceEnabled)
         return;
     // Another folder is another set of logs: joined anew.
-    stopCloudSync();
+    stopSync();
     if (!trimmed.isEmpty())
-        startCloudSync();
+        startSync();
 }
 
-void TrevalinStore::stopCloudSync()
+void TrevalinStore::stopSync()
 {
     m_sync.reset();
-    if (m_cloudDirectoryURL) {
-        m_cloudDirectoryURL.reset();
-        Q_EMIT cloudDirectoryChanged();
+    if (m_activeSyncFolder) {
+        m_activeSyncFolder.reset();
+        Q_EMIT activeSyncFolderChanged();
     }
     if (m_syncState != TrevalinSyncState::localOnly()) {
         m_syncState = TrevalinSyncState::localOnly();
@@ -55,14 +54,14 @@ void TrevalinStore::stopCloudSync()
     }
 }
 
-void TrevalinStore::startCloudSync(SyncAccess access)
+void TrevalinStore::startSync(SyncAccess access)
 {
     const QString folder = syncFolder().trimmed();
     if (!m_persistenceEnabled || m_sync || folder.isEmpty())
         return;
 
     SyncCoordinator::Environment environment;
-    environment.userDefaults = m_environment.userDefaults;
+    environment.deviceSettings = m_environment.deviceSettings;
     environment.fileSystem = m_environment.fileSystem;
     environment.clock = m_environment.clock;
     environment.applicationFolder = m_environment.applicationFolder;
@@ -86,14 +85,14 @@ void TrevalinStore::startCloudSync(SyncAccess access)
         if (!m_hasUnsyncedChanges)
             return;
         m_hasUnsyncedChanges = false;
-        m_environment.userDefaults->setValue(hasUnsyncedChangesKey, false);
+        m_environment.deviceSettings->setValue(StoredNames::hasUnsyncedChangesKey, false);
     };
-    m_cloudDirectoryURL = folder;
-    Q_EMIT cloudDirectoryChanged();
+    m_activeSyncFolder = folder;
+    Q_EMIT activeSyncFolderChanged();
     m_sync->start();
 }
 
-void TrevalinStore::pushToCloud(const QByteArray *dataText, const QByteArray *configurationText)
+void TrevalinStore::announceSave(const QByteArray *dataText, const QByteArray *configurationText)
 {
     Q_UNUSED(dataText);
     Q_UNUSED(configurationText);
@@ -137,9 +136,9 @@ TrevalinResult<void> TrevalinStore::writeLocalFiles()
     const TrevalinResult<QByteArray> configurationText = renderConfigurationMarkdown(m_config);
     if (!configurationText)
         return configurationText.error();
-    if (const TrevalinResult<void> written = writeDataFileSafely(dataText.value(), m_dataURL, *m_environment.fileSystem); !written)
+    if (const TrevalinResult<void> written = writeDataFileSafely(dataText.value(), m_dataFilePath, *m_environment.fileSystem); !written)
         return written;
-    return writeConfigurationFileSafely(configurationText.value(), m_configurationURL, *m_environment.fileSystem);
+    return writeConfigurationFileSafely(configurationText.value(), m_configurationFilePath, *m_environment.fileSystem);
 }
 
 bool TrevalinStore::hasLocalCustomization() const
@@ -174,7 +173,7 @@ void TrevalinStore::keepLocalVersion()
         m_sync->resolveJoin(SyncCoordinator::JoinChoice::keepThisComputer);
 }
 
-void TrevalinStore::useCloudCopy()
+void TrevalinStore::useSyncFolderCopy()
 {
     if (m_sync)
         m_sync->resolveJoin(SyncCoordinator::JoinChoice::useSyncFolder);

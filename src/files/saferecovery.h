@@ -18,14 +18,14 @@
 
 enum class TrevalinRecoveryOutcome { loaded, recovered, quarantined, missing };
 
-// `value` is set for loaded and recovered; `archivedURL` (the archive's path)
+// `value` is set for loaded and recovered; `archivedPath` (the archive's path)
 // for recovered and quarantined.
 template<typename T>
 struct TrevalinRecoveryLoad
 {
     TrevalinRecoveryOutcome outcome;
     std::optional<T> value;
-    QString archivedURL;
+    QString archivedPath;
 };
 
 TrevalinResult<TrevalinRecoveryLoad<TrevalinConfig>> loadConfigurationWithRecovery(const QString &path,

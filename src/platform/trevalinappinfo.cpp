@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-QVariant BundledAppInfo::infoValue(const QString &key) const
+QVariant ResourceAppInfo::infoValue(const QString &key) const
 {
     static const QJsonObject info = [] {
         QFile file(QStringLiteral(":/resources/TrevalinInfo.json"));
@@ -17,7 +17,7 @@ QVariant BundledAppInfo::infoValue(const QString &key) const
     return info.value(key).toVariant();
 }
 
-std::optional<QByteArray> BundledAppInfo::resource(const QString &fileName) const
+std::optional<QByteArray> ResourceAppInfo::resource(const QString &fileName) const
 {
     QFile file(QStringLiteral(":/resources/") + fileName);
     if (!file.open(QIODevice::ReadOnly))

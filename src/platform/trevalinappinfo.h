@@ -21,7 +21,7 @@ public:
 
 // Reads the resources compiled into the program (":/resources/...") and the
 // information values of ":/resources/TrevalinInfo.json".
-class BundledAppInfo final : public TrevalinAppInfo
+class ResourceAppInfo final : public TrevalinAppInfo
 {
 public:
     QVariant infoValue(const QString &key) const override;

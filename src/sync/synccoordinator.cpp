@@ -5,7 +5,8 @@
 #include "platform/confinedfolder.h"
 #include "platform/trevalinclock.h"
 #include "platform/trevalinfilesystem.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
+#include "platform/storednames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,12 +72,12 @@ QString oneLine(QString text)
 
 QString SyncCoordinator::computerIDKey()
 {
-    return u"TrevalinComputerID"_s;
+    return StoredNames::computerIDKey;
 }
 
 QString SyncCoordinator::computerMachineKey()
 {
-    return u"TrevalinComputerMachine"_s;
+    return StoredNames::computerMachineKey;
 }
 
 QString SyncCoordinator::localStateFileName()
@@ -92,7 +93,7 @@ QString SyncCoordinator::overwrittenFileName()
 SyncCoordinator::SyncCoordinator(Environment environment, QString syncFolder, QObject *parent)
     : QObject(parent), m_environment(std::move(environment)), m_syncFolder(std::move(syncFolder))
 {
-    m_computerID = m_environment.userDefaults->value(computerIDKey()).toString();
+    m_computerID = m_environment.deviceSettings->value(computerIDKey()).toString();
     if (m_computerID.isEmpty() || m_computerID.contains(u'/') || isServiceName(m_computerID))
         takeNewComputerID();
     m_clock.setComputer(m_computerID);
@@ -173,8 +174,8 @@ void SyncCoordinator::takeNewComputerID()
 {
     m_computerID = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     if (!m_environment.readOnly) {
-        m_environment.userDefaults->setValue(computerIDKey(), m_computerID);
-        m_environment.userDefaults->setValue(computerMachineKey(), machine());
+        m_environment.deviceSettings->setValue(computerIDKey(), m_computerID);
+        m_environment.deviceSettings->setValue(computerMachineKey(), machine());
     }
     m_clock.setComputer(m_computerID);
     m_ownLogBytes = 0;
@@ -267,7 +268,7 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
     // not write under the original's id. On the same machine, entries beyond
     // the saved size are this computer's own, appended before it was killed.
     // Without a machine noted (an older version) longer means copied.
-    const QString madeOn = m_environment.userDefaults->value(computerMachineKey()).toString();
+    const QString madeOn = m_environment.deviceSettings->value(computerMachineKey()).toString();
     const std::optional<TrevalinFileVersion> own = folder.fileVersion(ownLog());
     const bool copied = madeOn.isEmpty() ? own && (!m_joined || own->size > m_ownLogBytes) : madeOn != machine();
     if (copied || (own && !m_joined)) {
@@ -278,7 +279,7 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
         if (own)
             m_savedOffsets.insert(previous, std::min(written, own->size));
     } else if (madeOn.isEmpty() && !m_environment.readOnly) {
-        m_environment.userDefaults->setValue(computerMachineKey(), machine());
+        m_environment.deviceSettings->setValue(computerMachineKey(), machine());
     }
 
     const bool fresh = !m_joined;

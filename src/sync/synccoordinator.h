@@ -24,7 +24,7 @@
 class ConfinedFolder;
 class TrevalinClock;
 class TrevalinFileSystem;
-class TrevalinUserDefaults;
+class TrevalinDeviceSettings;
 struct TrevalinFileVersion;
 
 // Keeps this computer in step with the others through a sync folder. Each
@@ -41,7 +41,7 @@ class SyncCoordinator final : public QObject
 public:
     struct Environment
     {
-        std::shared_ptr<TrevalinUserDefaults> userDefaults; // the computer id
+        std::shared_ptr<TrevalinDeviceSettings> deviceSettings; // the computer id
         std::shared_ptr<TrevalinFileSystem> fileSystem;     // the application folder
         std::shared_ptr<TrevalinClock> clock;
         QString applicationFolder; // holds the local sync state

@@ -11,7 +11,7 @@ namespace {
 
 TrevalinStatusDefinition status(const QString &id, StatusMeaning meaning)
 {
-    return { id, id, meaning, StatusSymbolSource::sfSymbol, QStringLiteral("star"), QStringLiteral("#123456"), {} };
+    return { id, id, meaning, StatusSymbolSource::namedIcon, QStringLiteral("star"), QStringLiteral("#123456"), {} };
 }
 
 QDateTime localNoon(QDate date)
@@ -221,7 +221,7 @@ void ConfigTest::caseNames()
     QCOMPARE(statusMeaningName(StatusMeaning::notNeeded), QStringLiteral("notNeeded"));
 
     QCOMPARE(symbolSourceFromName(u"emoji"), StatusSymbolSource::emoji);
-    QCOMPARE(symbolSourceFromName(u"sfSymbol"), StatusSymbolSource::sfSymbol);
+    QCOMPARE(symbolSourceFromName(u"sfSymbol"), StatusSymbolSource::namedIcon);
     QCOMPARE(symbolSourceFromName(u"image"), std::nullopt);
     QCOMPARE(symbolSourceFromName(u"Emoji"), std::nullopt);
 

@@ -55,8 +55,8 @@ void TestCopyCatalog::builtInCatalogHasEveryText()
     QCOMPARE(catalog.version, 2);
     QCOMPARE(catalog.locale, u"en"_s);
     const QHash<QString, TrevalinOnboardingGraphic> graphics = {
-        {u"purpose"_s, {TrevalinOnboardingGraphicKind::sfSymbol, u"square.grid.3x3.fill"_s}},
-        {u"mark"_s, {TrevalinOnboardingGraphicKind::sfSymbol, u"checkmark.square.fill"_s}},
+        {u"purpose"_s, {TrevalinOnboardingGraphicKind::namedIcon, u"square.grid.3x3.fill"_s}},
+        {u"mark"_s, {TrevalinOnboardingGraphicKind::namedIcon, u"checkmark.square.fill"_s}},
     };
     QCOMPARE(catalog.onboardingGraphics, graphics);
     for (auto it = catalog.strings.cbegin(); it != catalog.strings.cend(); ++it) {
@@ -188,7 +188,7 @@ TrevalinCopyCatalog catalogOf(qint64 version, const QString &locale, const Strin
 
 TrevalinOnboardingGraphic symbol(const QString &name)
 {
-    return {TrevalinOnboardingGraphicKind::sfSymbol, name};
+    return {TrevalinOnboardingGraphicKind::namedIcon, name};
 }
 
 TrevalinOnboardingGraphic image(const QString &address)

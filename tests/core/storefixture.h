@@ -6,8 +6,8 @@
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinsavepanel.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalinsavedialog.h"
+#include "platform/trevalindevicesettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,7 @@
 struct StoreFixture
 {
     QTemporaryDir root;
-    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    std::shared_ptr<InMemoryDeviceSettings> defaults = std::make_shared<InMemoryDeviceSettings>();
     std::shared_ptr<StaticAppInfo> appInfo = std::make_shared<StaticAppInfo>();
     std::shared_ptr<SettableClock> clock
         = std::make_shared<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30))); // a Monday
@@ -41,7 +41,7 @@ struct StoreFixture
     {
         TrevalinStoreEnvironment environment;
         environment.fileSystem = fileSystem;
-        environment.userDefaults = defaults;
+        environment.deviceSettings = defaults;
         environment.appInfo = appInfo;
         environment.clock = clock;
         environment.applicationFolder = appFolder();

@@ -5,7 +5,7 @@
 #include "calendar/calendarwindow.h"
 #include "model/daykeys.h"
 #include "calendar/streaks.h"
-#include "platform/datafilebookmark.h"
+#include "platform/chosendatafile.h"
 
 #include <QSignalSpy>
 
@@ -47,7 +47,7 @@ public:
 // Per-device settings that behave like QSettings on a read-only folder while
 // `failing` is set: the value holds in memory, the write reports failure,
 // and the next successful write carries everything held to `stored`.
-class FailingDefaults final : public TrevalinUserDefaults
+class FailingDefaults final : public TrevalinDeviceSettings
 {
 public:
     bool failing = false;
@@ -84,7 +84,7 @@ private:
     bool m_lastFailed = false;
 };
 
-class ScriptedSavePanel final : public TrevalinSavePanel
+class ScriptedSaveDialog final : public TrevalinSaveDialog
 {
 public:
     std::optional<QString> answer;
@@ -97,10 +97,10 @@ public:
 };
 
 std::unique_ptr<TrevalinStore> startWithDefaults(const StoreFixture &fixture,
-    std::shared_ptr<TrevalinUserDefaults> defaults)
+    std::shared_ptr<TrevalinDeviceSettings> defaults)
 {
     TrevalinStoreEnvironment environment = fixture.environment();
-    environment.userDefaults = std::move(defaults);
+    environment.deviceSettings = std::move(defaults);
     return std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, environment);
 }
 
@@ -122,7 +122,7 @@ private Q_SLOTS:
     void dataPathsResolveBesideTheConfiguration_data();
     void dataPathsResolveBesideTheConfiguration();
     void relativeDataPathIgnoresTheWorkingFolder();
-    void unusableBookmarkIsIgnored();
+    void unusableChosenFileIsIgnored();
     void dataFileCategoriesSurviveWithoutConfiguration();
     void needsOnboardingEndsWithTheFirstProject();
 
@@ -157,7 +157,7 @@ private Q_SLOTS:
 
     void exportAndChooseLocation();
     void unwritableLocationIsNotChosen();
-    void refusedBookmarkKeepsTheOldLocation();
+    void refusedChoiceKeepsTheOldLocation();
     void reloadConfiguration();
 };
 
@@ -282,7 +282,7 @@ void StoreTest::tildePathResolvesInHome()
     StoreFixture fixture;
     fixture.write(fixture.configPath(), StoreFixture::render(defaultConfiguration(QStringLiteral("~/x.md"))));
     auto store = fixture.start();
-    QCOMPARE(store->dataURL(), fixture.home() + QStringLiteral("/x.md"));
+    QCOMPARE(store->dataFilePath(), fixture.home() + QStringLiteral("/x.md"));
     QVERIFY(QFile::exists(fixture.home() + QStringLiteral("/x.md")));
 }
 
@@ -326,7 +326,7 @@ void StoreTest::dataPathsResolveBesideTheConfiguration()
     QVERIFY(QDir().mkpath(fixture.root.path() + QStringLiteral("/elsewhere")));
     for (const QString &folder : { fixture.root.path() + QStringLiteral("/elsewhere"), QStringLiteral("/") }) {
         QVERIFY(QDir::setCurrent(folder));
-        const QString resolved = store->resolveDataFileURL(configured, store->defaultDataFileURL());
+        const QString resolved = store->resolveDataFilePath(configured, store->defaultDataFilePath());
         QVERIFY(QDir::setCurrent(started));
         QCOMPARE(resolved, expected);
     }
@@ -349,7 +349,7 @@ void StoreTest::relativeDataPathIgnoresTheWorkingFolder()
     auto store = fixture.start();
     QVERIFY(QDir::setCurrent(started));
 
-    QCOMPARE(store->dataURL(), dataPath);
+    QCOMPARE(store->dataFilePath(), dataPath);
     QCOMPARE(store->document().projects, document.projects);
     QVERIFY(!store->errorMessage());
     // The configured text stays relative, and nothing appeared where the application started.
@@ -357,21 +357,21 @@ void StoreTest::relativeDataPathIgnoresTheWorkingFolder()
     QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
-void StoreTest::unusableBookmarkIsIgnored()
+void StoreTest::unusableChosenFileIsIgnored()
 {
     StoreFixture fixture;
     fixture.defaults->setValue(QStringLiteral("TrevalinDataFileSecurityBookmark"),
-        createDataFileBookmark(fixture.root.path() + QStringLiteral("/gone/Chosen.md")));
+        encodeChosenDataFile(fixture.root.path() + QStringLiteral("/gone/Chosen.md")));
     auto store = fixture.start();
-    QCOMPARE(store->dataURL(), fixture.dataPath());
+    QCOMPARE(store->dataFilePath(), fixture.dataPath());
     QVERIFY(fixture.defaults->value(QStringLiteral("TrevalinDataFileSecurityBookmark")).isValid());
 
-    // A bookmark whose folder exists wins over the configured path.
+    // A chosen file whose folder exists wins over the configured path.
     QDir().mkpath(fixture.root.path() + QStringLiteral("/chosen"));
     const QString chosen = fixture.root.path() + QStringLiteral("/chosen/Chosen.md");
-    fixture.defaults->setValue(QStringLiteral("TrevalinDataFileSecurityBookmark"), createDataFileBookmark(chosen));
+    fixture.defaults->setValue(QStringLiteral("TrevalinDataFileSecurityBookmark"), encodeChosenDataFile(chosen));
     store = fixture.start();
-    QCOMPARE(store->dataURL(), chosen);
+    QCOMPARE(store->dataFilePath(), chosen);
     QCOMPARE(store->config().storage.dataFilePath, chosen);
 }
 
@@ -878,14 +878,14 @@ void StoreTest::demoWritesNothing()
     QCOMPARE(store->document().projects.size(), 22);
 
     // Nor does it remember a data location it never wrote.
-    const QString dataURL = store->dataURL();
-    ScriptedSavePanel panel;
-    panel.answer = fixture.root.path() + QStringLiteral("/Chosen.md");
-    store->setSavePanel(&panel);
+    const QString dataFilePath = store->dataFilePath();
+    ScriptedSaveDialog dialog;
+    dialog.answer = fixture.root.path() + QStringLiteral("/Chosen.md");
+    store->setSaveDialog(&dialog);
     store->chooseDataLocation();
-    QCOMPARE(store->dataURL(), dataURL);
+    QCOMPARE(store->dataFilePath(), dataFilePath);
     QVERIFY(!fixture.defaults->value(QStringLiteral("TrevalinDataFileSecurityBookmark")).isValid());
-    QVERIFY(!QFile::exists(*panel.answer));
+    QVERIFY(!QFile::exists(*dialog.answer));
     QVERIFY(!QDir(fixture.appFolder()).exists());
 }
 
@@ -893,27 +893,27 @@ void StoreTest::exportAndChooseLocation()
 {
     StoreFixture fixture;
     auto store = fixture.start();
-    ScriptedSavePanel panel;
-    store->setSavePanel(&panel);
+    ScriptedSaveDialog dialog;
+    store->setSaveDialog(&dialog);
     QVERIFY(store->addProject(QStringLiteral("Exported")));
     store->exportMarkdown(); // cancelled: nothing, no message
     QVERIFY(!store->errorMessage());
-    QCOMPARE(panel.titles.last(), QStringLiteral("Export Markdown|Trevalin.md"));
+    QCOMPARE(dialog.titles.last(), QStringLiteral("Export Markdown|Trevalin.md"));
 
     const QString target = fixture.root.path() + QStringLiteral("/export.md");
     fixture.write(target, "old");
-    panel.answer = target;
+    dialog.answer = target;
     store->exportMarkdown();
     QCOMPARE(StoreFixture::read(target), StoreFixture::read(fixture.dataPath()));
     QVERIFY(!QFile::exists(target + QStringLiteral(".backup")));
 
     const QString moved = fixture.root.path() + QStringLiteral("/elsewhere/Moved.md");
     QDir().mkpath(QFileInfo(moved).absolutePath());
-    panel.answer = moved;
+    dialog.answer = moved;
     const QByteArray oldFile = StoreFixture::read(fixture.dataPath());
     store->chooseDataLocation();
-    QCOMPARE(panel.titles.last(), QStringLiteral("Choose Trevalin Data Location|Trevalin.md"));
-    QCOMPARE(store->dataURL(), moved);
+    QCOMPARE(dialog.titles.last(), QStringLiteral("Choose Trevalin Data Location|Trevalin.md"));
+    QCOMPARE(store->dataFilePath(), moved);
     QCOMPARE(StoreFixture::read(fixture.dataPath()), oldFile);
     QCOMPARE(fixture.configOnDisk().storage.dataFilePath, moved);
     QVERIFY(parseDataMarkdown(StoreFixture::read(moved)));
@@ -921,7 +921,7 @@ void StoreTest::exportAndChooseLocation()
     // Reloading keeps the chosen location: the configuration names it now.
     store->reloadConfiguration();
     QVERIFY(!store->errorMessage());
-    QCOMPARE(store->dataURL(), moved);
+    QCOMPARE(store->dataFilePath(), moved);
 }
 
 // A place that cannot take the data file, for the superuser too: its folder is a file.
@@ -929,8 +929,8 @@ void StoreTest::unwritableLocationIsNotChosen()
 {
     StoreFixture fixture;
     auto store = fixture.start();
-    ScriptedSavePanel panel;
-    store->setSavePanel(&panel);
+    ScriptedSaveDialog dialog;
+    store->setSaveDialog(&dialog);
     QVERIFY(store->addProject(QStringLiteral("Stays")));
     const TrevalinDocument document = store->document();
     const TrevalinConfig config = store->config();
@@ -939,12 +939,12 @@ void StoreTest::unwritableLocationIsNotChosen()
     const QString blocked = fixture.root.path() + QStringLiteral("/blocked");
     fixture.write(blocked, "a file, not a folder");
 
-    panel.answer = blocked + QStringLiteral("/Moved.md");
+    dialog.answer = blocked + QStringLiteral("/Moved.md");
     QSignalSpy configChanges(store.get(), &TrevalinStore::configChanged);
     store->chooseDataLocation();
     QCOMPARE(store->errorTitle(), QStringLiteral("Save Failed"));
     QVERIFY(store->errorMessage());
-    QCOMPARE(store->dataURL(), fixture.dataPath());
+    QCOMPARE(store->dataFilePath(), fixture.dataPath());
     QCOMPARE(store->config(), config);
     QCOMPARE(configChanges.size(), 0);
     QVERIFY(!fixture.defaults->value(QStringLiteral("TrevalinDataFileSecurityBookmark")).isValid());
@@ -954,7 +954,7 @@ void StoreTest::unwritableLocationIsNotChosen()
 
     // The next start finds the projects where they were, and changes still go there.
     auto restarted = fixture.start();
-    QCOMPARE(restarted->dataURL(), fixture.dataPath());
+    QCOMPARE(restarted->dataFilePath(), fixture.dataPath());
     QCOMPARE(restarted->document(), document);
     store->dismissError();
     store->toggleDayMark(document.projects.at(0).id, fixture.clock->now());
@@ -962,34 +962,34 @@ void StoreTest::unwritableLocationIsNotChosen()
     QCOMPARE(fixture.documentOnDisk(), store->document());
 }
 
-void StoreTest::refusedBookmarkKeepsTheOldLocation()
+void StoreTest::refusedChoiceKeepsTheOldLocation()
 {
     StoreFixture fixture;
     auto defaults = std::make_shared<FailingDefaults>();
     const auto started = startWithDefaults(fixture, defaults);
     TrevalinStore &store = *started;
-    ScriptedSavePanel panel;
-    store.setSavePanel(&panel);
+    ScriptedSaveDialog dialog;
+    store.setSaveDialog(&dialog);
     QVERIFY(store.addProject(QStringLiteral("Stays")));
-    const QString bookmarkKey = QStringLiteral("TrevalinDataFileSecurityBookmark");
-    const QByteArray previous = createDataFileBookmark(fixture.dataPath());
-    defaults->setValue(bookmarkKey, previous);
+    const QString chosenDataFileKey = QStringLiteral("TrevalinDataFileSecurityBookmark");
+    const QByteArray previous = encodeChosenDataFile(fixture.dataPath());
+    defaults->setValue(chosenDataFileKey, previous);
     const QByteArray configBytes = StoreFixture::read(fixture.configPath());
 
     const QString moved = fixture.root.path() + QStringLiteral("/elsewhere/Moved.md");
-    panel.answer = moved;
+    dialog.answer = moved;
     defaults->failing = true;
     store.chooseDataLocation();
     QCOMPARE(store.errorTitle(), QStringLiteral("Save Failed"));
-    QCOMPARE(store.dataURL(), fixture.dataPath());
+    QCOMPARE(store.dataFilePath(), fixture.dataPath());
     QCOMPARE(store.config().storage.dataFilePath, fixture.dataPath());
     QCOMPARE(StoreFixture::read(fixture.configPath()), configBytes);
-    QCOMPARE(defaults->memory.value(bookmarkKey).toByteArray(), previous);
+    QCOMPARE(defaults->memory.value(chosenDataFileKey).toByteArray(), previous);
 
     // The refused value is not carried to disk by the next settings write.
     defaults->failing = false;
     defaults->setValue(QStringLiteral("TrevalinSyncFolder"), QString());
-    QCOMPARE(defaults->stored.value(bookmarkKey).toByteArray(), previous);
+    QCOMPARE(defaults->stored.value(chosenDataFileKey).toByteArray(), previous);
 }
 
 void StoreTest::reloadConfiguration()
@@ -1001,10 +1001,10 @@ void StoreTest::reloadConfiguration()
     // A data path naming an existing file elsewhere brings its projects.
     const QString other = fixture.root.path() + QStringLiteral("/other.md");
     fixture.write(other, StoreFixture::render(TrevalinDocument { {}, { project(QStringLiteral("Other")) } }, defaultConfiguration({})));
-    fixture.defaults->setValue(QStringLiteral("TrevalinDataFileSecurityBookmark"), createDataFileBookmark(fixture.dataPath()));
+    fixture.defaults->setValue(QStringLiteral("TrevalinDataFileSecurityBookmark"), encodeChosenDataFile(fixture.dataPath()));
     fixture.write(fixture.configPath(), StoreFixture::render(defaultConfiguration(other)));
     store->reloadConfiguration();
-    QCOMPARE(store->dataURL(), other);
+    QCOMPARE(store->dataFilePath(), other);
     QCOMPARE(store->document().projects.at(0).name, QStringLiteral("Other"));
     QVERIFY(!fixture.defaults->value(QStringLiteral("TrevalinDataFileSecurityBookmark")).isValid());
 

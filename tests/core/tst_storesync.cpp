@@ -1,5 +1,5 @@
 // The store's side of sync: two and three computers in one process, each with
-// its own application folder, user defaults and copy of the sync folder, and a
+// its own application folder, device settings and copy of the sync folder, and a
 // stand-in for the file-sync service that carries files between the copies the
 // way Syncthing does (a temporary file renamed over the old one).
 #include "core/storefixture.h"
@@ -21,7 +21,7 @@ namespace {
 
 const QString inProgress = u"in-progress"_s;
 
-// One computer: its own folders and user defaults, its own copy of the sync folder.
+// One computer: its own folders and device settings, its own copy of the sync folder.
 struct Computer : StoreFixture
 {
     QString syncFolder;
@@ -454,7 +454,7 @@ void StoreSyncTest::historiesThatNeverMet()
         b->keepLocalVersion();
         break;
     default:
-        b->useCloudCopy();
+        b->useSyncFolderCopy();
         break;
     }
     QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
@@ -699,7 +699,7 @@ void StoreSyncTest::readingMergesWithoutWriting()
     {
         TrevalinStore reader(std::nullopt, std::nullopt, true, environment);
         QCOMPARE(projectNames(reader), QStringList { u"Shared"_s });
-        reader.startCloudSync(TrevalinStore::SyncAccess::readOnly);
+        reader.startSync(TrevalinStore::SyncAccess::readOnly);
         QCOMPARE(projectNames(reader), (QStringList { u"Added on B"_s, u"Renamed on B"_s }));
         reader.requestSyncNow();
         QCOMPARE(projectNames(reader), (QStringList { u"Added on B"_s, u"Renamed on B"_s }));

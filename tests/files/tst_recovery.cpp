@@ -111,7 +111,7 @@ void RecoveryTest::goodFileLoads()
     QVERIFY(loaded);
     QCOMPARE(loaded.value().outcome, TrevalinRecoveryOutcome::loaded);
     QCOMPARE(loaded.value().value->projects.first().name, QStringLiteral("Garden"));
-    QVERIFY(loaded.value().archivedURL.isEmpty());
+    QVERIFY(loaded.value().archivedPath.isEmpty());
     QCOMPARE(folder.names(), QStringList { QStringLiteral("Trevalin.md") });
 }
 
@@ -130,7 +130,7 @@ void RecoveryTest::damagedFileWithGoodBackupIsRecovered()
     QCOMPARE(result.value().outcome, TrevalinRecoveryOutcome::recovered);
     QCOMPARE(result.value().value->projects.first().name, QStringLiteral("From backup"));
 
-    const QFileInfo archive(result.value().archivedURL);
+    const QFileInfo archive(result.value().archivedPath);
     QCOMPARE(archive.absolutePath(), QFileInfo(folder.path(QStringLiteral("Trevalin.md"))).absolutePath());
     const QRegularExpressionMatch match = dataArchiveName.match(archive.fileName());
     QVERIFY2(match.hasMatch(), qPrintable(archive.fileName()));
@@ -171,7 +171,7 @@ void RecoveryTest::damagedFileAndBackupIsQuarantined()
     QCOMPARE(result.value().outcome, TrevalinRecoveryOutcome::quarantined);
     QCOMPARE(result.value().value, std::nullopt);
     QVERIFY(!folder.exists(QStringLiteral("Trevalin.md")));
-    QCOMPARE(folder.read(QFileInfo(result.value().archivedURL).fileName()), file);
+    QCOMPARE(folder.read(QFileInfo(result.value().archivedPath).fileName()), file);
     QCOMPARE(folder.archives().size(), 1);
     // A damaged backup stays exactly where and as it was.
     QCOMPARE(folder.exists(QStringLiteral("Trevalin.md.backup")), !backup.isEmpty());
@@ -190,8 +190,8 @@ void RecoveryTest::configurationLoaderUsesItsOwnParser()
     QVERIFY(result);
     QCOMPARE(result.value().outcome, TrevalinRecoveryOutcome::recovered);
     QCOMPARE(result.value().value->storage.dataFilePath, QStringLiteral("/somewhere/Trevalin.md"));
-    QVERIFY(QFileInfo(result.value().archivedURL).fileName().startsWith(u"TrevalinConfig.corrupt-"));
-    QVERIFY(result.value().archivedURL.endsWith(u".md"));
+    QVERIFY(QFileInfo(result.value().archivedPath).fileName().startsWith(u"TrevalinConfig.corrupt-"));
+    QVERIFY(result.value().archivedPath.endsWith(u".md"));
     QCOMPARE(folder.read(QStringLiteral("TrevalinConfig.md")), config);
 
     const auto again = loadConfigurationWithRecovery(folder.path(QStringLiteral("TrevalinConfig.md")), fileSystem);

@@ -245,8 +245,8 @@ void SaveSafetyTest::aFileAboveTheLimitIsDamageAndNeverRead()
     QVERIFY(!fileSystem.calls().contains(QStringLiteral("readFile ") + path()));
     QCOMPARE(readAll(path()), backup);
     QCOMPARE(archives().size(), 1);
-    QCOMPARE(loaded.value().archivedURL, m_folder + u'/' + archives().first());
-    QCOMPARE(QFileInfo(loaded.value().archivedURL).size(), trevalinFileSizeLimit + 1);
+    QCOMPARE(loaded.value().archivedPath, m_folder + u'/' + archives().first());
+    QCOMPARE(QFileInfo(loaded.value().archivedPath).size(), trevalinFileSizeLimit + 1);
 
     // At the limit, a file is read as usual.
     QVERIFY(QFile::resize(path(), trevalinFileSizeLimit));

@@ -10,7 +10,7 @@
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 
 #include <QCoreApplication>
 
@@ -45,7 +45,7 @@ int main(int argc, char **argv)
 
     TrevalinStoreEnvironment environment;
     environment.fileSystem = std::make_shared<LocalFileSystem>();
-    environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+    environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
     auto appInfo = std::make_shared<StaticAppInfo>();
     // Port 9 on loopback refuses at once: the copy refresh never leaves the machine.
     appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));

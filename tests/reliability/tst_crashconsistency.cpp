@@ -11,7 +11,7 @@
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -87,7 +87,7 @@ TrevalinStoreEnvironment CrashConsistencyTest::shadowEnvironment(const QString &
 {
     TrevalinStoreEnvironment environment;
     environment.fileSystem = std::make_shared<LocalFileSystem>();
-    environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+    environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
     environment.appInfo = std::make_shared<StaticAppInfo>();
     environment.clock = std::make_shared<SettableClock>(CrashWorkload::today());
     environment.applicationFolder = folder;

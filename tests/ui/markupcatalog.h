@@ -25,7 +25,7 @@ inline QSet<QString> catalogKeys()
     QSet<QString> keys;
     for (auto text = builtInCopyCatalog().strings.cbegin(); text != builtInCopyCatalog().strings.cend(); ++text)
         keys.insert(text.key());
-    if (const std::optional<QByteArray> shipped = BundledAppInfo().resource(QStringLiteral("DefaultTrevalinCopy.json"))) {
+    if (const std::optional<QByteArray> shipped = ResourceAppInfo().resource(QStringLiteral("DefaultTrevalinCopy.json"))) {
         if (const std::optional<TrevalinCopyCatalog> catalog = decodeCopyCatalog(*shipped)) {
             for (auto text = catalog->strings.cbegin(); text != catalog->strings.cend(); ++text)
                 keys.insert(text.key());

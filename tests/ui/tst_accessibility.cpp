@@ -3,7 +3,7 @@
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 #include "ui/common/appearance.h"
 #include "ui/app/trevalinmainwindow.h"
 #include "ui/matrix/daycell.h"
@@ -81,7 +81,7 @@ struct WindowFixture
     {
         TrevalinStoreEnvironment environment;
         environment.fileSystem = std::make_shared<LocalFileSystem>();
-        environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+        environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
         environment.appInfo = appInfo;
         environment.clock = clock;
         environment.applicationFolder = root.path() + QStringLiteral("/app");

@@ -5,8 +5,8 @@
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinsavepanel.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalinsavedialog.h"
+#include "platform/trevalindevicesettings.h"
 #include "support/faultyfilesystem.h"
 #include "support/urlrecorder.h"
 #include "platform/trevalinversion.h"
@@ -58,8 +58,8 @@
 
 namespace {
 
-// A save panel that answers with a fixed path.
-class ScriptedSavePanel final : public TrevalinSavePanel
+// A file-save dialog that answers with a fixed path.
+class ScriptedSaveDialog final : public TrevalinSaveDialog
 {
 public:
     std::optional<QString> answer;
@@ -164,7 +164,7 @@ struct WindowFixture
         = std::make_shared<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30)));
     std::shared_ptr<StaticAppInfo> appInfo = std::make_shared<StaticAppInfo>();
     std::shared_ptr<FaultyFileSystem> fileSystem = std::make_shared<FaultyFileSystem>();
-    ScriptedSavePanel savePanel;
+    ScriptedSaveDialog saveDialog;
     std::unique_ptr<TrevalinStore> store;
     std::unique_ptr<TrevalinMainWindow> window;
     QUuid alpha = QUuid::createUuid();
@@ -184,7 +184,7 @@ struct WindowFixture
     {
         TrevalinStoreEnvironment environment;
         environment.fileSystem = fileSystem;
-        environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+        environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
         environment.appInfo = appInfo;
         environment.clock = clock;
         environment.applicationFolder = root.path() + QStringLiteral("/app");
@@ -219,7 +219,7 @@ struct WindowFixture
 
     void openWindow(bool show = true)
     {
-        store->setSavePanel(&savePanel);
+        store->setSaveDialog(&saveDialog);
         window = std::make_unique<TrevalinMainWindow>(store.get());
         window->move(40, 40);
         if (show) {
@@ -1512,11 +1512,11 @@ void TestMainWindow::menuCommands()
             QVERIFY(!item->text().contains(QStringLiteral("Save")));
     }
 
-    // Ctrl+Shift+E exports through the save panel.
+    // Ctrl+Shift+E exports through the file-save dialog.
     const QString target = fixture.root.path() + QStringLiteral("/export.md");
-    fixture.savePanel.answer = target;
+    fixture.saveDialog.answer = target;
     QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(fixture.savePanel.titles, QStringList { QStringLiteral("Export Markdown") });
+    QCOMPARE(fixture.saveDialog.titles, QStringList { QStringLiteral("Export Markdown") });
     QVERIFY(QFile::exists(target));
 
     // Full screen toggles the active window, and back.
@@ -1530,8 +1530,8 @@ void TestMainWindow::symbolTableIsComplete()
 {
     const QStringList required { QStringLiteral("gearshape"), QStringLiteral("checkmark"), QStringLiteral("note.text"),
         QStringLiteral("eraser"), QStringLiteral("plus"), QStringLiteral("minus"), QStringLiteral("square.grid.2x2"),
-        QStringLiteral("slider.horizontal.3"), QStringLiteral("externaldrive"), QStringLiteral("checkmark.icloud"),
-        QStringLiteral("icloud"), QStringLiteral("exclamationmark.icloud"), QStringLiteral("hand.raised"),
+        QStringLiteral("slider.horizontal.3"), QStringLiteral("externaldrive"), QStringLiteral("checkmark.syncfolder"),
+        QStringLiteral("syncfolder"), QStringLiteral("exclamationmark.syncfolder"), QStringLiteral("hand.raised"),
         QStringLiteral("questionmark.circle"), QStringLiteral("square.grid.3x3.fill"),
         QStringLiteral("checkmark.square.fill"), QStringLiteral("square.grid.2x2.fill"), QStringLiteral("folder"),
         QStringLiteral("chevron.right"), QStringLiteral("circle.fill"), QStringLiteral("xmark") };

@@ -4,7 +4,7 @@
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 #include "ui/app/onboardingsheet.h"
 #include "ui/markupcatalog.h"
 #include "ui/onboarding/onboardingmarkbutton.h"
@@ -50,7 +50,7 @@ struct OnboardingFixture
     {
         TrevalinStoreEnvironment environment;
         environment.fileSystem = std::make_shared<LocalFileSystem>();
-        environment.userDefaults = std::make_shared<InMemoryUserDefaults>();
+        environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
         environment.appInfo = appInfo;
         environment.clock = clock;
         environment.applicationFolder = appFolder();
@@ -453,8 +453,8 @@ private Q_SLOTS:
             QTest::mouseClick(markButton(view, 1, 2), Qt::LeftButton);
         }
         const QList<QList<bool>> worked = view.worked();
-        const QByteArray dataBefore = OnboardingFixture::read(store->dataURL());
-        const QByteArray configurationBefore = OnboardingFixture::read(store->configurationURL());
+        const QByteArray dataBefore = OnboardingFixture::read(store->dataFilePath());
+        const QByteArray configurationBefore = OnboardingFixture::read(store->configurationFilePath());
 
         auto *target = view.findChild<QWidget *>(focus);
         QVERIFY(target);
@@ -467,8 +467,8 @@ private Q_SLOTS:
         if (step < 2) {
             QTRY_COMPARE(view.step(), step + 1);
             QCOMPARE(view.worked(), worked);
-            QCOMPARE(OnboardingFixture::read(store->dataURL()), dataBefore);
-            QCOMPARE(OnboardingFixture::read(store->configurationURL()), configurationBefore);
+            QCOMPARE(OnboardingFixture::read(store->dataFilePath()), dataBefore);
+            QCOMPARE(OnboardingFixture::read(store->configurationFilePath()), configurationBefore);
             QVERIFY(store->document().projects.isEmpty());
             return;
         }
@@ -486,7 +486,7 @@ private Q_SLOTS:
         QVERIFY(store->document() == expected);
         const auto rendered = renderDataMarkdown(expected.categories, expected.projects, store->config().statuses);
         QVERIFY(rendered);
-        QCOMPARE(OnboardingFixture::read(store->dataURL()), rendered.value());
+        QCOMPARE(OnboardingFixture::read(store->dataFilePath()), rendered.value());
     }
 
     void escapeDoesNotDismissTheSheet()

@@ -7,7 +7,7 @@
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 #include "sync/syncrecord.h"
 #include "ui/markupcatalog.h"
 #include "support/urlrecorder.h"
@@ -51,7 +51,7 @@ struct SettingsFixture
 {
     QTemporaryDir root;
     std::shared_ptr<StaticAppInfo> appInfo = std::make_shared<StaticAppInfo>();
-    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    std::shared_ptr<InMemoryDeviceSettings> defaults = std::make_shared<InMemoryDeviceSettings>();
     std::shared_ptr<SettableClock> clock
         = std::make_shared<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30))); // a Monday
 
@@ -67,7 +67,7 @@ struct SettingsFixture
     {
         TrevalinStoreEnvironment environment;
         environment.fileSystem = std::make_shared<LocalFileSystem>();
-        environment.userDefaults = defaults;
+        environment.deviceSettings = defaults;
         environment.appInfo = appInfo;
         environment.clock = clock;
         environment.applicationFolder = appFolder();
@@ -709,8 +709,8 @@ private Q_SLOTS:
         // Sync Now with sync off does nothing and reports nothing.
         QTest::mouseClick(child<QPushButton>(view, QStringLiteral("syncNowButton")), Qt::LeftButton);
         QVERIFY(!store->errorMessage());
-        // Without a pending conflict, Use Cloud Copy does nothing either.
-        store->useCloudCopy();
+        // Without a pending conflict, Use Sync Folder Copy does nothing either.
+        store->useSyncFolderCopy();
         QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::localOnly);
 
         // This computer and the sync folder hold histories that never met: the store asks.
@@ -733,20 +733,20 @@ private Q_SLOTS:
         QCOMPARE(title->text(), QStringLiteral("Sync needs a decision"));
         QCOMPARE(detail->text(), store->text(QStringLiteral("sync.detail.join")));
         QVERIFY(!detail->isHidden());
-        QCOMPARE(storage->syncStatusSymbol(), QStringLiteral("exclamationmark.icloud"));
-        QCOMPARE(child<QPushButton>(view, QStringLiteral("useCloudCopyButton"))->text(), QStringLiteral("Use iCloud Copy"));
+        QCOMPARE(storage->syncStatusSymbol(), QStringLiteral("exclamationmark.syncfolder"));
+        QCOMPARE(child<QPushButton>(view, QStringLiteral("useSyncFolderCopyButton"))->text(), QStringLiteral("Use iCloud Copy"));
         QCOMPARE(child<QPushButton>(view, QStringLiteral("keepLocalButton"))->text(), QStringLiteral("Keep This Device"));
         QCOMPARE(child<QPushButton>(view, QStringLiteral("mergeBothButton"))->text(), QStringLiteral("Merge Both"));
         QVERIFY(child<QPushButton>(view, QStringLiteral("mergeBothButton"))->isDefault());
 
         // Taking the other copy ends the conflict and the buttons go.
-        QTest::mouseClick(child<QPushButton>(view, QStringLiteral("useCloudCopyButton")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(view, QStringLiteral("useSyncFolderCopyButton")), Qt::LeftButton);
         QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::synced);
         QCOMPARE(store->document().projects.size(), 1);
         QCOMPARE(store->document().projects.first().name, QStringLiteral("Remote"));
         QVERIFY(!conflictButtons->isVisible());
         QCOMPARE(title->text(), QStringLiteral("Up to date"));
-        QCOMPARE(storage->syncStatusSymbol(), QStringLiteral("checkmark.icloud"));
+        QCOMPARE(storage->syncStatusSymbol(), QStringLiteral("checkmark.syncfolder"));
     }
 
     void showInFileManagerRevealsTheConfigurationFile()
@@ -766,13 +766,13 @@ private Q_SLOTS:
         QCOMPARE(button->text(), store->text(QStringLiteral("settings.storage.showFinder")));
         QVERIFY(!button->text().contains(QStringLiteral("Finder")));
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(reveal->paths, QStringList { store->configurationURL() });
-        QVERIFY(store->configurationURL() != store->dataURL());
+        QCOMPARE(reveal->paths, QStringList { store->configurationFilePath() });
+        QVERIFY(store->configurationFilePath() != store->dataFilePath());
         QCOMPARE(QFileInfo(reveal->paths.first()).fileName(), QStringLiteral("TrevalinConfig.md"));
 
         QCOMPARE(child<PathLabel>(view, QStringLiteral("configurationPath"))->path(),
-            QDir::toNativeSeparators(store->configurationURL()));
-        QCOMPARE(child<PathLabel>(view, QStringLiteral("dataPath"))->path(), QDir::toNativeSeparators(store->dataURL()));
+            QDir::toNativeSeparators(store->configurationFilePath()));
+        QCOMPARE(child<PathLabel>(view, QStringLiteral("dataPath"))->path(), QDir::toNativeSeparators(store->dataFilePath()));
     }
 
     void syncFolderButtons()

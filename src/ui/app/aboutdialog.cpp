@@ -77,7 +77,7 @@ AboutDialog::AboutDialog(TrevalinStore *store, QWidget *parent)
 
 QString AboutDialog::dataFolder() const
 {
-    return QFileInfo(m_store->dataURL()).absolutePath();
+    return QFileInfo(m_store->dataFilePath()).absolutePath();
 }
 
 void AboutDialog::refreshTexts()

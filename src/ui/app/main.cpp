@@ -5,7 +5,7 @@
 #include "platform/singleinstance.h"
 #include "platform/trevalinversion.h"
 #include "ui/common/appearance.h"
-#include "ui/app/filedialogsavepanel.h"
+#include "ui/app/widgetsavedialog.h"
 #include "ui/app/trevalinmainwindow.h"
 
 #include "copy/shippedcopycatalog.h"
@@ -140,8 +140,8 @@ int runWindow(int argc, char *argv[], bool demo)
 
     // One store for the whole run; it outlives every window.
     TrevalinStore store(std::nullopt, std::nullopt, true, std::move(environment));
-    FileDialogSavePanel savePanel;
-    store.setSavePanel(&savePanel);
+    WidgetSaveDialog saveDialog;
+    store.setSaveDialog(&saveDialog);
 
     // Commands from the command line go through this store, so the window
     // shows them at once and they are saved like a click.
@@ -153,7 +153,7 @@ int runWindow(int argc, char *argv[], bool demo)
     });
 
     TrevalinMainWindow window(&store);
-    savePanel.setParentWidget(&window);
+    saveDialog.setParentWidget(&window);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
         window.showNormal();
         window.raise();

@@ -12,7 +12,7 @@ SyncProblemIndicator::SyncProblemIndicator(TrevalinStore *store, QWidget *parent
 {
     setObjectName(QStringLiteral("syncProblemIndicator"));
     setAutoRaise(true);
-    setIcon(symbolIcon(QStringLiteral("exclamationmark.icloud")));
+    setIcon(symbolIcon(QStringLiteral("exclamationmark.syncfolder")));
     connect(this, &QToolButton::clicked, this, &SyncProblemIndicator::storageSettingsRequested);
     connect(store, &TrevalinStore::syncStateChanged, this, &SyncProblemIndicator::refresh);
     connect(store, &TrevalinStore::copyChanged, this, &SyncProblemIndicator::refresh);

@@ -7,8 +7,8 @@
 
 namespace {
 
-// Every SF Symbol name the application draws; the bundled drawing is
-// resources/icons/<symbol>.svg.
+// Every icon name the application draws; the bundled drawing is
+// resources/icons/<name>.svg.
 constexpr const char *symbolTable[] = {
     "gearshape",
     "checkmark",
@@ -22,9 +22,9 @@ constexpr const char *symbolTable[] = {
     "checkmark.square.fill",
     "slider.horizontal.3",
     "externaldrive",
-    "checkmark.icloud",
-    "icloud",
-    "exclamationmark.icloud",
+    "checkmark.syncfolder",
+    "syncfolder",
+    "exclamationmark.syncfolder",
     "hand.raised",
     "questionmark.circle",
     "folder",
@@ -66,20 +66,20 @@ QIcon bundledIcon(const QString &name, const QColor &color)
 
 } // namespace
 
-QIcon symbolIcon(const QString &sfSymbolName)
+QIcon symbolIcon(const QString &iconName)
 {
-    if (!isKnownSymbol(sfSymbolName))
+    if (!isKnownSymbol(iconName))
         return {};
     // Never the desktop theme's icon: themes cover only some of these names,
     // and their full-colour icons would sit beside our one-colour ones.
-    return bundledIcon(sfSymbolName, QColor());
+    return bundledIcon(iconName, QColor());
 }
 
-QIcon symbolIcon(const QString &sfSymbolName, const QColor &color)
+QIcon symbolIcon(const QString &iconName, const QColor &color)
 {
-    if (!isKnownSymbol(sfSymbolName))
+    if (!isKnownSymbol(iconName))
         return {};
-    return bundledIcon(sfSymbolName, color);
+    return bundledIcon(iconName, color);
 }
 
 QStringList knownSymbolNames()
@@ -90,9 +90,9 @@ QStringList knownSymbolNames()
     return names;
 }
 
-QString symbolResourcePath(const QString &sfSymbolName)
+QString symbolResourcePath(const QString &iconName)
 {
-    if (!isKnownSymbol(sfSymbolName))
+    if (!isKnownSymbol(iconName))
         return {};
-    return QStringLiteral(":/resources/icons/") + sfSymbolName + QStringLiteral(".svg");
+    return QStringLiteral(":/resources/icons/") + iconName + QStringLiteral(".svg");
 }

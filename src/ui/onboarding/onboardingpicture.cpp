@@ -58,7 +58,7 @@ QString OnboardingPicture::shownSymbol() const
 
 void OnboardingPicture::setGraphic(const TrevalinOnboardingGraphic &graphic, qint64 catalogVersion)
 {
-    if (graphic.kind == TrevalinOnboardingGraphicKind::sfSymbol) {
+    if (graphic.kind == TrevalinOnboardingGraphicKind::namedIcon) {
         cancelLoad();
         m_requestedURL.clear();
         m_image = QImage();

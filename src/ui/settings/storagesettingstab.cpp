@@ -196,9 +196,9 @@ QWidget *StorageSettingsTab::buildSyncRow(QWidget *parent)
 
     m_conflictButtons = new QWidget(row);
     m_conflictButtons->setObjectName(QStringLiteral("conflictButtons"));
-    m_useCloud = new QPushButton(m_conflictButtons);
-    m_useCloud->setObjectName(QStringLiteral("useCloudCopyButton"));
-    connect(m_useCloud, &QPushButton::clicked, this, [this] { m_store->useCloudCopy(); });
+    m_useSyncFolderCopy = new QPushButton(m_conflictButtons);
+    m_useSyncFolderCopy->setObjectName(QStringLiteral("useSyncFolderCopyButton"));
+    connect(m_useSyncFolderCopy, &QPushButton::clicked, this, [this] { m_store->useSyncFolderCopy(); });
     m_keepLocal = new QPushButton(m_conflictButtons);
     m_keepLocal->setObjectName(QStringLiteral("keepLocalButton"));
     connect(m_keepLocal, &QPushButton::clicked, this, [this] { m_store->keepLocalVersion(); });
@@ -210,7 +210,7 @@ QWidget *StorageSettingsTab::buildSyncRow(QWidget *parent)
     auto *conflictLayout = new QHBoxLayout(m_conflictButtons);
     conflictLayout->setContentsMargins(0, 0, 0, 0);
     conflictLayout->setSpacing(6);
-    conflictLayout->addWidget(m_useCloud);
+    conflictLayout->addWidget(m_useSyncFolderCopy);
     conflictLayout->addWidget(m_keepLocal);
     conflictLayout->addWidget(m_mergeBoth);
 
@@ -244,17 +244,17 @@ QString StorageSettingsTab::syncStatusSymbol() const
 {
     switch (m_store->syncState().kind()) {
     case TrevalinSyncState::Case::synced:
-        return QStringLiteral("checkmark.icloud");
+        return QStringLiteral("checkmark.syncfolder");
     case TrevalinSyncState::Case::localOnly:
         return QStringLiteral("externaldrive");
     case TrevalinSyncState::Case::connecting:
-        return QStringLiteral("icloud");
+        return QStringLiteral("syncfolder");
     case TrevalinSyncState::Case::unavailable:
     case TrevalinSyncState::Case::failed:
     case TrevalinSyncState::Case::conflict:
         break;
     }
-    return QStringLiteral("exclamationmark.icloud");
+    return QStringLiteral("exclamationmark.syncfolder");
 }
 
 void StorageSettingsTab::refresh()
@@ -275,8 +275,8 @@ void StorageSettingsTab::refresh()
 
     m_conflictButtons->setVisible(state.kind() == TrevalinSyncState::Case::conflict);
 
-    m_dataPath->setPath(QDir::toNativeSeparators(m_store->dataURL()));
-    m_configurationPath->setPath(QDir::toNativeSeparators(m_store->configurationURL()));
+    m_dataPath->setPath(QDir::toNativeSeparators(m_store->dataFilePath()));
+    m_configurationPath->setPath(QDir::toNativeSeparators(m_store->configurationFilePath()));
 }
 
 void StorageSettingsTab::refreshTexts()
@@ -290,7 +290,7 @@ void StorageSettingsTab::refreshTexts()
     m_chooseSyncFolder->setToolTip(plainToolTip(text("settings.storage.syncFolderExplanation")));
     m_stopSync->setText(buttonText("settings.storage.stopSync"));
     m_syncNow->setText(buttonText("settings.storage.syncNow"));
-    m_useCloud->setText(buttonText("sync.conflict.useCloud"));
+    m_useSyncFolderCopy->setText(buttonText("sync.conflict.useCloud"));
     m_keepLocal->setText(buttonText("sync.conflict.keepLocal"));
     m_mergeBoth->setText(buttonText("sync.conflict.mergeBoth"));
     m_dataTitle->setText(text("settings.storage.projectData"));
@@ -319,7 +319,7 @@ void StorageSettingsTab::chooseSyncFolder()
 
 void StorageSettingsTab::revealConfiguration()
 {
-    m_reveal->revealFile(m_store->configurationURL());
+    m_reveal->revealFile(m_store->configurationFilePath());
 }
 
 void StorageSettingsTab::changeEvent(QEvent *event)

@@ -30,7 +30,7 @@ public:
     void setFileReveal(std::shared_ptr<TrevalinFileReveal> reveal);
     void setFolderChooser(FolderChooser chooser);
 
-    // The SF Symbol shown for the store's current sync state.
+    // The icon name shown for the store's current sync state.
     QString syncStatusSymbol() const;
 
 protected:
@@ -58,7 +58,7 @@ private:
     QPushButton *m_stopSync = nullptr;
     QPushButton *m_syncNow = nullptr;
     QWidget *m_conflictButtons = nullptr;
-    QPushButton *m_useCloud = nullptr;
+    QPushButton *m_useSyncFolderCopy = nullptr;
     QPushButton *m_keepLocal = nullptr;
     QPushButton *m_mergeBoth = nullptr;
     QLabel *m_dataTitle = nullptr;

@@ -8,12 +8,12 @@
 
 #include <optional>
 
-// Device-local values: "TrevalinLastSyncedRevision", "TrevalinHasUnsyncedChanges",
-// "TrevalinDataFileSecurityBookmark", "TrevalinSyncFolder".
-class TrevalinUserDefaults
+// Values that belong to this computer, not to the data files: sync
+// bookkeeping, the chosen data file, the sync folder (keys in storednames.h).
+class TrevalinDeviceSettings
 {
 public:
-    virtual ~TrevalinUserDefaults() = default;
+    virtual ~TrevalinDeviceSettings() = default;
     virtual QVariant value(const QString &key) const = 0;
     virtual void setValue(const QString &key, const QVariant &value) = 0;
     virtual void remove(const QString &key) = 0;
@@ -25,7 +25,7 @@ public:
 // Per-user settings file (~/.config/Trevalin/Trevalin.conf). Writes the
 // file refused are held here, read back from here and written again with
 // the next change.
-class SettingsUserDefaults final : public TrevalinUserDefaults
+class SettingsFileDeviceSettings final : public TrevalinDeviceSettings
 {
 public:
     QVariant value(const QString &key) const override;
@@ -41,7 +41,7 @@ private:
 };
 
 // Kept in memory only: tests and previews.
-class InMemoryUserDefaults final : public TrevalinUserDefaults
+class InMemoryDeviceSettings final : public TrevalinDeviceSettings
 {
 public:
     QVariant value(const QString &key) const override { return m_values.value(key); }

@@ -1,4 +1,4 @@
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 
 #include <QSettings>
 
@@ -16,26 +16,26 @@ std::optional<TrevalinError> writeFailure(QSettings &settings)
 
 } // namespace
 
-QVariant SettingsUserDefaults::value(const QString &key) const
+QVariant SettingsFileDeviceSettings::value(const QString &key) const
 {
     if (const auto held = m_held.constFind(key); held != m_held.cend())
         return *held;
     return QSettings().value(key);
 }
 
-void SettingsUserDefaults::setValue(const QString &key, const QVariant &value)
+void SettingsFileDeviceSettings::setValue(const QString &key, const QVariant &value)
 {
     m_held.insert(key, value);
     writeHeld();
 }
 
-void SettingsUserDefaults::remove(const QString &key)
+void SettingsFileDeviceSettings::remove(const QString &key)
 {
     m_held.insert(key, QVariant());
     writeHeld();
 }
 
-void SettingsUserDefaults::writeHeld()
+void SettingsFileDeviceSettings::writeHeld()
 {
     QSettings settings;
     for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
@@ -49,7 +49,7 @@ void SettingsUserDefaults::writeHeld()
         m_held.clear();
 }
 
-TrevalinResult<void> SettingsUserDefaults::lastWriteResult() const
+TrevalinResult<void> SettingsFileDeviceSettings::lastWriteResult() const
 {
     if (m_lastWriteError)
         return *m_lastWriteError;

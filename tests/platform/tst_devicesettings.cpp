@@ -2,7 +2,7 @@
 // report the failure instead of vanishing, and the value holds for the run.
 // The superuser writes through permissions, so there the folder is made
 // read-only by a read-only bind mount in a private mount namespace.
-#include "platform/trevalinuserdefaults.h"
+#include "platform/trevalindevicesettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +76,7 @@ QByteArray read(const QString &path)
 
 } // namespace
 
-class UserDefaultsTest final : public QObject
+class DeviceSettingsTest final : public QObject
 {
     Q_OBJECT
 
@@ -93,7 +93,7 @@ private:
     QString file() const { return folder() + QStringLiteral("/Trevalin.conf"); }
 };
 
-void UserDefaultsTest::initTestCase()
+void DeviceSettingsTest::initTestCase()
 {
     QVERIFY(m_config.isValid());
     QCoreApplication::setOrganizationName(QStringLiteral("Trevalin"));
@@ -101,15 +101,15 @@ void UserDefaultsTest::initTestCase()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
 }
 
-void UserDefaultsTest::init()
+void DeviceSettingsTest::init()
 {
     QDir(folder()).removeRecursively();
     QVERIFY(QDir().mkpath(folder()));
 }
 
-void UserDefaultsTest::writesReachTheFile()
+void DeviceSettingsTest::writesReachTheFile()
 {
-    SettingsUserDefaults defaults;
+    SettingsFileDeviceSettings defaults;
     defaults.setValue(QStringLiteral("TrevalinHasUnsyncedChanges"), true);
     QVERIFY(defaults.lastWriteResult().ok());
     QCOMPARE(QSettings().fileName(), file());
@@ -119,7 +119,7 @@ void UserDefaultsTest::writesReachTheFile()
     QVERIFY(!read(file()).contains("TrevalinHasUnsyncedChanges"));
 }
 
-void UserDefaultsTest::readOnlyFolderFailsEveryWrite_data()
+void DeviceSettingsTest::readOnlyFolderFailsEveryWrite_data()
 {
     QTest::addColumn<bool>("fileExists");
     QTest::addColumn<bool>("removing");
@@ -128,13 +128,13 @@ void UserDefaultsTest::readOnlyFolderFailsEveryWrite_data()
     QTest::newRow("removed value, file present") << true << true;
 }
 
-void UserDefaultsTest::readOnlyFolderFailsEveryWrite()
+void DeviceSettingsTest::readOnlyFolderFailsEveryWrite()
 {
     QFETCH(bool, fileExists);
     QFETCH(bool, removing);
     const QString key = QStringLiteral("TrevalinHasUnsyncedChanges");
     const QString other = QStringLiteral("TrevalinLastSyncedRevision");
-    SettingsUserDefaults defaults;
+    SettingsFileDeviceSettings defaults;
     if (fileExists) {
         defaults.setValue(key, false);
         defaults.setValue(other, QStringLiteral("r1"));
@@ -174,8 +174,8 @@ int main(int argc, char **argv)
         && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
         privateMountNamespace = true;
     QCoreApplication application(argc, argv);
-    UserDefaultsTest test;
+    DeviceSettingsTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_userdefaults.moc"
+#include "tst_devicesettings.moc"

@@ -1,15 +1,15 @@
-#include "ui/app/filedialogsavepanel.h"
+#include "ui/app/widgetsavedialog.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
 
-FileDialogSavePanel::FileDialogSavePanel(QWidget *parent)
+WidgetSaveDialog::WidgetSaveDialog(QWidget *parent)
     : m_parent(parent)
 {
 }
 
-std::optional<QString> FileDialogSavePanel::chooseSaveLocation(const QString &title, const QString &proposedName)
+std::optional<QString> WidgetSaveDialog::chooseSaveLocation(const QString &title, const QString &proposedName)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "platform/trevalinsavepanel.h"
+#include "platform/trevalinsavedialog.h"
 
 #include <QPointer>
 #include <QWidget>
 
-// The save panel of the desktop: a file dialog over the given window.
-class FileDialogSavePanel final : public TrevalinSavePanel
+// The desktop's file-save dialog over the given window.
+class WidgetSaveDialog final : public TrevalinSaveDialog
 {
 public:
-    explicit FileDialogSavePanel(QWidget *parent = nullptr);
+    explicit WidgetSaveDialog(QWidget *parent = nullptr);
     void setParentWidget(QWidget *parent) { m_parent = parent; }
 
     std::optional<QString> chooseSaveLocation(const QString &title, const QString &proposedName) override;
