@@ -390,7 +390,11 @@ void TestMainWindow::windowSizesItselfToTheMatrix()
     // 215 + 46 x 15 wide; header, three rows, add row and footer high;
     // no wider than the screen allows.
     QCOMPARE(fixture.view()->sizeRequest().desired, QSize(905, 62 + 46 * 4 + 46));
-    QCOMPARE(fixture.view()->size(), QSize(qMin(905, screen.width() - 40), 292));
+    // A screen too narrow for every day adds room for the horizontal bar,
+    // so the rows and the add row stay in view without a vertical bar.
+    const int horizontalBar = screen.width() - 40 < 905 ? 16 : 0;
+    QCOMPARE(fixture.view()->size(), QSize(qMin(905, screen.width() - 40), 292 + horizontalBar));
+    QVERIFY(!fixture.view()->currentLayout().verticalScroll);
     QCOMPARE(fixture.view()->appliedSignature(), QStringLiteral("3:15:46"));
     QCOMPARE(fixture.view()->minimumSize(), QSize(353, 200));
     QCOMPARE(fixture.view()->horizontalBar()->isVisible(), screen.width() - 40 < 905);
@@ -444,7 +448,11 @@ void TestMainWindow::windowOpensSizedToTheScreen()
     // Every day where the screen has room, else all the width it allows.
     const int gutter = desired.height() > available.height() - 80 ? 16 : 0;
     QCOMPARE(content.width(), qMin(desired.width() + gutter, available.width() - 40));
-    QCOMPARE(content.height(), qMin(desired.height(), available.height() - 80));
+    // With room below for the horizontal scroll bar when not every day fits.
+    const int bar = content.width() < desired.width() + gutter ? 16 : 0;
+    QCOMPARE(content.height(), qMin(desired.height() + bar, available.height() - 80));
+    // So the rows scroll only when the screen is too low for them.
+    QCOMPARE(fixture.view()->currentLayout().verticalScroll, gutter > 0);
 
     // Nothing changes once it is on screen and the deferred sizing has run.
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -676,7 +684,8 @@ void TestMainWindow::footerGrowsWithLongNote()
     QVERIFY2(footer > 60, qPrintable(QString::number(footer)));
     QCOMPARE(fixture.view()->noteFooter()->height(), footer);
     QCOMPARE(applied.count(), 1);
-    QCOMPARE(fixture.view()->height(), 62 + 46 * 4 + footer);
+    const int horizontalBar = fixture.view()->currentLayout().horizontalScroll ? 16 : 0;
+    QCOMPARE(fixture.view()->height(), 62 + 46 * 4 + footer + horizontalBar);
     // The footer fits the wrapped text: the editor has nothing to scroll.
     QCOMPARE(fixture.view()->noteFooter()->editor()->verticalScrollBar()->maximum(), 0);
 
