@@ -310,7 +310,7 @@ shoot_main_windows() { # appearance scale
     DISPLAY=":$display" xdotool windowfocus "$settings"
     sleep 0.5
     # Choose the first category, so the tab shows its editor too.
-    click_at "$settings" 68 160
+    click_at "$settings" 68 190
     sleep 0.5
     for tab in organization advanced storage; do
         shot "$settings" "settings-$tab"

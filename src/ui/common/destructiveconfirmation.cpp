@@ -29,7 +29,8 @@ bool confirmDestructiveAction(
     QWidget *parent, const QString &question, const QString &detail, const QString &actionText)
 {
     QMessageBox box(parent);
-    box.setIcon(QMessageBox::Warning);
+    // No style pictures: they are full-colour beside the one-colour icons.
+    box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(actionText);
     // The question names the user's project: never read as markup.
     box.setTextFormat(Qt::PlainText);
@@ -40,6 +41,7 @@ bool confirmDestructiveAction(
     red.setColor(QPalette::ButtonText, destructiveTextColor(red));
     action->setPalette(red);
     QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    cancel->setIcon(QIcon());
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     if (observer()) {
