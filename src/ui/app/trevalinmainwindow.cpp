@@ -26,6 +26,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <optional>
+
 namespace {
 
 // The row the keyboard commands act on, scrolled into view: the focused
@@ -40,6 +42,18 @@ int keyboardProjectRow(TrevalinView *view, TrevalinStore *store)
         return -1;
     view->scrollToCell(*cell);
     return view->rowsView()->rowOf(cell->projectID);
+}
+
+// The free area of the window's screen; nothing while the desktop decides
+// its size (full screen, maximized) or without a screen.
+std::optional<QRect> freeScreenArea(const QWidget *window)
+{
+    if (window->isFullScreen() || window->isMaximized())
+        return std::nullopt;
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry();
 }
 
 } // namespace
@@ -260,27 +274,23 @@ void TrevalinMainWindow::toggleFullScreenOfActiveWindow()
 
 void TrevalinMainWindow::fitToScreen()
 {
-    if (isFullScreen() || isMaximized())
-        return;
-    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const std::optional<QRect> available = freeScreenArea(this);
+    if (!available)
         return;
     m_view->layoutNow();
     if (layout())
         layout()->activate();
     const QSize chrome = size() - m_view->size();
-    resize(fittedContentSize(m_view->sizeRequest().desired, screen->availableGeometry()) + chrome);
+    resize(fittedContentSize(m_view->sizeRequest().desired, *available) + chrome);
     keepInsideScreen();
 }
 
 void TrevalinMainWindow::keepInsideScreen()
 {
-    if (isFullScreen() || isMaximized())
+    const std::optional<QRect> found = freeScreenArea(this);
+    if (!found)
         return;
-    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
+    const QRect available = *found;
     // The window manager's frame is known once the window is mapped.
     const QSize frame = frameGeometry().size() - size();
     const QSize room = available.size() - frame;
