@@ -8,11 +8,13 @@
 #include "ui/app/trevalinmainwindow.h"
 #include "ui/matrix/daycell.h"
 #include "ui/common/daymarkbadge.h"
+#include "ui/common/destructiveconfirmation.h"
 #include "ui/matrix/inlineaddprojectrow.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/trevalinview.h"
 #include "ui/onboarding/onboardingbadgepair.h"
 #include "ui/onboarding/onboardingmarkbutton.h"
+#include "ui/onboarding/onboardingpicture.h"
 #include "ui/onboarding/trevalinonboardingview.h"
 #include "ui/settings/daymarklegenditem.h"
 #include "ui/settings/trevalinsettingsview.h"
@@ -28,7 +30,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -312,6 +317,8 @@ private Q_SLOTS:
     void focusRingStandsOut_data();
     void focusRingStandsOut();
     void noteMarkerOnlyOnNotedCells();
+    void onboardingPictureAndFieldsStandOut_data();
+    void onboardingPictureAndFieldsStandOut();
     void paletteSwitchReachesEveryWidget();
     void paletteSwitchRecoloursCategoryCircles();
 
@@ -377,7 +384,7 @@ void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints_data()
     QTest::newRow("day cell, zero day") << QStringLiteral("Beta, ") + locale14 << int(QAccessible::Cell)
                                          << QStringLiteral("0, Zero day") << QStringLiteral("Zero day");
     QTest::newRow("project cell") << QStringLiteral("Rename project Alpha") << int(QAccessible::Button) << QString()
-                                  << QStringLiteral("Streak is 1 days hot");
+                                  << QStringLiteral("Streak is 1 day hot");
     QTest::newRow("today's header cell") << QStringLiteral("M 14 TODAY") << int(QAccessible::ColumnHeader) << QString()
                                          << QString();
     QTest::newRow("project column header") << QStringLiteral("PROJECT") << int(QAccessible::ColumnHeader) << QString()
@@ -670,6 +677,79 @@ void TestAccessibility::focusRingStandsOut()
     const QRect neighbour = fixture.rows()->cellRect(1, dayOfMonth - 7);
     QCOMPARE(screenPixel(fixture.rows(), QPoint(onRing.x(), neighbour.top() + (onRing.y() - cell.top()))),
         screenPixel(fixture.rows(), QPoint(outside.x(), neighbour.top())));
+}
+
+void TestAccessibility::onboardingPictureAndFieldsStandOut_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Measured on screen: the first page's picture and the name fields' outlines
+// (unfocused and focused) stand out at least 3:1 against what is around them.
+void TestAccessibility::onboardingPictureAndFieldsStandOut()
+{
+    QFETCH(bool, dark);
+    WindowFixture fixture;
+    fixture.store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, fixture.environment());
+    Appearance appearance;
+    if (dark)
+        appearance.applyColorScheme(Appearance::ColorScheme::preferDark);
+    const auto light = qScopeGuard([&appearance] { appearance.applyColorScheme(Appearance::ColorScheme::preferLight); });
+    TrevalinOnboardingView view(fixture.store.get());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(isDarkAppearance(view.palette()), dark);
+    settle();
+    auto report = [](const char *what, const QColor &first, const QColor &second) {
+        return QStringLiteral("%1: %2 on %3, %4:1")
+            .arg(QLatin1String(what), first.name(), second.name())
+            .arg(contrast(first, second), 0, 'f', 2);
+    };
+
+    // The picture: its strongest pixel against the sheet behind it in the box's corner.
+    auto *picture = view.findChild<OnboardingPicture *>();
+    QVERIFY(picture && picture->isVisible());
+    const QPoint origin = picture->mapTo(&view, QPoint(0, 0));
+    const QImage shown = view.screen()
+                             ->grabWindow(view.winId(), origin.x(), origin.y(), picture->width(), picture->height())
+                             .toImage();
+    const QColor sheet = shown.pixelColor(1, 1);
+    QColor strongest = sheet;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            if (contrast(pixel, sheet) > contrast(strongest, sheet))
+                strongest = pixel;
+        }
+    }
+    QVERIFY2(contrast(strongest, sheet) >= 3.0, qPrintable(report("picture", strongest, sheet)));
+    qInfo("%s", qPrintable(report("picture", strongest, sheet)));
+
+    // The name fields on the setup card: the outline against the card
+    // outside it and the field inside it.
+    QPushButton *forward = buttonWithText(&view, QStringLiteral("Continue"));
+    QVERIFY(forward);
+    forward->click();
+    forward->click();
+    settle();
+    auto *field = view.findChild<QLineEdit *>(QStringLiteral("projectName1"));
+    QVERIFY(field && field->isVisible());
+    const int middle = field->height() / 2;
+    const QColor card = screenPixel(field, QPoint(-3, middle));
+    const QColor inside = screenPixel(field, QPoint(field->width() - 5, middle));
+    const QColor outline = screenPixel(field, QPoint(0, middle));
+    QVERIFY2(contrast(outline, card) >= 3.0, qPrintable(report("outline on card", outline, card)));
+    QVERIFY2(contrast(outline, inside) >= 3.0, qPrintable(report("outline on field", outline, inside)));
+    qInfo("%s", qPrintable(report("outline on card", outline, card)));
+
+    field->setFocus();
+    QTRY_VERIFY(screenPixel(field, QPoint(1, middle)) != inside);
+    const QColor focused = screenPixel(field, QPoint(1, middle));
+    QVERIFY2(contrast(focused, card) >= 3.0, qPrintable(report("focused outline on card", focused, card)));
+    QVERIFY2(contrast(focused, inside) >= 3.0, qPrintable(report("focused outline on field", focused, inside)));
+    qInfo("%s", qPrintable(report("focused outline on card", focused, card)));
 }
 
 // A dot in the top-right corner of the badge of a day with a note.
@@ -1003,17 +1083,30 @@ void TestAccessibility::keyboardOpensContextMenus()
     QVERIFY(dayMenu.contains(QStringLiteral("Add Note")));
     QTRY_COMPARE(fixture.store->dayMark(fixture.store->document().projects.at(1), day(14)), DayMark::progress);
 
-    // Ctrl+Shift+F10 opens the menu of the focused cell's project.
+    // Ctrl+Shift+F10 opens the menu of the focused cell's project; the
+    // confirmation's destructive button is reached with Tab from Cancel.
     QStringList projectMenu;
     onNextMenu([&](QMenu *menu) {
         projectMenu = menuTitles(menu);
         chooseByKeyboard(menu, QStringLiteral("Delete Project"));
     });
+    setDestructiveConfirmationObserver([](QMessageBox *box) {
+        // Closed whatever happens, so a failure cannot leave the test waiting.
+        const auto close = qScopeGuard([box] { box->reject(); });
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("destructiveButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    });
+    const auto restore = qScopeGuard([] { setDestructiveConfirmationObserver({}); });
     QTest::keyClick(rows, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
     QTRY_COMPARE(projectMenu.value(0), QStringLiteral("History…"));
     QCOMPARE(projectMenu.value(2), QStringLiteral("Set Category"));
     QTRY_COMPARE(fixture.store->document().projects.size(), 1);
     QCOMPARE(fixture.store->document().projects.at(0).id, fixture.alpha);
+    // The keyboard is back in the main window.
+    QTRY_VERIFY(fixture.window->isActiveWindow());
 
     // In a text field the key opens that field's own menu.
     fixture.window->view()->addRow()->expand();

@@ -19,6 +19,7 @@
 #include "ui/common/symbolicon.h"
 #include "ui/app/trevalinmainwindow.h"
 #include "ui/markupcatalog.h"
+#include "ui/common/destructiveconfirmation.h"
 #include "ui/matrix/addprojectbutton.h"
 #include "ui/matrix/datenavigator.h"
 #include "ui/matrix/daycell.h"
@@ -48,10 +49,12 @@
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -118,6 +121,8 @@ private Q_SLOTS:
     void demoModeShowsTitleAndRows();
     void helpAboutShowsVersionAndDataFolder();
     void windowSizesItselfToTheMatrix();
+    void windowOpensSizedToTheScreen_data();
+    void windowOpensSizedToTheScreen();
     void clickTogglesAndSaves();
     void activationKeysToggle_data();
     void activationKeysToggle();
@@ -164,6 +169,7 @@ private Q_SLOTS:
     void settingsOpenOnceAndAreReused();
     void menuCommands();
     void symbolTableIsComplete();
+    void iconsIgnoreTheDesktopIconTheme();
 };
 
 void TestMainWindow::initTestCase()
@@ -242,7 +248,11 @@ void TestMainWindow::windowSizesItselfToTheMatrix()
     // 215 + 46 x 15 wide; header, three rows, add row and footer high;
     // no wider than the screen allows.
     QCOMPARE(fixture.view()->sizeRequest().desired, QSize(905, 62 + 46 * 4 + 46));
-    QCOMPARE(fixture.view()->size(), QSize(qMin(905, screen.width() - 40), 292));
+    // A screen too narrow for every day adds room for the horizontal bar,
+    // so the rows and the add row stay in view without a vertical bar.
+    const int horizontalBar = screen.width() - 40 < 905 ? 16 : 0;
+    QCOMPARE(fixture.view()->size(), QSize(qMin(905, screen.width() - 40), 292 + horizontalBar));
+    QVERIFY(!fixture.view()->currentLayout().verticalScroll);
     QCOMPARE(fixture.view()->appliedSignature(), QStringLiteral("3:15:46"));
     QCOMPARE(fixture.view()->minimumSize(), QSize(353, 200));
     QCOMPARE(fixture.view()->horizontalBar()->isVisible(), screen.width() - 40 < 905);
@@ -253,6 +263,60 @@ void TestMainWindow::windowSizesItselfToTheMatrix()
     empty.open(TrevalinDocument {});
     QCOMPARE(empty.view()->sizeRequest().desired, QSize(905, 154));
     QCOMPARE(empty.view()->size(), QSize(qMin(905, screen.width() - 40), 200));
+}
+
+void TestMainWindow::windowOpensSizedToTheScreen_data()
+{
+    QTest::addColumn<int>("projects");
+    QTest::addColumn<int>("daysEachSide");
+    QTest::newRow("three projects, 7 + 7 days") << 3 << 7;
+    QTest::newRow("three projects, 31 + 31 days") << 3 << 31;
+    QTest::newRow("a thousand projects, 31 + 31 days") << 1000 << 31;
+}
+
+// Sized before it is first shown: it opens at its size, whole on the screen,
+// and the matrix gets all the room the screen has for it.
+void TestMainWindow::windowOpensSizedToTheScreen()
+{
+    QFETCH(int, projects);
+    QFETCH(int, daysEachSide);
+    WindowFixture fixture;
+    TrevalinDocument document;
+    for (int index = 0; index < projects; ++index)
+        document.projects.append({ QUuid::createUuid(), QStringLiteral("Project %1").arg(index), std::nullopt, {} });
+    TrevalinConfig config = defaultConfiguration(fixture.dataPath());
+    config.onboardingCompleted = true;
+    config.calendar.pastDays = daysEachSide;
+    config.calendar.futureDays = daysEachSide;
+    fixture.store = std::make_unique<TrevalinStore>(document, config, true, fixture.environment());
+    fixture.openWindow(false);
+    TrevalinMainWindow *window = fixture.window.get();
+    // Placed far down and right: it must come back onto the screen.
+    const QRect available = window->screen()->availableGeometry();
+    window->move(available.right() - 100, available.bottom() - 100);
+
+    window->show();
+    const QSize opened = window->size();
+    const QSize content = fixture.view()->size();
+    const QSize desired = fixture.view()->sizeRequest().desired;
+    QCOMPARE(desired, QSize(215 + 46 * (2 * daysEachSide + 1), 62 + 46 * (projects + 1) + 46));
+    QVERIFY2(available.contains(window->frameGeometry()),
+        qPrintable(QStringLiteral("%1x%2 at %3,%4").arg(window->width()).arg(window->height())
+                .arg(window->x()).arg(window->y())));
+    // Every day where the screen has room, else all the width it allows.
+    const int gutter = desired.height() > available.height() - 80 ? 16 : 0;
+    QCOMPARE(content.width(), qMin(desired.width() + gutter, available.width() - 40));
+    // With room below for the horizontal scroll bar when not every day fits.
+    const int bar = content.width() < desired.width() + gutter ? 16 : 0;
+    QCOMPARE(content.height(), qMin(desired.height() + bar, available.height() - 80));
+    // So the rows scroll only when the screen is too low for them.
+    QCOMPARE(fixture.view()->currentLayout().verticalScroll, gutter > 0);
+
+    // Nothing changes once it is on screen and the deferred sizing has run.
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    settle();
+    QCOMPARE(window->size(), opened);
+    QVERIFY(available.contains(window->frameGeometry()));
 }
 
 void TestMainWindow::clickTogglesAndSaves()
@@ -478,7 +542,8 @@ void TestMainWindow::footerGrowsWithLongNote()
     QVERIFY2(footer > 60, qPrintable(QString::number(footer)));
     QCOMPARE(fixture.view()->noteFooter()->height(), footer);
     QCOMPARE(applied.count(), 1);
-    QCOMPARE(fixture.view()->height(), 62 + 46 * 4 + footer);
+    const int horizontalBar = fixture.view()->currentLayout().horizontalScroll ? 16 : 0;
+    QCOMPARE(fixture.view()->height(), 62 + 46 * 4 + footer + horizontalBar);
     // The footer fits the wrapped text: the editor has nothing to scroll.
     QCOMPARE(fixture.view()->noteFooter()->editor()->verticalScrollBar()->maximum(), 0);
 
@@ -826,7 +891,33 @@ void TestMainWindow::deletingRowResizesOnce()
             remove = action;
     }
     QVERIFY(remove);
+
+    // The confirmation asks first: Cancel is the default and keeps the project.
+    QStringList asked;
+    setDestructiveConfirmationObserver([&asked](QMessageBox *box) {
+        const auto close = qScopeGuard([box] { box->reject(); });
+        asked.append(box->text());
+        QCOMPARE(box->buttonRole(box->defaultButton()), QMessageBox::RejectRole);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
     remove->trigger();
+    settle();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.at(0).startsWith(QStringLiteral("Delete “Beta”?")));
+    QCOMPARE(fixture.store->document().projects.size(), 3);
+    QCOMPARE(resizes.count, 0);
+
+    // Its destructive button deletes.
+    setDestructiveConfirmationObserver([](QMessageBox *box) {
+        const auto close = qScopeGuard([box] { box->reject(); });
+        auto *destructive = box->findChild<QPushButton *>(QStringLiteral("destructiveButton"));
+        QVERIFY(destructive);
+        QCOMPARE(box->buttonRole(destructive), QMessageBox::DestructiveRole);
+        QCOMPARE(destructive->text(), QStringLiteral("Delete Project"));
+        destructive->click();
+    });
+    remove->trigger();
+    setDestructiveConfirmationObserver({});
     settle();
 
     QCOMPARE(fixture.store->document().projects.size(), 2);
@@ -1130,8 +1221,14 @@ void TestMainWindow::headerAndToolTips()
 
     QCOMPARE(DayCell::toolTip(*fixture.store, DayMark::progress), QStringLiteral("Made progress"));
     QCOMPARE(DayCell::toolTip(*fixture.store, DayMark::zero), QStringLiteral("Zero day"));
+    // One day in the singular, none and two in the plural.
     QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.alpha)),
-        QStringLiteral("Streak is 1 days hot"));
+        QStringLiteral("Streak is 1 day hot"));
+    QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.beta)),
+        QStringLiteral("Streak is 0 days hot"));
+    fixture.store->setDayMark(fixture.alpha, day(12), DayMark::progress);
+    QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.alpha)),
+        QStringLiteral("Streak is 2 days hot"));
 }
 
 void TestMainWindow::manyProjectsScrollWithPinnedHeader()
@@ -1561,7 +1658,6 @@ void TestMainWindow::symbolTableIsComplete()
     for (const QString &name : required) {
         QVERIFY2(knownSymbolNames().contains(name), qPrintable(name));
         QVERIFY2(QFile::exists(symbolResourcePath(name)), qPrintable(name));
-        QVERIFY2(!symbolThemeIconName(name).isEmpty(), qPrintable(name));
         // The bundled drawing renders in the colour asked for.
         const QImage image = symbolIcon(name, QColor(255, 0, 0)).pixmap(QSize(24, 24)).toImage();
         bool red = false;
@@ -1575,6 +1671,60 @@ void TestMainWindow::symbolTableIsComplete()
         QVERIFY(!symbolIcon(name).isNull());
     }
     QVERIFY(symbolIcon(QStringLiteral("no.such.symbol")).isNull());
+}
+
+// A desktop icon theme with full-colour icons for some of the names: the
+// settings tabs, the links and the tool bar still draw the bundled
+// one-colour drawings, so no full-colour icon sits beside them.
+void TestMainWindow::iconsIgnoreTheDesktopIconTheme()
+{
+    QTemporaryDir themes;
+    const QString folder = themes.path() + QStringLiteral("/colourful");
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/24x24")));
+    QFile index(folder + QStringLiteral("/index.theme"));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=colourful\nDirectories=24x24\n\n[24x24]\nSize=24\nType=Fixed\n");
+    index.close();
+    const QStringList themed { QStringLiteral("view-grid"), QStringLiteral("preferences-other"),
+        QStringLiteral("drive-harddisk"), QStringLiteral("preferences-system"), QStringLiteral("help-about"),
+        QStringLiteral("security-high"), QStringLiteral("list-add"), QStringLiteral("list-remove") };
+    QImage red(24, 24, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0));
+    for (const QString &name : themed)
+        QVERIFY(red.save(folder + QStringLiteral("/24x24/") + name + QStringLiteral(".png")));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(themeName);
+    });
+    QIcon::setThemeSearchPaths({ themes.path() });
+    QIcon::setThemeName(QStringLiteral("colourful"));
+    QVERIFY(!QIcon::fromTheme(QStringLiteral("drive-harddisk")).isNull());
+
+    auto hasRed = [](const QIcon &icon) {
+        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() > 128 && pixel.red() > 200 && pixel.green() < 60)
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (const QString &name : knownSymbolNames())
+        QVERIFY2(!hasRed(symbolIcon(name)), qPrintable(name));
+
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    fixture.window->settingsAction()->trigger();
+    QTabWidget *tabs = fixture.window->settingsView()->tabs();
+    for (int index = 0; index < tabs->count(); ++index)
+        QVERIFY2(!hasRed(tabs->tabIcon(index)), qPrintable(tabs->tabText(index)));
+    const QList<QAbstractButton *> buttons = fixture.window->settingsView()->findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : buttons)
+        QVERIFY2(button->icon().isNull() || !hasRed(button->icon()), qPrintable(button->objectName()));
 }
 
 QTEST_MAIN(TestMainWindow)

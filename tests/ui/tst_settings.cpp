@@ -41,6 +41,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -187,6 +188,42 @@ private Q_SLOTS:
                 }
             }
         }
+    }
+
+    // Every picker shows its longest choice whole, in every tab, whatever
+    // font and style the platform theme brings (also run under GNOME's).
+    void pickersShowTheirLongestChoice()
+    {
+        SettingsFixture fixture;
+        auto store = fixture.start();
+        TrevalinSettingsView view(store.get());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        int checked = 0;
+        for (int tab = 0; tab < view.tabs()->count(); ++tab) {
+            view.tabs()->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            for (QComboBox *picker : view.tabs()->currentWidget()->findChildren<QComboBox *>()) {
+                if (!picker->isVisible())
+                    continue;
+                QStyleOptionComboBox option;
+                option.initFrom(picker);
+                option.editable = picker->isEditable();
+                const QRect field
+                    = picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+                for (int index = 0; index < picker->count(); ++index) {
+                    const QString text = picker->itemText(index);
+                    QVERIFY2(picker->fontMetrics().horizontalAdvance(text) <= field.width(),
+                        qPrintable(QStringLiteral("%1: \"%2\" needs %3, has %4")
+                                .arg(picker->objectName(), text)
+                                .arg(picker->fontMetrics().horizontalAdvance(text))
+                                .arg(field.width())));
+                }
+                QVERIFY2(picker->width() >= picker->sizeHint().width(), qPrintable(picker->objectName()));
+                ++checked;
+            }
+        }
+        QVERIFY(checked >= 3);
     }
 
     void organizationTabShowsLegendAndAnEmptyEditor()

@@ -13,6 +13,7 @@
 
 #include <QTabWidget>
 #include "ui/matrix/inlineaddprojectrow.h"
+#include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/timenavigationactions.h"
 #include "ui/matrix/trevalinview.h"
@@ -20,11 +21,15 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <optional>
 
 namespace {
 
@@ -40,6 +45,18 @@ int keyboardProjectRow(TrevalinView *view, TrevalinStore *store)
         return -1;
     view->scrollToCell(*cell);
     return view->rowsView()->rowOf(cell->projectID);
+}
+
+// The free area of the window's screen; nothing while the desktop decides
+// its size (full screen, maximized) or without a screen.
+std::optional<QRect> freeScreenArea(const QWidget *window)
+{
+    if (window->isFullScreen() || window->isMaximized())
+        return std::nullopt;
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry();
 }
 
 } // namespace
@@ -89,12 +106,20 @@ TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     updateTexts();
 
     resize(defaultWidth, defaultHeight);
+    // The matrix sizes the window to itself; menus and tool bar come on top.
+    connect(m_view, &TrevalinView::windowSizeApplied, this, &TrevalinMainWindow::keepInsideScreen);
     // Keyboard users start in the matrix: the first arrow key lands on a cell.
     m_view->rowsView()->setFocus(Qt::OtherFocusReason);
 }
 
 void TrevalinMainWindow::showEvent(QShowEvent *event)
 {
+    // Before the window is mapped: it opens at its size, on screen, and the
+    // matrix lays out once for that size (scrolled to today when it must scroll).
+    if (!m_fittedOnce) {
+        m_fittedOnce = true;
+        fitToScreen();
+    }
     QMainWindow::showEvent(event);
     // The sheet covers the window as soon as it is on screen.
     QTimer::singleShot(0, this, &TrevalinMainWindow::updateOnboarding);
@@ -261,6 +286,38 @@ void TrevalinMainWindow::toggleFullScreenOfActiveWindow()
     if (!active)
         return;
     active->setWindowState(active->windowState() ^ Qt::WindowFullScreen);
+}
+
+void TrevalinMainWindow::fitToScreen()
+{
+    const std::optional<QRect> available = freeScreenArea(this);
+    if (!available)
+        return;
+    m_view->layoutNow();
+    if (layout())
+        layout()->activate();
+    const QSize chrome = size() - m_view->size();
+    resize(fittedContentSize(m_view->sizeRequest().desired, *available) + chrome);
+    keepInsideScreen();
+}
+
+void TrevalinMainWindow::keepInsideScreen()
+{
+    const std::optional<QRect> found = freeScreenArea(this);
+    if (!found)
+        return;
+    const QRect available = *found;
+    // The window manager's frame is known once the window is mapped.
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = available.size() - frame;
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    QRect placed = frameGeometry();
+    if (!available.contains(placed)) {
+        placed.moveLeft(qBound(available.left(), placed.left(), available.right() - placed.width() + 1));
+        placed.moveTop(qBound(available.top(), placed.top(), available.bottom() - placed.height() + 1));
+        move(placed.topLeft());
+    }
 }
 
 void TrevalinMainWindow::updateOnboarding()

@@ -2,10 +2,12 @@
 
 #include "core/trevalinstore.h"
 #include "ui/common/appearance.h"
+#include "ui/common/destructiveconfirmation.h"
 #include "ui/common/plaintext.h"
 #include "ui/common/symbolicon.h"
 #include "ui/matrix/matrixstyle.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
@@ -26,6 +28,15 @@ qreal stackTop(const QRectF &plate, const QFont &base)
     const qreal height = QFontMetricsF(ProjectCell::nameFont(base)).height() + lineSpacing
         + QFontMetricsF(ProjectCell::streakFont(base)).height();
     return plate.top() + (plate.height() - height) / 2;
+}
+
+// Deleting takes every day of the project with it, and nothing brings it back.
+bool confirmProjectDeletion(QWidget *parent, const TrevalinStore &store, const QString &projectName)
+{
+    const CopyPlaceholders project { { QStringLiteral("project"), projectName } };
+    return confirmDestructiveAction(parent ? parent : QApplication::activeWindow(),
+        store.text(QStringLiteral("project.delete.confirm.title"), project),
+        store.text(QStringLiteral("project.delete.confirm.message"), project), store.text(QStringLiteral("project.delete")));
 }
 
 } // namespace
@@ -78,8 +89,10 @@ TrevalinColor ProjectCell::plateTint(const TrackedProject &project, const Treval
 
 QString ProjectCell::streakText(const TrevalinStore &store, const TrackedProject &project)
 {
-    return store.text(QStringLiteral("project.streak"),
-        { { QStringLiteral("count"), QString::number(store.streakLength(project, store.now())) } });
+    // English counts one day, and any other number of days.
+    const int length = store.streakLength(project, store.now());
+    return store.text(length == 1 ? QStringLiteral("project.streak.one") : QStringLiteral("project.streak"),
+        { { QStringLiteral("count"), QString::number(length) } });
 }
 
 QString ProjectCell::renameAccessibleName(const TrevalinStore &store, const TrackedProject &project)
@@ -155,8 +168,10 @@ void ProjectCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const T
     }
     menu->addSeparator();
     QAction *remove = menu->addAction(menuText(store->text(QStringLiteral("project.delete"))));
-    QObject::connect(remove, &QAction::triggered, menu, [target, projectID] {
-        if (target)
+    const QString name = project.name;
+    const QPointer<QWidget> owner = menu->parentWidget();
+    QObject::connect(remove, &QAction::triggered, menu, [target, projectID, name, owner] {
+        if (target && confirmProjectDeletion(owner, *target, name))
             target->deleteProject(projectID);
     });
 }
