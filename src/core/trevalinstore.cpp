@@ -24,11 +24,6 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 
-namespace {
-
-
-} // namespace
-
 TrevalinStoreEnvironment TrevalinStoreEnvironment::system(const QStringList &arguments)
 {
     TrevalinStoreEnvironment environment;

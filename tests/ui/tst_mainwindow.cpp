@@ -1549,7 +1549,7 @@ void TestMainWindow::cellChangeTouchesOnlyItsRow()
     QCOMPARE(rows->rows().at(2).entries.value(QStringLiteral("2026-12-14")).state.rawValue,
         QStringLiteral("in-progress"));
     QCOMPARE(rows->rows().at(2).entries.value(QStringLiteral("2026-12-13")).comment, QStringLiteral("short"));
-    QCOMPARE(ProjectCell::streakText(*fixture.store, rows->rows().at(2)), QStringLiteral("Streak is 1 days hot"));
+    QCOMPARE(ProjectCell::streakText(*fixture.store, rows->rows().at(2)), QStringLiteral("Streak is 1 day hot"));
     QList<QUuid> after;
     for (const TrackedProject &project : rows->rows())
         after.append(project.id);
