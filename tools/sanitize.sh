@@ -10,6 +10,8 @@
 # reports. Environment:
 #   TREVALIN_ASAN_BUILD  build folder (default: build-asan in the repository)
 #   TREVALIN_LEAKS=0     turn leak detection off (e.g. under a platform plugin that leaks)
+#   TREVALIN_SANITIZE_UI=OFF  leave out the windows, the command line and their tests
+#                        (CI on two cores: all other tests, reliability ones included)
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,6 +25,7 @@ install_packages cmake ninja-build g++ libasan8 libubsan1 qt6-base-dev qt6-base-
 # 100 MB files) run past their time limits; assertions stay on (Debug).
 flags="-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTREVALIN_HARDENING=OFF \
+    -DTREVALIN_BUILD_UI="${TREVALIN_SANITIZE_UI:-ON}" \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
