@@ -72,7 +72,8 @@ void CalendarWindowPosition::setAnchor(QDate day, QDate today)
         m_anchor = day;
 }
 
-QList<QDateTime> CalendarWindowPosition::visibleDates(const QDateTime &now, const TrevalinCalendarConfig &calendar) const
+QList<QDateTime>
+CalendarWindowPosition::visibleDates(const QDateTime &now, const TrevalinCalendarConfig &calendar) const
 {
     if (!m_anchor)
         return ::visibleDates(now, calendar);

@@ -63,7 +63,8 @@ struct HistoryDay
 class ProjectHistory final
 {
 public:
-    ProjectHistory(const TrackedProject &project, QDate today, const QList<TrevalinStatusDefinition> &statuses);
+    ProjectHistory(const TrackedProject &project, QDate today,
+        const QList<TrevalinStatusDefinition> &statuses);
 
     const QList<QDate> &progressDays() const { return m_progressDays; }
     std::optional<QDate> firstEntryDay() const { return m_firstEntryDay; }

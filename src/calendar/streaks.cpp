@@ -27,7 +27,8 @@ bool hasOrderedKey(QDate date)
 // whose key names a day at all (a key names its day in exactly one way);
 // hand-edited keys that name no day may lie in between. Stepping through the
 // map this way costs no lookup and no key text per day.
-EntryIterator previousEntry(const QMap<QString, DayEntry> &entries, EntryIterator current, QDate day, QDate previous)
+EntryIterator
+previousEntry(const QMap<QString, DayEntry> &entries, EntryIterator current, QDate day, QDate previous)
 {
     if (!hasOrderedKey(day) || !hasOrderedKey(previous))
         return entries.constFind(dayKey(previous));
@@ -73,7 +74,8 @@ int streakLength(const TrackedProject &project, QDate today, const QList<Trevali
     return count;
 }
 
-int streakLength(const TrackedProject &project, const QDateTime &date, const QList<TrevalinStatusDefinition> &statuses)
+int streakLength(const TrackedProject &project, const QDateTime &date,
+    const QList<TrevalinStatusDefinition> &statuses)
 {
     return streakLength(project, localDate(date), statuses);
 }

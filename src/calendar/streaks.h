@@ -29,7 +29,8 @@ public:
     // The entries of one project changed.
     void forget(const QUuid &projectID);
 
-    int streakLength(const TrackedProject &project, QDate today, const QList<TrevalinStatusDefinition> &statuses);
+    int
+    streakLength(const TrackedProject &project, QDate today, const QList<TrevalinStatusDefinition> &statuses);
     // Number of projects whose streak is not zero.
     int ongoingCount(const QList<TrackedProject> &projects, QDate today,
         const QList<TrevalinStatusDefinition> &statuses);

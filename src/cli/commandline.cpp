@@ -5,8 +5,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -17,12 +17,12 @@ QString ownerText(const std::optional<SingleInstance::LockOwner> &owner)
         return QStringLiteral("another process");
     return QStringLiteral("process %1 (%2) on the computer “%3” since %4")
         .arg(owner->processID)
-        .arg(owner->application.isEmpty() ? QStringLiteral("unknown program") : owner->application, owner->hostName,
-            owner->since.toString(Qt::ISODate));
+        .arg(owner->application.isEmpty() ? QStringLiteral("unknown program") : owner->application,
+            owner->hostName, owner->since.toString(Qt::ISODate));
 }
 
-std::optional<TrevalinCommandOutcome> handToWindow(SingleInstance &instance, const TrevalinCommand &command,
-    std::chrono::milliseconds timeout)
+std::optional<TrevalinCommandOutcome>
+handToWindow(SingleInstance &instance, const TrevalinCommand &command, std::chrono::milliseconds timeout)
 {
     bool answered = false;
     const std::optional<QByteArray> answer = instance.sendCommand(command.encode(), timeout, &answered);
@@ -30,13 +30,15 @@ std::optional<TrevalinCommandOutcome> handToWindow(SingleInstance &instance, con
         return std::nullopt;
     if (!answered) {
         return TrevalinCommandOutcome::failure(
-            QStringLiteral("Trevalin's window for these files did not answer within %1 s; it may still carry out the "
-                           "command when it does.")
+            QStringLiteral(
+                "Trevalin's window for these files did not answer within %1 s; it may still carry out the "
+                "command when it does.")
                 .arg(timeout.count() / 1000));
     }
     if (std::optional<TrevalinCommandOutcome> outcome = TrevalinCommandOutcome::decode(*answer))
         return outcome;
-    return TrevalinCommandOutcome::failure(QStringLiteral("Trevalin's window gave an answer that is not understood."));
+    return TrevalinCommandOutcome::failure(
+        QStringLiteral("Trevalin's window gave an answer that is not understood."));
 }
 
 // The engine reports connecting while it reads and uploads; a retry loop after
@@ -82,10 +84,13 @@ TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bo
     QByteArray notes;
     TrevalinResult<SingleInstance::Role> role = instance.claim(SingleInstance::Serve::no, timing.lockWait);
     if (role && role.value() == SingleInstance::Role::lockedElsewhere) {
-        const QString found = QStringLiteral("%1 is held by %2.").arg(instance.lockFilePath(), ownerText(instance.lockOwner()));
+        const QString found
+            = QStringLiteral("%1 is held by %2.")
+                  .arg(instance.lockFilePath(), ownerText(instance.lockOwner()));
         if (!forceUnlock) {
-            return TrevalinCommandOutcome::failure(
-                found + QStringLiteral(" If Trevalin no longer runs there, repeat the command with --force-unlock."));
+            return TrevalinCommandOutcome::failure(found
+                + QStringLiteral(
+                    " If Trevalin no longer runs there, repeat the command with --force-unlock."));
         }
         notes += (found + QStringLiteral(" Taken over (--force-unlock).\n")).toUtf8();
         role = instance.takeOverLock(SingleInstance::Serve::no, timing.lockWait);
@@ -94,9 +99,12 @@ TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bo
         return TrevalinCommandOutcome::failure(role.error().description);
     if (role.value() != SingleInstance::Role::primary) {
         // A window may have opened meanwhile; else someone here holds the lock.
-        if (std::optional<TrevalinCommandOutcome> handled = handToWindow(instance, command, timing.windowAnswer))
+        if (std::optional<TrevalinCommandOutcome> handled
+            = handToWindow(instance, command, timing.windowAnswer))
             return *handled;
-        return TrevalinCommandOutcome::failure(QStringLiteral("The data folder is in use by %1 and did not come free within %2 s; nothing was changed.")
+        return TrevalinCommandOutcome::failure(
+            QStringLiteral(
+                "The data folder is in use by %1 and did not come free within %2 s; nothing was changed.")
                 .arg(ownerText(instance.lockOwner()))
                 .arg(timing.lockWait.count() / 1000));
     }
@@ -113,7 +121,8 @@ TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bo
 
     // A build that starts on sample data would take a change and save nothing.
     if (!store.persistenceEnabled())
-        return TrevalinCommandOutcome::failure(QStringLiteral("This build starts on sample data; commands need the real files."));
+        return TrevalinCommandOutcome::failure(
+            QStringLiteral("This build starts on sample data; commands need the real files."));
 
     // A command that only reads shows what the other computers' logs say too,
     // merged in memory; it writes nothing.
@@ -125,8 +134,10 @@ TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bo
     if (command.changesData() && outcome.exit == TrevalinExit::done) {
         waitForSync(store, timing.syncWait);
         const TrevalinSyncState &sync = store.syncState();
-        if (sync.kind() == TrevalinSyncState::Case::failed || sync.kind() == TrevalinSyncState::Case::unavailable
-            || sync.kind() == TrevalinSyncState::Case::conflict || sync.kind() == TrevalinSyncState::Case::connecting) {
+        if (sync.kind() == TrevalinSyncState::Case::failed
+            || sync.kind() == TrevalinSyncState::Case::unavailable
+            || sync.kind() == TrevalinSyncState::Case::conflict
+            || sync.kind() == TrevalinSyncState::Case::connecting) {
             QString line = QStringLiteral("Saved, but not synced: ") + syncStatusTitle(sync, store.copy());
             if (const std::optional<QString> detail = syncStatusDetail(sync, store.copy()))
                 line += QStringLiteral(" – ") + *detail;

@@ -23,8 +23,8 @@ public:
 
     static TrevalinCommandOutcome run(const TrevalinCommand &command, bool forceUnlock,
         TrevalinStoreEnvironment environment, const Timing &timing);
-    static TrevalinCommandOutcome run(const TrevalinCommand &command, bool forceUnlock,
-        TrevalinStoreEnvironment environment)
+    static TrevalinCommandOutcome
+    run(const TrevalinCommand &command, bool forceUnlock, TrevalinStoreEnvironment environment)
     {
         return run(command, forceUnlock, std::move(environment), Timing {});
     }

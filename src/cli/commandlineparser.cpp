@@ -22,13 +22,15 @@ struct CommandShape
 const QList<CommandShape> &commandShapes()
 {
     static const QList<CommandShape> shapes {
-        { "mark", TrevalinCommand::Kind::mark, 1, 2, { QStringLiteral("zero") }, "mark PROJECT [DAY] [--zero]" },
+        { "mark", TrevalinCommand::Kind::mark, 1, 2, { QStringLiteral("zero") },
+            "mark PROJECT [DAY] [--zero]" },
         { "note", TrevalinCommand::Kind::note, 2, 3, {}, "note PROJECT [DAY] TEXT" },
         { "list", TrevalinCommand::Kind::list, 0, 0, { QStringLiteral("json") }, "list [--json]" },
         { "show", TrevalinCommand::Kind::show, 0, 0,
             { QStringLiteral("json"), QStringLiteral("from"), QStringLiteral("to") },
             "show [--json] [--from DAY] [--to DAY]" },
-        { "export", TrevalinCommand::Kind::exportMarkdown, 1, 1, { QStringLiteral("csv") }, "export [--csv] FILE" },
+        { "export", TrevalinCommand::Kind::exportMarkdown, 1, 1, { QStringLiteral("csv") },
+            "export [--csv] FILE" },
     };
     return shapes;
 }
@@ -38,10 +40,11 @@ const QList<CommandShape> &commandShapes()
 const QStringList qtValueOptions { QStringLiteral("platform"), QStringLiteral("platformtheme"),
     QStringLiteral("platformpluginpath"), QStringLiteral("plugin"), QStringLiteral("qwindowgeometry"),
     QStringLiteral("qwindowicon"), QStringLiteral("qwindowtitle"), QStringLiteral("display"),
-    QStringLiteral("geometry"), QStringLiteral("style"), QStringLiteral("stylesheet"), QStringLiteral("session"),
-    QStringLiteral("name"), QStringLiteral("title"), QStringLiteral("qmljsdebugger") };
-const QStringList qtFlagOptions { QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
-    QStringLiteral("dograb"), QStringLiteral("sync") };
+    QStringLiteral("geometry"), QStringLiteral("style"), QStringLiteral("stylesheet"),
+    QStringLiteral("session"), QStringLiteral("name"), QStringLiteral("title"),
+    QStringLiteral("qmljsdebugger") };
+const QStringList qtFlagOptions { QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+    QStringLiteral("nograb"), QStringLiteral("dograb"), QStringLiteral("sync") };
 
 ParsedCommandLine usageError(const QString &message)
 {
@@ -112,7 +115,8 @@ standard error, and no file was changed); 2 the command line is wrong.
 )");
 }
 
-ParsedCommandLine parseCommandLine(const QStringList &arguments, const QDateTime &now, const QString &workingFolder)
+ParsedCommandLine
+parseCommandLine(const QStringList &arguments, const QDateTime &now, const QString &workingFolder)
 {
     QCommandLineParser parser;
     // "-platform offscreen" is one option, as QApplication reads it.
@@ -152,7 +156,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QDateTime
         given.insert(name);
 
     if (positional.isEmpty()) {
-        const QSet<QString> windowOptions = QSet<QString> { QStringLiteral("demo"), QStringLiteral("demo-large") }
+        const QSet<QString> windowOptions
+            = QSet<QString> { QStringLiteral("demo"), QStringLiteral("demo-large") }
             + QSet<QString>(qtValueOptions.cbegin(), qtValueOptions.cend())
             + QSet<QString>(qtFlagOptions.cbegin(), qtFlagOptions.cend());
         for (const QString &name : std::as_const(given)) {
@@ -167,16 +172,19 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments, const QDateTime
     const auto shape = std::find_if(commandShapes().cbegin(), commandShapes().cend(),
         [&](const CommandShape &candidate) { return name == QLatin1String(candidate.name); });
     if (shape == commandShapes().cend())
-        return usageError(QStringLiteral("“%1” is not a command: use mark, note, list, show or export.").arg(name));
+        return usageError(
+            QStringLiteral("“%1” is not a command: use mark, note, list, show or export.").arg(name));
     const QString usage = QStringLiteral("Usage: trevalin %1.").arg(QLatin1String(shape->usage));
     for (const QString &option : std::as_const(given)) {
         if (!shape->options.contains(option) && option != QLatin1String("force-unlock"))
             return usageError(QStringLiteral("%1 does not take --%2. %3").arg(name, option, usage));
     }
     if (positional.size() < shape->minimumArguments || positional.size() > shape->maximumArguments)
-        return usageError((positional.size() < shape->minimumArguments ? QStringLiteral("Too few arguments for %1. ")
-                                                                        : QStringLiteral("Too many arguments for %1. "))
-                              .arg(name)
+        return usageError(
+            (positional.size() < shape->minimumArguments
+                    ? QStringLiteral("Too few arguments for %1. ")
+                    : QStringLiteral("Too many arguments for %1. "))
+                .arg(name)
             + usage);
 
     TrevalinCommand &command = parsed.command;

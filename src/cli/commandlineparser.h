@@ -22,7 +22,8 @@ struct ParsedCommandLine
 
 // Parses the arguments (program name first) with QCommandLineParser. Days
 // resolve against `now`; a relative export path against `workingFolder`.
-ParsedCommandLine parseCommandLine(const QStringList &arguments, const QDateTime &now, const QString &workingFolder);
+ParsedCommandLine
+parseCommandLine(const QStringList &arguments, const QDateTime &now, const QString &workingFolder);
 
 // "trevalin --help" and "trevalin --version".
 QString commandLineHelp();

@@ -37,13 +37,16 @@ QByteArray listText(const QList<ListedProject> &projects)
     qsizetype categoryWidth = 0;
     for (const ListedProject &project : projects) {
         nameWidth = std::max(nameWidth, oneLine(project.name).size());
-        categoryWidth = std::max(categoryWidth, oneLine(project.category.value_or(QStringLiteral("-"))).size());
+        categoryWidth
+            = std::max(categoryWidth, oneLine(project.category.value_or(QStringLiteral("-"))).size());
     }
     QString text;
     for (const ListedProject &project : projects) {
         text += oneLine(project.name).leftJustified(nameWidth) + QStringLiteral("  ")
-            + oneLine(project.category.value_or(QStringLiteral("-"))).leftJustified(categoryWidth) + QStringLiteral("  ")
-            + (project.streak == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(project.streak)) + u'\n';
+            + oneLine(project.category.value_or(QStringLiteral("-"))).leftJustified(categoryWidth)
+            + QStringLiteral("  ")
+            + (project.streak == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(project.streak))
+            + u'\n';
     }
     return text.toUtf8();
 }

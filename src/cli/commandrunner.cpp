@@ -2,10 +2,10 @@
 
 #include "cli/commandoutput.h"
 #include "cli/projectlookup.h"
-#include "model/daykeys.h"
 #include "core/trevalinstore.h"
 #include "files/datamarkdowncodec.h"
 #include "files/progresscsv.h"
+#include "model/daykeys.h"
 #include "platform/localfilesystem.h"
 
 #include <QHash>
@@ -49,25 +49,29 @@ TrevalinCommandOutcome CommandRunner::change(const TrevalinCommand &command)
 {
     const std::optional<QDateTime> day = parseDayKey(command.day);
     if (!day)
-        return TrevalinCommandOutcome::failure(QStringLiteral("“%1” is not a day: use YYYY-MM-DD, today or yesterday.").arg(command.day));
+        return TrevalinCommandOutcome::failure(
+            QStringLiteral("“%1” is not a day: use YYYY-MM-DD, today or yesterday.").arg(command.day));
     const TrevalinResult<QUuid> found = findProject(m_store.document().projects, command.project);
     if (!found)
         return TrevalinCommandOutcome::failure(found.error().description);
     if (beforeChange)
         beforeChange();
     // Sync may have brought in another computer's files meanwhile; the id holds.
-    const bool stillThere = std::any_of(m_store.document().projects.cbegin(), m_store.document().projects.cend(),
+    const bool stillThere = std::any_of(m_store.document().projects.cbegin(),
+        m_store.document().projects.cend(),
         [&](const TrackedProject &project) { return project.id == found.value(); });
     if (!stillThere)
-        return TrevalinCommandOutcome::failure(QStringLiteral("The project “%1” was deleted on another computer.").arg(command.project));
+        return TrevalinCommandOutcome::failure(
+            QStringLiteral("The project “%1” was deleted on another computer.").arg(command.project));
 
     // A failed save shows in the store's error; a message that was already
     // there (a recovery notice) is not this command's.
     std::optional<QString> failure;
-    const QMetaObject::Connection watch = QObject::connect(&m_store, &TrevalinStore::errorChanged, &m_store, [&] {
-        if (m_store.errorMessage())
-            failure = m_store.errorTitle() + QStringLiteral(": ") + *m_store.errorMessage();
-    });
+    const QMetaObject::Connection watch = QObject::connect(&m_store, &TrevalinStore::errorChanged, &m_store,
+        [&] {
+            if (m_store.errorMessage())
+                failure = m_store.errorTitle() + QStringLiteral(": ") + *m_store.errorMessage();
+        });
     if (command.kind == TrevalinCommand::Kind::mark)
         m_store.setDayMark(found.value(), *day, command.zero ? DayMark::zero : DayMark::progress);
     else
@@ -85,7 +89,8 @@ TrevalinCommandOutcome CommandRunner::list(const TrevalinCommand &command)
     const QDateTime now = m_store.now();
     QList<ListedProject> projects;
     for (const TrackedProject &project : m_store.orderedProjects())
-        projects.append({ project.id, project.name, categoryName(m_store, project.categoryID), m_store.streakLength(project, now) });
+        projects.append({ project.id, project.name, categoryName(m_store, project.categoryID),
+            m_store.streakLength(project, now) });
     return { TrevalinExit::done, command.json ? listJson(projects, dayKey(now)) : listText(projects), {} };
 }
 
@@ -98,11 +103,15 @@ TrevalinCommandOutcome CommandRunner::show(const TrevalinCommand &command)
     const std::optional<QDate> from = parseDayKeyDate(fromKey);
     const std::optional<QDate> to = parseDayKeyDate(toKey);
     if (!from || !to)
-        return TrevalinCommandOutcome::failure(QStringLiteral("“%1” is not a day: use YYYY-MM-DD, today or yesterday.").arg(from ? toKey : fromKey));
+        return TrevalinCommandOutcome::failure(
+            QStringLiteral("“%1” is not a day: use YYYY-MM-DD, today or yesterday.")
+                .arg(from ? toKey : fromKey));
     if (*from > *to)
-        return TrevalinCommandOutcome::failure(QStringLiteral("--from %1 comes after --to %2.").arg(fromKey, toKey));
+        return TrevalinCommandOutcome::failure(
+            QStringLiteral("--from %1 comes after --to %2.").arg(fromKey, toKey));
     if (from->daysTo(*to) >= maximumShownDays)
-        return TrevalinCommandOutcome::failure(QStringLiteral("From %1 to %2 is more than %3 days: show a shorter range.")
+        return TrevalinCommandOutcome::failure(
+            QStringLiteral("From %1 to %2 is more than %3 days: show a shorter range.")
                 .arg(fromKey, toKey)
                 .arg(maximumShownDays));
 
@@ -121,7 +130,10 @@ TrevalinCommandOutcome CommandRunner::show(const TrevalinCommand &command)
         ShownProject row { project.id, project.name, categoryName(m_store, project.categoryID), {} };
         for (const QString &key : keys) {
             const DayEntry entry = project.entries.value(key);
-            row.days.append({ key, countsAsProgress(entry.state.rawValue, m_store.config().statuses) ? DayMark::progress : DayMark::zero,
+            row.days.append({ key,
+                countsAsProgress(entry.state.rawValue, m_store.config().statuses)
+                    ? DayMark::progress
+                    : DayMark::zero,
                 entry.comment });
         }
         shown.append(std::move(row));
@@ -132,9 +144,10 @@ TrevalinCommandOutcome CommandRunner::show(const TrevalinCommand &command)
 TrevalinCommandOutcome CommandRunner::exportMarkdown(const TrevalinCommand &command)
 {
     const TrevalinResult<QByteArray> text = command.csv
-        ? TrevalinResult<QByteArray>(
-              renderProgressCsv(m_store.document().categories, m_store.orderedProjects(), m_store.config().statuses))
-        : renderDataMarkdown(m_store.document().categories, m_store.document().projects, m_store.config().statuses);
+        ? TrevalinResult<QByteArray>(renderProgressCsv(m_store.document().categories,
+            m_store.orderedProjects(), m_store.config().statuses))
+        : renderDataMarkdown(m_store.document().categories, m_store.document().projects,
+            m_store.config().statuses);
     if (!text)
         return TrevalinCommandOutcome::failure(text.error().description);
     const TrevalinResult<void> written = LocalFileSystem().writeFileAtomically(command.file, text.value());

@@ -10,5 +10,7 @@ TrevalinResult<QString> resolveDayArgument(QStringView text, const QDateTime &no
         return dayKey(dayByAdding(-1, now));
     if (const std::optional<QDate> date = parseDayKeyDate(text))
         return dayKey(*date);
-    return TrevalinError { QStringLiteral("“%1” is not a day: use YYYY-MM-DD, today or yesterday.").arg(text) };
+    return TrevalinError {
+        QStringLiteral("“%1” is not a day: use YYYY-MM-DD, today or yesterday.").arg(text)
+    };
 }

@@ -8,7 +8,8 @@ QString quotedNames(const QList<const TrackedProject *> &projects)
     constexpr qsizetype shown = 20;
     QStringList names;
     for (qsizetype index = 0; index < std::min(shown, projects.size()); ++index)
-        names.append(QStringLiteral("“%1” (%2)").arg(projects.at(index)->name, uuidText(projects.at(index)->id)));
+        names.append(
+            QStringLiteral("“%1” (%2)").arg(projects.at(index)->name, uuidText(projects.at(index)->id)));
     if (projects.size() > shown)
         names.append(QStringLiteral("and %1 more").arg(projects.size() - shown));
     return names.join(QStringLiteral(", "));
@@ -36,15 +37,21 @@ TrevalinResult<QUuid> findProject(const QList<TrackedProject> &projects, const Q
     if (matches.size() == 1)
         return matches.first()->id;
     if (matches.size() > 1) {
-        return TrevalinError { QStringLiteral("“%1” names %2 projects: %3. Give the UUID instead.")
+        return TrevalinError {
+            QStringLiteral("“%1” names %2 projects: %3. Give the UUID instead.")
                 .arg(text)
                 .arg(matches.size())
-                .arg(quotedNames(matches)) };
+                .arg(quotedNames(matches))
+        };
     }
     QList<const TrackedProject *> all;
     for (const TrackedProject &project : projects)
         all.append(&project);
     if (all.isEmpty())
-        return TrevalinError { QStringLiteral("No project is named “%1”: there are no projects yet.").arg(text) };
-    return TrevalinError { QStringLiteral("No project is named “%1”. Projects: %2.").arg(text, quotedNames(all)) };
+        return TrevalinError {
+            QStringLiteral("No project is named “%1”: there are no projects yet.").arg(text)
+        };
+    return TrevalinError {
+        QStringLiteral("No project is named “%1”. Projects: %2.").arg(text, quotedNames(all))
+    };
 }

@@ -77,7 +77,8 @@ std::optional<TrevalinCommandOutcome> TrevalinCommandOutcome::decode(const QByte
     const int exit = object.value(QStringLiteral("exit")).toInt(-1);
     if (exit < 0 || exit > 2)
         return std::nullopt;
-    return TrevalinCommandOutcome { TrevalinExit(exit), object.value(QStringLiteral("stdout")).toString().toUtf8(),
+    return TrevalinCommandOutcome { TrevalinExit(exit),
+        object.value(QStringLiteral("stdout")).toString().toUtf8(),
         object.value(QStringLiteral("stderr")).toString().toUtf8() };
 }
 

@@ -29,15 +29,42 @@ struct NamedColor
 
 // Stand-ins for the desktop system colours, with the usual light and dark
 // variants of a system palette.
-TrevalinColor systemIndigo() { return lightDark(0x5856D6, 0x5E5CE6); }
-TrevalinColor systemPurple() { return lightDark(0xAF52DE, 0xBF5AF2); }
-TrevalinColor systemPink() { return lightDark(0xFF2D55, 0xFF375F); }
-TrevalinColor systemRed() { return lightDark(0xFF3B30, 0xFF453A); }
-TrevalinColor systemOrange() { return lightDark(0xFF9500, 0xFF9F0A); }
-TrevalinColor systemYellow() { return lightDark(0xFFCC00, 0xFFD60A); }
-TrevalinColor systemGreen() { return lightDark(0x34C759, 0x30D158); }
-TrevalinColor systemTeal() { return lightDark(0x30B0C7, 0x40C8E0); }
-TrevalinColor systemGray() { return lightDark(0x8E8E93, 0x8E8E93); }
+TrevalinColor systemIndigo()
+{
+    return lightDark(0x5856D6, 0x5E5CE6);
+}
+TrevalinColor systemPurple()
+{
+    return lightDark(0xAF52DE, 0xBF5AF2);
+}
+TrevalinColor systemPink()
+{
+    return lightDark(0xFF2D55, 0xFF375F);
+}
+TrevalinColor systemRed()
+{
+    return lightDark(0xFF3B30, 0xFF453A);
+}
+TrevalinColor systemOrange()
+{
+    return lightDark(0xFF9500, 0xFF9F0A);
+}
+TrevalinColor systemYellow()
+{
+    return lightDark(0xFFCC00, 0xFFD60A);
+}
+TrevalinColor systemGreen()
+{
+    return lightDark(0x34C759, 0x30D158);
+}
+TrevalinColor systemTeal()
+{
+    return lightDark(0x30B0C7, 0x40C8E0);
+}
+TrevalinColor systemGray()
+{
+    return lightDark(0x8E8E93, 0x8E8E93);
+}
 
 const NamedColor namedColors[] = {
     { u"blue", systemBlueColor },
@@ -210,7 +237,8 @@ TrevalinDayStyle dayStyleForDay(const QDateTime &day, const TrevalinCalendarConf
     return calendar.weekdayStyle;
 }
 
-TrevalinColor dayColumnTint(const QDateTime &day, const TrevalinConfig &config, bool forHeader, const QDateTime &now)
+TrevalinColor
+dayColumnTint(const QDateTime &day, const TrevalinConfig &config, bool forHeader, const QDateTime &now)
 {
     if (isSameLocalDay(day, now))
         return resolveColor(config.colors.today).withOpacity(forHeader ? 0.08 : 0.035);

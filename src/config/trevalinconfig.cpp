@@ -16,12 +16,15 @@ TrevalinConfig defaultConfiguration(const QString &dataFilePath)
     // Names come from the built-in English texts and are stored as plain
     // text, so they do not follow a later change of the active catalog.
     config.statuses = {
-        { QStringLiteral("in-progress"), builtInCopyText(QStringLiteral("settings.status.default.inProgress")),
-            StatusMeaning::inProgress, StatusSymbolSource::namedIcon, QStringLiteral("chevron.right"), orange, orange },
+        { QStringLiteral("in-progress"),
+            builtInCopyText(QStringLiteral("settings.status.default.inProgress")), StatusMeaning::inProgress,
+            StatusSymbolSource::namedIcon, QStringLiteral("chevron.right"), orange, orange },
         { QStringLiteral("complete"), builtInCopyText(QStringLiteral("settings.status.default.complete")),
-            StatusMeaning::complete, StatusSymbolSource::namedIcon, QStringLiteral("checkmark"), green, green },
+            StatusMeaning::complete, StatusSymbolSource::namedIcon, QStringLiteral("checkmark"), green,
+            green },
         { QStringLiteral("not-needed"), builtInCopyText(QStringLiteral("settings.status.default.notNeeded")),
-            StatusMeaning::notNeeded, StatusSymbolSource::namedIcon, QStringLiteral("circle.fill"), gray, gray },
+            StatusMeaning::notNeeded, StatusSymbolSource::namedIcon, QStringLiteral("circle.fill"), gray,
+            gray },
     };
     config.colors = { QStringLiteral("#F2F2F7"), QStringLiteral("#FF3B30"), QStringLiteral("#0A84FF"),
         QStringLiteral("#FFD60A"), QStringLiteral("#FFD60A") };
@@ -135,7 +138,9 @@ StatusMeaning statusMeaningFromName(QStringView name)
 
 QString symbolSourceName(StatusSymbolSource source)
 {
-    return source == StatusSymbolSource::emoji ? QStringLiteral("emoji") : QString(StoredNames::namedIconSource);
+    return source == StatusSymbolSource::emoji
+        ? QStringLiteral("emoji")
+        : QString(StoredNames::namedIconSource);
 }
 
 std::optional<StatusSymbolSource> symbolSourceFromName(QStringView name)

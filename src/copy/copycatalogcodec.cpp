@@ -45,7 +45,7 @@ std::optional<TrevalinOnboardingGraphic> decodeGraphic(simdjson::dom::element el
     const std::optional<TrevalinOnboardingGraphicKind> kind = graphicKind(*kindName);
     if (!kind)
         return std::nullopt;
-    return TrevalinOnboardingGraphic{*kind, *value};
+    return TrevalinOnboardingGraphic { *kind, *value };
 }
 
 } // namespace
@@ -118,13 +118,13 @@ TrevalinCopyCatalog mergeCopyCatalogs(const TrevalinCopyCatalog &base, const Tre
     return merged;
 }
 
-TrevalinOnboardingGraphic onboardingGraphicFor(const QString &key,
-                                               const QHash<QString, TrevalinOnboardingGraphic> &graphics)
+TrevalinOnboardingGraphic
+onboardingGraphicFor(const QString &key, const QHash<QString, TrevalinOnboardingGraphic> &graphics)
 {
     if (const auto found = graphics.constFind(key); found != graphics.cend())
         return *found;
     const QHash<QString, TrevalinOnboardingGraphic> &builtIn = builtInCopyCatalog().onboardingGraphics;
     if (const auto found = builtIn.constFind(key); found != builtIn.cend())
         return *found;
-    return {TrevalinOnboardingGraphicKind::namedIcon, u"square.grid.2x2.fill"_s};
+    return { TrevalinOnboardingGraphicKind::namedIcon, u"square.grid.2x2.fill"_s };
 }

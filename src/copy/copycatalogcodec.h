@@ -19,5 +19,5 @@ std::optional<TrevalinCopyCatalog> decodeCopyCatalog(QByteArrayView json);
 TrevalinCopyCatalog mergeCopyCatalogs(const TrevalinCopyCatalog &base, const TrevalinCopyCatalog &overlay);
 
 // The picture of an onboarding page: the catalog's entry, else the built-in one, else a grid symbol.
-TrevalinOnboardingGraphic onboardingGraphicFor(const QString &key,
-                                               const QHash<QString, TrevalinOnboardingGraphic> &graphics);
+TrevalinOnboardingGraphic
+onboardingGraphicFor(const QString &key, const QHash<QString, TrevalinOnboardingGraphic> &graphics);

@@ -1,6 +1,7 @@
 #include "copy/trevalincopycatalog.h"
 
-QString copyText(const QString &key, const CopyPlaceholders &placeholders, const QHash<QString, QString> &strings)
+QString
+copyText(const QString &key, const CopyPlaceholders &placeholders, const QHash<QString, QString> &strings)
 {
     // An empty text in the active catalog still wins: it was put there on purpose.
     QString text;

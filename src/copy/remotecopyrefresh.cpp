@@ -66,9 +66,8 @@ QUrl copyCatalogRefreshURL(const QUrl &endpoint, qint64 unixSeconds)
 }
 
 void fetchRemoteCopyCatalog(const TrevalinCopyCatalog &base, const QUrl &endpoint,
-                            QNetworkAccessManager *network, QObject *context,
-                            std::function<void(const TrevalinCopyCatalog &)> done,
-                            std::chrono::milliseconds timeout, TrevalinTimers &timers)
+    QNetworkAccessManager *network, QObject *context, std::function<void(const TrevalinCopyCatalog &)> done,
+    std::chrono::milliseconds timeout, TrevalinTimers &timers)
 {
     if (!context || !done)
         return;
@@ -105,11 +104,10 @@ void fetchRemoteCopyCatalog(const TrevalinCopyCatalog &base, const QUrl &endpoin
         });
     fetch->deadline->start();
 
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [refuse](qint64 received, qint64 total) {
-                         if (received > remoteCopyCatalogMaxBytes || total > remoteCopyCatalogMaxBytes)
-                             refuse();
-                     });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [refuse](qint64 received, qint64 total) {
+        if (received > remoteCopyCatalogMaxBytes || total > remoteCopyCatalogMaxBytes)
+            refuse();
+    });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [fetch, reply, refuse] {
         if (fetch->refused)
             return;

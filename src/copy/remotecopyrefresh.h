@@ -19,10 +19,8 @@ inline constexpr qsizetype remoteCopyCatalogMaxBytes = 1024 * 1024;
 // never runs when `context` was destroyed meanwhile. The reply lives on `network`; `timers`
 // measure `timeout`, after which the request is abandoned.
 void fetchRemoteCopyCatalog(const TrevalinCopyCatalog &base, const QUrl &endpoint,
-                            QNetworkAccessManager *network, QObject *context,
-                            std::function<void(const TrevalinCopyCatalog &)> done,
-                            std::chrono::milliseconds timeout = std::chrono::seconds(8),
-                            TrevalinTimers &timers = systemTimers());
+    QNetworkAccessManager *network, QObject *context, std::function<void(const TrevalinCopyCatalog &)> done,
+    std::chrono::milliseconds timeout = std::chrono::seconds(8), TrevalinTimers &timers = systemTimers());
 
 // `endpoint` with the query item "refresh" set to `unixSeconds`, keeping the query items it had.
 QUrl copyCatalogRefreshURL(const QUrl &endpoint, qint64 unixSeconds);

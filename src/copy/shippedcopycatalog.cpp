@@ -2,8 +2,8 @@
 
 #include "copy/copycatalogcodec.h"
 #include "copy/trevalinwebsite.h"
-#include "platform/trevalinappinfo.h"
 #include "platform/storednames.h"
+#include "platform/trevalinappinfo.h"
 
 using namespace Qt::StringLiterals;
 

@@ -36,9 +36,11 @@ const TrevalinCopyCatalog &builtInCopyCatalog();
 
 // Text of `key` from `strings`, else the built-in text, else the key itself,
 // with every "{name}" replaced.
-QString copyText(const QString &key, const CopyPlaceholders &placeholders, const QHash<QString, QString> &strings);
+QString
+copyText(const QString &key, const CopyPlaceholders &placeholders, const QHash<QString, QString> &strings);
 QString copyText(const QString &key, const QHash<QString, QString> &strings);
 // Convenience for the catalog in use.
-QString copyText(const QString &key, const TrevalinCopyCatalog &catalog, const CopyPlaceholders &placeholders = {});
+QString
+copyText(const QString &key, const TrevalinCopyCatalog &catalog, const CopyPlaceholders &placeholders = {});
 // Built-in English text, for the few texts that never follow the active catalog.
 QString builtInCopyText(const QString &key, const CopyPlaceholders &placeholders = {});

@@ -51,16 +51,18 @@ void BackgroundSaver::startWrite()
     DataMarkdownRenderer *renderer = &m_renderer;
     const quint64 number = ++m_writeNumber;
     m_write = std::async(std::launch::async,
-        [this, state = std::move(state), data, configuration, covered, fileSystem, renderer, number]() -> Outcome {
+        [this, state = std::move(state), data, configuration, covered, fileSystem, renderer,
+            number]() -> Outcome {
             Outcome outcome { {}, covered, data, configuration };
             const auto done = [&] {
                 // Handled on the UI thread, unless a wait there took it first.
-                QMetaObject::invokeMethod(this, [this, number] { finishWrite(number); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, number] { finishWrite(number); }, Qt::QueuedConnection);
                 return outcome;
             };
             if (data) {
-                const TrevalinResult<QByteArray> text
-                    = renderer->render(state.document.categories, state.document.projects, state.config.statuses);
+                const TrevalinResult<QByteArray> text = renderer->render(state.document.categories,
+                    state.document.projects, state.config.statuses);
                 if (!text) {
                     outcome.result = text.error();
                     return done();
@@ -75,7 +77,8 @@ void BackgroundSaver::startWrite()
                     outcome.result = text.error();
                     return done();
                 }
-                outcome.result = writeConfigurationFileSafely(text.value(), state.configurationPath, *fileSystem);
+                outcome.result
+                    = writeConfigurationFileSafely(text.value(), state.configurationPath, *fileSystem);
             }
             return done();
         });

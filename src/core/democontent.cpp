@@ -18,14 +18,16 @@ DayEntry progress(const QString &comment = {})
 
 TrevalinDocument demoContent(TrevalinConfig &config, const QDateTime &now)
 {
-    const ProjectCategory work { QUuid::createUuid(), QStringLiteral("Work"), CategoryColor { QStringLiteral("blue") } };
+    const ProjectCategory work { QUuid::createUuid(), QStringLiteral("Work"),
+        CategoryColor { QStringLiteral("blue") } };
     const ProjectCategory personal { QUuid::createUuid(), QStringLiteral("Personal"),
         CategoryColor { QStringLiteral("purple") } };
     config.categories = { work, personal };
 
     TrackedProject website { QUuid::createUuid(), QStringLiteral("Launch website"), work.id, {} };
     website.entries.insert(keyDaysAgo(now, 5), progress(QStringLiteral("Initial layout approved")));
-    website.entries.insert(keyDaysAgo(now, 0), progress(QStringLiteral("Tighten the launch checklist before review.")));
+    website.entries.insert(keyDaysAgo(now, 0),
+        progress(QStringLiteral("Tighten the launch checklist before review.")));
 
     TrackedProject prototype { QUuid::createUuid(), QStringLiteral("Research prototype"), work.id, {} };
     prototype.entries.insert(keyDaysAgo(now, 4), progress());

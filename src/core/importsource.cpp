@@ -13,7 +13,8 @@ namespace {
 TrevalinError inFile(const QString &path, const TrevalinError &error)
 {
     return TrevalinError { builtInCopyText(QStringLiteral("import.error.file"),
-        { { QStringLiteral("file"), QDir::toNativeSeparators(path) }, { QStringLiteral("problem"), error.description } }) };
+        { { QStringLiteral("file"), QDir::toNativeSeparators(path) },
+            { QStringLiteral("problem"), error.description } }) };
 }
 
 // The first record only, to tell the formats apart before reading the rest.
@@ -48,7 +49,8 @@ TrevalinResult<ImportSource> ImportSource::read(const QString &path, const Treva
         return inFile(path, habits.error());
     const QDir folder = QFileInfo(path).absoluteDir();
     for (const LoopHabit &habit : habits.value()) {
-        const QString checkmarks = folder.filePath(loopHabitFolderName(habit) + QStringLiteral("/Checkmarks.csv"));
+        const QString checkmarks
+            = folder.filePath(loopHabitFolderName(habit) + QStringLiteral("/Checkmarks.csv"));
         if (!fileSystem.fileExists(checkmarks)) {
             source.missing.append(habit.name);
             continue;

@@ -1,24 +1,24 @@
 #include "core/trevalinstore.h"
 
+#include "calendar/calendarwindow.h"
+#include "calendar/streaks.h"
 #include "copy/remotecopyrefresh.h"
 #include "copy/shippedcopycatalog.h"
-#include "calendar/calendarwindow.h"
 #include "core/backgroundsaver.h"
 #include "core/democontent.h"
-#include "model/daykeys.h"
-#include "calendar/streaks.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "files/saferecovery.h"
+#include "model/daykeys.h"
 #include "platform/chosendatafile.h"
 #include "platform/localfilesystem.h"
+#include "platform/storednames.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinpaths.h"
 #include "platform/trevalindevicesettings.h"
+#include "platform/trevalinpaths.h"
 #include "platform/trevalintimer.h"
 #include "sync/synccoordinator.h"
-#include "platform/storednames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -137,7 +137,8 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
     TrevalinFileSystem &fileSystem = *m_environment.fileSystem;
 
     const auto shippedDefault = [this] {
-        if (const std::optional<QByteArray> shipped = m_environment.appInfo->resource(StoredNames::defaultConfigurationResource)) {
+        if (const std::optional<QByteArray> shipped
+            = m_environment.appInfo->resource(StoredNames::defaultConfigurationResource)) {
             TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(*shipped);
             if (parsed)
                 return std::move(parsed).value();
@@ -365,7 +366,8 @@ int TrevalinStore::streakLength(const TrackedProject &project, const QDateTime &
     // Only the store's own projects on today are kept; any other project or
     // day is counted as asked.
     const TrackedProject *first = m_document.projects.constData();
-    const bool own = std::less_equal<>()(first, &project) && std::less<>()(&project, first + m_document.projects.size());
+    const bool own
+        = std::less_equal<>()(first, &project) && std::less<>()(&project, first + m_document.projects.size());
     if (own && day == localDate(now()))
         return m_streaks.streakLength(project, day, m_config.statuses);
     return ::streakLength(project, day, m_config.statuses);
@@ -387,7 +389,8 @@ void TrevalinStore::startCopyRefresh()
 {
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    fetchRemoteCopyCatalog(m_copy, copyCatalogURL(*m_environment.appInfo), m_network, this,
+    fetchRemoteCopyCatalog(
+        m_copy, copyCatalogURL(*m_environment.appInfo), m_network, this,
         [this](const TrevalinCopyCatalog &catalog) {
             if (catalog == m_copy)
                 return;

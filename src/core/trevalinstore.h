@@ -1,9 +1,9 @@
 #pragma once
 
+#include "calendar/streaks.h"
 #include "config/trevalinconfig.h"
 #include "copy/trevalincopycatalog.h"
 #include "model/trevalindocument.h"
-#include "calendar/streaks.h"
 #include "platform/trevalinerror.h"
 #include "sync/changejournal.h"
 #include "sync/trevalinsyncstate.h"
@@ -146,7 +146,8 @@ public:
     void deleteCategory(const QUuid &categoryID);
     void reconcileCategories();
     void resetColorsToDefaults();
-    bool completeOnboarding(const QStringList &names, const QList<QList<bool>> &worked, const QDateTime &today);
+    bool
+    completeOnboarding(const QStringList &names, const QList<QList<bool>> &worked, const QDateTime &today);
     // Settings views assign a changed record and save it (marked unsynced).
     void setColors(const TrevalinColors &colors);
     void setCalendar(TrevalinCalendarConfig calendar); // normalised before saving
@@ -220,12 +221,13 @@ private:
     // The change journal: replayed at start-up, then recording each save.
     struct JournalReplay
     {
-        bool applied = false;        // records were applied to the state loaded
-        qint64 throughSegment = 0;   // the last segment applied
-        bool damaged = false;        // the reading stopped at a record that does not read
+        bool applied = false;      // records were applied to the state loaded
+        qint64 throughSegment = 0; // the last segment applied
+        bool damaged = false;      // the reading stopped at a record that does not read
         JournalContents contents;
     };
-    void replayJournal(TrevalinDocument &document, TrevalinConfig &config, QStringList &notices, JournalReplay &replay);
+    void replayJournal(TrevalinDocument &document, TrevalinConfig &config, QStringList &notices,
+        JournalReplay &replay);
     void startBackgroundSaving(const JournalReplay &replay, bool startUpWritesSucceeded);
     // Records a save in the journal and schedules the rewrite; false when
     // the files must be written now instead.

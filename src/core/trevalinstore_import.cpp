@@ -40,7 +40,8 @@ std::optional<QString> TrevalinStore::importDays(const ImportPlan &plan)
     const QString stamp = now().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
     QString folder = m_environment.applicationFolder + QStringLiteral("/Backups/Before import ") + stamp;
     for (int attempt = 2; files.entryKind(folder) != TrevalinEntryKind::missing; ++attempt)
-        folder = m_environment.applicationFolder + QStringLiteral("/Backups/Before import %1 (%2)").arg(stamp).arg(attempt);
+        folder = m_environment.applicationFolder
+            + QStringLiteral("/Backups/Before import %1 (%2)").arg(stamp).arg(attempt);
     const auto backUp = [&]() -> TrevalinResult<void> {
         if (TrevalinResult<void> made = files.createDirectory(folder); !made)
             return made;
@@ -59,7 +60,8 @@ std::optional<QString> TrevalinStore::importDays(const ImportPlan &plan)
     };
     if (const TrevalinResult<void> backedUp = backUp(); !backedUp) {
         showError(importFailedKey,
-            text(QStringLiteral("import.error.backup"), { { QStringLiteral("problem"), backedUp.error().description } }));
+            text(QStringLiteral("import.error.backup"),
+                { { QStringLiteral("problem"), backedUp.error().description } }));
         return std::nullopt;
     }
 

@@ -27,7 +27,9 @@ void TrevalinStore::replayJournal(TrevalinDocument &document, TrevalinConfig &co
     TrevalinResult<JournalContents> contents
         = journal ? journal.value().read() : TrevalinResult<JournalContents>(journal.error());
     if (!contents) {
-        notices.append(QStringLiteral("The change journal at %1 could not be read: %2").arg(folder, contents.error().description));
+        notices.append(
+            QStringLiteral("The change journal at %1 could not be read: %2")
+                .arg(folder, contents.error().description));
         return;
     }
     const JournalContents &read = contents.value();
@@ -35,8 +37,9 @@ void TrevalinStore::replayJournal(TrevalinDocument &document, TrevalinConfig &co
     if (replay.damaged) {
         // Read up to the damage and no further; the rest is kept, never applied
         // in part, and moved aside once the files hold what was read.
-        notices.append(QStringLiteral("Trevalin applied the changes it could read from its change journal and kept "
-                                      "the rest, which does not read (%1), in %2.")
+        notices.append(QStringLiteral(
+            "Trevalin applied the changes it could read from its change journal and kept "
+            "the rest, which does not read (%1), in %2.")
                            .arg(read.damageReason, folder + QStringLiteral("/Damaged")));
     }
     replay.contents = read;
@@ -50,7 +53,9 @@ void TrevalinStore::replayJournal(TrevalinDocument &document, TrevalinConfig &co
         applyFieldChanges(state, record.changes);
     TrevalinResult<TrevalinConfig> merged = configurationWith(config, state);
     if (!merged) {
-        notices.append(QStringLiteral("The change journal at %1 could not be applied: %2").arg(folder, merged.error().description));
+        notices.append(
+            QStringLiteral("The change journal at %1 could not be applied: %2")
+                .arg(folder, merged.error().description));
         return;
     }
     config = std::move(merged).value();
@@ -74,7 +79,8 @@ void TrevalinStore::startBackgroundSaving(const JournalReplay &replay, bool star
         // damaged one and those after it are kept aside.
         TrevalinResult<ChangeJournal> journal = ChangeJournal::open(m_environment.applicationFolder, false);
         const TrevalinResult<QString> archived = journal
-            ? journal.value().archiveDamage(replay.contents, now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")))
+            ? journal.value().archiveDamage(replay.contents,
+                now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")))
             : TrevalinResult<QString>(journal.error());
         if (!archived)
             return; // the journal stops at the damage: every save writes the files

@@ -8,10 +8,10 @@
 #include "files/datamarkdowncodec.h"
 #include "files/saferecovery.h"
 #include "platform/chosendatafile.h"
+#include "platform/storednames.h"
+#include "platform/trevalindevicesettings.h"
 #include "platform/trevalinfilesystem.h"
 #include "platform/trevalinsavedialog.h"
-#include "platform/trevalindevicesettings.h"
-#include "platform/storednames.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ bool TrevalinStore::saveConfiguration(bool markUnsynced)
         showError(saveFailedKey, text.error().description);
         return false;
     }
-    const TrevalinResult<void> written = writeConfigurationFileSafely(text.value(), m_configurationFilePath, *m_environment.fileSystem);
+    const TrevalinResult<void> written
+        = writeConfigurationFileSafely(text.value(), m_configurationFilePath, *m_environment.fileSystem);
     if (!written) {
         showError(saveFailedKey, written.error().description);
         return false;
@@ -114,7 +115,8 @@ bool TrevalinStore::saveDocument(bool markUnsynced)
             m_replayedInMemoryThrough = through;
             return false;
         }
-        if (TrevalinResult<ChangeJournal> journal = ChangeJournal::open(m_environment.applicationFolder, false))
+        if (TrevalinResult<ChangeJournal> journal
+            = ChangeJournal::open(m_environment.applicationFolder, false))
             Q_UNUSED(journal.value().discardThrough(through));
     }
     if (markUnsynced)
@@ -132,8 +134,9 @@ void TrevalinStore::exportMarkdown()
     }
     if (!m_saveDialog)
         return;
-    const std::optional<QString> path
-        = m_saveDialog->chooseSaveLocation(this->text(QStringLiteral("export.panelTitle")), this->text(QStringLiteral("export.defaultFilename")));
+    const std::optional<QString> path = m_saveDialog->chooseSaveLocation(
+        this->text(QStringLiteral("export.panelTitle")),
+        this->text(QStringLiteral("export.defaultFilename")));
     if (!path || path->isEmpty())
         return;
     const TrevalinResult<void> written = m_environment.fileSystem->writeFileAtomically(*path, text.value());
@@ -146,8 +149,8 @@ void TrevalinStore::chooseDataLocation()
     // Demo mode writes nothing, so it has no location to remember either.
     if (!m_saveDialog || !m_persistenceEnabled)
         return;
-    const std::optional<QString> chosen
-        = m_saveDialog->chooseSaveLocation(text(QStringLiteral("storage.panelTitle")), text(QStringLiteral("export.defaultFilename")));
+    const std::optional<QString> chosen = m_saveDialog->chooseSaveLocation(
+        text(QStringLiteral("storage.panelTitle")), text(QStringLiteral("export.defaultFilename")));
     if (!chosen || chosen->isEmpty())
         return;
     const QString path = resolveDataFilePath(*chosen, defaultDataFilePath());

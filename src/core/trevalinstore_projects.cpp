@@ -11,8 +11,9 @@ namespace {
 
 bool namesCategory(const QList<ProjectCategory> &categories, const QUuid &id)
 {
-    return std::any_of(categories.cbegin(), categories.cend(),
-        [&](const ProjectCategory &category) { return category.id == id; });
+    return std::any_of(categories.cbegin(), categories.cend(), [&](const ProjectCategory &category) {
+        return category.id == id;
+    });
 }
 
 } // namespace
@@ -22,8 +23,8 @@ QList<TrackedProject> TrevalinStore::orderedProjects() const
     // A hand-edited file may repeat a category id: the first position ranks.
     QHash<QUuid, qsizetype> rank;
     for (qsizetype position = 0; position < m_config.categories.size(); ++position)
-        rank.insert(m_config.categories.at(position).id, std::min(rank.value(m_config.categories.at(position).id,
-                                                                      position), position));
+        rank.insert(m_config.categories.at(position).id,
+            std::min(rank.value(m_config.categories.at(position).id, position), position));
     const qsizetype uncategorized = m_config.categories.size();
     const auto orderKey = [&](const TrackedProject &project) {
         if (!project.categoryID)
@@ -31,8 +32,9 @@ QList<TrackedProject> TrevalinStore::orderedProjects() const
         return rank.value(*project.categoryID, uncategorized);
     };
     QList<TrackedProject> projects = m_document.projects;
-    std::stable_sort(projects.begin(), projects.end(),
-        [&](const TrackedProject &a, const TrackedProject &b) { return orderKey(a) < orderKey(b); });
+    std::stable_sort(projects.begin(), projects.end(), [&](const TrackedProject &a, const TrackedProject &b) {
+        return orderKey(a) < orderKey(b);
+    });
     return projects;
 }
 
@@ -159,7 +161,8 @@ void TrevalinStore::setCalendar(TrevalinCalendarConfig calendar)
     saveConfiguration(true);
 }
 
-bool TrevalinStore::completeOnboarding(const QStringList &names, const QList<QList<bool>> &worked, const QDateTime &today)
+bool TrevalinStore::completeOnboarding(const QStringList &names, const QList<QList<bool>> &worked,
+    const QDateTime &today)
 {
     if (names.size() != 2 || worked.size() != 2)
         return false;
@@ -180,7 +183,8 @@ bool TrevalinStore::completeOnboarding(const QStringList &names, const QList<QLi
                 entries.insert(dayKey(dayByAdding(day - 2, anchor)),
                     DayEntry { DayState { QStringLiteral("in-progress") }, QString() });
         }
-        m_document.projects.append(TrackedProject { QUuid::createUuid(), trimmed.at(project), std::nullopt, entries });
+        m_document.projects.append(
+            TrackedProject { QUuid::createUuid(), trimmed.at(project), std::nullopt, entries });
     }
     m_config.onboardingCompleted = true;
     publishDocument();

@@ -5,11 +5,11 @@
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "files/saferecovery.h"
-#include "platform/trevalinfilesystem.h"
+#include "platform/storednames.h"
 #include "platform/trevalindevicesettings.h"
+#include "platform/trevalinfilesystem.h"
 #include "sync/synccoordinator.h"
 #include "sync/syncfields.h"
-#include "platform/storednames.h"
 
 #include <QSysInfo>
 
@@ -67,7 +67,8 @@ void TrevalinStore::startSync(SyncAccess access)
     environment.timers = m_environment.timers;
     environment.applicationFolder = m_environment.applicationFolder;
     environment.conflictsFolder = conflictsFolder();
-    environment.hostName = m_environment.hostName.isEmpty() ? QSysInfo::machineHostName() : m_environment.hostName;
+    environment.hostName
+        = m_environment.hostName.isEmpty() ? QSysInfo::machineHostName() : m_environment.hostName;
     environment.retryDelay = m_environment.syncRetryDelays.value(0, 5000ms);
     environment.settleDelay = m_environment.syncDiscoveryDelays.value(0, 150ms);
     environment.readOnly = access == SyncAccess::readOnly;
@@ -138,9 +139,12 @@ TrevalinResult<void> TrevalinStore::writeLocalFiles()
     const TrevalinResult<QByteArray> configurationText = renderConfigurationMarkdown(m_config);
     if (!configurationText)
         return configurationText.error();
-    if (const TrevalinResult<void> written = writeDataFileSafely(dataText.value(), m_dataFilePath, *m_environment.fileSystem); !written)
+    if (const TrevalinResult<void> written
+        = writeDataFileSafely(dataText.value(), m_dataFilePath, *m_environment.fileSystem);
+        !written)
         return written;
-    TrevalinResult<void> written = writeConfigurationFileSafely(configurationText.value(), m_configurationFilePath, *m_environment.fileSystem);
+    TrevalinResult<void> written = writeConfigurationFileSafely(configurationText.value(),
+        m_configurationFilePath, *m_environment.fileSystem);
     if (written)
         filesWrittenDirectly();
     return written;
@@ -148,7 +152,8 @@ TrevalinResult<void> TrevalinStore::writeLocalFiles()
 
 bool TrevalinStore::hasLocalCustomization() const
 {
-    if (!m_document.projects.isEmpty() || !m_config.categories.isEmpty() || m_config.onboardingCompleted == true)
+    if (!m_document.projects.isEmpty() || !m_config.categories.isEmpty()
+        || m_config.onboardingCompleted == true)
         return true;
     const TrevalinConfig defaults = defaultConfiguration(m_config.storage.dataFilePath);
     return m_config.statuses != defaults.statuses || m_config.colors != defaults.colors

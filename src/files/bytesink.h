@@ -79,8 +79,7 @@ public:
     // per unit it consumes), advances `out` and returns the number of units
     // consumed (0: write the unit as it is). All other units are written as
     // plain UTF-8 in a tight loop.
-    template<typename Escaper>
-    void appendEscapedUtf8(QStringView text)
+    template <typename Escaper> void appendEscapedUtf8(QStringView text)
     {
         commit(writeEscapedUtf8<Escaper>(text, reserve(text.size() * maximumEscapeBytes)));
     }
@@ -96,8 +95,7 @@ public:
     void commit(const char *end) { m_size = end - m_data; }
     // The same encoding as appendEscapedUtf8, into reserved room of at least
     // text.size() * maximumEscapeBytes bytes; returns the end.
-    template<typename Escaper>
-    static char *writeEscapedUtf8(QStringView text, char *out);
+    template <typename Escaper> static char *writeEscapedUtf8(QStringView text, char *out);
     static char *write(char *out, std::string_view bytes)
     {
         std::memcpy(out, bytes.data(), bytes.size());
@@ -122,7 +120,7 @@ private:
     void adopt(QByteArray bytes);
     static char *encodeUnit(QStringView text, qsizetype &index, char *out);
 
-    QByteArray m_bytes; // sized to its capacity; only the first m_size bytes are written
+    QByteArray m_bytes;     // sized to its capacity; only the first m_size bytes are written
     char *m_data = nullptr; // m_bytes.data(), kept so appends need no detach check
     qsizetype m_capacity = 0;
     qsizetype m_size = 0;
@@ -130,8 +128,7 @@ private:
 
 #if defined(__SSE2__)
 // Whether the eight units at `units` are all plain ASCII for `special`.
-template<typename Escaper>
-inline bool eightPlainUnits(const char16_t *units, __m128i &vector)
+template <typename Escaper> inline bool eightPlainUnits(const char16_t *units, __m128i &vector)
 {
     vector = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
     // Non-ASCII units are encoded, not copied.
@@ -140,17 +137,18 @@ inline bool eightPlainUnits(const char16_t *units, __m128i &vector)
     __m128i special = _mm_setzero_si128();
     if constexpr (Escaper::special.below() > 0)
         special = _mm_cmplt_epi16(vector, _mm_set1_epi16(short(Escaper::special.below())));
-    [&]<int... index>(std::integer_sequence<int, index...>) {
+    [&]<int... index>(std::integer_sequence<int, index...>)
+    {
         ((special = _mm_or_si128(special,
               _mm_cmpeq_epi16(vector, _mm_set1_epi16(short(Escaper::special.unit(index)))))),
             ...);
-    }(std::make_integer_sequence<int, Escaper::special.count()>());
+    }
+    (std::make_integer_sequence<int, Escaper::special.count()>());
     return _mm_movemask_epi8(_mm_andnot_si128(special, ascii)) == 0xFFFF;
 }
 #endif
 
-template<typename Escaper>
-char *ByteSink::writeEscapedUtf8(QStringView text, char *out)
+template <typename Escaper> char *ByteSink::writeEscapedUtf8(QStringView text, char *out)
 {
     const char16_t *units = text.utf16();
     const qsizetype size = text.size();

@@ -28,7 +28,8 @@ bool decodeCategories(JsonDecoder &decoder, JsonDecoder::Element element, QList<
         ProjectCategory category;
         JsonDecoder::Object object;
         if (!decoder.object(item, object) || !decoder.stringMember(object, "color", category.color.rawValue)
-            || !decoder.uuidMember(object, "id", category.id) || !decoder.stringMember(object, "name", category.name))
+            || !decoder.uuidMember(object, "id", category.id)
+            || !decoder.stringMember(object, "name", category.name))
             return decoder.atIndex(index);
         out.append(std::move(category));
         ++index;

@@ -128,7 +128,8 @@ void writeConfigurationJson(JsonWriter &writer, const TrevalinConfig &config)
     writer.endObject();
 }
 
-bool decodeDayStyle(JsonDecoder &decoder, JsonDecoder::Object parent, std::string_view key, TrevalinDayStyle &style)
+bool decodeDayStyle(JsonDecoder &decoder, JsonDecoder::Object parent, std::string_view key,
+    TrevalinDayStyle &style)
 {
     JsonDecoder::Element element;
     JsonDecoder::Object object;
@@ -198,7 +199,8 @@ bool decodeStatus(JsonDecoder &decoder, JsonDecoder::Element element, TrevalinSt
     QString meaning;
     QString symbolSource;
     if (!decoder.object(element, object) || !decoder.stringMember(object, "id", status.id)
-        || !decoder.stringMember(object, "name", status.name) || !decoder.stringMember(object, "meaning", meaning)
+        || !decoder.stringMember(object, "name", status.name)
+        || !decoder.stringMember(object, "meaning", meaning)
         || !decoder.stringMember(object, "symbolSource", symbolSource)
         || !decoder.stringMember(object, "symbol", status.symbol)
         || !decoder.stringMember(object, "colorHex", status.colorHex))
@@ -250,7 +252,8 @@ bool decodeConfiguration(JsonDecoder &decoder, JsonDecoder::Element root, Treval
     }
 
     JsonDecoder::Object colorObject;
-    if (!decoder.object(colors, colorObject) || !decoder.stringMember(colorObject, "blank", config.colors.blank)
+    if (!decoder.object(colors, colorObject)
+        || !decoder.stringMember(colorObject, "blank", config.colors.blank)
         || !decoder.stringMember(colorObject, "waiting", config.colors.waiting)
         || !decoder.stringMember(colorObject, "selection", config.colors.selection)
         || !decoder.stringMember(colorObject, "today", config.colors.today)
@@ -294,11 +297,12 @@ TrevalinResult<QByteArray> renderConfigurationMarkdown(const TrevalinConfig &con
     const TrevalinCalendarConfig &calendar = config.calendar;
     ByteSink sink(8192 + config.categories.size() * 160 + config.statuses.size() * 256);
 
-    sink.append("# Trevalin Configuration\n\n"
-                "This file controls Trevalin. Keep the configuration block intact if you edit this file.\n\n"
-                "## Day marks\n\n"
-                "| Mark | Meaning |\n"
-                "| --- | --- |\n");
+    sink.append(
+        "# Trevalin Configuration\n\n"
+        "This file controls Trevalin. Keep the configuration block intact if you edit this file.\n\n"
+        "## Day marks\n\n"
+        "| Mark | Meaning |\n"
+        "| --- | --- |\n");
     // Always the built-in English texts, whatever catalog is active.
     sink.append("| 0 | ");
     sink.appendUtf8(builtInCopyText(QStringLiteral("mac.cell.mark.zero")));

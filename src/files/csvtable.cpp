@@ -64,8 +64,8 @@ TrevalinResult<QList<CsvRecord>> parseCsv(QByteArrayView bytes)
     QString field;
     qsizetype line = 1;
     record.line = line;
-    bool quoted = false;      // inside a quoted field
-    bool afterQuote = false;  // a quoted field just closed
+    bool quoted = false;     // inside a quoted field
+    bool afterQuote = false; // a quoted field just closed
     bool fieldStarted = false;
     const auto endField = [&] {
         record.fields.append(field);

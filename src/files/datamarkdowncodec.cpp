@@ -72,7 +72,8 @@ void writeProjectJson(JsonWriter &writer, const TrackedProject &project)
     writer.key("entries");
     writer.beginObject();
     for (auto entry = project.entries.cbegin(); entry != project.entries.cend(); ++entry)
-        writer.textObjectMember(entry.key(), { { "comment", entry->comment }, { "state", entry->state.rawValue } });
+        writer.textObjectMember(entry.key(),
+            { { "comment", entry->comment }, { "state", entry->state.rawValue } });
     writer.endObject();
     writer.key("id");
     writer.value(uuidText(project.id));
@@ -139,7 +140,8 @@ bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, QMap<QStr
         if (!decoder.object(field.value, entryObject) || !decoder.member(entryObject, "state", stateElement))
             return decoder.at(field.key);
         if (stateElement.get_string().get(state) != simdjson::SUCCESS)
-            return decoder.fail(QStringLiteral("expected a text")) || decoder.at("state") || decoder.at(field.key);
+            return decoder.fail(QStringLiteral("expected a text")) || decoder.at("state")
+                || decoder.at(field.key);
         entry.state.rawValue = texts.states.text(state);
         if (!decoder.stringMember(entryObject, "comment", entry.comment))
             return decoder.at(field.key);
@@ -149,7 +151,8 @@ bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, QMap<QStr
     return true;
 }
 
-bool decodeProject(JsonDecoder &decoder, JsonDecoder::Element element, TrackedProject &project, SharedTexts &texts)
+bool decodeProject(JsonDecoder &decoder, JsonDecoder::Element element, TrackedProject &project,
+    SharedTexts &texts)
 {
     JsonDecoder::Object object;
     if (!decoder.object(element, object) || !decoder.uuidMember(object, "id", project.id)
@@ -226,8 +229,9 @@ std::optional<QByteArrayView> reusableSpan(const QByteArray &lastText, const Ren
 
 // Renders the file; with `reuse`, copies what the last render wrote for
 // every unchanged project and records the pieces of this one.
-TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &categories, const QList<TrackedProject> &projects,
-    const QList<TrevalinStatusDefinition> &statuses, DataMarkdownRenderer *reuse)
+TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &categories,
+    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses,
+    DataMarkdownRenderer *reuse)
 {
     qsizetype entryCount = 0;
     for (const TrackedProject &project : projects)
@@ -248,24 +252,25 @@ TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &cat
     };
     const QByteArray lastText = reuse ? reuse->m_text : QByteArray();
     // Appends the piece from the last text or renders it, and notes where it lies.
-    const auto appendPiece = [&](const TrackedProject &project, RenderedSpan RenderedPiece::*span,
-                                 const auto &renderFresh, const auto &copy) {
-        const qsizetype start = sink.size();
-        if (const std::optional<QByteArrayView> bytes
-            = reusableSpan(lastText, lastPiece(project), span, project, statusesUnchanged))
-            copy(std::string_view(bytes->data(), std::size_t(bytes->size())));
-        else
-            renderFresh();
-        if (reuse) {
-            RenderedPiece &piece = pieces[project.id];
-            // A second project under one identifier (a hand-edited file) would
-            // mix their pieces: such identifiers are not kept at all.
-            if ((piece.*span).isSet())
-                sharedIDs.insert(project.id);
-            piece.project = project;
-            piece.*span = RenderedSpan { start, sink.size() - start };
-        }
-    };
+    const auto appendPiece =
+        [&](const TrackedProject &project, RenderedSpan RenderedPiece::*span, const auto &renderFresh,
+            const auto &copy) {
+            const qsizetype start = sink.size();
+            if (const std::optional<QByteArrayView> bytes
+                = reusableSpan(lastText, lastPiece(project), span, project, statusesUnchanged))
+                copy(std::string_view(bytes->data(), std::size_t(bytes->size())));
+            else
+                renderFresh();
+            if (reuse) {
+                RenderedPiece &piece = pieces[project.id];
+                // A second project under one identifier (a hand-edited file) would
+                // mix their pieces: such identifiers are not kept at all.
+                if ((piece.*span).isSet())
+                    sharedIDs.insert(project.id);
+                piece.project = project;
+                piece.*span = RenderedSpan { start, sink.size() - start };
+            }
+        };
 
     sink.append("# Trevalin\n\nThis file contains your Trevalin project history. "
                 "Keep the data block intact if you edit this file.\n\n");
@@ -286,7 +291,8 @@ TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &cat
 
     DayMarks marks(statuses);
     const auto appendSection = [&](const TrackedProject &project) {
-        appendPiece(project, &RenderedPiece::markdown, [&] { appendProjectSection(sink, project, marks); },
+        appendPiece(
+            project, &RenderedPiece::markdown, [&] { appendProjectSection(sink, project, marks); },
             [&](std::string_view bytes) { sink.append(bytes); });
     };
     for (const ProjectCategory &category : categories) {
@@ -314,7 +320,8 @@ TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &cat
         // A project's object sits at the same depth in every file, so its
         // bytes, indentation included, can be copied as they are.
         writer.separateNextValue();
-        appendPiece(project, &RenderedPiece::json, [&] { writeProjectJson(writer, project); },
+        appendPiece(
+            project, &RenderedPiece::json, [&] { writeProjectJson(writer, project); },
             [&](std::string_view bytes) { writer.rawValue(bytes); });
     }
     writer.endArray();
@@ -360,7 +367,8 @@ TrevalinResult<TrevalinDocument> parseDataMarkdown(QByteArrayView text, qsizetyp
 {
     if (!isValidUtf8(text))
         return notUtf8Error();
-    const TrevalinResult<QByteArrayView> block = extractJsonBlock(text, dataBlockStartMarker, dataBlockEndMarker);
+    const TrevalinResult<QByteArrayView> block
+        = extractJsonBlock(text, dataBlockStartMarker, dataBlockEndMarker);
     if (!block)
         return block.error();
     const qsizetype blockEnd = block.value().data() - text.data() + block.value().size();
@@ -385,11 +393,12 @@ TrevalinResult<TrevalinDocument> parseDataMarkdownInPlace(const QByteArray &text
     return parseDataMarkdown(QByteArrayView(text), std::max(text.capacity(), text.size()));
 }
 
-TrevalinResult<QByteArrayView> extractJsonBlock(QByteArrayView text, QByteArrayView startMarker,
-    QByteArrayView endMarker)
+TrevalinResult<QByteArrayView>
+extractJsonBlock(QByteArrayView text, QByteArrayView startMarker, QByteArrayView endMarker)
 {
     const std::string_view whole(text.data(), std::size_t(text.size()));
-    const std::size_t start = whole.find(std::string_view(startMarker.data(), std::size_t(startMarker.size())));
+    const std::size_t start
+        = whole.find(std::string_view(startMarker.data(), std::size_t(startMarker.size())));
     if (start == std::string_view::npos)
         return codecError(TrevalinCodecError::missingDataBlock);
     const std::size_t contentStart = start + std::size_t(startMarker.size());

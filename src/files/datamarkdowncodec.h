@@ -28,8 +28,8 @@ TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &cate
 class DataMarkdownRenderer
 {
 public:
-    TrevalinResult<QByteArray> render(const QList<ProjectCategory> &categories, const QList<TrackedProject> &projects,
-        const QList<TrevalinStatusDefinition> &statuses);
+    TrevalinResult<QByteArray> render(const QList<ProjectCategory> &categories,
+        const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses);
     void clear();
 
     // Where a project's table and JSON object lie in the last text.
@@ -63,8 +63,8 @@ TrevalinResult<TrevalinDocument> parseDataMarkdownInPlace(const QByteArray &text
 
 // The text between the first start marker and the first end marker after it,
 // trimmed of white space; missingDataBlock when either is missing.
-TrevalinResult<QByteArrayView> extractJsonBlock(QByteArrayView text, QByteArrayView startMarker,
-    QByteArrayView endMarker);
+TrevalinResult<QByteArrayView>
+extractJsonBlock(QByteArrayView text, QByteArrayView startMarker, QByteArrayView endMarker);
 
 // A comment as one table cell: "|" -> "\|", CRLF, LF and CR -> " <br> ", and
 // "<!--" / "-->" written as "&lt;!--" / "--&gt;" so the cell can never end

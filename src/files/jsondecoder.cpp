@@ -26,7 +26,8 @@ std::optional<JsonDecoder::Element> JsonDecoder::parse(QByteArrayView json, qsiz
     const bool copy = readableAfter < qsizetype(simdjson::SIMDJSON_PADDING);
     const simdjson::error_code code = m_parser.parse(json.data(), std::size_t(json.size()), copy).get(root);
     if (code != simdjson::SUCCESS) {
-        fail(QStringLiteral("the JSON is malformed (%1)").arg(QString::fromUtf8(simdjson::error_message(code))));
+        fail(QStringLiteral("the JSON is malformed (%1)")
+                 .arg(QString::fromUtf8(simdjson::error_message(code))));
         return std::nullopt;
     }
     return root;

@@ -206,7 +206,8 @@ void JsonWriter::textObjectMember(QStringView name,
     // colons and commas, and every text escaped at its longest.
     qsizetype room = 1 + (1 + outer) * 2 + name.size() * ByteSink::maximumEscapeBytes + 6;
     for (const auto &[memberName, text] : members)
-        room += 1 + 1 + inner + qsizetype(memberName.size()) + 4 + text.size() * ByteSink::maximumEscapeBytes + 2;
+        room += 1 + 1 + inner + qsizetype(memberName.size()) + 4 + text.size() * ByteSink::maximumEscapeBytes
+            + 2;
     char *out = m_sink.reserve(room);
 
     if (m_hasMembers.back())

@@ -42,8 +42,8 @@ QString loopHabitFolderName(const LoopHabit &habit)
     QString sane;
     for (const QChar character : habit.name) {
         const char16_t code = character.unicode();
-        const bool kept = (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z') || (code >= u'0' && code <= u'9')
-            || code == u' ' || code == u'.' || code == u'_' || code == u'-';
+        const bool kept = (code >= u'a' && code <= u'z') || (code >= u'A' && code <= u'Z')
+            || (code >= u'0' && code <= u'9') || code == u' ' || code == u'.' || code == u'_' || code == u'-';
         if (kept)
             sane += character;
     }

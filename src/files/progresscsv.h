@@ -17,8 +17,8 @@ struct ImportedDay
 {
     qsizetype line = 0;
     QString project;
-    QString category;          // empty: none given
-    QString day;               // day key
+    QString category;            // empty: none given
+    QString day;                 // day key
     std::optional<DayMark> mark; // nothing: the file says nothing of the mark
     QString note;
     friend bool operator==(const ImportedDay &, const ImportedDay &) = default;

@@ -12,8 +12,7 @@
 namespace {
 
 // Parsers take the bytes as read, so a large file can be parsed in place.
-template<typename T>
-using Parser = TrevalinResult<T> (*)(const QByteArray &);
+template <typename T> using Parser = TrevalinResult<T> (*)(const QByteArray &);
 
 TrevalinResult<TrevalinDocument> parseDocument(const QByteArray &text)
 {
@@ -26,8 +25,7 @@ TrevalinResult<TrevalinConfig> parseConfiguration(const QByteArray &text)
 }
 
 // What this process knows about some paths, shared by the threads that save.
-template<typename T>
-class PathTable
+template <typename T> class PathTable
 {
 public:
     std::optional<T> find(const QString &path) const
@@ -120,9 +118,9 @@ bool linkBackup(const QString &path, const TrevalinFileVersion &verified, Treval
     return fileSystem.linkReplacing(path, backupPath(path), verified).ok();
 }
 
-template<typename T>
-TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, TrevalinFileSystem &fileSystem,
-    Parser<T> parse)
+template <typename T>
+TrevalinResult<TrevalinRecoveryLoad<T>>
+loadWithRecovery(const QString &path, TrevalinFileSystem &fileSystem, Parser<T> parse)
 {
     verifiedFiles().remove(path);
     unreadFiles().remove(path);
@@ -133,9 +131,10 @@ TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, Tr
     // under the name (the home folder, a link, a device) stays exactly as it is.
     // (A name that cannot be looked at goes on to the read, which says why.)
     if (kind != TrevalinEntryKind::regularFile && kind != TrevalinEntryKind::inaccessible) {
-        const QString reason = QStringLiteral("Trevalin did not open “%1”: it is %2, not a file. Nothing was changed "
-                                              "on disk and nothing will be saved there. Choose a file as the location, "
-                                              "or move that item away, then start Trevalin again.")
+        const QString reason = QStringLiteral(
+            "Trevalin did not open “%1”: it is %2, not a file. Nothing was changed "
+            "on disk and nothing will be saved there. Choose a file as the location, "
+            "or move that item away, then start Trevalin again.")
                                    .arg(path, entryDescription(kind));
         unreadFiles().insert(path, reason);
         return TrevalinError { reason };
@@ -151,9 +150,10 @@ TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, Tr
         // A file that cannot be read (permissions, an I/O error) is not damaged:
         // it stays where it is, untouched, and no save goes over it or its backup.
         if (!bytes) {
-            const QString reason = QStringLiteral("%1\n\nTrevalin left “%2” as it is and will not save over it "
-                                                  "or its backup until it has been read. Check the file's "
-                                                  "permissions and the disk, then start Trevalin again.")
+            const QString reason = QStringLiteral(
+                "%1\n\nTrevalin left “%2” as it is and will not save over it "
+                "or its backup until it has been read. Check the file's "
+                "permissions and the disk, then start Trevalin again.")
                                        .arg(bytes.error().description, path);
             unreadFiles().insert(path, reason);
             return TrevalinError { reason };
@@ -173,7 +173,8 @@ TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, Tr
         return archived.error();
 
     const QString backup = backupPath(path);
-    const TrevalinRecoveryLoad<T> quarantined { TrevalinRecoveryOutcome::quarantined, std::nullopt, archived.value() };
+    const TrevalinRecoveryLoad<T> quarantined { TrevalinRecoveryOutcome::quarantined, std::nullopt,
+        archived.value() };
     if (fileSystem.entryKind(backup) != TrevalinEntryKind::regularFile)
         return quarantined;
     const TrevalinResult<QByteArray> backupBytes = fileSystem.readFile(backup);
@@ -183,20 +184,22 @@ TrevalinResult<TrevalinRecoveryLoad<T>> loadWithRecovery(const QString &path, Tr
     if (!backupValue)
         return quarantined;
 
-    if (const TrevalinResult<void> restored = fileSystem.writeFileAtomically(path, backupBytes.value()); !restored)
+    if (const TrevalinResult<void> restored = fileSystem.writeFileAtomically(path, backupBytes.value());
+        !restored)
         return restored.error();
     rememberWritten(path, backupBytes.value(), fileSystem);
     return TrevalinRecoveryLoad<T> { TrevalinRecoveryOutcome::recovered, std::move(backupValue).value(),
         archived.value() };
 }
 
-template<typename T>
-TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem,
-    Parser<T> parse)
+template <typename T>
+TrevalinResult<void>
+writeSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem, Parser<T> parse)
 {
     if (const std::optional<QString> unread = unreadFiles().find(path))
         return TrevalinError { *unread };
-    if (const TrevalinResult<void> folder = fileSystem.createDirectory(QFileInfo(path).absolutePath()); !folder)
+    if (const TrevalinResult<void> folder = fileSystem.createDirectory(QFileInfo(path).absolutePath());
+        !folder)
         return folder;
 
     // The file is still the one this process wrote or read and parsed last:
@@ -216,7 +219,9 @@ TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, Tr
         // Bytes that are not UTF-8 count as a failed read: the file stays as
         // it is and nothing is written.
         if (!isValidUtf8(existing.value()))
-            return TrevalinError { QStringLiteral("Could not read “%1”: the file is not UTF-8 text.").arg(path) };
+            return TrevalinError {
+                QStringLiteral("Could not read “%1”: the file is not UTF-8 text.").arg(path)
+            };
 
         if (parse(existing.value())) {
             // A link keeps the text without writing it again; it must catch
@@ -224,16 +229,18 @@ TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, Tr
             // after all (a file that changed meanwhile, or no hard links).
             preserved = before && linkBackup(path, *before, fileSystem);
             if (!preserved) {
-                const TrevalinResult<void> copied = fileSystem.writeFileAtomically(backupPath(path), existing.value());
+                const TrevalinResult<void> copied
+                    = fileSystem.writeFileAtomically(backupPath(path), existing.value());
                 preserved = copied.ok();
                 // A good file is never archived for want of a backup. The first
                 // time, nothing is written and the user is told; after that the
                 // saves go on without a backup.
                 if (!copied && !backupsNotTaken().find(path)) {
                     backupsNotTaken().insert(path, copied.error().description);
-                    return TrevalinError { QStringLiteral("%1\n\nTrevalin could not keep the previous version of “%2” "
-                                                          "as its backup. Nothing was changed; the next change is "
-                                                          "saved without a backup until “%3” can be written.")
+                    return TrevalinError { QStringLiteral(
+                        "%1\n\nTrevalin could not keep the previous version of “%2” "
+                        "as its backup. Nothing was changed; the next change is "
+                        "saved without a backup until “%3” can be written.")
                                                .arg(copied.error().description, path, backupPath(path)) };
                 }
                 goodWithoutBackup = !copied;
@@ -254,9 +261,11 @@ TrevalinResult<void> writeSafely(const QByteArray &text, const QString &path, Tr
         // find no file and begin with nothing: put the archived file back.
         if (!archive.isEmpty()) {
             if (const TrevalinResult<void> restored = fileSystem.moveItem(archive, path); !restored)
-                return TrevalinError { QStringLiteral("%1\n\nThe previous file could not be put back and is kept as "
-                                                      "“%2”: %3")
-                                           .arg(written.error().description, archive, restored.error().description) };
+                return TrevalinError {
+                    QStringLiteral("%1\n\nThe previous file could not be put back and is kept as "
+                                   "“%2”: %3")
+                        .arg(written.error().description, archive, restored.error().description)
+                };
         }
         return written;
     }
@@ -273,22 +282,23 @@ QString backupPath(const QString &path)
     return path + QStringLiteral(".backup");
 }
 
-TrevalinResult<TrevalinRecoveryLoad<TrevalinConfig>> loadConfigurationWithRecovery(const QString &path,
-    TrevalinFileSystem &fileSystem)
+TrevalinResult<TrevalinRecoveryLoad<TrevalinConfig>>
+loadConfigurationWithRecovery(const QString &path, TrevalinFileSystem &fileSystem)
 {
     return loadWithRecovery<TrevalinConfig>(path, fileSystem, parseConfiguration);
 }
 
-TrevalinResult<TrevalinRecoveryLoad<TrevalinDocument>> loadDocumentWithRecovery(const QString &path,
-    TrevalinFileSystem &fileSystem)
+TrevalinResult<TrevalinRecoveryLoad<TrevalinDocument>>
+loadDocumentWithRecovery(const QString &path, TrevalinFileSystem &fileSystem)
 {
     return loadWithRecovery<TrevalinDocument>(path, fileSystem, parseDocument);
 }
 
 TrevalinResult<QString> archiveUnreadableFile(const QString &path, TrevalinFileSystem &fileSystem)
 {
-    return archiveUnreadableFile(path, fileSystem, QDateTime::currentSecsSinceEpoch(),
-        [] { return QUuid::createUuid(); });
+    return archiveUnreadableFile(path, fileSystem, QDateTime::currentSecsSinceEpoch(), [] {
+        return QUuid::createUuid();
+    });
 }
 
 TrevalinResult<QString> archiveUnreadableFile(const QString &path, TrevalinFileSystem &fileSystem,
@@ -298,8 +308,8 @@ TrevalinResult<QString> archiveUnreadableFile(const QString &path, TrevalinFileS
     const QString extension = info.suffix();
     // The folder part is kept exactly as given, so the archive sits beside the file.
     const QString folder = path.left(path.size() - info.fileName().size());
-    const QString stem = folder + info.completeBaseName() + QStringLiteral(".corrupt-") + QString::number(unixSeconds)
-        + u'-';
+    const QString stem = folder + info.completeBaseName() + QStringLiteral(".corrupt-")
+        + QString::number(unixSeconds) + u'-';
     const auto archiveName = [&] {
         QString name = stem + makeIdentifier().toString(QUuid::WithoutBraces).toLower();
         if (!extension.isEmpty())
@@ -315,13 +325,14 @@ TrevalinResult<QString> archiveUnreadableFile(const QString &path, TrevalinFileS
     return archive;
 }
 
-TrevalinResult<void> writeDataFileSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem)
+TrevalinResult<void>
+writeDataFileSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem)
 {
     return writeSafely<TrevalinDocument>(text, path, fileSystem, parseDocument);
 }
 
-TrevalinResult<void> writeConfigurationFileSafely(const QByteArray &text, const QString &path,
-    TrevalinFileSystem &fileSystem)
+TrevalinResult<void>
+writeConfigurationFileSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem)
 {
     return writeSafely<TrevalinConfig>(text, path, fileSystem, parseConfiguration);
 }

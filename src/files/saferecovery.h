@@ -20,18 +20,17 @@ enum class TrevalinRecoveryOutcome { loaded, recovered, quarantined, missing };
 
 // `value` is set for loaded and recovered; `archivedPath` (the archive's path)
 // for recovered and quarantined.
-template<typename T>
-struct TrevalinRecoveryLoad
+template <typename T> struct TrevalinRecoveryLoad
 {
     TrevalinRecoveryOutcome outcome;
     std::optional<T> value;
     QString archivedPath;
 };
 
-TrevalinResult<TrevalinRecoveryLoad<TrevalinConfig>> loadConfigurationWithRecovery(const QString &path,
-    TrevalinFileSystem &fileSystem);
-TrevalinResult<TrevalinRecoveryLoad<TrevalinDocument>> loadDocumentWithRecovery(const QString &path,
-    TrevalinFileSystem &fileSystem);
+TrevalinResult<TrevalinRecoveryLoad<TrevalinConfig>>
+loadConfigurationWithRecovery(const QString &path, TrevalinFileSystem &fileSystem);
+TrevalinResult<TrevalinRecoveryLoad<TrevalinDocument>>
+loadDocumentWithRecovery(const QString &path, TrevalinFileSystem &fileSystem);
 
 // Moves the file to "<name>.corrupt-<unix seconds>-<uuid>.<extension>" beside
 // it and returns that path.
@@ -47,9 +46,10 @@ TrevalinResult<QString> archiveUnreadableFile(const QString &path, TrevalinFileS
 // not changed since (TrevalinFileVersion) becomes the backup by a hard link,
 // without being read and parsed again; any other file is read and parsed
 // first, and copied where hard links are not available.
-TrevalinResult<void> writeDataFileSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem);
-TrevalinResult<void> writeConfigurationFileSafely(const QByteArray &text, const QString &path,
-    TrevalinFileSystem &fileSystem);
+TrevalinResult<void>
+writeDataFileSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem);
+TrevalinResult<void>
+writeConfigurationFileSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem);
 
 // The backup beside a file: its path with ".backup" appended.
 QString backupPath(const QString &path);

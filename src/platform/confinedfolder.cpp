@@ -104,7 +104,8 @@ bool writeAll(int descriptor, const QByteArray &bytes)
 {
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
+        const ssize_t count
+            = ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
@@ -128,12 +129,13 @@ int retryOnInterrupt(const std::function<int()> &call)
 
 } // namespace
 
-ConfinedFolder::ConfinedFolder(int descriptor, QString path) : m_descriptor(descriptor), m_path(std::move(path)) { }
+ConfinedFolder::ConfinedFolder(int descriptor, QString path)
+    : m_descriptor(descriptor), m_path(std::move(path))
+{ }
 
 ConfinedFolder::ConfinedFolder(ConfinedFolder &&other) noexcept
     : m_descriptor(std::exchange(other.m_descriptor, -1)), m_path(std::move(other.m_path))
-{
-}
+{ }
 
 ConfinedFolder &ConfinedFolder::operator=(ConfinedFolder &&other) noexcept
 {
@@ -159,8 +161,9 @@ bool ConfinedFolder::isLeftoverTemporaryName(const QString &name)
     if (marker <= 0)
         return false;
     const QStringView suffix = QStringView(name).mid(marker + 6);
-    return suffix.size() == 16
-        && std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f'); });
+    return suffix.size() == 16 && std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+        return c.isDigit() || (c >= u'a' && c <= u'f');
+    });
 }
 
 TrevalinResult<ConfinedFolder> ConfinedFolder::open(const QString &path, bool create)
@@ -169,7 +172,9 @@ TrevalinResult<ConfinedFolder> ConfinedFolder::open(const QString &path, bool cr
         return TrevalinError { QStringLiteral("Could not create the folder “%1”.").arg(path) };
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
-        return TrevalinError { QStringLiteral("Could not open the folder “%1”: %2").arg(path, systemReason(errno)) };
+        return TrevalinError {
+            QStringLiteral("Could not open the folder “%1”: %2").arg(path, systemReason(errno))
+        };
     return ConfinedFolder(descriptor, path);
 }
 
@@ -209,7 +214,8 @@ std::optional<QList<QByteArray>> components(const QString &relativePath, bool al
 }
 
 // Opens each folder on the way without following links; makes missing ones with `create`.
-TrevalinResult<Descriptor> openFolders(int base, const QList<QByteArray> &names, bool create, const QString &shown)
+TrevalinResult<Descriptor>
+openFolders(int base, const QList<QByteArray> &names, bool create, const QString &shown)
 {
     Descriptor current(::dup(base));
     if (current.get() < 0)
@@ -228,8 +234,9 @@ TrevalinResult<Descriptor> openFolders(int base, const QList<QByteArray> &names,
         if (next < 0) {
             // O_NOFOLLOW reports a link as ELOOP, O_DIRECTORY a file as ENOTDIR.
             const QString reason = errno == ELOOP ? QStringLiteral("a folder on the way is a symbolic link")
-                : errno == ENOTDIR                ? QStringLiteral("a name on the way is not a folder")
-                                                  : systemReason(errno);
+                : errno == ENOTDIR
+                ? QStringLiteral("a name on the way is not a folder")
+                : systemReason(errno);
             return failure(QStringLiteral("open"), shown, reason);
         }
         current = Descriptor(next);
@@ -262,15 +269,16 @@ int syncFolder(int folder, const QString &shown)
 
 // Opens an existing regular file without following a link or blocking on a pipe, and
 // checks what was opened, since the name can change between the look and the open.
-TrevalinResult<Descriptor> openRegular(const Parent &parent, int access, const QString &action, const QString &shown,
-    struct stat &status)
+TrevalinResult<Descriptor> openRegular(const Parent &parent, int access, const QString &action,
+    const QString &shown, struct stat &status)
 {
     if (statusOf(parent, status) != 0)
         return failure(action, shown, systemReason(errno));
     if (!S_ISREG(status.st_mode))
         return failure(action, shown, kindOf(status.st_mode));
     Descriptor file(retryOnInterrupt([&] {
-        return ::openat(parent.folder.get(), parent.name.constData(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        return ::openat(parent.folder.get(), parent.name.constData(),
+            access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     }));
     if (file.get() < 0)
         return failure(action, shown, errno == ELOOP ? kindOf(S_IFLNK) : systemReason(errno));
@@ -292,7 +300,9 @@ TrevalinResult<void> ConfinedFolder::writeFileAtomically(const QString &relative
         return opened.error();
     const Parent &parent = opened.value();
 
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     const bool replacing = statusOf(parent, existing) == 0;
     if (replacing && !S_ISREG(existing.st_mode))
         return failure(action, shown, kindOf(existing.st_mode));
@@ -325,9 +335,12 @@ TrevalinResult<void> ConfinedFolder::writeFileAtomically(const QString &relative
     if (::close(file.release()) != 0)
         return discard(errno);
     // renameat() replaces the name itself: a link put there meanwhile is replaced, not followed.
-    if (runStep(Step::rename, shown, [&] {
-            return ::renameat(parent.folder.get(), temporary.constData(), parent.folder.get(), parent.name.constData());
-        }) != 0)
+    if (runStep(Step::rename, shown,
+            [&] {
+                return ::renameat(parent.folder.get(), temporary.constData(), parent.folder.get(),
+                    parent.name.constData());
+            })
+        != 0)
         return discard(errno);
     if (syncFolder(parent.folder.get(), shown) != 0)
         return failure(action, shown,
@@ -346,7 +359,9 @@ TrevalinResult<void> ConfinedFolder::appendToFile(const QString &relativePath, c
     const Parent &parent = opened.value();
 
     bool created = false;
-    struct stat status {};
+    struct stat status
+    {
+    };
     TrevalinResult<Descriptor> file = Descriptor();
     if (statusOf(parent, status) != 0 && errno == ENOENT) {
         const int descriptor = retryOnInterrupt([&] {
@@ -371,14 +386,17 @@ TrevalinResult<void> ConfinedFolder::appendToFile(const QString &relativePath, c
     return {};
 }
 
-TrevalinResult<QByteArray> ConfinedFolder::readFile(const QString &relativePath, qint64 offset, qint64 maxBytes) const
+TrevalinResult<QByteArray>
+ConfinedFolder::readFile(const QString &relativePath, qint64 offset, qint64 maxBytes) const
 {
     const QString shown = joined(m_path, relativePath);
     const QString action = QStringLiteral("read");
     TrevalinResult<Parent> opened = openParent(m_descriptor, relativePath, false, shown);
     if (!opened)
         return opened.error();
-    struct stat status {};
+    struct stat status
+    {
+    };
     TrevalinResult<Descriptor> file = openRegular(opened.value(), O_RDONLY, action, shown, status);
     if (!file)
         return file.error();
@@ -387,7 +405,8 @@ TrevalinResult<QByteArray> ConfinedFolder::readFile(const QString &relativePath,
     const qint64 remaining = status.st_size - offset;
     if (remaining > maxBytes || remaining > qint64(std::numeric_limits<int>::max()) - 64)
         return failure(action, shown,
-            QStringLiteral("the file is larger than %1 MiB, far more than any history").arg(maxBytes / (1024 * 1024)));
+            QStringLiteral("the file is larger than %1 MiB, far more than any history")
+                .arg(maxBytes / (1024 * 1024)));
     // Spare room after the text lets a JSON parser that reads ahead in wide
     // blocks (simdjson wants 64 bytes) parse it where it is.
     QByteArray bytes;
@@ -395,7 +414,8 @@ TrevalinResult<QByteArray> ConfinedFolder::readFile(const QString &relativePath,
     bytes.resize(qsizetype(remaining));
     qint64 done = 0;
     while (done < remaining) {
-        const ssize_t count = ::pread(file.value().get(), bytes.data() + done, size_t(remaining - done), offset + done);
+        const ssize_t count
+            = ::pread(file.value().get(), bytes.data() + done, size_t(remaining - done), offset + done);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -429,7 +449,9 @@ TrevalinResult<QList<ConfinedFolder::Entry>> ConfinedFolder::entries(const QStri
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..")
             continue;
-        struct stat status {};
+        struct stat status
+        {
+        };
         if (::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
@@ -443,7 +465,9 @@ TrevalinResult<QList<ConfinedFolder::Entry>> ConfinedFolder::entries(const QStri
 std::optional<TrevalinFileVersion> ConfinedFolder::fileVersion(const QString &relativePath) const
 {
     TrevalinResult<Parent> opened = openParent(m_descriptor, relativePath, false, relativePath);
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (!opened || statusOf(opened.value(), status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return versionOf(status);
@@ -454,7 +478,8 @@ TrevalinResult<void> ConfinedFolder::createDirectory(const QString &relativePath
     const QString shown = joined(m_path, relativePath);
     const std::optional<QList<QByteArray>> names = components(relativePath, false);
     if (!names)
-        return failure(QStringLiteral("create the folder"), shown, QStringLiteral("the name leads outside the folder"));
+        return failure(QStringLiteral("create the folder"), shown,
+            QStringLiteral("the name leads outside the folder"));
     const TrevalinResult<Descriptor> folder = openFolders(m_descriptor, *names, true, shown);
     if (!folder)
         return folder.error();
@@ -468,7 +493,9 @@ TrevalinResult<void> ConfinedFolder::removeFile(const QString &relativePath)
     TrevalinResult<Parent> opened = openParent(m_descriptor, relativePath, false, shown);
     if (!opened)
         return opened.error();
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (statusOf(opened.value(), status) != 0)
         return failure(action, shown, systemReason(errno));
     if (!S_ISREG(status.st_mode))
@@ -491,7 +518,9 @@ TrevalinResult<void> ConfinedFolder::moveFile(const QString &fromRelative, const
     TrevalinResult<Parent> to = openParent(m_descriptor, toRelative, true, joined(m_path, toRelative));
     if (!to)
         return to.error();
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (statusOf(from.value(), status) != 0)
         return failure(action, shown, systemReason(errno));
     if (!S_ISREG(status.st_mode))
@@ -509,13 +538,15 @@ TrevalinResult<void> ConfinedFolder::moveFile(const QString &fromRelative, const
             result = ::unlinkat(fromFolder, fromName, 0);
     }
     if (result != 0) {
-        const QString reason = errno == EEXIST ? QStringLiteral("“%1” already exists").arg(joined(m_path, toRelative))
-                                               : systemReason(errno);
+        const QString reason = errno == EEXIST
+            ? QStringLiteral("“%1” already exists").arg(joined(m_path, toRelative))
+            : systemReason(errno);
         return failure(action, shown, reason);
     }
     if (syncFolder(toFolder, shown) != 0 || syncFolder(fromFolder, shown) != 0)
         return failure(action, shown,
-            QStringLiteral("the file was moved, but the folder could not be flushed to disk (%1)").arg(systemReason(errno)));
+            QStringLiteral("the file was moved, but the folder could not be flushed to disk (%1)")
+                .arg(systemReason(errno)));
     return {};
 }
 
@@ -531,7 +562,9 @@ TrevalinResult<void> ConfinedFolder::linkReplacing(const QString &fromRelative, 
     if (!to)
         return to.error();
     const int toFolder = to.value().folder.get();
-    struct stat existing {};
+    struct stat existing
+    {
+    };
     if (statusOf(to.value(), existing) == 0 && !S_ISREG(existing.st_mode))
         return failure(action, joined(m_path, toRelative), kindOf(existing.st_mode));
     // link() cannot replace a name, so the link is made under a fresh name
@@ -541,8 +574,10 @@ TrevalinResult<void> ConfinedFolder::linkReplacing(const QString &fromRelative, 
     QByteArray temporary;
     int error = EEXIST;
     for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
-        temporary = to.value().name + ".link-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        error = ::linkat(from.value().folder.get(), from.value().name.constData(), toFolder, temporary.constData(), 0)
+        temporary
+            = to.value().name + ".link-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        error = ::linkat(from.value().folder.get(), from.value().name.constData(), toFolder,
+                    temporary.constData(), 0)
                 == 0
             ? 0
             : errno;
@@ -551,9 +586,11 @@ TrevalinResult<void> ConfinedFolder::linkReplacing(const QString &fromRelative, 
         return failure(action, shown, systemReason(error));
     // The temporary name holds on to one file now: check that it is the
     // expected one before it replaces anything.
-    struct stat linked {};
-    if (::fstatat(toFolder, temporary.constData(), &linked, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(linked.st_mode)
-        || !versionOf(linked).sameContent(expected)) {
+    struct stat linked
+    {
+    };
+    if (::fstatat(toFolder, temporary.constData(), &linked, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(linked.st_mode) || !versionOf(linked).sameContent(expected)) {
         ::unlinkat(toFolder, temporary.constData(), 0);
         return failure(action, shown, QStringLiteral("the file changed"));
     }

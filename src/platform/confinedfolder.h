@@ -35,8 +35,8 @@ public:
     TrevalinResult<void> appendToFile(const QString &relativePath, const QByteArray &bytes);
     // Reads a regular file from `offset`, at most `maxBytes` (refused with an error when the
     // remaining size is larger). A link, folder, FIFO, device or socket is an error.
-    TrevalinResult<QByteArray> readFile(const QString &relativePath, qint64 offset = 0,
-        qint64 maxBytes = 512LL * 1024 * 1024) const;
+    TrevalinResult<QByteArray>
+    readFile(const QString &relativePath, qint64 offset = 0, qint64 maxBytes = 512LL * 1024 * 1024) const;
     // Names directly inside a subfolder ("" for the folder itself), with whether each is a
     // regular file or a folder; links and special files are left out.
     struct Entry
@@ -48,7 +48,8 @@ public:
     std::optional<TrevalinFileVersion> fileVersion(const QString &relativePath) const; // regular files only
     TrevalinResult<void> createDirectory(const QString &relativePath);
     TrevalinResult<void> removeFile(const QString &relativePath); // a regular file only
-    TrevalinResult<void> moveFile(const QString &fromRelative, const QString &toRelative); // fails when `to` exists
+    TrevalinResult<void>
+    moveFile(const QString &fromRelative, const QString &toRelative); // fails when `to` exists
 
     // Whether `name` is one a write of this class leaves behind when the process is killed
     // in the middle of it ("<target>.save-<hex>"), so it can be cleared at the next start.

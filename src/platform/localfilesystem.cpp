@@ -59,9 +59,13 @@ bool LocalFileSystem::fileExists(const QString &path) const
 
 TrevalinEntryKind LocalFileSystem::entryKind(const QString &path) const
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? TrevalinEntryKind::missing : TrevalinEntryKind::inaccessible;
+        return errno == ENOENT || errno == ENOTDIR
+            ? TrevalinEntryKind::missing
+            : TrevalinEntryKind::inaccessible;
     if (S_ISREG(status.st_mode))
         return TrevalinEntryKind::regularFile;
     if (S_ISLNK(status.st_mode))
@@ -112,7 +116,8 @@ TrevalinResult<void> LocalFileSystem::moveItem(const QString &from, const QStrin
         ::close(folder);
     if (!flushed)
         return fileError(QStringLiteral("move"), from,
-            QStringLiteral("it was moved, but the folder could not be flushed to disk (%1)").arg(systemReason(error)));
+            QStringLiteral("it was moved, but the folder could not be flushed to disk (%1)")
+                .arg(systemReason(error)));
     return {};
 }
 
@@ -121,7 +126,8 @@ TrevalinResult<void> LocalFileSystem::createDirectory(const QString &path)
     if (QFileInfo(path).isDir())
         return {};
     if (!QDir().mkpath(path))
-        return fileError(QStringLiteral("create the folder"), path, QStringLiteral("permission denied or not a folder"));
+        return fileError(QStringLiteral("create the folder"), path,
+            QStringLiteral("permission denied or not a folder"));
     return {};
 }
 
@@ -133,8 +139,8 @@ std::optional<TrevalinFileVersion> LocalFileSystem::fileVersion(const QString &p
     return place.value().folder.fileVersion(place.value().name);
 }
 
-TrevalinResult<void> LocalFileSystem::linkReplacing(const QString &from, const QString &to,
-    const TrevalinFileVersion &expected)
+TrevalinResult<void>
+LocalFileSystem::linkReplacing(const QString &from, const QString &to, const TrevalinFileVersion &expected)
 {
     if (!sameFolder(from, to))
         return fileError(QStringLiteral("link"), from, QStringLiteral("“%1” is in another folder").arg(to));
@@ -152,8 +158,9 @@ int LocalFileSystem::removeLeftoversOfSaves(const QString &path)
     ConfinedFolder &folder = place.value().folder;
     const QString name = place.value().name;
     // "<name>[.backup].save-<16 hex>" of an atomic write, "<name>[.backup].link-<hex>" of a backup link.
-    const QRegularExpression leftover(QStringLiteral("^%1(\\.backup)?\\.(save-[0-9a-f]{16}|link-[0-9a-f]{1,8})$")
-                                          .arg(QRegularExpression::escape(name)));
+    const QRegularExpression leftover(
+        QStringLiteral("^%1(\\.backup)?\\.(save-[0-9a-f]{16}|link-[0-9a-f]{1,8})$")
+            .arg(QRegularExpression::escape(name)));
     const TrevalinResult<QList<ConfinedFolder::Entry>> entries = folder.entries();
     if (!entries)
         return 0;

@@ -15,7 +15,7 @@ public:
     TrevalinResult<void> moveItem(const QString &from, const QString &to) override;
     TrevalinResult<void> createDirectory(const QString &path) override;
     std::optional<TrevalinFileVersion> fileVersion(const QString &path) const override;
-    TrevalinResult<void> linkReplacing(const QString &from, const QString &to,
-        const TrevalinFileVersion &expected) override;
+    TrevalinResult<void>
+    linkReplacing(const QString &from, const QString &to, const TrevalinFileVersion &expected) override;
     int removeLeftoversOfSaves(const QString &path) override;
 };

@@ -36,14 +36,17 @@ QString runtimeFolder()
         return session;
     const QString fallback = QDir::tempPath() + QStringLiteral("/trevalin-%1").arg(::getuid());
     if (QDir().mkpath(fallback))
-        QFile::setPermissions(fallback, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(fallback,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return fallback;
 }
 
 QString serverNameFor(const QString &folder)
 {
-    const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return runtimeFolder() + QStringLiteral("/Trevalin-") + QString::fromLatin1(hash) + QStringLiteral(".socket");
+    const QByteArray hash
+        = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return runtimeFolder() + QStringLiteral("/Trevalin-") + QString::fromLatin1(hash)
+        + QStringLiteral(".socket");
 }
 
 // The same test QLockFile makes before it checks the process: the machine
@@ -133,7 +136,8 @@ TrevalinResult<SingleInstance::Role> SingleInstance::claim(Serve serve, std::chr
             break;
         case QLockFile::PermissionError:
             return TrevalinError {
-                QStringLiteral("Could not create “%1”: permission denied.").arg(lockFilePath()) };
+                QStringLiteral("Could not create “%1”: permission denied.").arg(lockFilePath())
+            };
         case QLockFile::NoError:
         case QLockFile::UnknownError:
             return TrevalinError { QStringLiteral("Could not create “%1”.").arg(lockFilePath()) };
@@ -262,8 +266,8 @@ bool SingleInstance::activateFirstInstance(std::chrono::milliseconds timeout)
     return answer && answered;
 }
 
-std::optional<QByteArray> SingleInstance::sendCommand(const QByteArray &command, std::chrono::milliseconds timeout,
-    bool *answered)
+std::optional<QByteArray>
+SingleInstance::sendCommand(const QByteArray &command, std::chrono::milliseconds timeout, bool *answered)
 {
     return exchange(Kind::command, command, timeout, answered);
 }

@@ -66,8 +66,8 @@ public:
     // Hands a command to the window serving this folder and returns its
     // answer; nothing when no window serves the folder. `answered` is false
     // when one was reached but did not answer within `timeout`.
-    std::optional<QByteArray> sendCommand(const QByteArray &command, std::chrono::milliseconds timeout,
-        bool *answered = nullptr);
+    std::optional<QByteArray>
+    sendCommand(const QByteArray &command, std::chrono::milliseconds timeout, bool *answered = nullptr);
 
     // The primary's handler of commands from the command line: gets the
     // command and returns the answer, synchronously.
@@ -86,8 +86,8 @@ private:
     bool someoneServes();
     TrevalinResult<void> serve();
     void readRequest(QLocalSocket *socket);
-    std::optional<QByteArray> exchange(Kind kind, const QByteArray &payload, std::chrono::milliseconds timeout,
-        bool *answered);
+    std::optional<QByteArray>
+    exchange(Kind kind, const QByteArray &payload, std::chrono::milliseconds timeout, bool *answered);
 
     QString m_folder;
     QString m_serverName;

@@ -11,7 +11,11 @@ std::optional<TrevalinError> writeFailure(QSettings &settings)
     settings.sync();
     if (settings.status() == QSettings::NoError && settings.isWritable())
         return std::nullopt;
-    return TrevalinError { QStringLiteral("Trevalin could not write its settings file “%1”. The change holds until Trevalin quits.").arg(settings.fileName()) };
+    return TrevalinError {
+        QStringLiteral(
+            "Trevalin could not write its settings file “%1”. The change holds until Trevalin quits.")
+            .arg(settings.fileName())
+    };
 }
 
 } // namespace

@@ -12,8 +12,7 @@ struct TrevalinError
 };
 
 // The result of an operation that can fail: a value or a TrevalinError.
-template<typename T>
-class [[nodiscard]] TrevalinResult
+template <typename T> class [[nodiscard]] TrevalinResult
 {
 public:
     TrevalinResult(T value) : m_state(std::move(value)) { }
@@ -31,8 +30,7 @@ private:
 };
 
 // Result of an operation that returns nothing on success.
-template<>
-class [[nodiscard]] TrevalinResult<void>
+template <> class [[nodiscard]] TrevalinResult<void>
 {
 public:
     TrevalinResult() = default;

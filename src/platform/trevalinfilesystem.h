@@ -80,8 +80,8 @@ public:
     // has the content of `expected` (TrevalinFileVersion::sameContent);
     // otherwise, and where the file system has no hard links, it fails and
     // `to` stays as it was. The folder is not flushed here.
-    virtual TrevalinResult<void> linkReplacing(const QString &from, const QString &to,
-        const TrevalinFileVersion &expected)
+    virtual TrevalinResult<void>
+    linkReplacing(const QString &from, const QString &to, const TrevalinFileVersion &expected)
     {
         Q_UNUSED(from);
         Q_UNUSED(expected);

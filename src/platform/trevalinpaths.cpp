@@ -5,7 +5,8 @@
 
 QString defaultApplicationFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trevalin");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Trevalin");
 }
 
 QString homeFolder()

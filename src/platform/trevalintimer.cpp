@@ -7,7 +7,8 @@ namespace {
 class SystemTimer final : public TrevalinTimer
 {
 public:
-    SystemTimer(std::chrono::milliseconds interval, TrevalinTimers::Repeat repeat, std::function<void()> callback)
+    SystemTimer(std::chrono::milliseconds interval, TrevalinTimers::Repeat repeat,
+        std::function<void()> callback)
     {
         m_timer.setInterval(interval);
         m_timer.setSingleShot(repeat == TrevalinTimers::Repeat::once);
@@ -24,8 +25,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<TrevalinTimer> SystemTimers::create(
-    std::chrono::milliseconds interval, Repeat repeat, std::function<void()> callback)
+std::unique_ptr<TrevalinTimer>
+SystemTimers::create(std::chrono::milliseconds interval, Repeat repeat, std::function<void()> callback)
 {
     return std::make_unique<SystemTimer>(interval, repeat, std::move(callback));
 }

@@ -25,16 +25,16 @@ public:
     virtual ~TrevalinTimers() = default;
     // `callback` runs on the calling thread `interval` after each start (and
     // every `interval` after that when repeating); never once the timer is gone.
-    virtual std::unique_ptr<TrevalinTimer> create(
-        std::chrono::milliseconds interval, Repeat repeat, std::function<void()> callback) = 0;
+    virtual std::unique_ptr<TrevalinTimer>
+    create(std::chrono::milliseconds interval, Repeat repeat, std::function<void()> callback) = 0;
 };
 
 // Timers on QTimer, run by the event loop.
 class SystemTimers final : public TrevalinTimers
 {
 public:
-    std::unique_ptr<TrevalinTimer> create(
-        std::chrono::milliseconds interval, Repeat repeat, std::function<void()> callback) override;
+    std::unique_ptr<TrevalinTimer>
+    create(std::chrono::milliseconds interval, Repeat repeat, std::function<void()> callback) override;
 };
 
 // The real timers, for callers given none.

@@ -43,14 +43,14 @@ std::optional<qint64> segmentNumber(const QString &name)
         return std::nullopt;
     bool ok = false;
     const qint64 number = name.left(segmentDigits).toLongLong(&ok);
-    if (!ok || number < 1 || !std::all_of(name.cbegin(), name.cbegin() + segmentDigits, [](QChar c) { return c.isDigit(); }))
+    if (!ok || number < 1
+        || !std::all_of(name.cbegin(), name.cbegin() + segmentDigits, [](QChar c) { return c.isDigit(); }))
         return std::nullopt;
     return number;
 }
 
 // Where in a list of items with ids an id is, or -1.
-template<typename Item>
-qsizetype indexOf(const QList<Item> &items, const QUuid &id)
+template <typename Item> qsizetype indexOf(const QList<Item> &items, const QUuid &id)
 {
     for (qsizetype index = 0; index < items.size(); ++index) {
         if (items.at(index).id == id)
@@ -88,8 +88,7 @@ std::optional<FieldPath> splitPath(QStringView field)
     return path;
 }
 
-template<typename Item>
-void reorder(QList<Item> &items, const QHash<QUuid, qint64> &positions)
+template <typename Item> void reorder(QList<Item> &items, const QHash<QUuid, qint64> &positions)
 {
     if (positions.isEmpty())
         return;
@@ -99,7 +98,9 @@ void reorder(QList<Item> &items, const QHash<QUuid, qint64> &positions)
     keys.reserve(items.size());
     for (qsizetype index = 0; index < items.size(); ++index)
         keys.append({ positions.value(items.at(index).id, index), index });
-    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
+        return a.first < b.first;
+    });
     QList<Item> sorted;
     sorted.reserve(items.size());
     for (const auto &key : std::as_const(keys))
@@ -116,7 +117,8 @@ QByteArray encodeJournalRecord(const JournalRecord &record)
         changes.append(QJsonObject { { u"field"_s, change.field },
             { u"value"_s, change.value.isUndefined() ? QJsonValue() : change.value } });
     const QByteArray json
-        = QJsonDocument(QJsonObject { { u"seq"_s, record.sequence }, { u"changes"_s, changes } }).toJson(QJsonDocument::Compact);
+        = QJsonDocument(QJsonObject { { u"seq"_s, record.sequence }, { u"changes"_s, changes } })
+              .toJson(QJsonDocument::Compact);
     return QByteArray::number(crc32(json), 16).rightJustified(8, '0') + ' ' + json + '\n';
 }
 
@@ -177,7 +179,8 @@ void applyFieldChanges(SyncedState &state, const QList<SyncFieldChange> &changes
             if (path->rest == u"name") {
                 project.name = change.value.toString();
             } else if (path->rest == u"category") {
-                project.categoryID = change.value.isString() ? uuidFromText(change.value.toString()) : std::nullopt;
+                project.categoryID
+                    = change.value.isString() ? uuidFromText(change.value.toString()) : std::nullopt;
             } else if (path->rest == u"position") {
                 projectPositions.insert(path->id, change.value.toInteger());
             } else if (path->rest.startsWith(u"day/")) {
@@ -238,7 +241,8 @@ TrevalinResult<ChangeJournal> ChangeJournal::open(const QString &applicationFold
             }
         }
     }
-    TrevalinResult<ConfinedFolder> folder = ConfinedFolder::open(applicationFolder + u'/' + folderName(), false);
+    TrevalinResult<ConfinedFolder> folder
+        = ConfinedFolder::open(applicationFolder + u'/' + folderName(), false);
     if (!folder)
         return folder.error();
     ChangeJournal journal(std::move(folder).value());
@@ -293,10 +297,12 @@ TrevalinResult<JournalContents> ChangeJournal::read() const
                 contents.damageReason = reason;
             };
             if (end < 0) {
-                stop(u"a record without its line end at byte %1 of %2"_s.arg(start).arg(segmentName(segment)));
+                stop(
+                    u"a record without its line end at byte %1 of %2"_s.arg(start).arg(segmentName(segment)));
                 return contents;
             }
-            std::optional<JournalRecord> record = decodeJournalRecord(QByteArrayView(text).sliced(start, end - start));
+            std::optional<JournalRecord> record
+                = decodeJournalRecord(QByteArrayView(text).sliced(start, end - start));
             if (!record) {
                 stop(u"a record that does not read at byte %1 of %2"_s.arg(start).arg(segmentName(segment)));
                 return contents;
@@ -326,8 +332,8 @@ TrevalinResult<QString> ChangeJournal::archiveDamage(const JournalContents &cont
     for (const qint64 segment : numbers.value()) {
         if (segment < contents.damagedSegment)
             continue;
-        const QString target = damagedFolder + u'/' + segmentName(segment).chopped(segmentSuffix.size()) + u'-' + stamp
-            + segmentSuffix;
+        const QString target = damagedFolder + u'/' + segmentName(segment).chopped(segmentSuffix.size())
+            + u'-' + stamp + segmentSuffix;
         if (!m_folder.fileVersion(damagedFolder)) {
             const TrevalinResult<void> made = m_folder.createDirectory(damagedFolder);
             Q_UNUSED(made); // the move below reports a folder that is not there

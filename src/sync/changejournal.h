@@ -79,7 +79,7 @@ private:
     static QString segmentName(qint64 segment);
 
     ConfinedFolder m_folder;
-    qint64 m_segment = 1;      // where appends go
+    qint64 m_segment = 1; // where appends go
     bool m_segmentUsed = false;
     qint64 m_nextSequence = 1;
 };

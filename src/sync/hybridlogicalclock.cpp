@@ -7,7 +7,10 @@ std::strong_ordering operator<=>(const HlcStamp &a, const HlcStamp &b)
     if (const auto order = a.counter <=> b.counter; order != 0)
         return order;
     const int text = QString::compare(a.computer, b.computer, Qt::CaseSensitive);
-    return text < 0 ? std::strong_ordering::less : text > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+    return text < 0 ? std::strong_ordering::less
+        : text > 0
+        ? std::strong_ordering::greater
+        : std::strong_ordering::equal;
 }
 
 HlcStamp HybridLogicalClock::next(qint64 wallMs)

@@ -3,10 +3,10 @@
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "platform/confinedfolder.h"
-#include "platform/trevalinclock.h"
-#include "platform/trevalinfilesystem.h"
 #include "platform/storednames.h"
+#include "platform/trevalinclock.h"
 #include "platform/trevalindevicesettings.h"
+#include "platform/trevalinfilesystem.h"
 #include "platform/trevalintimer.h"
 
 #include <QFile>
@@ -39,7 +39,8 @@ constexpr qsizetype tailBytes = 64;
 bool isLogName(const QString &name)
 {
     // A file-sync service's own copy of a log on concurrent writes is read as one more log.
-    return name == logFileName || (name.startsWith(u"changes.sync-conflict-"_s) && name.endsWith(u".jsonl"_s));
+    return name == logFileName
+        || (name.startsWith(u"changes.sync-conflict-"_s) && name.endsWith(u".jsonl"_s));
 }
 
 // Temporaries of file-sync services (".syncthing.*.tmp", "~syncthing~*") and hidden names.
@@ -58,7 +59,8 @@ QString valueText(const QJsonValue &value)
         return value.toBool() ? u"true"_s : u"false"_s;
     if (value.isDouble())
         return QString::number(value.toDouble());
-    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    const QJsonDocument document
+        = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
 }
 
@@ -140,8 +142,9 @@ void SyncCoordinator::reportInStep()
         report(TrevalinSyncState::failed(m_readProblem));
         return;
     }
-    const QString detail
-        = m_overwrittenCount > 0 ? u"sync.detail.overwritten:"_s + QString::number(m_overwrittenCount) : QString();
+    const QString detail = m_overwrittenCount > 0
+        ? u"sync.detail.overwritten:"_s + QString::number(m_overwrittenCount)
+        : QString();
     report(TrevalinSyncState::synced(m_environment.clock->now(), detail));
 }
 
@@ -198,7 +201,8 @@ void SyncCoordinator::loadLocalState()
         return;
     const QJsonObject object = QJsonDocument::fromJson(bytes.value()).object();
     // The state of another sync folder or computer says nothing about this one.
-    if (object.value(u"folder"_s).toString() != m_syncFolder || object.value(u"computer"_s).toString() != m_computerID)
+    if (object.value(u"folder"_s).toString() != m_syncFolder
+        || object.value(u"computer"_s).toString() != m_computerID)
         return;
     m_joined = object.value(u"joined"_s).toBool();
     m_ownLogBytes = qint64(object.value(u"ownLogBytes"_s).toDouble());
@@ -223,7 +227,8 @@ void SyncCoordinator::saveLocalState()
     };
     // A failure only costs a re-read at the next start.
     (void)m_environment.fileSystem->createDirectory(m_environment.applicationFolder);
-    (void)m_environment.fileSystem->writeFileAtomically(m_environment.applicationFolder + u'/' + localStateFileName(),
+    (void)m_environment.fileSystem->writeFileAtomically(
+        m_environment.applicationFolder + u'/' + localStateFileName(),
         QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
@@ -268,7 +273,8 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
     // Without a machine noted (an older version) longer means copied.
     const QString madeOn = m_environment.deviceSettings->value(computerMachineKey()).toString();
     const std::optional<TrevalinFileVersion> own = folder.fileVersion(ownLog());
-    const bool copied = madeOn.isEmpty() ? own && (!m_joined || own->size > m_ownLogBytes) : madeOn != machine();
+    const bool copied
+        = madeOn.isEmpty() ? own && (!m_joined || own->size > m_ownLogBytes) : madeOn != machine();
     if (copied || (own && !m_joined)) {
         const QString previous = ownLog();
         const qint64 written = m_joined ? m_ownLogBytes : 0;
@@ -297,7 +303,8 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
         const QByteArray &text = bytes.value();
         const bool own = log == ownLog();
         // What the local files already reflect is history; the rest is news.
-        const qint64 known = own || fresh ? text.size() : std::min<qint64>(m_savedOffsets.value(log, 0), text.size());
+        const qint64 known
+            = own || fresh ? text.size() : std::min<qint64>(m_savedOffsets.value(log, 0), text.size());
         const SyncLogChunk history = takeSyncRecords(QByteArrayView(text).first(known));
         for (const SyncRecord &record : history.records) {
             m_clock.observe(record.stamp);
@@ -308,7 +315,8 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
             m_clock.observe(record.stamp);
         later += news.records;
         const qint64 offset = history.consumed + news.consumed;
-        m_logs.insert(log, LogCursor { version->device, version->inode, offset, text.left(offset).right(tailBytes) });
+        m_logs.insert(log,
+            LogCursor { version->device, version->inode, offset, text.left(offset).right(tailBytes) });
         if (own) {
             m_ownLogBytes = text.size();
             // A line cut short by a crash must not swallow the next one.
@@ -350,7 +358,8 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
     } else {
         // Local edits made while sync was off or the program closed are what
         // the local files hold beyond the logged history.
-        const SyncedState history = syncedStateFrom(m_replica, SyncedState { {}, {}, defaultSettings() }, {}, true);
+        const SyncedState history
+            = syncedStateFrom(m_replica, SyncedState { {}, {}, defaultSettings() }, {}, true);
         changes = syncFieldChanges(history, local);
     }
     record(changes);
@@ -366,7 +375,8 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
     adoptWholeMerge(local);
     watch(folder, logs);
     m_checkTimer->start();
-    if (m_state.kind() != TrevalinSyncState::Case::failed && m_state.kind() != TrevalinSyncState::Case::unavailable)
+    if (m_state.kind() != TrevalinSyncState::Case::failed
+        && m_state.kind() != TrevalinSyncState::Case::unavailable)
         reportInStep();
     return true;
 }
@@ -438,7 +448,8 @@ void SyncCoordinator::record(const QList<SyncFieldChange> &changes)
         return;
     const qint64 wall = m_environment.clock->now().toMSecsSinceEpoch();
     for (const SyncFieldChange &change : changes) {
-        const SyncRecord record { change.field, change.value, m_clock.next(wall), m_replica.stampOf(change.field) };
+        const SyncRecord record { change.field, change.value, m_clock.next(wall),
+            m_replica.stampOf(change.field) };
         (void)m_replica.apply(record, m_computerID);
         m_pending += encodeSyncRecord(record);
     }
@@ -481,7 +492,8 @@ void SyncCoordinator::flush()
     }
     m_ownLogBytes += m_pending.size();
     m_pending.clear();
-    if (m_state.kind() == TrevalinSyncState::Case::failed || m_state.kind() == TrevalinSyncState::Case::unavailable)
+    if (m_state.kind() == TrevalinSyncState::Case::failed
+        || m_state.kind() == TrevalinSyncState::Case::unavailable)
         reportInStep();
     if (onLocalChangesWritten)
         onLocalChangesWritten();
@@ -653,7 +665,9 @@ void SyncCoordinator::watch(const ConfinedFolder &folder, const QStringList &log
     const QStringList watched = m_watcher.directories();
     QStringList missing;
     for (const QString &path : std::as_const(wanted)) {
-        struct stat status {};
+        struct stat status
+        {
+        };
         if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
             continue;
         // A folder replaced by a rename keeps its path but not its watch,
@@ -738,7 +752,8 @@ void SyncCoordinator::writeConflictCopies(const SyncedState &state, const QStrin
     const QString suffix = label + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     if (const TrevalinResult<QByteArray> data
         = renderDataMarkdown(state.categories, state.projects, configuration.value().statuses))
-        (void)files.writeFileAtomically(m_environment.conflictsFolder + u"/Trevalin-"_s + suffix + u".md"_s, data.value());
+        (void)files.writeFileAtomically(m_environment.conflictsFolder + u"/Trevalin-"_s + suffix + u".md"_s,
+            data.value());
     if (const TrevalinResult<QByteArray> text = renderConfigurationMarkdown(configuration.value()))
         (void)files.writeFileAtomically(
             m_environment.conflictsFolder + u"/TrevalinConfig-"_s + suffix + u".md"_s, text.value());

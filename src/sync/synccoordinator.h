@@ -43,10 +43,10 @@ public:
     struct Environment
     {
         std::shared_ptr<TrevalinDeviceSettings> deviceSettings; // the computer id
-        std::shared_ptr<TrevalinFileSystem> fileSystem;     // the application folder
+        std::shared_ptr<TrevalinFileSystem> fileSystem;         // the application folder
         std::shared_ptr<TrevalinClock> clock;
         std::shared_ptr<TrevalinTimers> timers; // empty: the real ones
-        QString applicationFolder; // holds the local sync state
+        QString applicationFolder;              // holds the local sync state
         QString conflictsFolder;
         QString hostName;                                   // written beside the log
         std::chrono::milliseconds settleDelay { 150 };      // file events collected before reading
@@ -60,10 +60,10 @@ public:
 
     enum class JoinChoice { mergeBoth, keepThisComputer, useSyncFolder };
 
-    static QString computerIDKey();         // "TrevalinComputerID"
-    static QString computerMachineKey();    // "TrevalinComputerMachine": where the id was made
-    static QString localStateFileName();    // "TrevalinSyncState.json"
-    static QString overwrittenFileName();   // "Overwritten Changes.md"
+    static QString computerIDKey();       // "TrevalinComputerID"
+    static QString computerMachineKey();  // "TrevalinComputerMachine": where the id was made
+    static QString localStateFileName();  // "TrevalinSyncState.json"
+    static QString overwrittenFileName(); // "Overwritten Changes.md"
 
     SyncCoordinator(Environment environment, QString syncFolder, QObject *parent = nullptr);
     // Appends what is still waiting to be written.
@@ -143,7 +143,7 @@ private:
     QString m_computerID;
     HybridLogicalClock m_clock;
     SyncReplica m_replica;
-    SyncedState m_recorded; // the shared state as last recorded or merged
+    SyncedState m_recorded;      // the shared state as last recorded or merged
     TrevalinConfig m_settingsOf; // the configuration m_settings were taken from
     QJsonObject m_settings;
     bool m_hasSettings = false;

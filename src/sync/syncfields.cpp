@@ -1,8 +1,8 @@
 #include "sync/syncfields.h"
 
-#include "model/daykeys.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
+#include "model/daykeys.h"
 
 #include <QJsonDocument>
 
@@ -28,8 +28,8 @@ QJsonValue categoryValue(const std::optional<QUuid> &id)
     return id ? QJsonValue(uuidText(*id)) : QJsonValue();
 }
 
-void addDayChanges(QList<SyncFieldChange> &changes, const QString &object, const QMap<QString, DayEntry> &before,
-    const QMap<QString, DayEntry> &after)
+void addDayChanges(QList<SyncFieldChange> &changes, const QString &object,
+    const QMap<QString, DayEntry> &before, const QMap<QString, DayEntry> &after)
 {
     if (before == after)
         return;
@@ -57,8 +57,7 @@ void addDayChanges(QList<SyncFieldChange> &changes, const QString &object, const
     }
 }
 
-template<typename Item>
-QHash<QUuid, qsizetype> indexById(const QList<Item> &items)
+template <typename Item> QHash<QUuid, qsizetype> indexById(const QList<Item> &items)
 {
     QHash<QUuid, qsizetype> index;
     index.reserve(items.size());
@@ -94,7 +93,7 @@ QString textOf(const SyncReplica &replica, const QString &path)
     return value ? value->value.toString() : QString();
 }
 
-template<typename Item>
+template <typename Item>
 void sortByPosition(QList<Item> &items, const SyncReplica &replica, const QString &kind)
 {
     std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
@@ -107,13 +106,15 @@ void sortByPosition(QList<Item> &items, const SyncReplica &replica, const QStrin
 TrackedProject projectFrom(const SyncReplica &replica, const QString &object, const QUuid &id)
 {
     TrackedProject project { id, textOf(replica, object + u"/name"_s), std::nullopt, {} };
-    if (const SyncFieldValue *category = replica.field(object + u"/category"_s); category && category->value.isString())
+    if (const SyncFieldValue *category = replica.field(object + u"/category"_s);
+        category && category->value.isString())
         project.categoryID = uuidFromText(category->value.toString());
     for (const QString &day : replica.days(object)) {
         if (!parseDayKeyDate(day))
             continue; // not a day another computer of ours could have written
         const QString prefix = object + u"/day/"_s + day;
-        DayEntry entry { DayState { textOf(replica, prefix + u"/state"_s) }, textOf(replica, prefix + u"/note"_s) };
+        DayEntry entry { DayState { textOf(replica, prefix + u"/state"_s) },
+            textOf(replica, prefix + u"/note"_s) };
         if (!entry.state.rawValue.isEmpty() || !entry.comment.isEmpty())
             project.entries.insert(day, entry);
     }
@@ -226,8 +227,8 @@ QList<SyncFieldChange> syncFieldChanges(const SyncedState &before, const SyncedS
     return changes;
 }
 
-SyncedState syncedStateFrom(const SyncReplica &replica, const SyncedState &reuse, const QSet<QString> &rebuild,
-    bool rebuildAll)
+SyncedState syncedStateFrom(const SyncReplica &replica, const SyncedState &reuse,
+    const QSet<QString> &rebuild, bool rebuildAll)
 {
     SyncedState state;
     const QHash<QUuid, qsizetype> reusable = indexById(reuse.projects);
@@ -269,5 +270,7 @@ SyncedState syncedStateFrom(const SyncReplica &replica, const SyncedState &reuse
 bool hasProjects(const SyncReplica &replica)
 {
     const QList<QString> projects = replica.objects(u"project"_s);
-    return std::any_of(projects.cbegin(), projects.cend(), [&](const QString &object) { return replica.isAlive(object); });
+    return std::any_of(projects.cbegin(), projects.cend(), [&](const QString &object) {
+        return replica.isAlive(object);
+    });
 }

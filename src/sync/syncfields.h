@@ -45,7 +45,7 @@ QList<SyncFieldChange> syncFieldChanges(const SyncedState &before, const SyncedS
 // `rebuild` are taken from `reuse` unchanged when it holds them, so a merge
 // touching one project rebuilds only that one. Settings missing from the fields
 // keep the values of `reuse`.
-SyncedState syncedStateFrom(const SyncReplica &replica, const SyncedState &reuse, const QSet<QString> &rebuild,
-    bool rebuildAll);
+SyncedState syncedStateFrom(const SyncReplica &replica, const SyncedState &reuse,
+    const QSet<QString> &rebuild, bool rebuildAll);
 
 bool hasProjects(const SyncReplica &replica);

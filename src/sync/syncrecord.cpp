@@ -23,7 +23,8 @@ std::optional<HlcStamp> stampFromJson(const QJsonValue &value)
     const double counter = array.at(1).toDouble();
     // Integral and within what a double holds exactly.
     constexpr double limit = 9007199254740992.0;
-    if (wall < 0 || counter < 0 || wall > limit || counter > limit || wall != qint64(wall) || counter != qint64(counter))
+    if (wall < 0 || counter < 0 || wall > limit || counter > limit || wall != qint64(wall)
+        || counter != qint64(counter))
         return std::nullopt;
     HlcStamp stamp { qint64(wall), qint64(counter), array.at(2).toString() };
     if (stamp.computer.isEmpty())

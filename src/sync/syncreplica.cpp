@@ -16,7 +16,8 @@ SyncReplica::Outcome SyncReplica::apply(const SyncRecord &record, const QString 
     Outcome outcome;
     const QString object = objectOf(record.field);
     if (!object.isEmpty()) {
-        const bool isDeletion = record.field.size() == object.size() + 8 && record.field.endsWith(u"/deleted"_s);
+        const bool isDeletion
+            = record.field.size() == object.size() + 8 && record.field.endsWith(u"/deleted"_s);
         if (!isDeletion) {
             HlcStamp &newest = m_newestEdit[object];
             const bool wasAlive = isAlive(object);
@@ -28,8 +29,8 @@ SyncReplica::Outcome SyncReplica::apply(const SyncRecord &record, const QString 
                 outcome.changed = true;
                 const SyncFieldValue *deleted = field(object + u"/deleted"_s);
                 if (deleted && deleted->stamp.computer == thisComputer)
-                    outcome.overwritten = SyncOverwrite { object + u"/deleted"_s, deleted->value, deleted->stamp,
-                        QJsonValue(false), record.stamp };
+                    outcome.overwritten = SyncOverwrite { object + u"/deleted"_s, deleted->value,
+                        deleted->stamp, QJsonValue(false), record.stamp };
             }
         }
         const QString dayPrefix = object + u"/day/"_s;
@@ -54,7 +55,8 @@ SyncReplica::Outcome SyncReplica::apply(const SyncRecord &record, const QString 
     // The writer replaced a value at least as new as ours: an ordered edit.
     const bool ordered = current.stamp <= record.replaces;
     if (!ordered && current.stamp.computer == thisComputer && current.value != record.value)
-        outcome.overwritten = SyncOverwrite { record.field, current.value, current.stamp, record.value, record.stamp };
+        outcome.overwritten
+            = SyncOverwrite { record.field, current.value, current.stamp, record.value, record.stamp };
     if (current.value != record.value)
         outcome.changed = true;
     current = SyncFieldValue { record.value, record.stamp };

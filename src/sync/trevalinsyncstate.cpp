@@ -41,7 +41,8 @@ std::optional<QString> syncStatusDetail(const TrevalinSyncState &state, const Tr
         // "sync.detail.overwritten:3" carries its count.
         const qsizetype colon = state.text().indexOf(u':');
         if (colon > 0)
-            return copyText(state.text().left(colon), catalog, { { u"count"_s, state.text().mid(colon + 1) } });
+            return copyText(state.text().left(colon), catalog,
+                { { u"count"_s, state.text().mid(colon + 1) } });
         return copyText(state.text(), catalog);
     }
     return state.text();

@@ -18,7 +18,10 @@ public:
     {
         return TrevalinSyncState(Case::synced, std::move(text), at);
     }
-    static TrevalinSyncState unavailable(const QString &text) { return TrevalinSyncState(Case::unavailable, text); }
+    static TrevalinSyncState unavailable(const QString &text)
+    {
+        return TrevalinSyncState(Case::unavailable, text);
+    }
     static TrevalinSyncState failed(const QString &text) { return TrevalinSyncState(Case::failed, text); }
     static TrevalinSyncState conflict(const QString &text) { return TrevalinSyncState(Case::conflict, text); }
     static TrevalinSyncState localOnly() { return TrevalinSyncState(Case::localOnly); }
@@ -34,7 +37,8 @@ public:
 
 private:
     explicit TrevalinSyncState(Case kind, QString text = {}, QDateTime date = {})
-        : m_case(kind), m_text(std::move(text)), m_date(std::move(date)) { }
+        : m_case(kind), m_text(std::move(text)), m_date(std::move(date))
+    { }
 
     Case m_case = Case::localOnly;
     QString m_text;

@@ -38,11 +38,14 @@ void CalendarWindowTest::pagesStayWithinDayKeys_data()
     QTest::addColumn<bool>("moved");
     QTest::addColumn<QDate>("anchor");
     QTest::newRow("a page back") << QDate(2026, 12, 14) << qint64(-1) << true << QDate(2026, 11, 29);
-    QTest::newRow("last page before year 10000") << QDate(9999, 12, 9) << qint64(1) << true << QDate(9999, 12, 24);
-    QTest::newRow("no page into year 10000") << QDate(9999, 12, 10) << qint64(1) << false << QDate(9999, 12, 10);
-    QTest::newRow("no page before year 1000") << QDate(1000, 1, 20) << qint64(-1) << false << QDate(1000, 1, 20);
-    QTest::newRow("absurd count") << QDate(2026, 12, 14) << std::numeric_limits<qint64>::max() << false
-                                  << QDate(2026, 12, 14);
+    QTest::newRow("last page before year 10000")
+        << QDate(9999, 12, 9) << qint64(1) << true << QDate(9999, 12, 24);
+    QTest::newRow("no page into year 10000")
+        << QDate(9999, 12, 10) << qint64(1) << false << QDate(9999, 12, 10);
+    QTest::newRow("no page before year 1000")
+        << QDate(1000, 1, 20) << qint64(-1) << false << QDate(1000, 1, 20);
+    QTest::newRow("absurd count")
+        << QDate(2026, 12, 14) << std::numeric_limits<qint64>::max() << false << QDate(2026, 12, 14);
 }
 
 void CalendarWindowTest::pagesStayWithinDayKeys()

@@ -75,7 +75,8 @@ void TestProjectHistory::layoutOfAYear_data()
     QTest::addColumn<int>("lastRow");
 
     // 2024 to 2030 start on Monday to Sunday in turn (2024 is a leap year).
-    QTest::newRow("2024 starts Monday, weeks from Monday, leap") << 2024 << int(Qt::Monday) << 0 << 53 << 52 << 1;
+    QTest::newRow("2024 starts Monday, weeks from Monday, leap")
+        << 2024 << int(Qt::Monday) << 0 << 53 << 52 << 1;
     QTest::newRow("2025 starts Wednesday") << 2025 << int(Qt::Monday) << 2 << 53 << 52 << 2;
     QTest::newRow("2026 starts Thursday") << 2026 << int(Qt::Monday) << 3 << 53 << 52 << 3;
     QTest::newRow("2027 starts Friday") << 2027 << int(Qt::Monday) << 4 << 53 << 52 << 4;
@@ -83,9 +84,12 @@ void TestProjectHistory::layoutOfAYear_data()
     QTest::newRow("2023 starts Sunday") << 2023 << int(Qt::Monday) << 6 << 53 << 52 << 6;
     QTest::newRow("2030 starts Tuesday") << 2030 << int(Qt::Monday) << 1 << 53 << 52 << 1;
     // A leap year that begins on the week's last day spills into a 54th column.
-    QTest::newRow("2040 leap, starts Sunday, weeks from Monday") << 2040 << int(Qt::Monday) << 6 << 54 << 53 << 0;
-    QTest::newRow("2028 leap, starts Saturday, weeks from Sunday") << 2028 << int(Qt::Sunday) << 6 << 54 << 53 << 0;
-    QTest::newRow("2028 leap, starts Saturday, weeks from Monday") << 2028 << int(Qt::Monday) << 5 << 53 << 52 << 6;
+    QTest::newRow("2040 leap, starts Sunday, weeks from Monday")
+        << 2040 << int(Qt::Monday) << 6 << 54 << 53 << 0;
+    QTest::newRow("2028 leap, starts Saturday, weeks from Sunday")
+        << 2028 << int(Qt::Sunday) << 6 << 54 << 53 << 0;
+    QTest::newRow("2028 leap, starts Saturday, weeks from Monday")
+        << 2028 << int(Qt::Monday) << 5 << 53 << 52 << 6;
     QTest::newRow("2000 leap century, starts Saturday") << 2000 << int(Qt::Sunday) << 6 << 54 << 53 << 0;
     QTest::newRow("1900 not leap, starts Monday") << 1900 << int(Qt::Sunday) << 1 << 53 << 52 << 1;
 }
@@ -178,20 +182,24 @@ void TestProjectHistory::summary_data()
         << today << 0 << std::optional(HistoryRun { QDate(2026, 1, 7), QDate(2026, 1, 8), 2 }) << 0 << 2 << 4;
     QTest::newRow("a zero day with a note breaks a run and is no progress")
         << DayMarks { { u"2026-03-08"_s, u"1"_s }, { u"2026-03-09"_s, u"0"_s }, { u"2026-03-10"_s, u"1"_s } }
-        << today << 1 << std::optional(HistoryRun { QDate(2026, 3, 10), QDate(2026, 3, 10), 1 }) << 2 << 2 << 2;
+        << today << 1 << std::optional(HistoryRun { QDate(2026, 3, 10), QDate(2026, 3, 10), 1 }) << 2 << 2
+        << 2;
     QTest::newRow("a configured status counts as progress")
-        << DayMarks { { u"2026-03-08"_s, u"c"_s }, { u"2026-03-09"_s, u"1"_s } }
-        << today << 2 << std::optional(HistoryRun { QDate(2026, 3, 8), QDate(2026, 3, 9), 2 }) << 2 << 2 << 2;
+        << DayMarks { { u"2026-03-08"_s, u"c"_s }, { u"2026-03-09"_s, u"1"_s } } << today << 2
+        << std::optional(HistoryRun { QDate(2026, 3, 8), QDate(2026, 3, 9), 2 }) << 2 << 2 << 2;
     QTest::newRow("days marked ahead of today do not count")
         << DayMarks { { u"2026-03-10"_s, u"1"_s }, { u"2026-03-11"_s, u"1"_s }, { u"2026-03-12"_s, u"1"_s },
                { u"2027-01-01"_s, u"1"_s } }
-        << today << 1 << std::optional(HistoryRun { QDate(2026, 3, 10), QDate(2026, 3, 10), 1 }) << 1 << 1 << 1;
+        << today << 1 << std::optional(HistoryRun { QDate(2026, 3, 10), QDate(2026, 3, 10), 1 }) << 1 << 1
+        << 1;
     QTest::newRow("a run across the new year")
         << DayMarks { { u"2025-12-30"_s, u"1"_s }, { u"2025-12-31"_s, u"1"_s }, { u"2026-01-01"_s, u"1"_s } }
-        << QDate(2026, 1, 2) << 3 << std::optional(HistoryRun { QDate(2025, 12, 30), QDate(2026, 1, 1), 3 }) << 1 << 1 << 3;
+        << QDate(2026, 1, 2) << 3 << std::optional(HistoryRun { QDate(2025, 12, 30), QDate(2026, 1, 1), 3 })
+        << 1 << 1 << 3;
     QTest::newRow("a run across 29 February")
         << DayMarks { { u"2024-02-28"_s, u"1"_s }, { u"2024-02-29"_s, u"1"_s }, { u"2024-03-01"_s, u"1"_s } }
-        << today << 0 << std::optional(HistoryRun { QDate(2024, 2, 28), QDate(2024, 3, 1), 3 }) << 0 << 0 << 3;
+        << today << 0 << std::optional(HistoryRun { QDate(2024, 2, 28), QDate(2024, 3, 1), 3 }) << 0 << 0
+        << 3;
     QTest::newRow("keys that name no day are skipped")
         << DayMarks { { u"2026-03-09"_s, u"1"_s }, { u"2026-03-09x"_s, u"1"_s }, { u"someday"_s, u"1"_s } }
         << today << 1 << std::optional(HistoryRun { QDate(2026, 3, 9), QDate(2026, 3, 9), 1 }) << 1 << 1 << 1;
@@ -232,7 +240,8 @@ void TestProjectHistory::monthShares_data()
     QTest::newRow("every weekday counts") << february << all << QStringList {} << 2 << 28 << 4;
     QTest::newRow("hidden weekends are not counted, a Sunday's progress is left out of the share")
         << february << workdays << QStringList {} << 2 << 20 << 3;
-    QTest::newRow("a holiday is not counted") << february << workdays << QStringList { u"2026-02-16"_s } << 2 << 19 << 2;
+    QTest::newRow("a holiday is not counted")
+        << february << workdays << QStringList { u"2026-02-16"_s } << 2 << 19 << 2;
     QTest::newRow("a holiday key that is no day changes nothing")
         << february << workdays << QStringList { u"16.02.2026"_s } << 2 << 20 << 3;
     QTest::newRow("days before the first entry are not counted")
@@ -260,8 +269,8 @@ void TestProjectHistory::monthShares()
     TrevalinCalendarConfig calendar;
     calendar.visibleWeekdays = std::set<qint64>(visibleWeekdays.cbegin(), visibleWeekdays.cend());
     calendar.holidayDates = holidays;
-    const QList<MonthShare> shares = ProjectHistory(projectWith(days), QDate(2026, 3, 10), statuses())
-                                         .monthShares(2026, calendar);
+    const QList<MonthShare> shares
+        = ProjectHistory(projectWith(days), QDate(2026, 3, 10), statuses()).monthShares(2026, calendar);
     QCOMPARE(shares.size(), 12);
     const MonthShare share = shares.at(month - 1);
     QCOMPARE(share.month, month);
@@ -278,13 +287,15 @@ void TestProjectHistory::yearDays()
     TrevalinCalendarConfig calendar = everyDay();
     calendar.visibleWeekdays.erase(1); // Sundays hidden
     calendar.holidayDates = { u"2026-01-01"_s };
-    const TrackedProject project = projectWith(
-        { { u"2026-01-01"_s, u"1"_s }, { u"2026-01-02"_s, u"0"_s }, { u"2026-03-11"_s, u"1"_s }, { u"2025-12-31"_s, u"1"_s } });
-    const QList<HistoryDay> days = ProjectHistory(project, QDate(2026, 3, 10), statuses()).yearDays(2026, calendar);
+    const TrackedProject project = projectWith({ { u"2026-01-01"_s, u"1"_s }, { u"2026-01-02"_s, u"0"_s },
+        { u"2026-03-11"_s, u"1"_s }, { u"2025-12-31"_s, u"1"_s } });
+    const QList<HistoryDay> days
+        = ProjectHistory(project, QDate(2026, 3, 10), statuses()).yearDays(2026, calendar);
     QCOMPARE(days.size(), 365);
     QCOMPARE(days.first(), (HistoryDay { QDate(2026, 1, 1), true, true, false, false, false, true }));
     QCOMPARE(days.at(1), (HistoryDay { QDate(2026, 1, 2), false, true, true, false, false, false }));
-    QCOMPARE(days.at(3), (HistoryDay { QDate(2026, 1, 4), false, false, false, false, true, false })); // a Sunday
+    QCOMPARE(days.at(3),
+        (HistoryDay { QDate(2026, 1, 4), false, false, false, false, true, false })); // a Sunday
     // Marked ahead: shown as an entry, not as progress.
     QCOMPARE(days.at(69), (HistoryDay { QDate(2026, 3, 11), false, true, false, true, false, false }));
     QCOMPARE(days.last().date, QDate(2026, 12, 31));

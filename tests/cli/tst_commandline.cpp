@@ -2,10 +2,10 @@
 // trevalin executable, started with a fresh home per case, no display and
 // no network. Every case checks what must change and what must not.
 #include "config/trevalinconfig.h"
-#include "model/daykeys.h"
-#include "model/trevalindocument.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
+#include "model/daykeys.h"
+#include "model/trevalindocument.h"
 #include "platform/trevalinversion.h"
 #include "sync/changejournal.h"
 
@@ -67,7 +67,8 @@ public:
     {
         for (const char *folder : { "data", "config", "runtime", "home", "work" })
             QDir().mkpath(m_root.path() + u'/' + QLatin1String(folder));
-        QFile::setPermissions(path(u"runtime"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path(u"runtime"_s),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     QString path(const QString &relative) const { return m_root.path() + u'/' + relative; }
@@ -91,7 +92,8 @@ public:
         config.onboardingCompleted = true;
         write(configurationFile(), renderConfigurationMarkdown(config).value());
         const TrevalinDocument document = fixtureDocument();
-        write(dataFile(), renderDataMarkdown(document.categories, document.projects, config.statuses).value());
+        write(dataFile(),
+            renderDataMarkdown(document.categories, document.projects, config.statuses).value());
     }
 
     // Writes the fixture and runs a command on it; `before` gets the files as they were.
@@ -151,7 +153,8 @@ public:
     QMap<QString, QByteArray> files() const
     {
         QMap<QString, QByteArray> files;
-        QDirIterator it(m_root.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QDirIterator it(m_root.path(), QDir::Files | QDir::Hidden | QDir::System,
+            QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
             const QString relative = QDir(m_root.path()).relativeFilePath(file);
@@ -207,7 +210,8 @@ bool canUnshare()
 {
     QProcess probe;
     probe.start(u"unshare"_s, { u"-rn"_s, u"true"_s });
-    return probe.waitForFinished(10'000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    return probe.waitForFinished(10'000) && probe.exitStatus() == QProcess::NormalExit
+        && probe.exitCode() == 0;
 }
 
 } // namespace
@@ -277,8 +281,8 @@ void CommandLineTest::helpAndVersionTouchNothing()
     if (expectedStart.startsWith("Usage")) {
         // Every command and option is documented.
         for (const char *word : { "mark PROJECT [DAY] [--zero]", "note PROJECT [DAY] TEXT", "list [--json]",
-                 "show [--json] [--from DAY] [--to DAY]", "export [--csv] FILE", "--csv", "--force-unlock", "--demo-large",
-                 "Exit status" })
+                 "show [--json] [--from DAY] [--to DAY]", "export [--csv] FILE", "--csv", "--force-unlock",
+                 "--demo-large", "Exit status" })
             QVERIFY2(run.out.contains(word), word);
     } else {
         QCOMPARE(run.out, expectedStart);
@@ -295,34 +299,41 @@ void CommandLineTest::changes_data()
     QTest::addColumn<QString>("note");
 
     const QString progress = u"in-progress"_s;
-    QTest::newRow("mark today by name") << QStringList { u"mark"_s, u"Writing"_s } << writing << today() << true
-                                        << progress << QString();
+    QTest::newRow("mark today by name")
+        << QStringList { u"mark"_s, u"Writing"_s } << writing << today() << true << progress << QString();
     QTest::newRow("mark a day by lower-case id")
-        << QStringList { u"mark"_s, running.toString(QUuid::WithoutBraces).toLower(), u"2026-12-05"_s } << running
-        << u"2026-12-05"_s << true << progress << QString();
+        << QStringList { u"mark"_s, running.toString(QUuid::WithoutBraces).toLower(), u"2026-12-05"_s }
+        << running << u"2026-12-05"_s << true << progress << QString();
     QTest::newRow("mark yesterday, name in another case")
-        << QStringList { u"mark"_s, u"RUNNING"_s, u"yesterday"_s } << running << yesterday() << true << progress << QString();
-    QTest::newRow("zero keeps the note") << QStringList { u"mark"_s, u"Writing"_s, u"2026-12-01"_s, u"--zero"_s }
-                                         << writing << u"2026-12-01"_s << true << QString() << u"draft"_s;
-    QTest::newRow("zero on an empty day") << QStringList { u"mark"_s, u"--zero"_s, u"Writing"_s, u"2026-12-09"_s }
-                                          << writing << u"2026-12-09"_s << false << QString() << QString();
+        << QStringList { u"mark"_s, u"RUNNING"_s, u"yesterday"_s } << running << yesterday() << true
+        << progress << QString();
+    QTest::newRow("zero keeps the note")
+        << QStringList { u"mark"_s, u"Writing"_s, u"2026-12-01"_s, u"--zero"_s } << writing << u"2026-12-01"_s
+        << true << QString() << u"draft"_s;
+    QTest::newRow("zero on an empty day")
+        << QStringList { u"mark"_s, u"--zero"_s, u"Writing"_s, u"2026-12-09"_s } << writing << u"2026-12-09"_s
+        << false << QString() << QString();
     QTest::newRow("the exact name wins over another case")
-        << QStringList { u"mark"_s, u"piano"_s, u"2026-12-03"_s } << pianoLower << u"2026-12-03"_s << true << progress
-        << QString();
-    QTest::newRow("note a day") << QStringList { u"note"_s, u"Writing"_s, u"2026-12-04"_s, u"two words"_s } << writing
-                                << u"2026-12-04"_s << true << QString() << u"two words"_s;
-    QTest::newRow("note today") << QStringList { u"note"_s, u"Running"_s, u"ran 5 km"_s } << running << today() << true
-                                << QString() << u"ran 5 km"_s;
-    QTest::newRow("note keeps the mark") << QStringList { u"note"_s, u"Writing"_s, u"2026-12-01"_s, u"final"_s }
-                                         << writing << u"2026-12-01"_s << true << progress << u"final"_s;
-    QTest::newRow("empty note clears") << QStringList { u"note"_s, u"Writing"_s, u"2026-12-02"_s, QString() }
-                                       << writing << u"2026-12-02"_s << false << QString() << QString();
+        << QStringList { u"mark"_s, u"piano"_s, u"2026-12-03"_s } << pianoLower << u"2026-12-03"_s << true
+        << progress << QString();
+    QTest::newRow("note a day")
+        << QStringList { u"note"_s, u"Writing"_s, u"2026-12-04"_s, u"two words"_s } << writing
+        << u"2026-12-04"_s << true << QString() << u"two words"_s;
+    QTest::newRow("note today")
+        << QStringList { u"note"_s, u"Running"_s, u"ran 5 km"_s } << running << today() << true << QString()
+        << u"ran 5 km"_s;
+    QTest::newRow("note keeps the mark")
+        << QStringList { u"note"_s, u"Writing"_s, u"2026-12-01"_s, u"final"_s } << writing << u"2026-12-01"_s
+        << true << progress << u"final"_s;
+    QTest::newRow("empty note clears")
+        << QStringList { u"note"_s, u"Writing"_s, u"2026-12-02"_s, QString() } << writing << u"2026-12-02"_s
+        << false << QString() << QString();
     QTest::newRow("note that begins with a hyphen")
-        << QStringList { u"note"_s, u"Writing"_s, u"2026-12-04"_s, u"--"_s, u"-5 kg"_s } << writing << u"2026-12-04"_s
-        << true << QString() << u"-5 kg"_s;
+        << QStringList { u"note"_s, u"Writing"_s, u"2026-12-04"_s, u"--"_s, u"-5 kg"_s } << writing
+        << u"2026-12-04"_s << true << QString() << u"-5 kg"_s;
     QTest::newRow("note with a line break and markup")
-        << QStringList { u"note"_s, u"Writing"_s, u"2026-12-04"_s, u"<b>a</b>\n-->b"_s } << writing << u"2026-12-04"_s
-        << true << QString() << u"<b>a</b>\n-->b"_s;
+        << QStringList { u"note"_s, u"Writing"_s, u"2026-12-04"_s, u"<b>a</b>\n-->b"_s } << writing
+        << u"2026-12-04"_s << true << QString() << u"<b>a</b>\n-->b"_s;
 }
 
 void CommandLineTest::changes()
@@ -356,10 +367,12 @@ void CommandLineTest::changes()
     // waits to be synced; nothing else changed.
     const QMap<QString, QByteArray> after = home.files();
     const QString settings = u"config/Trevalin/Trevalin.conf"_s;
-    QVERIFY2(after.value(settings).contains("TrevalinHasUnsyncedChanges=true"), after.value(settings).constData());
+    QVERIFY2(after.value(settings).contains("TrevalinHasUnsyncedChanges=true"),
+        after.value(settings).constData());
     const QString data = u"data/Trevalin/Trevalin.md"_s;
     QCOMPARE(after.value(data + u".backup"_s), before.value(data));
-    QCOMPARE(after.value(u"data/Trevalin/TrevalinConfig.md"_s), before.value(u"data/Trevalin/TrevalinConfig.md"_s));
+    QCOMPARE(after.value(u"data/Trevalin/TrevalinConfig.md"_s),
+        before.value(u"data/Trevalin/TrevalinConfig.md"_s));
     QStringList expectedNames = before.keys();
     expectedNames.append(data + u".backup"_s);
     expectedNames.append(settings);
@@ -372,103 +385,110 @@ void CommandLineTest::readOnlyCommands_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("list") << QStringList { u"list"_s }
-                          << QByteArray("Writing  Work  0 days\n"
-                                        "Running  -     0 days\n"
-                                        "Piano    -     0 days\n"
-                                        "piano    -     0 days\n");
-    QTest::newRow("list --json") << QStringList { u"list"_s, u"--json"_s }
-                                 << QByteArray("{\n"
-                                               "    \"projects\": [\n"
-                                               "        {\n"
-                                               "            \"category\": \"Work\",\n"
-                                               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3301\",\n"
-                                               "            \"name\": \"Writing\",\n"
-                                               "            \"streak\": 0\n"
-                                               "        },\n"
-                                               "        {\n"
-                                               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3302\",\n"
-                                               "            \"name\": \"Running\",\n"
-                                               "            \"streak\": 0\n"
-                                               "        },\n"
-                                               "        {\n"
-                                               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3303\",\n"
-                                               "            \"name\": \"Piano\",\n"
-                                               "            \"streak\": 0\n"
-                                               "        },\n"
-                                               "        {\n"
-                                               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3304\",\n"
-                                               "            \"name\": \"piano\",\n"
-                                               "            \"streak\": 0\n"
-                                               "        }\n"
-                                               "    ],\n"
-                                               "    \"today\": \"TODAY\",\n"
-                                               "    \"version\": 1\n"
-                                               "}\n");
-    QTest::newRow("show a range") << QStringList { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to=2026-12-02"_s }
-                                  << QByteArray("Piano\n"
-                                                "  2026-11-30  0\n"
-                                                "  2026-12-01  0\n"
-                                                "  2026-12-02  0\n"
-                                                "Running\n"
-                                                "  2026-11-30  1\n"
-                                                "  2026-12-01  0\n"
-                                                "  2026-12-02  0\n"
-                                                "Writing (Work)\n"
-                                                "  2026-11-30  0\n"
-                                                "  2026-12-01  1  draft\n"
-                                                "  2026-12-02  0  only a note\n"
-                                                "piano\n"
-                                                "  2026-11-30  0\n"
-                                                "  2026-12-01  0\n"
-                                                "  2026-12-02  0\n");
+    QTest::newRow("list")
+        << QStringList { u"list"_s }
+        << QByteArray(
+               "Writing  Work  0 days\n"
+               "Running  -     0 days\n"
+               "Piano    -     0 days\n"
+               "piano    -     0 days\n");
+    QTest::newRow("list --json")
+        << QStringList { u"list"_s, u"--json"_s }
+        << QByteArray(
+               "{\n"
+               "    \"projects\": [\n"
+               "        {\n"
+               "            \"category\": \"Work\",\n"
+               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3301\",\n"
+               "            \"name\": \"Writing\",\n"
+               "            \"streak\": 0\n"
+               "        },\n"
+               "        {\n"
+               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3302\",\n"
+               "            \"name\": \"Running\",\n"
+               "            \"streak\": 0\n"
+               "        },\n"
+               "        {\n"
+               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3303\",\n"
+               "            \"name\": \"Piano\",\n"
+               "            \"streak\": 0\n"
+               "        },\n"
+               "        {\n"
+               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3304\",\n"
+               "            \"name\": \"piano\",\n"
+               "            \"streak\": 0\n"
+               "        }\n"
+               "    ],\n"
+               "    \"today\": \"TODAY\",\n"
+               "    \"version\": 1\n"
+               "}\n");
+    QTest::newRow("show a range")
+        << QStringList { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to=2026-12-02"_s }
+        << QByteArray(
+               "Piano\n"
+               "  2026-11-30  0\n"
+               "  2026-12-01  0\n"
+               "  2026-12-02  0\n"
+               "Running\n"
+               "  2026-11-30  1\n"
+               "  2026-12-01  0\n"
+               "  2026-12-02  0\n"
+               "Writing (Work)\n"
+               "  2026-11-30  0\n"
+               "  2026-12-01  1  draft\n"
+               "  2026-12-02  0  only a note\n"
+               "piano\n"
+               "  2026-11-30  0\n"
+               "  2026-12-01  0\n"
+               "  2026-12-02  0\n");
     QTest::newRow("show --json, one day")
         << QStringList { u"show"_s, u"--json"_s, u"--from"_s, u"2026-12-01"_s, u"--to"_s, u"2026-12-01"_s }
-        << QByteArray("{\n"
-                      "    \"from\": \"2026-12-01\",\n"
-                      "    \"projects\": [\n"
-                      "        {\n"
-                      "            \"days\": {\n"
-                      "                \"2026-12-01\": {\n"
-                      "                    \"mark\": 0\n"
-                      "                }\n"
-                      "            },\n"
-                      "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3303\",\n"
-                      "            \"name\": \"Piano\"\n"
-                      "        },\n"
-                      "        {\n"
-                      "            \"days\": {\n"
-                      "                \"2026-12-01\": {\n"
-                      "                    \"mark\": 0\n"
-                      "                }\n"
-                      "            },\n"
-                      "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3302\",\n"
-                      "            \"name\": \"Running\"\n"
-                      "        },\n"
-                      "        {\n"
-                      "            \"category\": \"Work\",\n"
-                      "            \"days\": {\n"
-                      "                \"2026-12-01\": {\n"
-                      "                    \"mark\": 1,\n"
-                      "                    \"note\": \"draft\"\n"
-                      "                }\n"
-                      "            },\n"
-                      "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3301\",\n"
-                      "            \"name\": \"Writing\"\n"
-                      "        },\n"
-                      "        {\n"
-                      "            \"days\": {\n"
-                      "                \"2026-12-01\": {\n"
-                      "                    \"mark\": 0\n"
-                      "                }\n"
-                      "            },\n"
-                      "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3304\",\n"
-                      "            \"name\": \"piano\"\n"
-                      "        }\n"
-                      "    ],\n"
-                      "    \"to\": \"2026-12-01\",\n"
-                      "    \"version\": 1\n"
-                      "}\n");
+        << QByteArray(
+               "{\n"
+               "    \"from\": \"2026-12-01\",\n"
+               "    \"projects\": [\n"
+               "        {\n"
+               "            \"days\": {\n"
+               "                \"2026-12-01\": {\n"
+               "                    \"mark\": 0\n"
+               "                }\n"
+               "            },\n"
+               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3303\",\n"
+               "            \"name\": \"Piano\"\n"
+               "        },\n"
+               "        {\n"
+               "            \"days\": {\n"
+               "                \"2026-12-01\": {\n"
+               "                    \"mark\": 0\n"
+               "                }\n"
+               "            },\n"
+               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3302\",\n"
+               "            \"name\": \"Running\"\n"
+               "        },\n"
+               "        {\n"
+               "            \"category\": \"Work\",\n"
+               "            \"days\": {\n"
+               "                \"2026-12-01\": {\n"
+               "                    \"mark\": 1,\n"
+               "                    \"note\": \"draft\"\n"
+               "                }\n"
+               "            },\n"
+               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3301\",\n"
+               "            \"name\": \"Writing\"\n"
+               "        },\n"
+               "        {\n"
+               "            \"days\": {\n"
+               "                \"2026-12-01\": {\n"
+               "                    \"mark\": 0\n"
+               "                }\n"
+               "            },\n"
+               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3304\",\n"
+               "            \"name\": \"piano\"\n"
+               "        }\n"
+               "    ],\n"
+               "    \"to\": \"2026-12-01\",\n"
+               "    \"version\": 1\n"
+               "}\n");
 }
 
 void CommandLineTest::readOnlyCommands()
@@ -511,25 +531,35 @@ void CommandLineTest::failuresChangeNothing_data()
     QTest::newRow("unknown project lists the projects")
         << QStringList { u"mark"_s, u"Nope"_s } << 1 << u"No project is named “Nope”. Projects: “Writing”"_s;
     QTest::newRow("ambiguous name lists the candidates")
-        << QStringList { u"mark"_s, u"PIANO"_s } << 1 << u"“PIANO” names 2 projects: “Piano” (3F2504E0-4F89-41D3-9A0C-0305E82C3303), “piano”"_s;
-    QTest::newRow("unknown project for a note") << QStringList { u"note"_s, u"Nope"_s, u"text"_s } << 1 << u"Nope"_s;
+        << QStringList { u"mark"_s, u"PIANO"_s } << 1
+        << u"“PIANO” names 2 projects: “Piano” (3F2504E0-4F89-41D3-9A0C-0305E82C3303), “piano”"_s;
+    QTest::newRow("unknown project for a note")
+        << QStringList { u"note"_s, u"Nope"_s, u"text"_s } << 1 << u"Nope"_s;
     QTest::newRow("impossible date") << QStringList { u"mark"_s, u"Writing"_s, u"2026-02-30"_s } << 1 << days;
-    QTest::newRow("a word that is no day") << QStringList { u"mark"_s, u"Writing"_s, u"tomorrow"_s } << 1 << days;
-    QTest::newRow("a day in another form") << QStringList { u"note"_s, u"Writing"_s, u"1.12.2026"_s, u"x"_s } << 1 << days;
+    QTest::newRow("a word that is no day")
+        << QStringList { u"mark"_s, u"Writing"_s, u"tomorrow"_s } << 1 << days;
+    QTest::newRow("a day in another form")
+        << QStringList { u"note"_s, u"Writing"_s, u"1.12.2026"_s, u"x"_s } << 1 << days;
     QTest::newRow("bad --from") << QStringList { u"show"_s, u"--from"_s, u"2026-1-1"_s } << 1 << days;
-    QTest::newRow("--from after --to") << QStringList { u"show"_s, u"--from"_s, u"2026-12-02"_s, u"--to"_s, u"2026-12-01"_s }
-                                       << 1 << u"comes after"_s;
-    QTest::newRow("range too long") << QStringList { u"show"_s, u"--from"_s, u"2000-01-01"_s, u"--to"_s, u"2026-12-01"_s }
-                                    << 1 << u"more than 3660 days"_s;
+    QTest::newRow("--from after --to") << QStringList { u"show"_s, u"--from"_s, u"2026-12-02"_s, u"--to"_s,
+        u"2026-12-01"_s } << 1 << u"comes after"_s;
+    QTest::newRow("range too long") << QStringList { u"show"_s, u"--from"_s, u"2000-01-01"_s, u"--to"_s,
+        u"2026-12-01"_s } << 1 << u"more than 3660 days"_s;
     QTest::newRow("export into a missing folder")
         << QStringList { u"export"_s, u"missing/out.md"_s } << 1 << u"missing"_s;
-    QTest::newRow("mark without a project") << QStringList { u"mark"_s } << 2 << u"Too few arguments for mark"_s;
-    QTest::newRow("mark with too much") << QStringList { u"mark"_s, u"a"_s, u"b"_s, u"c"_s } << 2 << u"Too many"_s;
+    QTest::newRow("mark without a project")
+        << QStringList { u"mark"_s } << 2 << u"Too few arguments for mark"_s;
+    QTest::newRow("mark with too much")
+        << QStringList { u"mark"_s, u"a"_s, u"b"_s, u"c"_s } << 2 << u"Too many"_s;
     QTest::newRow("note without text") << QStringList { u"note"_s, u"Writing"_s } << 2 << u"Too few"_s;
-    QTest::newRow("unknown command") << QStringList { u"frobnicate"_s } << 2 << u"“frobnicate” is not a command"_s;
-    QTest::newRow("option of another command") << QStringList { u"list"_s, u"--zero"_s } << 2 << u"list does not take --zero"_s;
+    QTest::newRow("unknown command") << QStringList {
+        u"frobnicate"_s
+    } << 2 << u"“frobnicate” is not a command"_s;
+    QTest::newRow("option of another command")
+        << QStringList { u"list"_s, u"--zero"_s } << 2 << u"list does not take --zero"_s;
     QTest::newRow("unknown option") << QStringList { u"--bogus"_s } << 2 << u"bogus"_s;
-    QTest::newRow("option without a command") << QStringList { u"--json"_s } << 2 << u"--json needs a command"_s;
+    QTest::newRow("option without a command")
+        << QStringList { u"--json"_s } << 2 << u"--json needs a command"_s;
     QTest::newRow("export without a file") << QStringList { u"export"_s } << 2 << u"Too few"_s;
     QTest::newRow("--from without a day") << QStringList { u"show"_s, u"--from"_s } << 2 << u"from"_s;
     QTest::newRow("list with an argument") << QStringList { u"list"_s, u"extra"_s } << 2 << u"Too many"_s;
@@ -717,7 +747,8 @@ void CommandLineTest::commandsReachTheRunningWindow()
     QCOMPARE(unknown.exit, 1);
     QVERIFY2(unknown.err.startsWith("trevalin: No project is named “Nope”"), unknown.err.constData());
 
-    const QStringList show { u"show"_s, u"--json"_s, u"--from"_s, u"2026-11-30"_s, u"--to"_s, u"2026-12-07"_s };
+    const QStringList show { u"show"_s, u"--json"_s, u"--from"_s, u"2026-11-30"_s, u"--to"_s,
+        u"2026-12-07"_s };
     const Run throughWindow = home.run(show);
     QCOMPARE(throughWindow.exit, 0);
     QCOMPARE(window->state(), QProcess::Running);
@@ -801,7 +832,8 @@ void CommandLineTest::lockOfAnotherComputer()
     const QStringList mark { u"mark"_s, u"Writing"_s, u"2026-12-08"_s };
     const Run refused = home.run(mark);
     QCOMPARE(refused.exit, 1);
-    QVERIFY2(refused.err.contains("process 4242 (trevalin) on the computer “elsewhere.example”"), refused.err.constData());
+    QVERIFY2(refused.err.contains("process 4242 (trevalin) on the computer “elsewhere.example”"),
+        refused.err.constData());
     QVERIFY(refused.err.contains("--force-unlock"));
     QCOMPARE(home.files(), before);
 

@@ -25,10 +25,12 @@ void CommandLineParserTest::actions_data()
     using Action = ParsedCommandLine::Action;
     QTest::newRow("no arguments") << QStringList {} << Action::window;
     QTest::newRow("--demo") << QStringList { u"--demo"_s } << Action::window;
-    QTest::newRow("Qt's -platform with a value") << QStringList { u"-platform"_s, u"offscreen"_s, u"--demo-large"_s } << Action::window;
+    QTest::newRow("Qt's -platform with a value")
+        << QStringList { u"-platform"_s, u"offscreen"_s, u"--demo-large"_s } << Action::window;
     QTest::newRow("Qt's -style=") << QStringList { u"-style=fusion"_s } << Action::window;
     QTest::newRow("Qt's -reverse") << QStringList { u"-reverse"_s } << Action::window;
-    QTest::newRow("Qt option on a command") << QStringList { u"list"_s, u"-platform"_s, u"offscreen"_s } << Action::error;
+    QTest::newRow("Qt option on a command")
+        << QStringList { u"list"_s, u"-platform"_s, u"offscreen"_s } << Action::error;
     QTest::newRow("help wins over a bad command") << QStringList { u"frobnicate"_s, u"-h"_s } << Action::help;
     QTest::newRow("version") << QStringList { u"-v"_s } << Action::version;
     QTest::newRow("export") << QStringList { u"export"_s, u"out.md"_s } << Action::command;
@@ -40,8 +42,8 @@ void CommandLineParserTest::actions()
 {
     QFETCH(QStringList, arguments);
     QFETCH(ParsedCommandLine::Action, action);
-    const ParsedCommandLine parsed
-        = parseCommandLine(QStringList { u"trevalin"_s } + arguments, QDateTime::currentDateTime(), u"/home/someone/work"_s);
+    const ParsedCommandLine parsed = parseCommandLine(QStringList { u"trevalin"_s } + arguments,
+        QDateTime::currentDateTime(), u"/home/someone/work"_s);
     QCOMPARE(parsed.action, action);
     if (action == ParsedCommandLine::Action::error)
         QCOMPARE(parsed.exit, TrevalinExit::usage);
@@ -57,12 +59,15 @@ void CommandLineParserTest::daysAreLocalDays()
     const QDateTime local(QDate(2026, 3, 1), QTime(0, 10));
     const ParsedCommandLine today = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s }, local, u"/"_s);
     QCOMPARE(today.command.day, u"2026-03-01"_s);
-    const ParsedCommandLine yesterday = parseCommandLine({ u"trevalin"_s, u"note"_s, u"X"_s, u"yesterday"_s, u"t"_s }, local, u"/"_s);
+    const ParsedCommandLine yesterday
+        = parseCommandLine({ u"trevalin"_s, u"note"_s, u"X"_s, u"yesterday"_s, u"t"_s }, local, u"/"_s);
     QCOMPARE(yesterday.command.day, u"2026-02-28"_s);
     QCOMPARE(yesterday.command.note, u"t"_s);
-    const ParsedCommandLine leap = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"2028-02-29"_s }, local, u"/"_s);
+    const ParsedCommandLine leap
+        = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"2028-02-29"_s }, local, u"/"_s);
     QCOMPARE(leap.command.day, u"2028-02-29"_s);
-    const ParsedCommandLine wrong = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"2027-02-29"_s }, local, u"/"_s);
+    const ParsedCommandLine wrong
+        = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"2027-02-29"_s }, local, u"/"_s);
     QCOMPARE(wrong.action, ParsedCommandLine::Action::error);
     QCOMPARE(wrong.exit, TrevalinExit::failed);
 }

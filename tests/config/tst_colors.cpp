@@ -47,18 +47,21 @@ void ColorsTest::resolveColor_data()
     QTest::newRow("blue") << QStringLiteral("blue") << blueLight << blueDark;
     QTest::newRow("BLUE") << QStringLiteral("BLUE") << blueLight << blueDark;
     QTest::newRow("bLuE") << QStringLiteral("bLuE") << blueLight << blueDark;
-    QTest::newRow("table key") << QStringLiteral("#F2F2F7") << QStringLiteral("#fff2f2f7") << QStringLiteral("#ff2c2c2e");
-    QTest::newRow("table key lower case") << QStringLiteral("#f2f2f7") << QStringLiteral("#fff2f2f7")
-                                          << QStringLiteral("#ff2c2c2e");
-    QTest::newRow("today yellow") << QStringLiteral("#FFD60A") << QStringLiteral("#ffb88600") << QStringLiteral("#ffffd426");
+    QTest::newRow("table key")
+        << QStringLiteral("#F2F2F7") << QStringLiteral("#fff2f2f7") << QStringLiteral("#ff2c2c2e");
+    QTest::newRow("table key lower case")
+        << QStringLiteral("#f2f2f7") << QStringLiteral("#fff2f2f7") << QStringLiteral("#ff2c2c2e");
+    QTest::newRow("today yellow")
+        << QStringLiteral("#FFD60A") << QStringLiteral("#ffb88600") << QStringLiteral("#ffffd426");
     // No trimming: a padded key misses the table and is read as plain hex.
-    QTest::newRow("padded table key") << QStringLiteral(" #F2F2F7") << QStringLiteral("#fff2f2f7")
-                                      << QStringLiteral("#fff2f2f7");
-    QTest::newRow("plain hex") << QStringLiteral("#123456") << QStringLiteral("#ff123456") << QStringLiteral("#ff123456");
-    QTest::newRow("hex without number sign") << QStringLiteral("123456") << QStringLiteral("#ff123456")
-                                             << QStringLiteral("#ff123456");
-    QTest::newRow("eight digits") << QStringLiteral("#12345680") << QStringLiteral("#80123456")
-                                  << QStringLiteral("#80123456");
+    QTest::newRow("padded table key")
+        << QStringLiteral(" #F2F2F7") << QStringLiteral("#fff2f2f7") << QStringLiteral("#fff2f2f7");
+    QTest::newRow("plain hex")
+        << QStringLiteral("#123456") << QStringLiteral("#ff123456") << QStringLiteral("#ff123456");
+    QTest::newRow("hex without number sign")
+        << QStringLiteral("123456") << QStringLiteral("#ff123456") << QStringLiteral("#ff123456");
+    QTest::newRow("eight digits")
+        << QStringLiteral("#12345680") << QStringLiteral("#80123456") << QStringLiteral("#80123456");
     QTest::newRow("five digits") << QStringLiteral("#12345") << blueLight << blueDark;
     QTest::newRow("seven digits") << QStringLiteral("#1234567") << blueLight << blueDark;
     QTest::newRow("not a hex digit") << QStringLiteral("#12345G") << blueLight << blueDark;
@@ -89,7 +92,8 @@ void ColorsTest::namedColorsDifferFromEachOther()
         seen.append(value);
         QCOMPARE(describe(::resolveColor(name.toUpper())), value);
     }
-    QCOMPARE(describe(::resolveColor(QStringLiteral("grey"))), describe(::resolveColor(QStringLiteral("Gray"))));
+    QCOMPARE(describe(::resolveColor(QStringLiteral("grey"))),
+        describe(::resolveColor(QStringLiteral("Gray"))));
 }
 
 void ColorsTest::parseHexColor_data()
@@ -111,14 +115,18 @@ void ColorsTest::parseHexColor_data()
     QTest::newRow("trailing astral letter") << QStringLiteral("#123456\U0001D400") << false << 0 << 0;
     QTest::newRow("leading astral letter") << QStringLiteral("\U0001D400#123456") << false << 0 << 0;
     QTest::newRow("trailing astral digit") << QStringLiteral("#123456\U0001D7CE") << false << 0 << 0;
-    QTest::newRow("trailing astral letter of eight") << QStringLiteral("#12345678\U0001D400") << false << 0 << 0;
+    QTest::newRow("trailing astral letter of eight")
+        << QStringLiteral("#12345678\U0001D400") << false << 0 << 0;
     QTest::newRow("trailing BMP letter") << QStringLiteral("#123456\u00E9") << false << 0 << 0;
     QTest::newRow("trailing Arabic-Indic digit") << QStringLiteral("#123456\u0663") << false << 0 << 0;
     QTest::newRow("trailing combining mark") << QStringLiteral("#123456\u0301") << false << 0 << 0;
     // Symbols, punctuation and unpaired halves are not letters and are trimmed.
-    QTest::newRow("astral symbols around") << QStringLiteral("\U0001F600#123456\U0001F600") << true << 0x12 << 255;
-    QTest::newRow("unpaired halves around") << (QChar(0xDC00) + QStringLiteral("#123456") + QChar(0xD835)) << true << 0x12 << 255;
-    QTest::newRow("line breaks and no-break spaces") << QStringLiteral("\n\u00A0#123456\u3000\r\n") << true << 0x12 << 255;
+    QTest::newRow("astral symbols around")
+        << QStringLiteral("\U0001F600#123456\U0001F600") << true << 0x12 << 255;
+    QTest::newRow("unpaired halves around")
+        << (QChar(0xDC00) + QStringLiteral("#123456") + QChar(0xD835)) << true << 0x12 << 255;
+    QTest::newRow("line breaks and no-break spaces")
+        << QStringLiteral("\n\u00A0#123456\u3000\r\n") << true << 0x12 << 255;
     QTest::newRow("astral letter inside") << QStringLiteral("#123\U0001D400456") << false << 0 << 0;
 }
 
@@ -141,7 +149,8 @@ void ColorsTest::hexString_data()
 {
     QTest::addColumn<QColor>("color");
     QTest::addColumn<QString>("text");
-    QTest::newRow("lower-case input") << *::parseHexColor(QStringLiteral("#0a84ff")) << QStringLiteral("#0A84FF");
+    QTest::newRow("lower-case input")
+        << *::parseHexColor(QStringLiteral("#0a84ff")) << QStringLiteral("#0A84FF");
     QTest::newRow("half goes up") << QColor::fromRgbF(0.5f, 0.0f, 1.0f) << QStringLiteral("#8000FF");
     QTest::newRow("alpha dropped") << QColor(0x12, 0x34, 0x56, 0x10) << QStringLiteral("#123456");
     QTest::newRow("other colour model") << QColor::fromHsv(0, 255, 255) << QStringLiteral("#FF0000");
@@ -164,7 +173,8 @@ void ColorsTest::dayStyleForDay_data()
     QTest::newRow("Wednesday") << localDay(2026, 3, 4, 15) << holidays << QStringLiteral("weekday");
     QTest::newRow("Saturday") << localDay(2026, 3, 14) << holidays << QStringLiteral("weekend");
     QTest::newRow("Sunday") << localDay(2026, 3, 15, 23) << holidays << QStringLiteral("weekend");
-    QTest::newRow("holiday on a Wednesday") << localDay(2026, 3, 11, 9) << holidays << QStringLiteral("holiday");
+    QTest::newRow("holiday on a Wednesday")
+        << localDay(2026, 3, 11, 9) << holidays << QStringLiteral("holiday");
     QTest::newRow("holiday on a Saturday") << localDay(2026, 3, 7) << holidays << QStringLiteral("holiday");
 }
 
@@ -190,16 +200,18 @@ void ColorsTest::columnTintAndHeaderText_data()
     QTest::addColumn<QString>("header"); // "today", "secondary" or "primary"
 
     // Today is Saturday 7 March 2026, a holiday with a tinted style.
-    QTest::newRow("today, header") << localDay(2026, 3, 7, 8) << true << QStringLiteral("#FFD60A") << 0.08
-                                   << QStringLiteral("today");
-    QTest::newRow("today, cells") << localDay(2026, 3, 7, 22) << false << QStringLiteral("#FFD60A") << 0.035
-                                  << QStringLiteral("today");
-    QTest::newRow("tinted holiday, header") << localDay(2026, 3, 10) << true << QStringLiteral("#AF52DE") << 0.08
-                                            << QStringLiteral("primary");
-    QTest::newRow("tinted holiday, cells") << localDay(2026, 3, 10) << false << QStringLiteral("#AF52DE") << 0.055
-                                           << QStringLiteral("primary");
-    QTest::newRow("dimmed weekend") << localDay(2026, 3, 8) << true << QString() << 0.0 << QStringLiteral("secondary");
-    QTest::newRow("standard weekday") << localDay(2026, 3, 9) << false << QString() << 0.0 << QStringLiteral("primary");
+    QTest::newRow("today, header")
+        << localDay(2026, 3, 7, 8) << true << QStringLiteral("#FFD60A") << 0.08 << QStringLiteral("today");
+    QTest::newRow("today, cells")
+        << localDay(2026, 3, 7, 22) << false << QStringLiteral("#FFD60A") << 0.035 << QStringLiteral("today");
+    QTest::newRow("tinted holiday, header")
+        << localDay(2026, 3, 10) << true << QStringLiteral("#AF52DE") << 0.08 << QStringLiteral("primary");
+    QTest::newRow("tinted holiday, cells")
+        << localDay(2026, 3, 10) << false << QStringLiteral("#AF52DE") << 0.055 << QStringLiteral("primary");
+    QTest::newRow("dimmed weekend")
+        << localDay(2026, 3, 8) << true << QString() << 0.0 << QStringLiteral("secondary");
+    QTest::newRow("standard weekday")
+        << localDay(2026, 3, 9) << false << QString() << 0.0 << QStringLiteral("primary");
 }
 
 void ColorsTest::columnTintAndHeaderText()

@@ -11,7 +11,8 @@ namespace {
 
 TrevalinStatusDefinition status(const QString &id, StatusMeaning meaning)
 {
-    return { id, id, meaning, StatusSymbolSource::namedIcon, QStringLiteral("star"), QStringLiteral("#123456"), {} };
+    return { id, id, meaning, StatusSymbolSource::namedIcon, QStringLiteral("star"),
+        QStringLiteral("#123456"), {} };
 }
 
 QDateTime localNoon(QDate date)
@@ -69,23 +70,29 @@ void ConfigTest::progressRule_data()
     QTest::newRow("complete without statuses") << QStringLiteral("complete") << none << true;
     QTest::newRow("unknown id") << QStringLiteral("blocked") << none << false;
     QTest::newRow("case matters") << QStringLiteral("Complete") << none << false;
-    QTest::newRow("custom in progress") << QStringLiteral("focus")
-                                        << QList { status(QStringLiteral("focus"), StatusMeaning::inProgress) } << true;
-    QTest::newRow("custom complete") << QStringLiteral("done")
-                                     << QList { status(QStringLiteral("done"), StatusMeaning::complete) } << true;
-    QTest::newRow("custom not needed") << QStringLiteral("rest")
-                                       << QList { status(QStringLiteral("rest"), StatusMeaning::notNeeded) } << false;
-    QTest::newRow("custom day only") << QStringLiteral("trip")
-                                     << QList { status(QStringLiteral("trip"), StatusMeaning::dayOnly) } << false;
+    QTest::newRow("custom in progress")
+        << QStringLiteral("focus") << QList { status(QStringLiteral("focus"), StatusMeaning::inProgress) }
+        << true;
+    QTest::newRow("custom complete")
+        << QStringLiteral("done") << QList { status(QStringLiteral("done"), StatusMeaning::complete) }
+        << true;
+    QTest::newRow("custom not needed")
+        << QStringLiteral("rest") << QList { status(QStringLiteral("rest"), StatusMeaning::notNeeded) }
+        << false;
+    QTest::newRow("custom day only")
+        << QStringLiteral("trip") << QList { status(QStringLiteral("trip"), StatusMeaning::dayOnly) }
+        << false;
     QTest::newRow("first of two with the same id decides")
         << QStringLiteral("x")
-        << QList { status(QStringLiteral("x"), StatusMeaning::dayOnly), status(QStringLiteral("x"), StatusMeaning::complete) }
+        << QList { status(QStringLiteral("x"), StatusMeaning::dayOnly),
+               status(QStringLiteral("x"), StatusMeaning::complete) }
         << false;
     QTest::newRow("built-in complete wins over a status")
-        << QStringLiteral("complete") << QList { status(QStringLiteral("complete"), StatusMeaning::notNeeded) } << true;
+        << QStringLiteral("complete")
+        << QList { status(QStringLiteral("complete"), StatusMeaning::notNeeded) } << true;
     QTest::newRow("built-in not-needed wins over a status")
-        << QStringLiteral("not-needed") << QList { status(QStringLiteral("not-needed"), StatusMeaning::inProgress) }
-        << false;
+        << QStringLiteral("not-needed")
+        << QList { status(QStringLiteral("not-needed"), StatusMeaning::inProgress) } << false;
 }
 
 void ConfigTest::progressRule()
@@ -111,29 +118,33 @@ void ConfigTest::normalizeCalendar_data()
     const Weekdays workdays { 2, 3, 4, 5, 6 };
     const QDate saturday(2026, 3, 7);
     const QDate wednesday(2026, 3, 11);
-    QTest::newRow("defaults unchanged") << qint64(7) << qint64(7) << all << wednesday << qint64(7) << qint64(7) << all
-                                        << false;
-    QTest::newRow("negative past") << qint64(-3) << qint64(7) << all << wednesday << qint64(0) << qint64(7) << all
-                                   << true;
-    QTest::newRow("negative future") << qint64(2) << qint64(-1) << all << wednesday << qint64(2) << qint64(0) << all
-                                     << true;
+    QTest::newRow("defaults unchanged")
+        << qint64(7) << qint64(7) << all << wednesday << qint64(7) << qint64(7) << all << false;
+    QTest::newRow("negative past")
+        << qint64(-3) << qint64(7) << all << wednesday << qint64(0) << qint64(7) << all << true;
+    QTest::newRow("negative future")
+        << qint64(2) << qint64(-1) << all << wednesday << qint64(2) << qint64(0) << all << true;
     QTest::newRow("out-of-range weekdays dropped")
-        << qint64(7) << qint64(7) << Weekdays { 0, 8, 3 } << wednesday << qint64(7) << qint64(7) << Weekdays { 3 }
-        << true;
+        << qint64(7) << qint64(7) << Weekdays { 0, 8, 3 } << wednesday << qint64(7) << qint64(7)
+        << Weekdays { 3 } << true;
     QTest::newRow("workdays on a Saturday, zero window")
-        << qint64(0) << qint64(0) << workdays << saturday << qint64(0) << qint64(0) << Weekdays { 2, 3, 4, 5, 6, 7 }
+        << qint64(0) << qint64(0) << workdays << saturday << qint64(0) << qint64(0)
+        << Weekdays { 2, 3, 4, 5, 6, 7 } << true;
+    QTest::newRow("empty set gains only today")
+        << qint64(7) << qint64(7) << Weekdays {} << wednesday << qint64(7) << qint64(7) << Weekdays { 4 }
         << true;
-    QTest::newRow("empty set gains only today") << qint64(7) << qint64(7) << Weekdays {} << wednesday << qint64(7)
-                                                << qint64(7) << Weekdays { 4 } << true;
-    QTest::newRow("zero window, no weekday") << qint64(0) << qint64(0) << Weekdays {} << saturday << qint64(0)
-                                             << qint64(0) << Weekdays { 7 } << true;
+    QTest::newRow("zero window, no weekday")
+        << qint64(0) << qint64(0) << Weekdays {} << saturday << qint64(0) << qint64(0) << Weekdays { 7 }
+        << true;
     QTest::newRow("Monday two days back is in the window")
-        << qint64(2) << qint64(0) << Weekdays { 2 } << wednesday << qint64(2) << qint64(0) << Weekdays { 2 } << false;
+        << qint64(2) << qint64(0) << Weekdays { 2 } << wednesday << qint64(2) << qint64(0) << Weekdays { 2 }
+        << false;
     QTest::newRow("Friday outside a short window")
-        << qint64(2) << qint64(0) << Weekdays { 6 } << wednesday << qint64(2) << qint64(0) << Weekdays { 4, 6 }
-        << true;
-    QTest::newRow("Friday two days ahead") << qint64(0) << qint64(2) << Weekdays { 6 } << wednesday << qint64(0)
-                                           << qint64(2) << Weekdays { 6 } << false;
+        << qint64(2) << qint64(0) << Weekdays { 6 } << wednesday << qint64(2) << qint64(0)
+        << Weekdays { 4, 6 } << true;
+    QTest::newRow("Friday two days ahead")
+        << qint64(0) << qint64(2) << Weekdays { 6 } << wednesday << qint64(0) << qint64(2) << Weekdays { 6 }
+        << false;
 }
 
 void ConfigTest::normalizeCalendar()
@@ -183,15 +194,18 @@ void ConfigTest::todayColorUpgrade_data()
     QTest::addColumn<QString>("expectedToday");
     QTest::addColumn<bool>("upgraded");
     const std::optional<qint64> none;
-    QTest::newRow("old blue, no revision") << QStringLiteral("#0A84FF") << none << QStringLiteral("#FFD60A") << true;
-    QTest::newRow("old blue lower case") << QStringLiteral("#0a84ff") << none << QStringLiteral("#FFD60A") << true;
-    QTest::newRow("revision 1") << QStringLiteral("#0A84FF") << std::optional<qint64>(1) << QStringLiteral("#FFD60A")
-                                << true;
-    QTest::newRow("own colour kept") << QStringLiteral("#123456") << none << QStringLiteral("#123456") << true;
+    QTest::newRow("old blue, no revision")
+        << QStringLiteral("#0A84FF") << none << QStringLiteral("#FFD60A") << true;
+    QTest::newRow("old blue lower case")
+        << QStringLiteral("#0a84ff") << none << QStringLiteral("#FFD60A") << true;
+    QTest::newRow("revision 1")
+        << QStringLiteral("#0A84FF") << std::optional<qint64>(1) << QStringLiteral("#FFD60A") << true;
+    QTest::newRow("own colour kept")
+        << QStringLiteral("#123456") << none << QStringLiteral("#123456") << true;
     QTest::newRow("revision 2 keeps lower-case blue")
         << QStringLiteral("#0a84ff") << std::optional<qint64>(2) << QStringLiteral("#0a84ff") << false;
-    QTest::newRow("later revision") << QStringLiteral("#0A84FF") << std::optional<qint64>(5) << QStringLiteral("#0A84FF")
-                                    << false;
+    QTest::newRow("later revision")
+        << QStringLiteral("#0A84FF") << std::optional<qint64>(5) << QStringLiteral("#0A84FF") << false;
 }
 
 void ConfigTest::todayColorUpgrade()
@@ -235,7 +249,8 @@ void ConfigTest::caseNames()
 
 void ConfigTest::presetsAndCopyKeys()
 {
-    QCOMPARE(representationCopyKey(DayRepresentation::tinted), QStringLiteral("settings.calendar.representation.tinted"));
+    QCOMPARE(representationCopyKey(DayRepresentation::tinted),
+        QStringLiteral("settings.calendar.representation.tinted"));
     const QList<TrevalinColorPreset> expected {
         { QStringLiteral("color.green"), QStringLiteral("#34C759") },
         { QStringLiteral("color.orange"), QStringLiteral("#FF9500") },

@@ -55,8 +55,8 @@ void TestCopyCatalog::builtInCatalogHasEveryText()
     QCOMPARE(catalog.version, 2);
     QCOMPARE(catalog.locale, u"en"_s);
     const QHash<QString, TrevalinOnboardingGraphic> graphics = {
-        {u"purpose"_s, {TrevalinOnboardingGraphicKind::namedIcon, u"square.grid.3x3.fill"_s}},
-        {u"mark"_s, {TrevalinOnboardingGraphicKind::namedIcon, u"checkmark.square.fill"_s}},
+        { u"purpose"_s, { TrevalinOnboardingGraphicKind::namedIcon, u"square.grid.3x3.fill"_s } },
+        { u"mark"_s, { TrevalinOnboardingGraphicKind::namedIcon, u"checkmark.square.fill"_s } },
     };
     QCOMPARE(catalog.onboardingGraphics, graphics);
     for (auto it = catalog.strings.cbegin(); it != catalog.strings.cend(); ++it) {
@@ -74,19 +74,23 @@ void TestCopyCatalog::builtInTextsAreExact_data()
     QTest::newRow("last") << u"storage.panelTitle"_s << u"Choose Trevalin Data Location"_s;
     QTest::newRow("ellipsis") << u"sync.connecting"_s << u"Connecting to iCloud\u2026"_s;
     QTest::newRow("export ellipsis") << u"command.export"_s << u"Export Markdown\u2026"_s;
-    QTest::newRow("em dash") << u"onboarding.page.purpose.body"_s
-                             << u"Trevalin gives each project one small mark per day. The matrix makes progress "
-                                u"\u2014 and the gaps \u2014 clear at a glance."_s;
-    QTest::newRow("window title") << u"app.window.title"_s
-                                  << u"Trevalin - {projects} projects, {streaks} ongoing streaks"_s;
+    QTest::newRow("em dash")
+        << u"onboarding.page.purpose.body"_s
+        << u"Trevalin gives each project one small mark per day. The matrix makes progress "
+           u"\u2014 and the gaps \u2014 clear at a glance."_s;
+    QTest::newRow("window title")
+        << u"app.window.title"_s << u"Trevalin - {projects} projects, {streaks} ongoing streaks"_s;
     QTest::newRow("streak") << u"project.streak"_s << u"Streak is {count} days hot"_s;
     QTest::newRow("streak of one day") << u"project.streak.one"_s << u"Streak is {count} day hot"_s;
-    QTest::newRow("codec error") << u"error.codec.missingDataBlock"_s
-                                 << u"The Markdown file does not contain a complete Trevalin JSON block."_s;
-    QTest::newRow("not ready") << u"sync.detail.notReady"_s
-                               << u"iCloud Drive is not ready. Check that you are signed in and that iCloud Drive is "
-                                  u"enabled; Trevalin will retry automatically."_s;
-    QTest::newRow("holiday placeholder") << u"settings.calendar.holidayPlaceholder"_s << u"2026-01-01, 2026-12-25"_s;
+    QTest::newRow("codec error")
+        << u"error.codec.missingDataBlock"_s
+        << u"The Markdown file does not contain a complete Trevalin JSON block."_s;
+    QTest::newRow("not ready")
+        << u"sync.detail.notReady"_s
+        << u"iCloud Drive is not ready. Check that you are signed in and that iCloud Drive is "
+           u"enabled; Trevalin will retry automatically."_s;
+    QTest::newRow("holiday placeholder")
+        << u"settings.calendar.holidayPlaceholder"_s << u"2026-01-01, 2026-12-25"_s;
     QTest::newRow("default status") << u"settings.status.default.notNeeded"_s << u"No work needed"_s;
     QTest::newRow("export file") << u"export.defaultFilename"_s << u"Trevalin.md"_s;
 }
@@ -106,29 +110,36 @@ void TestCopyCatalog::copyTextLookup_data()
     QTest::addColumn<QString>("expected");
 
     const QHash<QString, QString> none;
-    QTest::newRow("built-in with count") << u"project.streak"_s << CopyPlaceholders{{u"count"_s, u"5"_s}} << none
-                                         << u"Streak is 5 days hot"_s;
-    QTest::newRow("misspelt key shows itself") << u"project.streek"_s << CopyPlaceholders{} << none
-                                               << u"project.streek"_s;
+    QTest::newRow("built-in with count")
+        << u"project.streak"_s << CopyPlaceholders { { u"count"_s, u"5"_s } } << none
+        << u"Streak is 5 days hot"_s;
+    QTest::newRow("misspelt key shows itself")
+        << u"project.streek"_s << CopyPlaceholders {} << none << u"project.streek"_s;
     QTest::newRow("unknown key still gets placeholders")
-        << u"x.{count}"_s << CopyPlaceholders{{u"count"_s, u"3"_s}} << none << u"x.3"_s;
-    QTest::newRow("catalog text wins") << u"sync.synced"_s << CopyPlaceholders{}
-                                       << QHash<QString, QString>{{u"sync.synced"_s, u"In step"_s}} << u"In step"_s;
-    QTest::newRow("empty catalog text wins") << u"sync.synced"_s << CopyPlaceholders{}
-                                             << QHash<QString, QString>{{u"sync.synced"_s, QString()}} << QString();
-    QTest::newRow("catalog-only key") << u"settings.storage.stopSync"_s << CopyPlaceholders{}
-                                      << QHash<QString, QString>{{u"settings.storage.stopSync"_s, u"Stop"_s}}
-                                      << u"Stop"_s;
-    QTest::newRow("missing placeholder stays") << u"app.window.title"_s << CopyPlaceholders{{u"projects"_s, u"2"_s}}
-                                               << none << u"Trevalin - 2 projects, {streaks} ongoing streaks"_s;
-    QTest::newRow("unused entry changes nothing") << u"button.ok"_s << CopyPlaceholders{{u"count"_s, u"2"_s}} << none
-                                                  << u"OK"_s;
-    QTest::newRow("every occurrence") << u"t"_s << CopyPlaceholders{{u"a"_s, u"x"_s}}
-                                      << QHash<QString, QString>{{u"t"_s, u"{a}-{a}-{A}"_s}} << u"x-x-{A}"_s;
-    QTest::newRow("name needs braces") << u"t"_s << CopyPlaceholders{{u"count"_s, u"9"_s}}
-                                       << QHash<QString, QString>{{u"t"_s, u"count {count"_s}} << u"count {count"_s;
-    QTest::newRow("empty value") << u"project.rename.accessibility"_s << CopyPlaceholders{{u"project"_s, QString()}}
-                                 << none << u"Rename project "_s;
+        << u"x.{count}"_s << CopyPlaceholders { { u"count"_s, u"3"_s } } << none << u"x.3"_s;
+    QTest::newRow("catalog text wins")
+        << u"sync.synced"_s << CopyPlaceholders {}
+        << QHash<QString, QString> { { u"sync.synced"_s, u"In step"_s } } << u"In step"_s;
+    QTest::newRow("empty catalog text wins")
+        << u"sync.synced"_s << CopyPlaceholders {}
+        << QHash<QString, QString> { { u"sync.synced"_s, QString() } } << QString();
+    QTest::newRow("catalog-only key")
+        << u"settings.storage.stopSync"_s << CopyPlaceholders {}
+        << QHash<QString, QString> { { u"settings.storage.stopSync"_s, u"Stop"_s } } << u"Stop"_s;
+    QTest::newRow("missing placeholder stays")
+        << u"app.window.title"_s << CopyPlaceholders { { u"projects"_s, u"2"_s } } << none
+        << u"Trevalin - 2 projects, {streaks} ongoing streaks"_s;
+    QTest::newRow("unused entry changes nothing")
+        << u"button.ok"_s << CopyPlaceholders { { u"count"_s, u"2"_s } } << none << u"OK"_s;
+    QTest::newRow("every occurrence")
+        << u"t"_s << CopyPlaceholders { { u"a"_s, u"x"_s } }
+        << QHash<QString, QString> { { u"t"_s, u"{a}-{a}-{A}"_s } } << u"x-x-{A}"_s;
+    QTest::newRow("name needs braces")
+        << u"t"_s << CopyPlaceholders { { u"count"_s, u"9"_s } }
+        << QHash<QString, QString> { { u"t"_s, u"count {count"_s } } << u"count {count"_s;
+    QTest::newRow("empty value")
+        << u"project.rename.accessibility"_s << CopyPlaceholders { { u"project"_s, QString() } } << none
+        << u"Rename project "_s;
 }
 
 void TestCopyCatalog::copyTextLookup()
@@ -150,11 +161,11 @@ void TestCopyCatalog::placeholdersApplyInListOrder_data()
     QTest::addColumn<CopyPlaceholders>("placeholders");
     QTest::addColumn<QString>("expected");
     // A value that holds a later name is replaced again; an earlier name is not.
-    QTest::newRow("later entry sees earlier value")
-        << CopyPlaceholders{{u"project"_s, u"{date}"_s}, {u"date"_s, u"2026-03-01"_s}}
-        << u"2026-03-01, 2026-03-01"_s;
+    QTest::newRow("later entry sees earlier value") << CopyPlaceholders { { u"project"_s, u"{date}"_s },
+        { u"date"_s, u"2026-03-01"_s } } << u"2026-03-01, 2026-03-01"_s;
     QTest::newRow("earlier entry does not see later value")
-        << CopyPlaceholders{{u"date"_s, u"2026-03-01"_s}, {u"project"_s, u"{date}"_s}} << u"{date}, 2026-03-01"_s;
+        << CopyPlaceholders { { u"date"_s, u"2026-03-01"_s }, { u"project"_s, u"{date}"_s } }
+        << u"{date}, 2026-03-01"_s;
 }
 
 void TestCopyCatalog::placeholdersApplyInListOrder()
@@ -167,7 +178,8 @@ void TestCopyCatalog::placeholdersApplyInListOrder()
 void TestCopyCatalog::builtInCopyTextIgnoresActiveCatalog()
 {
     QCOMPARE(builtInCopyText(u"settings.status.default.inProgress"_s), u"Work in progress"_s);
-    QCOMPARE(builtInCopyText(u"onboarding.progress"_s, {{u"current"_s, u"1"_s}, {u"total"_s, u"3"_s}}), u"1 of 3"_s);
+    QCOMPARE(builtInCopyText(u"onboarding.progress"_s, { { u"current"_s, u"1"_s }, { u"total"_s, u"3"_s } }),
+        u"1 of 3"_s);
     QCOMPARE(builtInCopyText(u"no.such.key"_s), u"no.such.key"_s);
 }
 
@@ -175,8 +187,8 @@ namespace {
 
 using Graphics = QHash<QString, TrevalinOnboardingGraphic>;
 
-TrevalinCopyCatalog catalogOf(qint64 version, const QString &locale, const StringMap &strings,
-                              const Graphics &graphics = {})
+TrevalinCopyCatalog
+catalogOf(qint64 version, const QString &locale, const StringMap &strings, const Graphics &graphics = {})
 {
     TrevalinCopyCatalog catalog;
     catalog.version = version;
@@ -188,15 +200,16 @@ TrevalinCopyCatalog catalogOf(qint64 version, const QString &locale, const Strin
 
 TrevalinOnboardingGraphic symbol(const QString &name)
 {
-    return {TrevalinOnboardingGraphicKind::namedIcon, name};
+    return { TrevalinOnboardingGraphicKind::namedIcon, name };
 }
 
 TrevalinOnboardingGraphic image(const QString &address)
 {
-    return {TrevalinOnboardingGraphicKind::remoteImage, address};
+    return { TrevalinOnboardingGraphicKind::remoteImage, address };
 }
 
-const QByteArray minimalCatalog = R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {}})";
+const QByteArray minimalCatalog
+    = R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {}})";
 
 } // namespace
 
@@ -212,11 +225,10 @@ void TestCopyCatalog::decodeAcceptsCatalog()
     })";
     const std::optional<TrevalinCopyCatalog> decoded = decodeCopyCatalog(json);
     QVERIFY(decoded);
-    const TrevalinCopyCatalog expected = catalogOf(
-        7, u"de"_s,
-        {{u"sync.synced"_s, u"Aktuell"_s}, {u"empty"_s, QString()},
-         {u"escaped"_s, u"Sync\u2026 \u2014 \"q\""_s}, {u"a.b"_s, u"\u00fc"_s}},
-        {{u"purpose"_s, image(u"https://127.0.0.1/p.png"_s)}, {u"mark"_s, symbol(QString())}});
+    const TrevalinCopyCatalog expected = catalogOf(7, u"de"_s,
+        { { u"sync.synced"_s, u"Aktuell"_s }, { u"empty"_s, QString() },
+            { u"escaped"_s, u"Sync\u2026 \u2014 \"q\""_s }, { u"a.b"_s, u"\u00fc"_s } },
+        { { u"purpose"_s, image(u"https://127.0.0.1/p.png"_s) }, { u"mark"_s, symbol(QString()) } });
     QCOMPARE(*decoded, expected);
 }
 
@@ -226,31 +238,67 @@ void TestCopyCatalog::decodeIsStrict_data()
     QTest::addColumn<bool>("usable");
 
     QTest::newRow("minimal") << minimalCatalog << true;
-    QTest::newRow("negative version") << QByteArray(R"({"version": -1, "locale": "", "strings": {}, "onboardingGraphics": {}})") << true;
-    QTest::newRow("missing version") << QByteArray(R"({"locale": "en", "strings": {}, "onboardingGraphics": {}})") << false;
-    QTest::newRow("missing locale") << QByteArray(R"({"version": 2, "strings": {}, "onboardingGraphics": {}})") << false;
-    QTest::newRow("missing strings") << QByteArray(R"({"version": 2, "locale": "en", "onboardingGraphics": {}})") << false;
-    QTest::newRow("missing graphics") << QByteArray(R"({"version": 2, "locale": "en", "strings": {}})") << false;
-    QTest::newRow("version as text") << QByteArray(R"({"version": "2", "locale": "en", "strings": {}, "onboardingGraphics": {}})") << false;
-    QTest::newRow("version fraction") << QByteArray(R"({"version": 2.5, "locale": "en", "strings": {}, "onboardingGraphics": {}})") << false;
-    QTest::newRow("version too large") << QByteArray(R"({"version": 9223372036854775808, "locale": "en", "strings": {}, "onboardingGraphics": {}})") << false;
-    QTest::newRow("locale null") << QByteArray(R"({"version": 2, "locale": null, "strings": {}, "onboardingGraphics": {}})") << false;
-    QTest::newRow("strings as list") << QByteArray(R"({"version": 2, "locale": "en", "strings": [], "onboardingGraphics": {}})") << false;
-    QTest::newRow("text as number") << QByteArray(R"({"version": 2, "locale": "en", "strings": {"a": "x", "b": 1}, "onboardingGraphics": {}})") << false;
-    QTest::newRow("text null") << QByteArray(R"({"version": 2, "locale": "en", "strings": {"a": null}, "onboardingGraphics": {}})") << false;
-    QTest::newRow("graphics as list") << QByteArray(R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": []})") << false;
-    QTest::newRow("graphic as text") << QByteArray(R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {"purpose": "square"}})") << false;
-    QTest::newRow("unknown kind") << QByteArray(R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {"purpose": {"kind": "emoji", "value": "x"}}})") << false;
-    QTest::newRow("kind case differs") << QByteArray(R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {"purpose": {"kind": "SFSymbol", "value": "x"}}})") << false;
-    QTest::newRow("graphic without value") << QByteArray(R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {"purpose": {"kind": "sfSymbol"}}})") << false;
-    QTest::newRow("graphic without kind") << QByteArray(R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {"purpose": {"value": "x"}}})") << false;
-    QTest::newRow("graphic value number") << QByteArray(R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {"purpose": {"kind": "sfSymbol", "value": 3}}})") << false;
-    QTest::newRow("top level list") << QByteArray(R"([{"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {}}])") << false;
+    QTest::newRow("negative version")
+        << QByteArray(R"({"version": -1, "locale": "", "strings": {}, "onboardingGraphics": {}})") << true;
+    QTest::newRow("missing version")
+        << QByteArray(R"({"locale": "en", "strings": {}, "onboardingGraphics": {}})") << false;
+    QTest::newRow("missing locale")
+        << QByteArray(R"({"version": 2, "strings": {}, "onboardingGraphics": {}})") << false;
+    QTest::newRow("missing strings")
+        << QByteArray(R"({"version": 2, "locale": "en", "onboardingGraphics": {}})") << false;
+    QTest::newRow("missing graphics")
+        << QByteArray(R"({"version": 2, "locale": "en", "strings": {}})") << false;
+    QTest::newRow("version as text")
+        << QByteArray(R"({"version": "2", "locale": "en", "strings": {}, "onboardingGraphics": {}})")
+        << false;
+    QTest::newRow("version fraction")
+        << QByteArray(R"({"version": 2.5, "locale": "en", "strings": {}, "onboardingGraphics": {}})")
+        << false;
+    QTest::newRow("version too large")
+        << QByteArray(
+               R"({"version": 9223372036854775808, "locale": "en", "strings": {}, "onboardingGraphics": {}})")
+        << false;
+    QTest::newRow("locale null")
+        << QByteArray(R"({"version": 2, "locale": null, "strings": {}, "onboardingGraphics": {}})") << false;
+    QTest::newRow("strings as list")
+        << QByteArray(R"({"version": 2, "locale": "en", "strings": [], "onboardingGraphics": {}})") << false;
+    QTest::newRow("text as number")
+        << QByteArray(
+               R"({"version": 2, "locale": "en", "strings": {"a": "x", "b": 1}, "onboardingGraphics": {}})")
+        << false;
+    QTest::newRow("text null")
+        << QByteArray(R"({"version": 2, "locale": "en", "strings": {"a": null}, "onboardingGraphics": {}})")
+        << false;
+    QTest::newRow("graphics as list")
+        << QByteArray(R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": []})") << false;
+    QTest::newRow("graphic as text") << QByteArray(
+        R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {"purpose": "square"}})")
+                                     << false;
+    QTest::newRow("unknown kind") << QByteArray(
+        R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {"purpose": {"kind": "emoji", "value": "x"}}})")
+                                  << false;
+    QTest::newRow("kind case differs") << QByteArray(
+        R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {"purpose": {"kind": "SFSymbol", "value": "x"}}})")
+                                       << false;
+    QTest::newRow("graphic without value") << QByteArray(
+        R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {"purpose": {"kind": "sfSymbol"}}})")
+                                           << false;
+    QTest::newRow("graphic without kind") << QByteArray(
+        R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {"purpose": {"value": "x"}}})")
+                                          << false;
+    QTest::newRow("graphic value number") << QByteArray(
+        R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {"purpose": {"kind": "sfSymbol", "value": 3}}})")
+                                          << false;
+    QTest::newRow("top level list")
+        << QByteArray(R"([{"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {}}])")
+        << false;
     QTest::newRow("not JSON") << QByteArray("<html>Not here</html>") << false;
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("trailing garbage") << minimalCatalog + "}" << false;
     QTest::newRow("cut short") << minimalCatalog.left(minimalCatalog.size() - 1) << false;
-    QTest::newRow("invalid UTF-8") << QByteArray("{\"version\": 2, \"locale\": \"\xff\", \"strings\": {}, \"onboardingGraphics\": {}}") << false;
+    QTest::newRow("invalid UTF-8")
+        << QByteArray("{\"version\": 2, \"locale\": \"\xff\", \"strings\": {}, \"onboardingGraphics\": {}}")
+        << false;
 }
 
 void TestCopyCatalog::decodeIsStrict()
@@ -301,7 +349,8 @@ void TestCopyCatalog::versionIsAnyWholeNumber()
     QFETCH(QByteArray, number);
     QFETCH(bool, usable);
     QFETCH(qint64, version);
-    const QByteArray json = R"({"version": )" + number + R"(, "locale": "en", "strings": {"a": "b"}, "onboardingGraphics": {}})";
+    const QByteArray json = R"({"version": )" + number
+        + R"(, "locale": "en", "strings": {"a": "b"}, "onboardingGraphics": {}})";
     const std::optional<TrevalinCopyCatalog> decoded = decodeCopyCatalog(json);
     QCOMPARE(decoded.has_value(), usable);
     if (usable) {
@@ -317,28 +366,31 @@ void TestCopyCatalog::merge_data()
     QTest::addColumn<TrevalinCopyCatalog>("expected");
 
     const TrevalinCopyCatalog &builtIn = builtInCopyCatalog();
-    const TrevalinCopyCatalog base = catalogOf(2, u"en"_s, {{u"a"_s, u"A"_s}, {u"b"_s, u"B"_s}},
-                                               {{u"purpose"_s, symbol(u"p"_s)}});
+    const TrevalinCopyCatalog base = catalogOf(2, u"en"_s, { { u"a"_s, u"A"_s }, { u"b"_s, u"B"_s } },
+        { { u"purpose"_s, symbol(u"p"_s) } });
 
     QTest::newRow("older version, empty locale keep base")
         << builtIn << catalogOf(1, QString(), {}) << builtIn;
     QTest::newRow("newer version and locale win")
-        << base << catalogOf(5, u"en-GB"_s, {}) << catalogOf(5, u"en-GB"_s, base.strings, base.onboardingGraphics);
+        << base << catalogOf(5, u"en-GB"_s, {})
+        << catalogOf(5, u"en-GB"_s, base.strings, base.onboardingGraphics);
     QTest::newRow("empty text is ignored")
-        << builtIn << catalogOf(2, u"en"_s, {{u"sync.synced"_s, QString()}}) << builtIn;
+        << builtIn << catalogOf(2, u"en"_s, { { u"sync.synced"_s, QString() } }) << builtIn;
 
     TrevalinCopyCatalog replaced = builtIn;
     replaced.strings.insert(u"sync.synced"_s, u"In step"_s);
     replaced.strings.insert(u"new.key"_s, u"New"_s);
     QTest::newRow("text replaced and added")
-        << builtIn << catalogOf(2, u"en"_s, {{u"sync.synced"_s, u"In step"_s}, {u"new.key"_s, u"New"_s}})
+        << builtIn
+        << catalogOf(2, u"en"_s, { { u"sync.synced"_s, u"In step"_s }, { u"new.key"_s, u"New"_s } })
         << replaced;
     QTest::newRow("graphics replaced, added, empty ignored")
         << base
-        << catalogOf(0, QString(), {}, {{u"purpose"_s, image(u"https://127.0.0.1/p.png"_s)},
-                                       {u"setup"_s, symbol(u"s"_s)}, {u"mark"_s, image(QString())}})
+        << catalogOf(0, QString(), {},
+               { { u"purpose"_s, image(u"https://127.0.0.1/p.png"_s) }, { u"setup"_s, symbol(u"s"_s) },
+                   { u"mark"_s, image(QString()) } })
         << catalogOf(2, u"en"_s, base.strings,
-                     {{u"purpose"_s, image(u"https://127.0.0.1/p.png"_s)}, {u"setup"_s, symbol(u"s"_s)}});
+               { { u"purpose"_s, image(u"https://127.0.0.1/p.png"_s) }, { u"setup"_s, symbol(u"s"_s) } });
     QTest::newRow("empty overlay") << base << TrevalinCopyCatalog() << base;
 }
 
@@ -357,13 +409,14 @@ void TestCopyCatalog::onboardingGraphic_data()
     QTest::addColumn<TrevalinOnboardingGraphic>("expected");
 
     QTest::newRow("built-in purpose") << u"purpose"_s << Graphics() << symbol(u"square.grid.3x3.fill"_s);
-    QTest::newRow("built-in mark") << u"mark"_s << Graphics{{u"setup"_s, symbol(u"x"_s)}}
-                                   << symbol(u"checkmark.square.fill"_s);
+    QTest::newRow("built-in mark")
+        << u"mark"_s << Graphics { { u"setup"_s, symbol(u"x"_s) } } << symbol(u"checkmark.square.fill"_s);
     QTest::newRow("setup falls back") << u"setup"_s << Graphics() << symbol(u"square.grid.2x2.fill"_s);
     QTest::newRow("catalog wins over built-in")
-        << u"purpose"_s << Graphics{{u"purpose"_s, image(u"https://127.0.0.1/p.png"_s)}}
+        << u"purpose"_s << Graphics { { u"purpose"_s, image(u"https://127.0.0.1/p.png"_s) } }
         << image(u"https://127.0.0.1/p.png"_s);
-    QTest::newRow("catalog-only key") << u"setup"_s << Graphics{{u"setup"_s, symbol(u"gear"_s)}} << symbol(u"gear"_s);
+    QTest::newRow("catalog-only key")
+        << u"setup"_s << Graphics { { u"setup"_s, symbol(u"gear"_s) } } << symbol(u"gear"_s);
 }
 
 void TestCopyCatalog::onboardingGraphic()
@@ -383,16 +436,16 @@ void TestCopyCatalog::shippedCatalogFallsBack_data()
     QTest::newRow("missing") << std::optional<QByteArray>() << builtIn;
     QTest::newRow("empty") << std::optional<QByteArray>(QByteArray()) << builtIn;
     QTest::newRow("malformed") << std::optional<QByteArray>("{\"version\": 2,") << builtIn;
-    QTest::newRow("no graphics") << std::optional<QByteArray>(R"({"version": 3, "locale": "en", "strings": {"sync.synced": "x"}})")
-                                 << builtIn;
+    QTest::newRow("no graphics")
+        << std::optional<QByteArray>(R"({"version": 3, "locale": "en", "strings": {"sync.synced": "x"}})")
+        << builtIn;
 
     TrevalinCopyCatalog reworded = builtIn;
     reworded.version = 3;
     reworded.strings.insert(u"sync.unavailable"_s, u"Sync folder unavailable"_s);
-    QTest::newRow("merged over built-in")
-        << std::optional<QByteArray>(
-               R"({"version": 3, "locale": "", "strings": {"sync.unavailable": "Sync folder unavailable", "sync.synced": ""}, "onboardingGraphics": {}})")
-        << reworded;
+    QTest::newRow("merged over built-in") << std::optional<QByteArray>(
+        R"({"version": 3, "locale": "", "strings": {"sync.unavailable": "Sync folder unavailable", "sync.synced": ""}, "onboardingGraphics": {}})")
+                                          << reworded;
 }
 
 void TestCopyCatalog::shippedCatalogFallsBack()
@@ -415,8 +468,9 @@ void TestCopyCatalog::catalogURL_data()
     QTest::newRow("empty") << QVariant(QString()) << defaultURL;
     QTest::newRow("not text") << QVariant(42) << defaultURL;
     QTest::newRow("invalid") << QVariant(u"http://exa mple.com/c.json"_s) << defaultURL;
-    QTest::newRow("override") << QVariant(u"http://127.0.0.1:8123/c.json?lang=en"_s)
-                              << QUrl(u"http://127.0.0.1:8123/c.json?lang=en"_s);
+    QTest::newRow("override")
+        << QVariant(u"http://127.0.0.1:8123/c.json?lang=en"_s)
+        << QUrl(u"http://127.0.0.1:8123/c.json?lang=en"_s);
 }
 
 void TestCopyCatalog::catalogURL()
@@ -433,14 +487,17 @@ void TestCopyCatalog::refreshURLKeepsQuery_data()
 {
     QTest::addColumn<QString>("endpoint");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no query") << u"https://trevalin.app/copy/en.json"_s
-                              << u"https://trevalin.app/copy/en.json?refresh=1767225600"_s;
-    QTest::newRow("items kept") << u"http://127.0.0.1:8123/c.json?lang=en&v=2"_s
-                                << u"http://127.0.0.1:8123/c.json?lang=en&v=2&refresh=1767225600"_s;
-    QTest::newRow("encoding kept") << u"http://127.0.0.1/c.json?q=a%20b%26c%2B"_s
-                                   << u"http://127.0.0.1/c.json?q=a%20b%26c%2B&refresh=1767225600"_s;
-    QTest::newRow("fragment stays last") << u"http://127.0.0.1/c.json?x#top"_s
-                                         << u"http://127.0.0.1/c.json?x&refresh=1767225600#top"_s;
+    QTest::newRow("no query")
+        << u"https://trevalin.app/copy/en.json"_s
+        << u"https://trevalin.app/copy/en.json?refresh=1767225600"_s;
+    QTest::newRow("items kept")
+        << u"http://127.0.0.1:8123/c.json?lang=en&v=2"_s
+        << u"http://127.0.0.1:8123/c.json?lang=en&v=2&refresh=1767225600"_s;
+    QTest::newRow("encoding kept")
+        << u"http://127.0.0.1/c.json?q=a%20b%26c%2B"_s
+        << u"http://127.0.0.1/c.json?q=a%20b%26c%2B&refresh=1767225600"_s;
+    QTest::newRow("fragment stays last")
+        << u"http://127.0.0.1/c.json?x#top"_s << u"http://127.0.0.1/c.json?x&refresh=1767225600#top"_s;
 }
 
 void TestCopyCatalog::refreshURLKeepsQuery()
@@ -464,18 +521,17 @@ void TestCopyCatalog::shippedFileRewordsPlatformTexts()
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     StaticAppInfo appInfo;
     appInfo.resources.insert(u"DefaultTrevalinCopy.json"_s, file.readAll());
-    const std::optional<TrevalinCopyCatalog> shipped = decodeCopyCatalog(appInfo.resources.value(u"DefaultTrevalinCopy.json"_s));
+    const std::optional<TrevalinCopyCatalog> shipped
+        = decodeCopyCatalog(appInfo.resources.value(u"DefaultTrevalinCopy.json"_s));
     QVERIFY(shipped);
     QCOMPARE(shipped->version, 2);
     QCOMPARE(shipped->locale, u"en"_s);
 
-    const QSet<QString> addedKeys = {u"settings.storage.chooseSyncFolder"_s, u"settings.storage.stopSync"_s,
-                                     u"settings.storage.syncFolderExplanation"_s,
-                                     u"settings.storage.syncFolderPanelTitle"_s, u"settings.storage.syncFolder"_s,
-                                     u"settings.category.delete"_s, u"app.alreadyRunning.title"_s,
-                                     u"app.alreadyRunning.message"_s, u"app.lock.openAnyway"_s, u"app.lock.quit"_s,
-                                     u"app.lockFailed.title"_s, u"app.lockedElsewhere.title"_s,
-                                     u"app.lockedElsewhere.message"_s};
+    const QSet<QString> addedKeys = { u"settings.storage.chooseSyncFolder"_s, u"settings.storage.stopSync"_s,
+        u"settings.storage.syncFolderExplanation"_s, u"settings.storage.syncFolderPanelTitle"_s,
+        u"settings.storage.syncFolder"_s, u"settings.category.delete"_s, u"app.alreadyRunning.title"_s,
+        u"app.alreadyRunning.message"_s, u"app.lock.openAnyway"_s, u"app.lock.quit"_s,
+        u"app.lockFailed.title"_s, u"app.lockedElsewhere.title"_s, u"app.lockedElsewhere.message"_s };
     const QRegularExpression placeholder(u"\\{[a-z]+\\}"_s);
     const auto placeholdersIn = [&](const QString &text) {
         QStringList names;

@@ -85,8 +85,9 @@ private:
 
 QByteArray httpResponse(int status, const QByteArray &reason, const QByteArray &body, bool withLength = true)
 {
-    QByteArray text = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n"
-                      "Content-Type: application/json\r\nConnection: close\r\n";
+    QByteArray text = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+        + "\r\n"
+          "Content-Type: application/json\r\nConnection: close\r\n";
     if (withLength)
         text += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     return text + "\r\n" + body;
@@ -114,8 +115,8 @@ TrevalinCopyCatalog goodCatalogMergedOverBuiltIn()
     expected.locale = u"en-GB"_s;
     expected.strings.insert(u"sync.synced"_s, u"In step"_s);
     expected.strings.insert(u"new.key"_s, u"New"_s);
-    expected.onboardingGraphics.insert(u"setup"_s, {TrevalinOnboardingGraphicKind::remoteImage,
-                                                    u"http://127.0.0.1/setup.png"_s});
+    expected.onboardingGraphics.insert(u"setup"_s,
+        { TrevalinOnboardingGraphicKind::remoteImage, u"http://127.0.0.1/setup.png"_s });
     return expected;
 }
 
@@ -173,7 +174,8 @@ void TestRemoteCopyRefresh::answer_data()
     QTest::newRow("204 no content") << httpResponse(204, "No Content", QByteArray()) << false;
     QTest::newRow("200 not JSON") << httpResponse(200, "OK", "<html>busy</html>") << false;
     QTest::newRow("200 without graphics")
-        << httpResponse(200, "OK", R"({"version": 3, "locale": "en", "strings": {"sync.synced": "x"}})") << false;
+        << httpResponse(200, "OK", R"({"version": 3, "locale": "en", "strings": {"sync.synced": "x"}})")
+        << false;
     QTest::newRow("200 unknown graphic kind")
         << httpResponse(200, "OK", R"({"version": 3, "locale": "en", "strings": {},
                                        "onboardingGraphics": {"a": {"kind": "file", "value": "/etc/passwd"}}})")
@@ -198,7 +200,7 @@ void TestRemoteCopyRefresh::answer()
     Outcome outcome;
     ManualTimers timers;
     fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(u"/copy/en.json"_s), &network, &context,
-                           outcome.recorder(), 8s, timers);
+        outcome.recorder(), 8s, timers);
     // Every answer ends the exchange by itself, long before the deadline.
     QTRY_COMPARE_WITH_TIMEOUT(outcome.calls, 1, 10000);
     QCOMPARE(outcome.catalog, merged ? goodCatalogMergedOverBuiltIn() : builtInCopyCatalog());
@@ -221,13 +223,14 @@ void TestRemoteCopyRefresh::requestBypassesCaches()
     Outcome outcome;
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(u"/copy/en.json?lang=en&v=a%20b"_s), &network,
-                           &context, outcome.recorder());
+        &context, outcome.recorder());
     QTRY_COMPARE(outcome.calls, 1);
     const qint64 after = QDateTime::currentSecsSinceEpoch();
 
     QCOMPARE(server.requests.size(), 1);
     const QList<QByteArray> lines = server.requests.first().split('\n');
-    const QRegularExpression requestLine(u"^GET /copy/en\\.json\\?lang=en&v=a%20b&refresh=(\\d+) HTTP/1\\.1\\r$"_s);
+    const QRegularExpression requestLine(
+        u"^GET /copy/en\\.json\\?lang=en&v=a%20b&refresh=(\\d+) HTTP/1\\.1\\r$"_s);
     const QRegularExpressionMatch match = requestLine.match(QString::fromLatin1(lines.first()));
     QVERIFY2(match.hasMatch(), lines.first().constData());
     const qint64 refresh = match.captured(1).toLongLong();
@@ -247,7 +250,7 @@ void TestRemoteCopyRefresh::unansweredRequestTimesOut()
     Outcome outcome;
     ManualTimers timers;
     fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(u"/copy/en.json"_s), &network, &context,
-                           outcome.recorder(), 300ms, timers);
+        outcome.recorder(), 300ms, timers);
     QTRY_COMPARE(server.requests.size(), 1);
     // The server holds its answer: only the deadline can end the exchange.
     timers.advance(299ms);
@@ -284,7 +287,7 @@ void TestRemoteCopyRefresh::refusedConnectionKeepsBase()
     Outcome outcome;
     const TrevalinCopyCatalog base = mergeCopyCatalogs(builtInCopyCatalog(), goodCatalogMergedOverBuiltIn());
     fetchRemoteCopyCatalog(base, QUrl(u"http://127.0.0.1:%1/copy/en.json"_s.arg(port)), &network, &context,
-                           outcome.recorder());
+        outcome.recorder());
     QTRY_COMPARE(outcome.calls, 1);
     QCOMPARE(outcome.catalog, base);
 }
@@ -300,7 +303,7 @@ void TestRemoteCopyRefresh::destroyedContextGetsNothing()
     Outcome outcome;
     ManualTimers timers;
     fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(u"/copy/en.json"_s), &network, context.get(),
-                           outcome.recorder(), 8s, timers);
+        outcome.recorder(), 8s, timers);
     QTRY_COMPARE(server.requests.size(), 1);
 
     context.reset();
@@ -323,7 +326,7 @@ void TestRemoteCopyRefresh::destroyedManagerStillAnswers()
     Outcome outcome;
     ManualTimers timers;
     fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(u"/copy/en.json"_s), network.get(), &context,
-                           outcome.recorder(), 8s, timers);
+        outcome.recorder(), 8s, timers);
     QTRY_COMPARE(server.requests.size(), 1);
 
     network.reset();

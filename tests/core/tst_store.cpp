@@ -5,8 +5,8 @@
 #include "support/scriptedsavedialog.h"
 
 #include "calendar/calendarwindow.h"
-#include "model/daykeys.h"
 #include "calendar/streaks.h"
+#include "model/daykeys.h"
 #include "platform/chosendatafile.h"
 
 #include <QSignalSpy>
@@ -68,8 +68,8 @@ private:
     bool m_lastFailed = false;
 };
 
-std::unique_ptr<TrevalinStore> startWithDefaults(const StoreFixture &fixture,
-    std::shared_ptr<TrevalinDeviceSettings> defaults)
+std::unique_ptr<TrevalinStore>
+startWithDefaults(const StoreFixture &fixture, std::shared_ptr<TrevalinDeviceSettings> defaults)
 {
     TrevalinStoreEnvironment environment = fixture.environment();
     environment.deviceSettings = std::move(defaults);
@@ -151,20 +151,26 @@ void StoreTest::damagedConfigurationIsRestoredFromItsBackup()
 {
     StoreFixture fixture;
     TrevalinConfig config = defaultConfiguration(fixture.dataPath());
-    const ProjectCategory kept { QUuid::createUuid(), QStringLiteral("Kept"), CategoryColor { QStringLiteral("teal") } };
+    const ProjectCategory kept { QUuid::createUuid(), QStringLiteral("Kept"),
+        CategoryColor { QStringLiteral("teal") } };
     config.categories = { kept };
     fixture.write(fixture.configPath() + QStringLiteral(".backup"), StoreFixture::render(config));
     fixture.write(fixture.configPath(), "# not a configuration\n");
 
     TrevalinDocument document;
-    document.projects = { project(QStringLiteral("Keeps"), kept.id), project(QStringLiteral("Loses"), QUuid::createUuid()) };
+    document.projects = { project(QStringLiteral("Keeps"), kept.id),
+        project(QStringLiteral("Loses"), QUuid::createUuid()) };
     fixture.write(fixture.dataPath(), StoreFixture::render(document, config));
 
     auto store = fixture.start();
     QCOMPARE(store->errorTitle(), QStringLiteral("Data Recovered"));
     QVERIFY(store->errorMessage());
-    QVERIFY(store->errorMessage()->startsWith(QStringLiteral("Trevalin preserved the unreadable configuration file at ")));
-    const QString archived = store->errorMessage()->section(QStringLiteral(" at "), 1).section(QStringLiteral(" and restored"), 0, 0);
+    QVERIFY(store->errorMessage()->startsWith(
+        QStringLiteral("Trevalin preserved the unreadable configuration file at ")));
+    const QString archived
+        = store->errorMessage()
+              ->section(QStringLiteral(" at "), 1)
+              .section(QStringLiteral(" and restored"), 0, 0);
     QVERIFY2(QFile::exists(archived), qPrintable(archived));
     QCOMPARE(store->config().categories, config.categories);
     QCOMPARE(store->document().projects.at(0).categoryID, std::optional<QUuid>(kept.id));
@@ -212,9 +218,12 @@ void StoreTest::todayColourIsUpgraded_data()
     QTest::addColumn<std::optional<qint64>>("revision");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("rewritten");
-    QTest::newRow("old blue in lower case") << QStringLiteral("#0a84ff") << std::optional<qint64>() << QStringLiteral("#FFD60A") << true;
-    QTest::newRow("another colour keeps it") << QStringLiteral("#123456") << std::optional<qint64>() << QStringLiteral("#123456") << true;
-    QTest::newRow("current revision untouched") << QStringLiteral("#0a84ff") << std::optional<qint64>(2) << QStringLiteral("#0a84ff") << false;
+    QTest::newRow("old blue in lower case")
+        << QStringLiteral("#0a84ff") << std::optional<qint64>() << QStringLiteral("#FFD60A") << true;
+    QTest::newRow("another colour keeps it")
+        << QStringLiteral("#123456") << std::optional<qint64>() << QStringLiteral("#123456") << true;
+    QTest::newRow("current revision untouched")
+        << QStringLiteral("#0a84ff") << std::optional<qint64>(2) << QStringLiteral("#0a84ff") << false;
 }
 
 void StoreTest::todayColourIsUpgraded()
@@ -268,11 +277,14 @@ void StoreTest::dataPathsResolveBesideTheConfiguration_data()
     QTest::newRow("parent folder") << QStringLiteral("../Data.md") << QStringLiteral("{root}/Data.md");
     QTest::newRow("trimmed") << QStringLiteral(" \tData.md\n") << QStringLiteral("{app}/Data.md");
     QTest::newRow("absolute") << QStringLiteral("/var/tmp/Data.md") << QStringLiteral("/var/tmp/Data.md");
-    QTest::newRow("absolute, not clean") << QStringLiteral("/var//tmp/./x/../Data.md") << QStringLiteral("/var/tmp/Data.md");
+    QTest::newRow("absolute, not clean")
+        << QStringLiteral("/var//tmp/./x/../Data.md") << QStringLiteral("/var/tmp/Data.md");
     QTest::newRow("home") << QStringLiteral("~") << QStringLiteral("{home}");
     QTest::newRow("home with slash") << QStringLiteral("~/") << QStringLiteral("{home}");
-    QTest::newRow("in home") << QStringLiteral("~/Documents/Data.md") << QStringLiteral("{home}/Documents/Data.md");
-    QTest::newRow("in home, double slash") << QStringLiteral("~//Data.md") << QStringLiteral("{home}/Data.md");
+    QTest::newRow("in home")
+        << QStringLiteral("~/Documents/Data.md") << QStringLiteral("{home}/Documents/Data.md");
+    QTest::newRow("in home, double slash")
+        << QStringLiteral("~//Data.md") << QStringLiteral("{home}/Data.md");
     QTest::newRow("leaving home") << QStringLiteral("~/../Data.md") << QStringLiteral("{root}/Data.md");
     // Another account's home is never looked up: "~name" is an ordinary name.
     QTest::newRow("other user") << QStringLiteral("~root/Data.md") << QStringLiteral("{app}/~root/Data.md");
@@ -296,7 +308,8 @@ void StoreTest::dataPathsResolveBesideTheConfiguration()
     // Wherever the application was started from.
     const QString started = QDir::currentPath();
     QVERIFY(QDir().mkpath(fixture.root.path() + QStringLiteral("/elsewhere")));
-    for (const QString &folder : { fixture.root.path() + QStringLiteral("/elsewhere"), QStringLiteral("/") }) {
+    for (const QString &folder :
+        { fixture.root.path() + QStringLiteral("/elsewhere"), QStringLiteral("/") }) {
         QVERIFY(QDir::setCurrent(folder));
         const QString resolved = store->resolveDataFilePath(configured, store->defaultDataFilePath());
         QVERIFY(QDir::setCurrent(started));
@@ -326,7 +339,8 @@ void StoreTest::relativeDataPathIgnoresTheWorkingFolder()
     QVERIFY(!store->errorMessage());
     // The configured text stays relative, and nothing appeared where the application started.
     QCOMPARE(StoreFixture::read(fixture.configPath()), configBytes);
-    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
 }
 
 void StoreTest::unusableChosenFileIsIgnored()
@@ -341,7 +355,8 @@ void StoreTest::unusableChosenFileIsIgnored()
     // A chosen file whose folder exists wins over the configured path.
     QDir().mkpath(fixture.root.path() + QStringLiteral("/chosen"));
     const QString chosen = fixture.root.path() + QStringLiteral("/chosen/Chosen.md");
-    fixture.defaults->setValue(QStringLiteral("TrevalinDataFileSecurityBookmark"), encodeChosenDataFile(chosen));
+    fixture.defaults->setValue(QStringLiteral("TrevalinDataFileSecurityBookmark"),
+        encodeChosenDataFile(chosen));
     store = fixture.start();
     QCOMPARE(store->dataFilePath(), chosen);
     QCOMPARE(store->config().storage.dataFilePath, chosen);
@@ -351,9 +366,11 @@ void StoreTest::dataFileCategoriesSurviveWithoutConfiguration()
 {
     StoreFixture fixture;
     TrevalinDocument document;
-    document.categories = { ProjectCategory { QUuid::createUuid(), QStringLiteral("Old"), CategoryColor { QStringLiteral("red") } } };
+    document.categories = { ProjectCategory { QUuid::createUuid(), QStringLiteral("Old"),
+        CategoryColor { QStringLiteral("red") } } };
     document.projects = { project(QStringLiteral("One"), document.categories.at(0).id) };
-    fixture.write(fixture.dataPath(), StoreFixture::render(document, defaultConfiguration(fixture.dataPath())));
+    fixture.write(fixture.dataPath(),
+        StoreFixture::render(document, defaultConfiguration(fixture.dataPath())));
     auto store = fixture.start();
     QCOMPARE(store->document(), document);
     QVERIFY(store->config().categories.isEmpty());
@@ -379,7 +396,8 @@ void StoreTest::togglingWritesBeforeReturning()
     const QDateTime today = fixture.clock->now();
 
     store->toggleDayMark(id, today);
-    QCOMPARE(fixture.documentOnDisk().projects.at(0).entries.value(dayKey(today)), (DayEntry { DayState { inProgress }, {} }));
+    QCOMPARE(fixture.documentOnDisk().projects.at(0).entries.value(dayKey(today)),
+        (DayEntry { DayState { inProgress }, {} }));
     QCOMPARE(store->selection(), std::optional<CellSelection>(CellSelection { id, startOfLocalDay(today) }));
     QVERIFY(store->hasUnsyncedChanges());
     QVERIFY(fixture.defaults->value(QStringLiteral("TrevalinHasUnsyncedChanges")).toBool());
@@ -402,10 +420,13 @@ void StoreTest::markingKeepsNotes_data()
     };
     QTest::newRow("empty day") << QString() << QString() << entry(inProgress, {});
     QTest::newRow("progress day") << inProgress << QString() << std::optional<DayEntry>();
-    QTest::newRow("progress with note") << inProgress << QStringLiteral("note") << entry({}, QStringLiteral("note"));
-    QTest::newRow("note only") << QString() << QStringLiteral("note") << entry(inProgress, QStringLiteral("note"));
+    QTest::newRow("progress with note")
+        << inProgress << QStringLiteral("note") << entry({}, QStringLiteral("note"));
+    QTest::newRow("note only")
+        << QString() << QStringLiteral("note") << entry(inProgress, QStringLiteral("note"));
     QTest::newRow("not needed") << QStringLiteral("not-needed") << QString() << entry(inProgress, {});
-    QTest::newRow("configured complete") << QStringLiteral("done") << QStringLiteral("x") << entry({}, QStringLiteral("x"));
+    QTest::newRow("configured complete")
+        << QStringLiteral("done") << QStringLiteral("x") << entry({}, QStringLiteral("x"));
     QTest::newRow("unknown status") << QStringLiteral("mystery") << QString() << entry(inProgress, {});
 }
 
@@ -416,8 +437,9 @@ void StoreTest::markingKeepsNotes()
     QFETCH(std::optional<DayEntry>, afterToggle);
     StoreFixture fixture;
     TrevalinConfig config = defaultConfiguration(fixture.dataPath());
-    config.statuses.append(TrevalinStatusDefinition { QStringLiteral("done"), QStringLiteral("Done"), StatusMeaning::complete,
-        StatusSymbolSource::emoji, QStringLiteral("x"), QStringLiteral("#000000"), std::nullopt });
+    config.statuses.append(TrevalinStatusDefinition { QStringLiteral("done"), QStringLiteral("Done"),
+        StatusMeaning::complete, StatusSymbolSource::emoji, QStringLiteral("x"), QStringLiteral("#000000"),
+        std::nullopt });
     TrevalinDocument document;
     TrackedProject tracked = project(QStringLiteral("P"));
     const QDateTime today = fixture.clock->now();
@@ -434,12 +456,16 @@ void StoreTest::rangeResetsClearProgressOnly()
 {
     StoreFixture fixture;
     TrackedProject tracked = project(QStringLiteral("Range"));
-    const auto progress = [](const QString &comment = {}) { return DayEntry { DayState { QStringLiteral("in-progress") }, comment }; };
-    tracked.entries.insert(QStringLiteral("2020-01-01"), progress());                    // long before the window
+    const auto progress = [](const QString &comment = {}) {
+        return DayEntry { DayState { QStringLiteral("in-progress") }, comment };
+    };
+    tracked.entries.insert(QStringLiteral("2020-01-01"), progress()); // long before the window
     tracked.entries.insert(QStringLiteral("2026-12-13"), progress(QStringLiteral("kept")));
-    tracked.entries.insert(QStringLiteral("2026-12-14"), DayEntry { DayState { QStringLiteral("complete") }, {} });
+    tracked.entries.insert(QStringLiteral("2026-12-14"),
+        DayEntry { DayState { QStringLiteral("complete") }, {} });
     tracked.entries.insert(QStringLiteral("2026-12-15"), progress());
-    tracked.entries.insert(QStringLiteral("2026-12-16"), DayEntry { DayState { QStringLiteral("not-needed") }, {} });
+    tracked.entries.insert(QStringLiteral("2026-12-16"),
+        DayEntry { DayState { QStringLiteral("not-needed") }, {} });
     tracked.entries.insert(QStringLiteral("garbage"), progress());
     TrevalinDocument document { {}, { tracked } };
     TrevalinStore through(document, defaultConfiguration({}), false, fixture.environment());
@@ -467,12 +493,15 @@ void StoreTest::notesFollowTheirRules_data()
     QTest::addColumn<std::optional<DayEntry>>("expected");
     QTest::addColumn<bool>("showsNote");
     QTest::newRow("empty note on empty day") << QString() << QString() << std::optional<DayEntry>() << false;
-    QTest::newRow("empty note on progress day") << inProgress << QString()
-                                                << std::optional<DayEntry>(DayEntry { DayState { inProgress }, {} }) << false;
-    QTest::newRow("spaces are kept") << QString() << QStringLiteral("   ")
-                                     << std::optional<DayEntry>(DayEntry { {}, QStringLiteral("   ") }) << true;
-    QTest::newRow("lines are kept") << inProgress << QStringLiteral("a\nb")
-                                    << std::optional<DayEntry>(DayEntry { DayState { inProgress }, QStringLiteral("a\nb") }) << true;
+    QTest::newRow("empty note on progress day")
+        << inProgress << QString() << std::optional<DayEntry>(DayEntry { DayState { inProgress }, {} })
+        << false;
+    QTest::newRow("spaces are kept")
+        << QString() << QStringLiteral("   ")
+        << std::optional<DayEntry>(DayEntry { {}, QStringLiteral("   ") }) << true;
+    QTest::newRow("lines are kept")
+        << inProgress << QStringLiteral("a\nb")
+        << std::optional<DayEntry>(DayEntry { DayState { inProgress }, QStringLiteral("a\nb") }) << true;
 }
 
 void StoreTest::notesFollowTheirRules()
@@ -486,7 +515,8 @@ void StoreTest::notesFollowTheirRules()
     const QDateTime today = fixture.clock->now();
     if (!state.isEmpty())
         tracked.entries.insert(dayKey(today), DayEntry { DayState { state }, QStringLiteral("old") });
-    TrevalinStore store(TrevalinDocument { {}, { tracked } }, defaultConfiguration({}), false, fixture.environment());
+    TrevalinStore store(TrevalinDocument { {}, { tracked } }, defaultConfiguration({}), false,
+        fixture.environment());
     store.selectCell(tracked.id, today, false);
     store.setNote(tracked.id, today, note);
     QCOMPARE(store.dayEntry(tracked.id, today), expected);
@@ -524,7 +554,8 @@ void StoreTest::saveFailureKeepsTheChange()
     store->setNote(id, today, QStringLiteral("before"));
     store->dismissError();
 
-    failing->failOn(FaultyFileSystem::Operation::writeFileAtomically, {}, 0, QStringLiteral("No space left on device"));
+    failing->failOn(FaultyFileSystem::Operation::writeFileAtomically, {}, 0,
+        QStringLiteral("No space left on device"));
     QSignalSpy errors(store.get(), &TrevalinStore::errorChanged);
     store->toggleDayMark(id, today);
     QCOMPARE(errors.size(), 1);
@@ -534,7 +565,8 @@ void StoreTest::saveFailureKeepsTheChange()
     // The file on disk is still the previous version.
     const TrevalinDocument onDisk = fixture.documentOnDisk();
     QCOMPARE(onDisk.projects.size(), 1);
-    QCOMPARE(onDisk.projects.at(0).entries.value(dayKey(today)), (DayEntry { DayState {}, QStringLiteral("before") }));
+    QCOMPARE(onDisk.projects.at(0).entries.value(dayKey(today)),
+        (DayEntry { DayState {}, QStringLiteral("before") }));
 
     failing->clearFaults();
     store->setNote(id, today, QStringLiteral("after"));
@@ -556,7 +588,8 @@ void StoreTest::settingsWriteFailureIsShown()
     QVERIFY(store.addProject(QStringLiteral("Unsettled")));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(store.errorTitle(), QStringLiteral("Save Failed"));
-    QCOMPARE(store.errorMessage(), std::optional<QString>(QStringLiteral("Trevalin could not write its settings file.")));
+    QCOMPARE(store.errorMessage(),
+        std::optional<QString>(QStringLiteral("Trevalin could not write its settings file.")));
     // The change itself was saved, and the flag holds in memory.
     QCOMPARE(fixture.documentOnDisk().projects.size(), 1);
     QVERIFY(store.hasUnsyncedChanges());
@@ -583,17 +616,23 @@ void StoreTest::projectsAreOrderedByCategory()
 {
     StoreFixture fixture;
     TrevalinConfig config = defaultConfiguration({});
-    const ProjectCategory a { QUuid::createUuid(), QStringLiteral("A"), CategoryColor { QStringLiteral("blue") } };
-    const ProjectCategory b { QUuid::createUuid(), QStringLiteral("B"), CategoryColor { QStringLiteral("red") } };
+    const ProjectCategory a { QUuid::createUuid(), QStringLiteral("A"),
+        CategoryColor { QStringLiteral("blue") } };
+    const ProjectCategory b { QUuid::createUuid(), QStringLiteral("B"),
+        CategoryColor { QStringLiteral("red") } };
     config.categories = { a, b, a }; // a hand-edited duplicate ranks by its first place
-    const TrackedProject p1 = project(QStringLiteral("p1"), b.id), p2 = project(QStringLiteral("p2")),
-                         p3 = project(QStringLiteral("p3"), a.id), p4 = project(QStringLiteral("p4"), b.id),
-                         p5 = project(QStringLiteral("p5"), QUuid::createUuid());
-    TrevalinStore store(TrevalinDocument { config.categories, { p1, p2, p3, p4, p5 } }, config, false, fixture.environment());
+    const TrackedProject p1
+        = project(QStringLiteral("p1"), b.id),
+        p2 = project(QStringLiteral("p2")), p3 = project(QStringLiteral("p3"), a.id),
+        p4 = project(QStringLiteral("p4"), b.id), p5 = project(QStringLiteral("p5"), QUuid::createUuid());
+    TrevalinStore store(TrevalinDocument { config.categories, { p1, p2, p3, p4, p5 } }, config, false,
+        fixture.environment());
     QStringList names;
     for (const TrackedProject &ordered : store.orderedProjects())
         names.append(ordered.name);
-    QCOMPARE(names, (QStringList { QStringLiteral("p3"), QStringLiteral("p1"), QStringLiteral("p4"), QStringLiteral("p2"), QStringLiteral("p5") }));
+    QCOMPARE(names,
+        (QStringList { QStringLiteral("p3"), QStringLiteral("p1"), QStringLiteral("p4"), QStringLiteral("p2"),
+            QStringLiteral("p5") }));
 }
 
 void StoreTest::namesAreTrimmedAndBlankRefused()
@@ -633,7 +672,8 @@ void StoreTest::categoriesKeepBothFilesInStep()
     auto store = fixture.start();
     QVERIFY(store->addProject(QStringLiteral("Sorted")));
     const QUuid projectID = store->document().projects.at(0).id;
-    const std::optional<QUuid> id = store->addCategory(QStringLiteral(" Work "), CategoryColor { QStringLiteral("blue") });
+    const std::optional<QUuid> id
+        = store->addCategory(QStringLiteral(" Work "), CategoryColor { QStringLiteral("blue") });
     QVERIFY(id);
     QCOMPARE(fixture.configOnDisk().categories.at(0).name, QStringLiteral("Work"));
     QCOMPARE(fixture.documentOnDisk().categories, fixture.configOnDisk().categories);
@@ -644,7 +684,8 @@ void StoreTest::categoriesKeepBothFilesInStep()
     QCOMPARE(fixture.documentOnDisk().projects.at(0).categoryID, id);
 
     // A blank name refuses the colour too.
-    store->updateCategory(ProjectCategory { *id, QStringLiteral("  "), CategoryColor { QStringLiteral("red") } });
+    store->updateCategory(
+        ProjectCategory { *id, QStringLiteral("  "), CategoryColor { QStringLiteral("red") } });
     QCOMPARE(store->config().categories.at(0).color.rawValue, QStringLiteral("blue"));
 
     store->deleteCategory(*id);
@@ -674,7 +715,8 @@ void StoreTest::colourResetTouchesOnlyFiveColours()
     QCOMPARE(reset.colors.blank, QStringLiteral("#111111"));
     QCOMPARE(reset.colors.today, QStringLiteral("#FFD60A"));
     QCOMPARE(reset.colors.note, QStringLiteral("#FFD60A"));
-    QCOMPARE(reset.calendar.holidayStyle, (TrevalinDayStyle { DayRepresentation::dimmed, QStringLiteral("#AF52DE") }));
+    QCOMPARE(reset.calendar.holidayStyle,
+        (TrevalinDayStyle { DayRepresentation::dimmed, QStringLiteral("#AF52DE") }));
     QCOMPARE(reset.calendar.weekendStyle.colorHex, QStringLiteral("#8E8E93"));
     QCOMPARE(reset.calendar.pastDays, 3);
 }
@@ -684,8 +726,10 @@ void StoreTest::onboardingCreatesTwoProjects()
     StoreFixture fixture;
     auto store = fixture.start();
     const QDateTime today = fixture.clock->now();
-    QVERIFY(!store->completeOnboarding({ QStringLiteral("A"), QStringLiteral(" ") }, { { true, false, true }, { false, false, false } }, today));
-    QVERIFY(!store->completeOnboarding({ QStringLiteral("A"), QStringLiteral("B") }, { { true, false } , { false, false, false } }, today));
+    QVERIFY(!store->completeOnboarding({ QStringLiteral("A"), QStringLiteral(" ") },
+        { { true, false, true }, { false, false, false } }, today));
+    QVERIFY(!store->completeOnboarding({ QStringLiteral("A"), QStringLiteral("B") },
+        { { true, false }, { false, false, false } }, today));
     QVERIFY(store->document().projects.isEmpty());
 
     QVERIFY(store->completeOnboarding({ QStringLiteral(" Write "), QStringLiteral("Run") },
@@ -693,7 +737,8 @@ void StoreTest::onboardingCreatesTwoProjects()
     const TrevalinDocument onDisk = fixture.documentOnDisk();
     QCOMPARE(onDisk.projects.size(), 2);
     QCOMPARE(onDisk.projects.at(0).name, QStringLiteral("Write"));
-    QCOMPARE(onDisk.projects.at(0).entries.keys(), (QStringList { QStringLiteral("2026-12-12"), QStringLiteral("2026-12-14") }));
+    QCOMPARE(onDisk.projects.at(0).entries.keys(),
+        (QStringList { QStringLiteral("2026-12-12"), QStringLiteral("2026-12-14") }));
     QVERIFY(onDisk.projects.at(1).entries.isEmpty());
     QCOMPARE(fixture.configOnDisk().onboardingCompleted, std::optional<bool>(true));
     QVERIFY(!store->needsOnboarding());
@@ -706,11 +751,14 @@ void StoreTest::visibleDatesFollowTheWindow_data()
     QTest::addColumn<QList<qint64>>("weekdays");
     QTest::addColumn<QStringList>("expected");
     const QList<qint64> all { 1, 2, 3, 4, 5, 6, 7 };
-    QTest::newRow("today only") << qint64(0) << qint64(0) << all << QStringList { QStringLiteral("2026-12-14") };
-    QTest::newRow("weekdays around a Monday") << qint64(3) << qint64(1) << QList<qint64> { 2, 3, 4, 5, 6 }
-                                              << QStringList { QStringLiteral("2026-12-11"), QStringLiteral("2026-12-14"), QStringLiteral("2026-12-15") };
-    QTest::newRow("negative past behaves as zero") << qint64(-4) << qint64(1) << all
-                                                   << QStringList { QStringLiteral("2026-12-14"), QStringLiteral("2026-12-15") };
+    QTest::newRow("today only") << qint64(
+        0) << qint64(0) << all << QStringList { QStringLiteral("2026-12-14") };
+    QTest::newRow("weekdays around a Monday")
+        << qint64(3) << qint64(1) << QList<qint64> { 2, 3, 4, 5, 6 }
+        << QStringList { QStringLiteral("2026-12-11"), QStringLiteral("2026-12-14"),
+               QStringLiteral("2026-12-15") };
+    QTest::newRow("negative past behaves as zero") << qint64(
+        -4) << qint64(1) << all << QStringList { QStringLiteral("2026-12-14"), QStringLiteral("2026-12-15") };
     QTest::newRow("no weekday visible") << qint64(7) << qint64(7) << QList<qint64> {} << QStringList {};
 }
 
@@ -758,7 +806,8 @@ void StoreTest::daylightSavingWeekHasMidnightColumns()
     QCOMPARE(dates.at(2).secsTo(dates.at(3)), 23 * 3600);
 
     TrackedProject tracked = project(QStringLiteral("DST"));
-    for (const QString &key : { QStringLiteral("2026-03-28"), QStringLiteral("2026-03-29"), QStringLiteral("2026-03-30") })
+    for (const QString &key :
+        { QStringLiteral("2026-03-28"), QStringLiteral("2026-03-29"), QStringLiteral("2026-03-30") })
         tracked.entries.insert(key, DayEntry { DayState { inProgress }, {} });
     QCOMPARE(streakLength(tracked, QDateTime(QDate(2026, 3, 30), QTime(0, 30)), {}), 3);
 }
@@ -770,8 +819,10 @@ void StoreTest::streaks_data()
     QTest::newRow("three days") << QStringList { inProgress, inProgress, inProgress } << 3;
     QTest::newRow("not marked today yet") << QStringList { QString(), inProgress, inProgress } << 2;
     QTest::newRow("two zero days end it") << QStringList { QString(), QString(), inProgress } << 0;
-    QTest::newRow("complete continues") << QStringList { inProgress, QStringLiteral("complete"), inProgress } << 3;
-    QTest::newRow("not needed ends") << QStringList { inProgress, QStringLiteral("not-needed"), inProgress } << 1;
+    QTest::newRow("complete continues")
+        << QStringList { inProgress, QStringLiteral("complete"), inProgress } << 3;
+    QTest::newRow("not needed ends") << QStringList { inProgress, QStringLiteral("not-needed"),
+        inProgress } << 1;
     QTest::newRow("nothing") << QStringList {} << 0;
 }
 
@@ -783,7 +834,8 @@ void StoreTest::streaks()
     TrackedProject tracked = project(QStringLiteral("Streak"));
     for (int offset = 0; offset < states.size(); ++offset) {
         if (!states.at(offset).isEmpty())
-            tracked.entries.insert(dayKey(dayByAdding(-offset, now)), DayEntry { DayState { states.at(offset) }, {} });
+            tracked.entries.insert(dayKey(dayByAdding(-offset, now)),
+                DayEntry { DayState { states.at(offset) }, {} });
     }
     QCOMPARE(streakLength(tracked, now, {}), expected);
 }
@@ -793,7 +845,8 @@ void StoreTest::windowTitleCountsStreaks()
     StoreFixture fixture;
     TrackedProject running = project(QStringLiteral("Running"));
     running.entries.insert(dayKey(fixture.clock->now()), DayEntry { DayState { inProgress }, {} });
-    TrevalinStore store(TrevalinDocument { {}, { running, project(QStringLiteral("b")), project(QStringLiteral("c")) } },
+    TrevalinStore store(
+        TrevalinDocument { {}, { running, project(QStringLiteral("b")), project(QStringLiteral("c")) } },
         defaultConfiguration({}), false, fixture.environment());
     QCOMPARE(store.windowTitle(), QStringLiteral("Trevalin - 3 projects, 1 ongoing streaks"));
 }
@@ -804,7 +857,9 @@ void StoreTest::demoCounts_data()
     QTest::addColumn<QVariant>("info");
     QTest::addColumn<int>("projects"); // 0: demo mode is off
     QTest::newRow("demo") << QStringList { QStringLiteral("--demo") } << QVariant() << 3;
-    QTest::newRow("both arguments") << QStringList { QStringLiteral("--demo"), QStringLiteral("--demo-large") } << QVariant() << 21;
+    QTest::newRow("both arguments") << QStringList {
+        QStringLiteral("--demo"), QStringLiteral("--demo-large")
+    } << QVariant() << 21;
     QTest::newRow("info count 5") << QStringList {} << QVariant(5.0) << 5;
     QTest::newRow("info count 2 keeps samples") << QStringList {} << QVariant(2) << 3;
     QTest::newRow("info count 0") << QStringList {} << QVariant(0) << 0;
@@ -831,7 +886,8 @@ void StoreTest::demoCounts()
     if (projects == 3) {
         // On a Monday the prototype was worked on Thursday and Sunday: a streak of one.
         const TrackedProject &prototype = store->document().projects.at(1);
-        QCOMPARE(prototype.entries.keys(), (QStringList { QStringLiteral("2026-12-10"), QStringLiteral("2026-12-13") }));
+        QCOMPARE(prototype.entries.keys(),
+            (QStringList { QStringLiteral("2026-12-10"), QStringLiteral("2026-12-13") }));
         QCOMPARE(store->streakLength(prototype, fixture.clock->now()), 1);
         QCOMPARE(store->windowTitle(), QStringLiteral("Trevalin - 3 projects, 2 ongoing streaks"));
         QVERIFY(!store->needsOnboarding());
@@ -974,8 +1030,11 @@ void StoreTest::reloadConfiguration()
 
     // A data path naming an existing file elsewhere brings its projects.
     const QString other = fixture.root.path() + QStringLiteral("/other.md");
-    fixture.write(other, StoreFixture::render(TrevalinDocument { {}, { project(QStringLiteral("Other")) } }, defaultConfiguration({})));
-    fixture.defaults->setValue(QStringLiteral("TrevalinDataFileSecurityBookmark"), encodeChosenDataFile(fixture.dataPath()));
+    fixture.write(other,
+        StoreFixture::render(TrevalinDocument { {}, { project(QStringLiteral("Other")) } },
+            defaultConfiguration({})));
+    fixture.defaults->setValue(QStringLiteral("TrevalinDataFileSecurityBookmark"),
+        encodeChosenDataFile(fixture.dataPath()));
     fixture.write(fixture.configPath(), StoreFixture::render(defaultConfiguration(other)));
     store->reloadConfiguration();
     QCOMPARE(store->dataFilePath(), other);
@@ -994,7 +1053,9 @@ void StoreTest::reloadConfiguration()
     fixture.write(fixture.configPath(), "# just Markdown\n");
     store->reloadConfiguration();
     QCOMPARE(store->errorTitle(), QStringLiteral("Configuration Reload Failed"));
-    QCOMPARE(store->errorMessage(), std::optional<QString>(QStringLiteral("The Markdown file does not contain a complete Trevalin JSON block.")));
+    QCOMPARE(store->errorMessage(),
+        std::optional<QString>(
+            QStringLiteral("The Markdown file does not contain a complete Trevalin JSON block.")));
     QCOMPARE(store->config(), before);
 }
 

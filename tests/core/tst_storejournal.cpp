@@ -5,8 +5,8 @@
 
 #include "files/saferecovery.h"
 #include "model/daykeys.h"
-#include "sync/changejournal.h"
 #include "support/faultyfilesystem.h"
+#include "sync/changejournal.h"
 
 #include <QDirIterator>
 
@@ -142,7 +142,8 @@ void StoreJournalTest::failedRewriteKeepsTheStateAndTheJournal()
     auto faulty = std::make_shared<FaultyFileSystem>();
     fixture.fileSystem = faulty;
     TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture));
-    faulty->failOn(FaultyFileSystem::Operation::writeFileAtomically, fixture.dataPath(), 0, QStringLiteral("disk full"));
+    faulty->failOn(FaultyFileSystem::Operation::writeFileAtomically, fixture.dataPath(), 0,
+        QStringLiteral("disk full"));
 
     store.toggleDayMark(piano, fixture.clock->now());
     QVERIFY(!store.errorMessage()); // the click itself is durable in the journal
@@ -177,9 +178,13 @@ void StoreJournalTest::damagedJournalReplaysUpToTheDamage()
 {
     StoreFixture fixture;
     const QUuid piano = seed(fixture);
-    const QString field = QStringLiteral("project/%1/day/%2/").arg(uuidText(piano), dayKey(fixture.clock->now()));
-    const QByteArray good = encodeJournalRecord({ 1, { { field + QStringLiteral("state"), QStringLiteral("in-progress") } } });
-    const QByteArray torn = encodeJournalRecord({ 2, { { field + QStringLiteral("note"), QStringLiteral("lost") } } }).chopped(6);
+    const QString field
+        = QStringLiteral("project/%1/day/%2/").arg(uuidText(piano), dayKey(fixture.clock->now()));
+    const QByteArray good
+        = encodeJournalRecord({ 1, { { field + QStringLiteral("state"), QStringLiteral("in-progress") } } });
+    const QByteArray torn
+        = encodeJournalRecord({ 2, { { field + QStringLiteral("note"), QStringLiteral("lost") } } })
+              .chopped(6);
     fixture.write(journalFolder(fixture.appFolder()) + QStringLiteral("/0000000001.jsonl"), good + torn);
 
     const std::unique_ptr<TrevalinStore> store = fixture.start();
@@ -192,9 +197,12 @@ void StoreJournalTest::damagedJournalReplaysUpToTheDamage()
     QCOMPARE(fixture.documentOnDisk(), store->document());
     // Kept byte for byte, out of the way of the next start.
     QVERIFY(segmentsIn(fixture.appFolder()).isEmpty());
-    const QStringList kept = QDir(journalFolder(fixture.appFolder()) + QStringLiteral("/Damaged")).entryList(QDir::Files);
+    const QStringList kept
+        = QDir(journalFolder(fixture.appFolder()) + QStringLiteral("/Damaged")).entryList(QDir::Files);
     QCOMPARE(kept.size(), 1);
-    QCOMPARE(StoreFixture::read(journalFolder(fixture.appFolder()) + QStringLiteral("/Damaged/") + kept.first()), good + torn);
+    QCOMPARE(
+        StoreFixture::read(journalFolder(fixture.appFolder()) + QStringLiteral("/Damaged/") + kept.first()),
+        good + torn);
 }
 
 QTEST_MAIN(StoreJournalTest)

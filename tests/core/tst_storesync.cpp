@@ -5,10 +5,10 @@
 #include "support/core/storefixture.h"
 
 #include "model/daykeys.h"
+#include "support/manualtimers.h"
 #include "sync/synccoordinator.h"
 #include "sync/syncfields.h"
 #include "sync/syncrecord.h"
-#include "support/manualtimers.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -46,7 +46,10 @@ struct Computer : StoreFixture
 
     QString computerID() const { return defaults->value(SyncCoordinator::computerIDKey()).toString(); }
     QString ownLog() const { return syncFolder + u"/Trevalin/"_s + computerID() + u"/changes.jsonl"_s; }
-    QString overwrittenList() const { return appFolder() + u"/Conflicts/"_s + SyncCoordinator::overwrittenFileName(); }
+    QString overwrittenList() const
+    {
+        return appFolder() + u"/Conflicts/"_s + SyncCoordinator::overwrittenFileName();
+    }
 };
 
 // Delivers every log of `from` that `to` lacks or holds a shorter copy of, by
@@ -63,9 +66,11 @@ void carry(const Computer &from, const Computer &to)
         if (QFile::exists(target) && (bytes.size() <= existing.size() || !bytes.startsWith(existing)))
             continue;
         QDir().mkpath(QFileInfo(target).absolutePath());
-        const QString temporary = QFileInfo(target).absolutePath() + u"/.syncthing."_s + QFileInfo(target).fileName() + u".tmp"_s;
+        const QString temporary
+            = QFileInfo(target).absolutePath() + u"/.syncthing."_s + QFileInfo(target).fileName() + u".tmp"_s;
         to.write(temporary, bytes);
-        QVERIFY(std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0);
+        QVERIFY(std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData())
+            == 0);
     }
 }
 
@@ -142,12 +147,12 @@ QStringList conflictFiles(const StoreFixture &fixture)
 }
 
 // Both stores show the same state, and each one's files on disk hold it.
-#define QCOMPARE_IN_STEP(computerA, storeA, computerB, storeB)                                                         \
-    do {                                                                                                               \
-        QCOMPARE(sharedState(*(storeA)), sharedState(*(storeB)));                                                      \
-        QCOMPARE((computerA).documentOnDisk().projects, (storeA)->document().projects);                               \
-        QCOMPARE((computerB).documentOnDisk().projects, (storeB)->document().projects);                               \
-        QCOMPARE((computerB).configOnDisk().calendar, (storeB)->config().calendar);                                   \
+#define QCOMPARE_IN_STEP(computerA, storeA, computerB, storeB)                                               \
+    do {                                                                                                     \
+        QCOMPARE(sharedState(*(storeA)), sharedState(*(storeB)));                                            \
+        QCOMPARE((computerA).documentOnDisk().projects, (storeA)->document().projects);                      \
+        QCOMPARE((computerB).documentOnDisk().projects, (storeB)->document().projects);                      \
+        QCOMPARE((computerB).configOnDisk().calendar, (storeB)->config().calendar);                          \
     } while (false)
 
 } // namespace
@@ -323,8 +328,8 @@ void StoreSyncTest::sameCellSetDifferentlyOnBoth()
     // A's value is kept where the user can read it, and counted.
     QCOMPARE(a->overwrittenChangeCount(), 1);
     const QString list = QString::fromUtf8(StoreFixture::read(first.overwrittenList()));
-    QVERIFY2(list.contains(u"“written on A”"_s) && list.contains(u"“written on B”"_s) && list.contains(u"Contested"_s)
-            && list.contains(u"note on "_s + dayKey(today)),
+    QVERIFY2(list.contains(u"“written on A”"_s) && list.contains(u"“written on B”"_s)
+            && list.contains(u"Contested"_s) && list.contains(u"note on "_s + dayKey(today)),
         qPrintable(list));
     QCOMPARE(a->syncState().kind(), TrevalinSyncState::Case::synced);
     QVERIFY(syncStatusDetail(a->syncState(), a->copy()).value_or(QString()).startsWith(u"1 changes"_s));
@@ -397,7 +402,8 @@ void StoreSyncTest::editsWhileSyncWasOff()
     first.defaults->remove(u"TrevalinSyncFolder"_s);
     {
         auto offline = first.start();
-        QVERIFY(offline->renameProject(offline->document().projects.at(0).id, u"Before (renamed while closed)"_s));
+        QVERIFY(offline->renameProject(offline->document().projects.at(0).id,
+            u"Before (renamed while closed)"_s));
     }
     first.defaults->setValue(u"TrevalinSyncFolder"_s, first.syncFolder);
     a = first.start();
@@ -414,10 +420,12 @@ void StoreSyncTest::historiesThatNeverMet_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("conflictPrefixes");
     QTest::newRow("merge both") << 0 << QStringList { u"From A"_s, u"From B"_s } << QStringList {};
-    QTest::newRow("keep this computer's") << 1 << QStringList { u"From B"_s }
-                                          << QStringList { u"Trevalin-SyncFolder-"_s, u"TrevalinConfig-SyncFolder-"_s };
-    QTest::newRow("use the sync folder's") << 2 << QStringList { u"From A"_s }
-                                           << QStringList { u"Trevalin-ThisComputer-"_s, u"TrevalinConfig-ThisComputer-"_s };
+    QTest::newRow("keep this computer's")
+        << 1 << QStringList { u"From B"_s }
+        << QStringList { u"Trevalin-SyncFolder-"_s, u"TrevalinConfig-SyncFolder-"_s };
+    QTest::newRow("use the sync folder's")
+        << 2 << QStringList { u"From A"_s }
+        << QStringList { u"Trevalin-ThisComputer-"_s, u"TrevalinConfig-ThisComputer-"_s };
 }
 
 void StoreSyncTest::historiesThatNeverMet()
@@ -468,7 +476,8 @@ void StoreSyncTest::historiesThatNeverMet()
         QVERIFY2(conflicts.at(index).startsWith(conflictPrefixes.at(index)), qPrintable(conflicts.at(index)));
     if (choice == 1) {
         // The replaced side is kept whole.
-        const auto kept = parseDataMarkdown(StoreFixture::read(second.appFolder() + u"/Conflicts/"_s + conflicts.at(0)));
+        const auto kept
+            = parseDataMarkdown(StoreFixture::read(second.appFolder() + u"/Conflicts/"_s + conflicts.at(0)));
         QVERIFY(kept);
         QCOMPARE(kept.value().projects.at(0).name, u"From A"_s);
     }
@@ -485,10 +494,12 @@ void StoreSyncTest::oldLayoutIsReadAsAJoin()
     TrevalinConfig config = defaultConfiguration(old.dataPath());
     config.calendar.pastDays = 12;
     const QUuid id = QUuid::createUuid();
-    TrevalinDocument document { {}, { TrackedProject { id, u"Synced before"_s, std::nullopt,
-                                         { { u"2026-12-10"_s, DayEntry { DayState { u"1"_s }, u"old note"_s } } } } } };
+    TrevalinDocument document { {},
+        { TrackedProject { id, u"Synced before"_s, std::nullopt,
+            { { u"2026-12-10"_s, DayEntry { DayState { u"1"_s }, u"old note"_s } } } } } };
     Computer fresh;
-    fresh.write(fresh.syncFolder + u"/Documents/Trevalin/Trevalin.md"_s, StoreFixture::render(document, config));
+    fresh.write(fresh.syncFolder + u"/Documents/Trevalin/Trevalin.md"_s,
+        StoreFixture::render(document, config));
     fresh.write(fresh.syncFolder + u"/Documents/Trevalin/TrevalinConfig.md"_s, StoreFixture::render(config));
     fresh.write(fresh.syncFolder + u"/TrevalinSync.json"_s, R"({"TrevalinMarkdownRevision": "r1"})");
     auto store = fresh.start();
@@ -529,14 +540,17 @@ void StoreSyncTest::logsAsFileSyncServicesLeaveThem()
     QCOMPARE(noteOf(*b, project, today), u"complete note"_s);
 
     // The service's temporaries and hidden files are not logs.
-    second.write(second.syncFolder + u"/Trevalin/"_s + first.computerID() + u"/.syncthing.changes.jsonl.tmp"_s,
+    second.write(
+        second.syncFolder + u"/Trevalin/"_s + first.computerID() + u"/.syncthing.changes.jsonl.tmp"_s,
         encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/name"_s, u"From a temporary"_s,
             HlcStamp { today.toMSecsSinceEpoch() + 100'000, 0, u"zzz"_s }, {} }));
     second.write(second.syncFolder + u"/Trevalin/~syncthing~changes.jsonl"_s, "garbage\n");
     // A service's own copy on concurrent writes is read as one more log.
-    second.write(second.syncFolder + u"/Trevalin/"_s + first.computerID() + u"/changes.sync-conflict-20261216-231122-ABCDEFG.jsonl"_s,
-        encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/day/"_s + dayKey(today) + u"/state"_s,
-            u"1"_s, HlcStamp { today.toMSecsSinceEpoch() + 50'000, 0, u"conflict-copy"_s }, {} }));
+    second.write(second.syncFolder + u"/Trevalin/"_s + first.computerID()
+            + u"/changes.sync-conflict-20261216-231122-ABCDEFG.jsonl"_s,
+        encodeSyncRecord(SyncRecord {
+            u"project/"_s + uuidText(project) + u"/day/"_s + dayKey(today) + u"/state"_s, u"1"_s,
+            HlcStamp { today.toMSecsSinceEpoch() + 50'000, 0, u"conflict-copy"_s }, {} }));
     b->requestSyncNow();
     QCOMPARE(projectNames(*b), QStringList { u"Project"_s });
     QCOMPARE(markOf(*b, project, today), u"1"_s);
@@ -544,13 +558,15 @@ void StoreSyncTest::logsAsFileSyncServicesLeaveThem()
     // A log delivered anew with other beginnings is read again from its start.
     const QString replacement = second.syncFolder + u"/Trevalin/.syncthing.replacement.tmp"_s;
     // Its first line is new: read on from the old offset, it would be missed.
-    QByteArray lines = encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/name"_s, u"Renamed elsewhere"_s,
-        HlcStamp { today.toMSecsSinceEpoch() + 60'000, 0, first.computerID() }, {} });
-    while (lines.size() <= StoreFixture::read(logOnB).size()) // longer than what was read: the offset alone cannot tell
-        lines += encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/day/2020-01-01/note"_s, u"padding"_s,
-            HlcStamp { 1000, lines.size(), u"padding"_s }, {} });
+    QByteArray lines = encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/name"_s,
+        u"Renamed elsewhere"_s, HlcStamp { today.toMSecsSinceEpoch() + 60'000, 0, first.computerID() }, {} });
+    while (lines.size()
+        <= StoreFixture::read(logOnB).size()) // longer than what was read: the offset alone cannot tell
+        lines += encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/day/2020-01-01/note"_s,
+            u"padding"_s, HlcStamp { 1000, lines.size(), u"padding"_s }, {} });
     second.write(replacement, lines);
-    QVERIFY(std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(logOnB).constData()) == 0);
+    QVERIFY(
+        std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(logOnB).constData()) == 0);
     b->requestSyncNow();
     QCOMPARE(projectNames(*b), QStringList { u"Renamed elsewhere"_s });
     QCOMPARE(noteOf(*b, project, today), u"complete note"_s); // what it said before stays merged
@@ -559,8 +575,9 @@ void StoreSyncTest::logsAsFileSyncServicesLeaveThem()
     // A name in the folder turned into a link that leads outside is not followed.
     QTemporaryDir outside;
     const QString planted = outside.path() + u"/changes.jsonl"_s;
-    second.write(planted, encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/name"_s, u"From outside"_s,
-        HlcStamp { today.toMSecsSinceEpoch() + 200'000, 0, u"outsider"_s }, {} }));
+    second.write(planted,
+        encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(project) + u"/name"_s, u"From outside"_s,
+            HlcStamp { today.toMSecsSinceEpoch() + 200'000, 0, u"outsider"_s }, {} }));
     QVERIFY(QFile::link(outside.path(), second.syncFolder + u"/Trevalin/outsider"_s));
     QVERIFY(QDir().mkpath(second.syncFolder + u"/Trevalin/linked"_s));
     QVERIFY(QFile::link(planted, second.syncFolder + u"/Trevalin/linked/changes.jsonl"_s));
@@ -574,7 +591,8 @@ void StoreSyncTest::logsAsFileSyncServicesLeaveThem()
     b->setNote(project, today, u"while the folder was away"_s);
     b->requestSyncNow();
     QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::unavailable);
-    QCOMPARE(second.documentOnDisk().projects.at(0).entries.value(dayKey(today)).comment, u"while the folder was away"_s);
+    QCOMPARE(second.documentOnDisk().projects.at(0).entries.value(dayKey(today)).comment,
+        u"while the folder was away"_s);
     QVERIFY(QDir().rename(away, second.syncFolder));
     b->requestSyncNow();
     QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
@@ -619,8 +637,8 @@ void StoreSyncTest::copiedHomeFolderTakesANewID()
     // Another program writes under A's id (a copy of A's home folder elsewhere).
     QFile log(first.ownLog());
     QVERIFY(log.open(QIODevice::Append));
-    log.write(encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(QUuid::createUuid()) + u"/name"_s, u"From the copy"_s,
-        HlcStamp { first.clock->now().toMSecsSinceEpoch() + 5'000, 0, id }, {} }));
+    log.write(encodeSyncRecord(SyncRecord { u"project/"_s + uuidText(QUuid::createUuid()) + u"/name"_s,
+        u"From the copy"_s, HlcStamp { first.clock->now().toMSecsSinceEpoch() + 5'000, 0, id }, {} }));
     log.close();
 
     a = first.start(u"another machine"_s);
@@ -629,7 +647,8 @@ void StoreSyncTest::copiedHomeFolderTakesANewID()
     QVERIFY(a->addProject(u"After"_s));
     a->requestSyncNow();
     QVERIFY(StoreFixture::read(first.ownLog()).contains("After"));
-    QVERIFY(!StoreFixture::read(first.syncFolder + u"/Trevalin/"_s + id + u"/changes.jsonl"_s).contains("After"));
+    QVERIFY(
+        !StoreFixture::read(first.syncFolder + u"/Trevalin/"_s + id + u"/changes.jsonl"_s).contains("After"));
 }
 
 // Killed after appending to its log but before noting how far: the log
@@ -657,7 +676,8 @@ void StoreSyncTest::killedComputerKeepsItsID()
     a = first.start();
     QCOMPARE(first.computerID(), id);
     QCOMPARE(projectNames(*a), (QStringList { u"Later"_s, u"Original"_s }));
-    QCOMPARE(QDir(first.syncFolder + u"/Trevalin"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList { id });
+    QCOMPARE(QDir(first.syncFolder + u"/Trevalin"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList { id });
     QVERIFY(a->addProject(u"After"_s));
     a->requestSyncNow();
     const QByteArray log = StoreFixture::read(first.ownLog());

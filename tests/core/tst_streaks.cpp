@@ -2,10 +2,10 @@
 // cases pin the walk to the plain day-by-day rule, especially where keys that
 // name no day sit between real ones. The store keeps each project's streak
 // between clicks; its counts must equal a fresh count after every change.
+#include "calendar/streaks.h"
 #include "model/daykeys.h"
 #include "support/core/storefixture.h"
 #include "support/timezoneguard.h"
-#include "calendar/streaks.h"
 
 #include <ctime>
 
@@ -59,8 +59,14 @@ struct Step
 };
 using Steps = QList<Step>;
 
-Step toggleDay(int project, int daysAgo) { return { Step::toggle, project, daysAgo, {} }; }
-Step advance(int minutes) { return { Step::advanceMinutes, 0, minutes, {} }; }
+Step toggleDay(int project, int daysAgo)
+{
+    return { Step::toggle, project, daysAgo, {} };
+}
+Step advance(int minutes)
+{
+    return { Step::advanceMinutes, 0, minutes, {} };
+}
 
 // Four projects: a run through today, a run through yesterday, a run broken
 // two days ago, and a project with a note-only day on today.
@@ -173,7 +179,8 @@ void StreaksTest::randomHistoriesMatchTheDayByDayRule()
         QStringLiteral("Deep work"), StatusMeaning::complete, {}, {}, {}, std::nullopt } };
     const QStringList states = { inProgress, inProgress, inProgress, QStringLiteral("complete"),
         QStringLiteral("deep-work"), QStringLiteral("not-needed"), QString() };
-    const QStringList junk = { QStringLiteral(" "), QStringLiteral("x"), QStringLiteral("0"), QStringLiteral("-") };
+    const QStringList junk
+        = { QStringLiteral(" "), QStringLiteral("x"), QStringLiteral("0"), QStringLiteral("-") };
     const QDate today(2026, 12, 14);
     for (int round = 0; round < 400; ++round) {
         TrackedProject project = projectWith({});
@@ -181,7 +188,8 @@ void StreaksTest::randomHistoriesMatchTheDayByDayRule()
         for (int offset = 0; offset < length; ++offset) {
             const QDate day = today.addDays(-offset);
             if (random.bounded(10) < 8)
-                project.entries.insert(dayKey(day), DayEntry { DayState { states.at(random.bounded(int(states.size()))) }, {} });
+                project.entries.insert(dayKey(day),
+                    DayEntry { DayState { states.at(random.bounded(int(states.size()))) }, {} });
             if (random.bounded(6) == 0)
                 project.entries.insert(dayKey(day) + junk.at(random.bounded(int(junk.size()))),
                     DayEntry { DayState { inProgress }, {} });
@@ -197,32 +205,38 @@ void StreaksTest::keptStreaksMatchAFreshCount_data()
     QTest::addColumn<Steps>("steps");
     const QDateTime monday(QDate(2026, 12, 14), QTime(10, 30));
     QTest::newRow("clicks on today and yesterday")
-        << monday << Steps { toggleDay(1, 0), toggleDay(0, 0), toggleDay(0, 0), toggleDay(2, 2), toggleDay(2, 1),
-                                toggleDay(1, 1), toggleDay(3, 0), toggleDay(1, 1) };
+        << monday
+        << Steps { toggleDay(1, 0), toggleDay(0, 0), toggleDay(0, 0), toggleDay(2, 2), toggleDay(2, 1),
+               toggleDay(1, 1), toggleDay(3, 0), toggleDay(1, 1) };
     QTest::newRow("notes keep or leave progress")
-        << monday << Steps { { Step::note, 0, 0, QStringLiteral("Wrote the intro") }, toggleDay(0, 0),
-                                { Step::note, 0, 0, QString() }, { Step::note, 3, 0, QString() }, toggleDay(3, 0),
-                                { Step::note, 2, 1, QStringLiteral("Rest day") }, toggleDay(2, 1) };
+        << monday
+        << Steps { { Step::note, 0, 0, QStringLiteral("Wrote the intro") }, toggleDay(0, 0),
+               { Step::note, 0, 0, QString() }, { Step::note, 3, 0, QString() }, toggleDay(3, 0),
+               { Step::note, 2, 1, QStringLiteral("Rest day") }, toggleDay(2, 1) };
     QTest::newRow("resetting the days before a day")
-        << monday << Steps { { Step::resetBefore, 0, 2, {} }, toggleDay(0, 1), { Step::resetBefore, 1, 0, {} } };
+        << monday
+        << Steps { { Step::resetBefore, 0, 2, {} }, toggleDay(0, 1), { Step::resetBefore, 1, 0, {} } };
     QTest::newRow("deleting and adding projects")
-        << monday << Steps { { Step::remove, 0, 0, {} }, toggleDay(0, 0), { Step::add, 0, 0, QStringLiteral("Thesis") },
-                                toggleDay(3, 0), toggleDay(3, 1), { Step::remove, 1, 0, {} }, toggleDay(2, 0) };
+        << monday
+        << Steps { { Step::remove, 0, 0, {} }, toggleDay(0, 0), { Step::add, 0, 0, QStringLiteral("Thesis") },
+               toggleDay(3, 0), toggleDay(3, 1), { Step::remove, 1, 0, {} }, toggleDay(2, 0) };
     QTest::newRow("category changes")
-        << monday << Steps { { Step::category, 1, 0, {} }, toggleDay(2, 0), { Step::category, 2, 0, {} }, toggleDay(2, 0) };
+        << monday
+        << Steps { { Step::category, 1, 0, {} }, toggleDay(2, 0), { Step::category, 2, 0, {} },
+               toggleDay(2, 0) };
     QTest::newRow("midnight ends yesterday's runs")
         << QDateTime(QDate(2026, 12, 14), QTime(23, 50))
-        << Steps { advance(5), toggleDay(1, 0), advance(10), toggleDay(1, 1), advance(24 * 60), toggleDay(0, 0),
-               advance(24 * 60) };
+        << Steps { advance(5), toggleDay(1, 0), advance(10), toggleDay(1, 1), advance(24 * 60),
+               toggleDay(0, 0), advance(24 * 60) };
     // Europe/Berlin skips 02:00-03:00 on 29 March and repeats 02:00-03:00 on 25 October 2026.
     QTest::newRow("the spring daylight-saving change")
         << QDateTime(QDate(2026, 3, 28), QTime(23, 30))
-        << Steps { toggleDay(0, 0), advance(45), toggleDay(1, 0), advance(150), toggleDay(2, 1), advance(21 * 60),
-               toggleDay(0, 0), advance(60) };
+        << Steps { toggleDay(0, 0), advance(45), toggleDay(1, 0), advance(150), toggleDay(2, 1),
+               advance(21 * 60), toggleDay(0, 0), advance(60) };
     QTest::newRow("the autumn daylight-saving change")
         << QDateTime(QDate(2026, 10, 24), QTime(23, 30))
-        << Steps { toggleDay(0, 0), advance(60), toggleDay(1, 0), advance(120), toggleDay(3, 1), advance(23 * 60),
-               toggleDay(2, 0), advance(30) };
+        << Steps { toggleDay(0, 0), advance(60), toggleDay(1, 0), advance(120), toggleDay(3, 1),
+               advance(23 * 60), toggleDay(2, 0), advance(30) };
     QTest::newRow("a time zone change moves the date")
         << QDateTime(QDate(2026, 12, 14), QTime(20, 0))
         << Steps { toggleDay(1, 0), { Step::zone, 0, 0, QStringLiteral("Pacific/Auckland") }, toggleDay(0, 0),
@@ -237,7 +251,8 @@ void StreaksTest::keptStreaksMatchAFreshCount()
     const TimeZoneGuard zoneGuard;
     StoreFixture fixture;
     fixture.clock->setNow(start);
-    const ProjectCategory category { QUuid::createUuid(), QStringLiteral("Work"), CategoryColor { QStringLiteral("blue") } };
+    const ProjectCategory category { QUuid::createUuid(), QStringLiteral("Work"),
+        CategoryColor { QStringLiteral("blue") } };
     TrevalinConfig config = defaultConfiguration(fixture.dataPath());
     config.categories = { category };
     config.onboardingCompleted = true;
@@ -251,13 +266,18 @@ void StreaksTest::keptStreaksMatchAFreshCount()
             const int fresh = referenceStreak(project, now, store.config().statuses);
             ongoing += fresh > 0 ? 1 : 0;
             if (store.streakLength(project, now) != fresh)
-                QFAIL(qPrintable(QStringLiteral("%1: %2 kept %3, counted %4")
-                                     .arg(when, project.name)
-                                     .arg(store.streakLength(project, now))
-                                     .arg(fresh)));
+                QFAIL(qPrintable(
+                    QStringLiteral("%1: %2 kept %3, counted %4")
+                        .arg(when, project.name)
+                        .arg(store.streakLength(project, now))
+                        .arg(fresh)));
         }
         if (store.ongoingStreakCount() != ongoing)
-            QFAIL(qPrintable(QStringLiteral("%1: %2 ongoing kept, %3 counted").arg(when).arg(store.ongoingStreakCount()).arg(ongoing)));
+            QFAIL(qPrintable(
+                QStringLiteral("%1: %2 ongoing kept, %3 counted")
+                    .arg(when)
+                    .arg(store.ongoingStreakCount())
+                    .arg(ongoing)));
         QVERIFY(store.windowTitle().contains(QString::number(ongoing)));
     };
 
@@ -312,7 +332,8 @@ void StreaksTest::projectsSharingAnIdAreCountedApart()
     // A hand edit can give two projects one id; neither may show the other's streak.
     StoreFixture fixture;
     const QDate today = fixture.clock->now().date();
-    const ProjectCategory category { QUuid::createUuid(), QStringLiteral("Work"), CategoryColor { QStringLiteral("blue") } };
+    const ProjectCategory category { QUuid::createUuid(), QStringLiteral("Work"),
+        CategoryColor { QStringLiteral("blue") } };
     TrevalinDocument document = streakDocument(today, category);
     document.projects[2].id = document.projects[0].id;
     TrevalinConfig config = defaultConfiguration(fixture.dataPath());

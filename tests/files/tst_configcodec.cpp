@@ -61,8 +61,8 @@ TrevalinConfig richConfiguration()
     TrevalinConfig config = defaultConfiguration(QStringLiteral("/data/Trevalin.md"));
     config.statuses.append({ QStringLiteral("trip"), QStringLiteral("Trip ✈️"), StatusMeaning::dayOnly,
         StatusSymbolSource::emoji, QStringLiteral("✈️"), QStringLiteral("#AF52DE"), std::nullopt });
-    config.categories = { { QUuid::fromString(u"6ba7b810-9dad-41d1-80b4-00c04fd430c8"), QStringLiteral("Books"),
-        CategoryColor { QStringLiteral("purple") } } };
+    config.categories = { { QUuid::fromString(u"6ba7b810-9dad-41d1-80b4-00c04fd430c8"),
+        QStringLiteral("Books"), CategoryColor { QStringLiteral("purple") } } };
     config.calendar.visibleWeekdays = { 7, 1, 3 };
     config.calendar.holidayDates = { QStringLiteral("2026-12-26"), QStringLiteral("2026-12-25") };
     config.calendar.weekendStyle = { DayRepresentation::dimmed, QStringLiteral("gray") };
@@ -105,9 +105,10 @@ void ConfigCodecTest::summaryLines()
     config.calendar.futureDays = 1234567;
     const QByteArray summary = summaryOf(render(config));
     QVERIFY(summary.contains("\n| 0 | Zero day |\n| 1 | Made progress |\n"));
-    QVERIFY(summary.contains("\n- Past days: -3\n- Future days: 1234567\n- Visible weekdays: 1, 3, 7\n"
-                             "- Weekdays: standard, #8E8E93\n- Weekends: dimmed, gray\n- Holidays: tinted, #AF52DE\n"
-                             "- Holiday dates: 2026-12-26, 2026-12-25\n\n## Storage\n\n- Data file: /data/Trevalin.md\n\n"));
+    QVERIFY(summary.contains(
+        "\n- Past days: -3\n- Future days: 1234567\n- Visible weekdays: 1, 3, 7\n"
+        "- Weekdays: standard, #8E8E93\n- Weekends: dimmed, gray\n- Holidays: tinted, #AF52DE\n"
+        "- Holiday dates: 2026-12-26, 2026-12-25\n\n## Storage\n\n- Data file: /data/Trevalin.md\n\n"));
 
     config.calendar.visibleWeekdays = {};
     config.calendar.holidayDates = {};
@@ -124,7 +125,8 @@ void ConfigCodecTest::jsonIsSortedAndOmitsAbsentValues()
     QVERIFY(block);
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    QCOMPARE(parser.parse(block.value().data(), std::size_t(block.value().size())).get(root), simdjson::SUCCESS);
+    QCOMPARE(parser.parse(block.value().data(), std::size_t(block.value().size())).get(root),
+        simdjson::SUCCESS);
     QVERIFY(keysAscend(root));
     QVERIFY(!text.contains("onboardingCompleted"));
     QVERIFY(!text.contains("styleRevision"));
@@ -144,7 +146,8 @@ void ConfigCodecTest::roundTrip_data()
     QTest::newRow("rich") << richConfiguration();
 
     TrevalinConfig markers = richConfiguration();
-    markers.storage.dataFilePath = QStringLiteral("/tmp/a --> b/<!-- TREVALIN_CONFIG_START/TREVALIN_CONFIG_END -->.md");
+    markers.storage.dataFilePath
+        = QStringLiteral("/tmp/a --> b/<!-- TREVALIN_CONFIG_START/TREVALIN_CONFIG_END -->.md");
     markers.calendar.holidayDates = { QStringLiteral("<!-- TREVALIN_DATA_START"), QStringLiteral("-->") };
     markers.categories[0].name = QStringLiteral("TREVALIN_CONFIG_END --> x\r\ny");
     markers.statuses[0].name = QStringLiteral("<!-- TREVALIN_CONFIG_START");
@@ -179,7 +182,8 @@ void ConfigCodecTest::roundTrip()
 
 void ConfigCodecTest::summaryIsNotReadBack()
 {
-    const QByteArray text = render(defaultConfiguration(defaultPath)).replace("- Past days: 7", "- Past days: 30");
+    const QByteArray text
+        = render(defaultConfiguration(defaultPath)).replace("- Past days: 7", "- Past days: 30");
     const TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(text);
     QVERIFY(parsed);
     QCOMPARE(parsed.value().calendar.pastDays, 7);
@@ -196,48 +200,55 @@ void ConfigCodecTest::decoding_data()
     QTest::newRow("duplicate weekdays collapse")
         << defaultWith("\"visibleWeekdays\": [", "\"visibleWeekdays\": [3, 3, 1, ") << QString();
     QTest::newRow("null optional values")
-        << defaultWith("\"onboardingCompleted\": false", "\"onboardingCompleted\": null, \"fillColorHex\": 1, \"x\": {}")
+        << defaultWith("\"onboardingCompleted\": false",
+               "\"onboardingCompleted\": null, \"fillColorHex\": 1, \"x\": {}")
         << QString();
-    QTest::newRow("symbol source image") << defaultWith("\"symbolSource\": \"sfSymbol\"\n    },\n    {\n      \"colorHex\": \"#34C759\"",
-                                                "\"symbolSource\": \"image\"\n    },\n    {\n      \"colorHex\": \"#34C759\"")
-                                         << QStringLiteral("“image” is not a symbol source (at statuses[0].symbolSource)");
-    QTest::newRow("unknown representation")
-        << defaultWith("\"representation\": \"tinted\"", "\"representation\": \"bright\"")
-        << QStringLiteral("calendar.holidayStyle.representation");
-    QTest::newRow("meaning not a text") << defaultWith("\"meaning\": \"complete\"", "\"meaning\": 2")
-                                        << QStringLiteral("statuses[1].meaning");
-    QTest::newRow("status without colour")
-        << defaultWith("\"colorHex\": \"#FF9500\",\n", "") << QStringLiteral("“colorHex” is missing (at statuses[0])");
-    QTest::newRow("colours without note") << defaultWith("\"note\": \"#FFD60A\",\n", "")
-                                          << QStringLiteral("“note” is missing (at colors)");
-    QTest::newRow("no holiday dates") << defaultWith("\"holidayDates\": [],\n", "")
-                                      << QStringLiteral("“holidayDates” is missing (at calendar)");
-    QTest::newRow("no storage path") << defaultWith("\"dataFilePath\"", "\"path\"")
-                                     << QStringLiteral("“dataFilePath” is missing (at storage)");
-    QTest::newRow("no categories") << defaultWith("\"categories\": [],\n", "") << QStringLiteral("“categories” is missing");
-    QTest::newRow("past days as text") << defaultWith("\"pastDays\": 7", "\"pastDays\": \"7\"")
-                                       << QStringLiteral("calendar.pastDays");
-    QTest::newRow("past days fractional") << defaultWith("\"pastDays\": 7", "\"pastDays\": 7.5")
-                                          << QStringLiteral("expected a whole number");
-    QTest::newRow("past days beyond 64 bits") << defaultWith("\"pastDays\": 7", "\"pastDays\": 18446744073709551615")
-                                              << QStringLiteral("expected a whole number");
-    QTest::newRow("weekday as text") << defaultWith("\"visibleWeekdays\": [", "\"visibleWeekdays\": [\"1\", ")
-                                     << QStringLiteral("calendar.visibleWeekdays[0]");
-    QTest::newRow("holiday not a text") << defaultWith("\"holidayDates\": []", "\"holidayDates\": [20261225]")
-                                        << QStringLiteral("calendar.holidayDates[0]");
-    QTest::newRow("onboarding as text") << defaultWith("\"onboardingCompleted\": false", "\"onboardingCompleted\": \"no\"")
-                                        << QStringLiteral("onboardingCompleted");
-    QTest::newRow("revision fractional") << defaultWith("\"styleRevision\": 2", "\"styleRevision\": 2.5")
-                                         << QStringLiteral("styleRevision");
+    QTest::newRow("symbol source image")
+        << defaultWith("\"symbolSource\": \"sfSymbol\"\n    },\n    {\n      \"colorHex\": \"#34C759\"",
+               "\"symbolSource\": \"image\"\n    },\n    {\n      \"colorHex\": \"#34C759\"")
+        << QStringLiteral("“image” is not a symbol source (at statuses[0].symbolSource)");
+    QTest::newRow("unknown representation") << defaultWith("\"representation\": \"tinted\"",
+        "\"representation\": \"bright\"") << QStringLiteral("calendar.holidayStyle.representation");
+    QTest::newRow("meaning not a text") << defaultWith("\"meaning\": \"complete\"",
+        "\"meaning\": 2") << QStringLiteral("statuses[1].meaning");
+    QTest::newRow("status without colour") << defaultWith("\"colorHex\": \"#FF9500\",\n",
+        "") << QStringLiteral("“colorHex” is missing (at statuses[0])");
+    QTest::newRow("colours without note")
+        << defaultWith("\"note\": \"#FFD60A\",\n", "") << QStringLiteral("“note” is missing (at colors)");
+    QTest::newRow("no holiday dates") << defaultWith("\"holidayDates\": [],\n",
+        "") << QStringLiteral("“holidayDates” is missing (at calendar)");
+    QTest::newRow("no storage path") << defaultWith("\"dataFilePath\"",
+        "\"path\"") << QStringLiteral("“dataFilePath” is missing (at storage)");
+    QTest::newRow("no categories") << defaultWith("\"categories\": [],\n",
+        "") << QStringLiteral("“categories” is missing");
+    QTest::newRow("past days as text")
+        << defaultWith("\"pastDays\": 7", "\"pastDays\": \"7\"") << QStringLiteral("calendar.pastDays");
+    QTest::newRow("past days fractional")
+        << defaultWith("\"pastDays\": 7", "\"pastDays\": 7.5") << QStringLiteral("expected a whole number");
+    QTest::newRow("past days beyond 64 bits") << defaultWith("\"pastDays\": 7",
+        "\"pastDays\": 18446744073709551615") << QStringLiteral("expected a whole number");
+    QTest::newRow("weekday as text")
+        << defaultWith("\"visibleWeekdays\": [", "\"visibleWeekdays\": [\"1\", ")
+        << QStringLiteral("calendar.visibleWeekdays[0]");
+    QTest::newRow("holiday not a text") << defaultWith("\"holidayDates\": []",
+        "\"holidayDates\": [20261225]") << QStringLiteral("calendar.holidayDates[0]");
+    QTest::newRow("onboarding as text")
+        << defaultWith("\"onboardingCompleted\": false", "\"onboardingCompleted\": \"no\"")
+        << QStringLiteral("onboardingCompleted");
+    QTest::newRow("revision fractional")
+        << defaultWith("\"styleRevision\": 2", "\"styleRevision\": 2.5") << QStringLiteral("styleRevision");
     QTest::newRow("category id invalid")
-        << defaultWith("\"categories\": []", "\"categories\": [{\"id\": \"x\", \"name\": \"n\", \"color\": \"red\"}]")
+        << defaultWith("\"categories\": []",
+               "\"categories\": [{\"id\": \"x\", \"name\": \"n\", \"color\": \"red\"}]")
         << QStringLiteral("categories[0].id");
     QTest::newRow("data file given") << renderDataMarkdown({}, {}, {}).value() << missingBlock;
-    QTest::newRow("data markers") << defaultWith("<!-- TREVALIN_CONFIG_START", "<!-- TREVALIN_DATA_START")
-                                         .replace("TREVALIN_CONFIG_END -->", "TREVALIN_DATA_END -->")
-                                  << missingBlock;
-    QTest::newRow("not UTF-8") << defaultWith("# Trevalin Configuration", "# Trevalin Configuration \xFF")
-                               << QStringLiteral("UTF-8");
+    QTest::newRow("data markers")
+        << defaultWith("<!-- TREVALIN_CONFIG_START", "<!-- TREVALIN_DATA_START")
+               .replace("TREVALIN_CONFIG_END -->", "TREVALIN_DATA_END -->")
+        << missingBlock;
+    QTest::newRow("not UTF-8")
+        << defaultWith("# Trevalin Configuration", "# Trevalin Configuration \xFF")
+        << QStringLiteral("UTF-8");
 }
 
 void ConfigCodecTest::decoding()
@@ -273,14 +284,17 @@ void ConfigCodecTest::wholeNumbersInAnyNotation_data()
     QTest::newRow("exponent") << QByteArray("1e3") << QString() << qint64(1000);
     QTest::newRow("fraction times exponent") << QByteArray("1.4E1") << QString() << qint64(14);
     QTest::newRow("negative zero") << QByteArray("-0.0") << QString() << qint64(0);
-    QTest::newRow("largest integer") << QByteArray("9223372036854775807") << QString()
-                                     << std::numeric_limits<qint64>::max();
-    QTest::newRow("fraction") << QByteArray("14.5") << QStringLiteral("expected a whole number (at calendar.pastDays)")
-                              << qint64(0);
-    QTest::newRow("fraction as exponent") << QByteArray("15e-1")
-                                          << QStringLiteral("expected a whole number (at calendar.pastDays)") << qint64(0);
-    QTest::newRow("above 64 bits") << QByteArray("9.3e18")
-                                   << QStringLiteral("expected a whole number (at calendar.pastDays)") << qint64(0);
+    QTest::newRow("largest integer")
+        << QByteArray("9223372036854775807") << QString() << std::numeric_limits<qint64>::max();
+    QTest::newRow("fraction")
+        << QByteArray("14.5") << QStringLiteral("expected a whole number (at calendar.pastDays)")
+        << qint64(0);
+    QTest::newRow("fraction as exponent")
+        << QByteArray("15e-1") << QStringLiteral("expected a whole number (at calendar.pastDays)")
+        << qint64(0);
+    QTest::newRow("above 64 bits")
+        << QByteArray("9.3e18") << QStringLiteral("expected a whole number (at calendar.pastDays)")
+        << qint64(0);
     QTest::newRow("not a number") << QByteArray("NaN") << QStringLiteral("malformed") << qint64(0);
 }
 
@@ -291,9 +305,10 @@ void ConfigCodecTest::wholeNumbersInAnyNotation()
     QFETCH(QByteArray, number);
     QFETCH(QString, errorPart);
     QFETCH(qint64, value);
-    const QByteArray text = defaultWith("\"pastDays\": 7", "\"pastDays\": " + number)
-                                .replace("\"visibleWeekdays\": [", "\"visibleWeekdays\": [" + number + ", ")
-                                .replace("\"styleRevision\": 2", "\"styleRevision\": " + number);
+    const QByteArray text
+        = defaultWith("\"pastDays\": 7", "\"pastDays\": " + number)
+              .replace("\"visibleWeekdays\": [", "\"visibleWeekdays\": [" + number + ", ")
+              .replace("\"styleRevision\": 2", "\"styleRevision\": " + number);
     const TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(text);
     if (!errorPart.isEmpty()) {
         QVERIFY(!parsed);

@@ -33,26 +33,29 @@ TrevalinDocument sampleDocument()
     TrackedProject book { bookID, QStringLiteral("Write | book"), workID, {} };
     // Inserted out of order: rows come out by day key.
     book.entries.insert(QStringLiteral("2026-03-05"), entry(QStringLiteral("focus"), QString()));
-    book.entries.insert(QStringLiteral("2026-03-02"), entry(QStringLiteral("in-progress"), QStringLiteral("line1\nline2 | x")));
+    book.entries.insert(QStringLiteral("2026-03-02"),
+        entry(QStringLiteral("in-progress"), QStringLiteral("line1\nline2 | x")));
     book.entries.insert(QStringLiteral("2026-03-01"), entry(QString(), QStringLiteral("note only")));
     book.entries.insert(QStringLiteral("2026-03-04"), entry(QStringLiteral("not-needed"), QString()));
     book.entries.insert(QStringLiteral("2026-03-03"), entry(QStringLiteral("complete"), QString()));
     const TrackedProject orphan { orphanID, QStringLiteral("Orphan"), deletedID, {} };
     TrackedProject loose { looseID, QStringLiteral("Loose"), std::nullopt, {} };
-    loose.entries.insert(QStringLiteral("2026-03-06"), entry(QStringLiteral("in-progress"), QStringLiteral("a <!-- b --> & c")));
+    loose.entries.insert(QStringLiteral("2026-03-06"),
+        entry(QStringLiteral("in-progress"), QStringLiteral("a <!-- b --> & c")));
     document.projects = { book, orphan, loose };
     return document;
 }
 
 QList<TrevalinStatusDefinition> focusStatus()
 {
-    return { { QStringLiteral("focus"), QStringLiteral("Focus"), StatusMeaning::complete, StatusSymbolSource::emoji,
-        QStringLiteral("🎯"), QStringLiteral("#FF0000"), std::nullopt } };
+    return { { QStringLiteral("focus"), QStringLiteral("Focus"), StatusMeaning::complete,
+        StatusSymbolSource::emoji, QStringLiteral("🎯"), QStringLiteral("#FF0000"), std::nullopt } };
 }
 
 QByteArray render(const TrevalinDocument &document, const QList<TrevalinStatusDefinition> &statuses = {})
 {
-    const TrevalinResult<QByteArray> text = renderDataMarkdown(document.categories, document.projects, statuses);
+    const TrevalinResult<QByteArray> text
+        = renderDataMarkdown(document.categories, document.projects, statuses);
     if (!text)
         qFatal("render failed");
     return text.value();
@@ -63,7 +66,8 @@ QByteArray wrapBlock(const QByteArray &json)
     return "# Trevalin\n\n<!-- TREVALIN_DATA_START\n" + json + "\nTREVALIN_DATA_END -->\n";
 }
 
-const char projectJson[] = R"({"categories": [], "projects": [{"id": "0F0E0D0C-0B0A-4908-8706-050403020100", "name": "P", %1}]})";
+const char projectJson[]
+    = R"({"categories": [], "projects": [{"id": "0F0E0D0C-0B0A-4908-8706-050403020100", "name": "P", %1}]})";
 
 QByteArray documentWithProjectMembers(const char *members)
 {
@@ -133,16 +137,18 @@ private Q_SLOTS:
 void DataCodecTest::emptyDocumentBytes()
 {
     QCOMPARE(render({}),
-        QByteArray("# Trevalin\n"
-                   "\n"
-                   "This file contains your Trevalin project history. Keep the data block intact if you edit this file.\n"
-                   "\n"
-                   "<!-- TREVALIN_DATA_START\n"
-                   "{\n"
-                   "  \"categories\": [],\n"
-                   "  \"projects\": []\n"
-                   "}\n"
-                   "TREVALIN_DATA_END -->\n"));
+        QByteArray(
+            "# Trevalin\n"
+            "\n"
+            "This file contains your Trevalin project history. Keep the data block intact if you edit this "
+            "file.\n"
+            "\n"
+            "<!-- TREVALIN_DATA_START\n"
+            "{\n"
+            "  \"categories\": [],\n"
+            "  \"projects\": []\n"
+            "}\n"
+            "TREVALIN_DATA_END -->\n"));
     const TrevalinResult<TrevalinDocument> parsed = parseDataMarkdown(render({}));
     QVERIFY(parsed);
     QCOMPARE(parsed.value(), TrevalinDocument {});
@@ -153,37 +159,39 @@ void DataCodecTest::markdownLayout()
     const QByteArray text = render(sampleDocument(), focusStatus());
     const QByteArray markdown = text.left(text.indexOf("<!-- TREVALIN_DATA_START"));
     QCOMPARE(markdown,
-        QByteArray("# Trevalin\n"
-                   "\n"
-                   "This file contains your Trevalin project history. Keep the data block intact if you edit this file.\n"
-                   "\n"
-                   "## Work\n"
-                   "\n"
-                   "### Write | book\n"
-                   "\n"
-                   "| Date | Day mark | Comment |\n"
-                   "| --- | --- | --- |\n"
-                   "| 2026-03-01 | 0 | note only |\n"
-                   "| 2026-03-02 | 1 | line1 <br> line2 \\| x |\n"
-                   "| 2026-03-03 | 1 |  |\n"
-                   "| 2026-03-04 | 0 |  |\n"
-                   "| 2026-03-05 | 1 |  |\n"
-                   "\n"
-                   "## Empty  Cat\n"
-                   "\n"
-                   "## Uncategorized\n"
-                   "\n"
-                   "### Orphan\n"
-                   "\n"
-                   "| Date | Day mark | Comment |\n"
-                   "| --- | --- | --- |\n"
-                   "\n"
-                   "### Loose\n"
-                   "\n"
-                   "| Date | Day mark | Comment |\n"
-                   "| --- | --- | --- |\n"
-                   "| 2026-03-06 | 1 | a &lt;!-- b --&gt; & c |\n"
-                   "\n"));
+        QByteArray(
+            "# Trevalin\n"
+            "\n"
+            "This file contains your Trevalin project history. Keep the data block intact if you edit this "
+            "file.\n"
+            "\n"
+            "## Work\n"
+            "\n"
+            "### Write | book\n"
+            "\n"
+            "| Date | Day mark | Comment |\n"
+            "| --- | --- | --- |\n"
+            "| 2026-03-01 | 0 | note only |\n"
+            "| 2026-03-02 | 1 | line1 <br> line2 \\| x |\n"
+            "| 2026-03-03 | 1 |  |\n"
+            "| 2026-03-04 | 0 |  |\n"
+            "| 2026-03-05 | 1 |  |\n"
+            "\n"
+            "## Empty  Cat\n"
+            "\n"
+            "## Uncategorized\n"
+            "\n"
+            "### Orphan\n"
+            "\n"
+            "| Date | Day mark | Comment |\n"
+            "| --- | --- | --- |\n"
+            "\n"
+            "### Loose\n"
+            "\n"
+            "| Date | Day mark | Comment |\n"
+            "| --- | --- | --- |\n"
+            "| 2026-03-06 | 1 | a &lt;!-- b --&gt; & c |\n"
+            "\n"));
     QVERIFY(text.endsWith("\nTREVALIN_DATA_END -->\n"));
     QVERIFY(!text.endsWith("\n\n"));
 
@@ -196,11 +204,13 @@ void DataCodecTest::markdownLayout()
 void DataCodecTest::jsonBlockIsSortedValidAndUsesUpperCaseIds()
 {
     const QByteArray text = render(sampleDocument(), focusStatus());
-    const TrevalinResult<QByteArrayView> block = ::extractJsonBlock(text, dataBlockStartMarker, dataBlockEndMarker);
+    const TrevalinResult<QByteArrayView> block
+        = ::extractJsonBlock(text, dataBlockStartMarker, dataBlockEndMarker);
     QVERIFY(block);
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    QCOMPARE(parser.parse(block.value().data(), std::size_t(block.value().size())).get(root), simdjson::SUCCESS);
+    QCOMPARE(parser.parse(block.value().data(), std::size_t(block.value().size())).get(root),
+        simdjson::SUCCESS);
     QString where;
     QVERIFY2(keysAscend(root, where), qPrintable(where));
 
@@ -218,23 +228,31 @@ void DataCodecTest::roundTrip_data()
     QTest::addColumn<QString>("comment");
     QTest::addColumn<QString>("state");
 
-    QTest::newRow("plain") << QStringLiteral("Garden") << QStringLiteral("weeded") << QStringLiteral("in-progress");
-    QTest::newRow("unicode") << QStringLiteral("Ünïcødé 日本語 🚀 עברית") << QStringLiteral("e\u0301 👩‍👩‍👧 \u00A0")
-                             << QStringLiteral("complete");
+    QTest::newRow("plain")
+        << QStringLiteral("Garden") << QStringLiteral("weeded") << QStringLiteral("in-progress");
+    QTest::newRow("unicode")
+        << QStringLiteral("Ünïcødé 日本語 🚀 עברית") << QStringLiteral("e\u0301 👩‍👩‍👧 \u00A0")
+        << QStringLiteral("complete");
     QTest::newRow("bars") << QStringLiteral("a|b||") << QStringLiteral("| x |") << QString();
-    QTest::newRow("line breaks") << QStringLiteral("one\ntwo\rthree\r\nfour") << QStringLiteral("\r\n\n\r")
-                                 << QStringLiteral("not-needed");
-    QTest::newRow("quotes and controls") << QStringLiteral("\"quoted\" \\ back\tslash") << QStringLiteral("\x01\x1f\x7f")
-                                         << QStringLiteral("custom-id");
-    QTest::newRow("data start marker") << QStringLiteral("<!-- TREVALIN_DATA_START") << QStringLiteral("<!-- TREVALIN_DATA_START\n{}")
-                                       << QStringLiteral("in-progress");
-    QTest::newRow("data end marker") << QStringLiteral("TREVALIN_DATA_END -->") << QStringLiteral("x\nTREVALIN_DATA_END -->\ny")
-                                     << QStringLiteral("TREVALIN_DATA_END -->");
-    QTest::newRow("config markers") << QStringLiteral("<!-- TREVALIN_CONFIG_START") << QStringLiteral("TREVALIN_CONFIG_END -->")
-                                    << QString();
-    QTest::newRow("comment closers") << QStringLiteral("-->--->") << QStringLiteral("<!-->a<!---->") << QString();
-    QTest::newRow("html and entities") << QStringLiteral("<b>&amp;</b> &lt;!--") << QStringLiteral("<script>x</script>")
-                                       << QString();
+    QTest::newRow("line breaks")
+        << QStringLiteral("one\ntwo\rthree\r\nfour") << QStringLiteral("\r\n\n\r")
+        << QStringLiteral("not-needed");
+    QTest::newRow("quotes and controls")
+        << QStringLiteral("\"quoted\" \\ back\tslash") << QStringLiteral("\x01\x1f\x7f")
+        << QStringLiteral("custom-id");
+    QTest::newRow("data start marker")
+        << QStringLiteral("<!-- TREVALIN_DATA_START") << QStringLiteral("<!-- TREVALIN_DATA_START\n{}")
+        << QStringLiteral("in-progress");
+    QTest::newRow("data end marker")
+        << QStringLiteral("TREVALIN_DATA_END -->") << QStringLiteral("x\nTREVALIN_DATA_END -->\ny")
+        << QStringLiteral("TREVALIN_DATA_END -->");
+    QTest::newRow("config markers")
+        << QStringLiteral("<!-- TREVALIN_CONFIG_START") << QStringLiteral("TREVALIN_CONFIG_END -->")
+        << QString();
+    QTest::newRow("comment closers")
+        << QStringLiteral("-->--->") << QStringLiteral("<!-->a<!---->") << QString();
+    QTest::newRow("html and entities")
+        << QStringLiteral("<b>&amp;</b> &lt;!--") << QStringLiteral("<script>x</script>") << QString();
     QTest::newRow("empty comment") << QStringLiteral("Empty") << QString() << QStringLiteral("in-progress");
 }
 
@@ -245,7 +263,8 @@ void DataCodecTest::roundTrip()
     QFETCH(QString, state);
 
     TrevalinDocument document;
-    document.categories = { { workID, name, CategoryColor { name } }, { emptyID, QString(), CategoryColor {} } };
+    document.categories
+        = { { workID, name, CategoryColor { name } }, { emptyID, QString(), CategoryColor {} } };
     TrackedProject project { bookID, name, workID, {} };
     project.entries.insert(QStringLiteral("2026-03-01"), entry(state, comment));
     project.entries.insert(QStringLiteral("2026-03-02"), entry(QStringLiteral("in-progress"), name));
@@ -271,11 +290,13 @@ void DataCodecTest::largeHistoryRoundTrip()
     TrevalinDocument document;
     const QDate first(2000, 1, 1);
     for (int projectIndex = 0; projectIndex < 20; ++projectIndex) {
-        TrackedProject project { QUuid::createUuid(), QStringLiteral("Project %1").arg(projectIndex), std::nullopt, {} };
+        TrackedProject project { QUuid::createUuid(), QStringLiteral("Project %1").arg(projectIndex),
+            std::nullopt, {} };
         for (int day = 0; day < 2000; ++day) {
             const QString key = first.addDays(day).toString(u"yyyy-MM-dd");
-            project.entries.insert(key, entry(day % 3 ? QStringLiteral("in-progress") : QString(),
-                                            day % 5 ? QString() : QStringLiteral("note %1").arg(day)));
+            project.entries.insert(key,
+                entry(day % 3 ? QStringLiteral("in-progress") : QString(),
+                    day % 5 ? QString() : QStringLiteral("note %1").arg(day)));
         }
         document.projects.append(project);
     }
@@ -296,10 +317,12 @@ void DataCodecTest::escapeTableCell_data()
     QTest::newRow("CR CR LF") << QStringLiteral("\r\r\n") << QStringLiteral(" <br>  <br> ");
     QTest::newRow("LF CR") << QStringLiteral("\n\r") << QStringLiteral(" <br>  <br> ");
     QTest::newRow("existing backslash bar") << QStringLiteral("\\|") << QStringLiteral("\\\\|");
-    QTest::newRow("comment open and close") << QStringLiteral("<!-- x -->") << QStringLiteral("&lt;!-- x --&gt;");
+    QTest::newRow("comment open and close")
+        << QStringLiteral("<!-- x -->") << QStringLiteral("&lt;!-- x --&gt;");
     QTest::newRow("overlapping open and close") << QStringLiteral("<!-->") << QStringLiteral("&lt;!--&gt;");
     QTest::newRow("longer dashes") << QStringLiteral("--->") << QStringLiteral("---&gt;");
-    QTest::newRow("harmless angle brackets") << QStringLiteral("<b> -> <!- ->") << QStringLiteral("<b> -> <!- ->");
+    QTest::newRow("harmless angle brackets")
+        << QStringLiteral("<b> -> <!- ->") << QStringLiteral("<b> -> <!- ->");
     QTest::newRow("unicode") << QStringLiteral("😀|ü") << QStringLiteral("😀\\|ü");
 }
 
@@ -338,26 +361,30 @@ void DataCodecTest::extractJsonBlock_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("found");
     QTest::addColumn<QByteArray>("block");
-    QTest::newRow("simple") << QByteArray("<!-- TREVALIN_DATA_START{}TREVALIN_DATA_END -->") << true << QByteArray("{}");
-    QTest::newRow("white space trimmed") << QByteArray("x<!-- TREVALIN_DATA_START \r\n\t {\n} \n\n TREVALIN_DATA_END -->")
-                                         << true << QByteArray("{\n}");
+    QTest::newRow("simple")
+        << QByteArray("<!-- TREVALIN_DATA_START{}TREVALIN_DATA_END -->") << true << QByteArray("{}");
+    QTest::newRow("white space trimmed")
+        << QByteArray("x<!-- TREVALIN_DATA_START \r\n\t {\n} \n\n TREVALIN_DATA_END -->") << true
+        << QByteArray("{\n}");
     QTest::newRow("unicode spaces trimmed")
-        << QByteArray("<!-- TREVALIN_DATA_START\xC2\xA0\xE2\x80\xA8{}\xE3\x80\x80TREVALIN_DATA_END -->") << true
-        << QByteArray("{}");
-    QTest::newRow("non-space kept") << QByteArray("<!-- TREVALIN_DATA_START\xC3\xA9{}\xC3\xA9TREVALIN_DATA_END -->")
-                                    << true << QByteArray("\xC3\xA9{}\xC3\xA9");
-    QTest::newRow("empty block") << QByteArray("<!-- TREVALIN_DATA_START \n TREVALIN_DATA_END -->") << true
-                                 << QByteArray();
-    QTest::newRow("first start, first end after it")
-        << QByteArray("TREVALIN_DATA_END --> <!-- TREVALIN_DATA_START 1 TREVALIN_DATA_END --> <!-- TREVALIN_DATA_START 2 TREVALIN_DATA_END -->")
-        << true << QByteArray("1");
+        << QByteArray("<!-- TREVALIN_DATA_START\xC2\xA0\xE2\x80\xA8{}\xE3\x80\x80TREVALIN_DATA_END -->")
+        << true << QByteArray("{}");
+    QTest::newRow("non-space kept")
+        << QByteArray("<!-- TREVALIN_DATA_START\xC3\xA9{}\xC3\xA9TREVALIN_DATA_END -->") << true
+        << QByteArray("\xC3\xA9{}\xC3\xA9");
+    QTest::newRow("empty block")
+        << QByteArray("<!-- TREVALIN_DATA_START \n TREVALIN_DATA_END -->") << true << QByteArray();
+    QTest::newRow("first start, first end after it") << QByteArray(
+        "TREVALIN_DATA_END --> <!-- TREVALIN_DATA_START 1 TREVALIN_DATA_END --> <!-- TREVALIN_DATA_START 2 "
+        "TREVALIN_DATA_END -->") << true << QByteArray("1");
     QTest::newRow("no markers") << QByteArray("# Trevalin\n") << false << QByteArray();
     QTest::newRow("start only") << QByteArray("<!-- TREVALIN_DATA_START\n{}\n") << false << QByteArray();
     QTest::newRow("end only before start")
         << QByteArray("TREVALIN_DATA_END -->\n<!-- TREVALIN_DATA_START\n{}\n") << false << QByteArray();
-    QTest::newRow("markers are case-sensitive") << QByteArray("<!-- trevalin_data_start {} TREVALIN_DATA_END -->")
-                                                << false << QByteArray();
-    QTest::newRow("markers overlap") << QByteArray("<!-- TREVALIN_DATA_START_END -->") << false << QByteArray();
+    QTest::newRow("markers are case-sensitive")
+        << QByteArray("<!-- trevalin_data_start {} TREVALIN_DATA_END -->") << false << QByteArray();
+    QTest::newRow("markers overlap")
+        << QByteArray("<!-- TREVALIN_DATA_START_END -->") << false << QByteArray();
 }
 
 void DataCodecTest::extractJsonBlock()
@@ -365,7 +392,8 @@ void DataCodecTest::extractJsonBlock()
     QFETCH(QByteArray, text);
     QFETCH(bool, found);
     QFETCH(QByteArray, block);
-    const TrevalinResult<QByteArrayView> result = ::extractJsonBlock(text, dataBlockStartMarker, dataBlockEndMarker);
+    const TrevalinResult<QByteArrayView> result
+        = ::extractJsonBlock(text, dataBlockStartMarker, dataBlockEndMarker);
     QCOMPARE(result.ok(), found);
     if (found)
         QCOMPARE(result.value().toByteArray(), block);
@@ -379,49 +407,64 @@ void DataCodecTest::decoding_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("errorPart"); // part of the error text, for failures
 
-    QTest::newRow("no category member") << documentWithProjectMembers(R"("entries": {})") << true << QString();
-    QTest::newRow("null category") << documentWithProjectMembers(R"("categoryID": null, "entries": {})") << true
-                                   << QString();
-    QTest::newRow("lower-case ids") << documentWithProjectMembers(R"("categoryID": "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee", "entries": {})")
-                                    << true << QString();
-    QTest::newRow("extra keys ignored")
-        << documentWithProjectMembers(R"("entries": {"2026-01-01": {"state": "x", "comment": "", "mood": 3}}, "color": [1])")
+    QTest::newRow("no category member")
+        << documentWithProjectMembers(R"("entries": {})") << true << QString();
+    QTest::newRow("null category")
+        << documentWithProjectMembers(R"("categoryID": null, "entries": {})") << true << QString();
+    QTest::newRow("lower-case ids")
+        << documentWithProjectMembers(
+               R"("categoryID": "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee", "entries": {})")
         << true << QString();
-    QTest::newRow("no entries") << documentWithProjectMembers(R"("categoryID": null)") << false
-                                << QStringLiteral("“entries” is missing");
-    QTest::newRow("entry without comment") << documentWithProjectMembers(R"("entries": {"2026-01-01": {"state": ""}})")
-                                           << false << QStringLiteral("projects[0].entries.2026-01-01");
-    QTest::newRow("entry without state") << documentWithProjectMembers(R"("entries": {"2026-01-01": {"comment": ""}})")
-                                         << false << QStringLiteral("“state” is missing");
-    QTest::newRow("numeric state") << documentWithProjectMembers(R"("entries": {"2026-01-01": {"state": 1, "comment": ""}})")
-                                   << false << QStringLiteral("expected a text");
-    QTest::newRow("entries as a list") << documentWithProjectMembers(R"("entries": [])") << false
-                                       << QStringLiteral("expected an object");
-    QTest::newRow("category id not a UUID") << documentWithProjectMembers(R"("categoryID": "work", "entries": {})")
-                                            << false << QStringLiteral("“work” is not a valid identifier");
+    QTest::newRow("extra keys ignored")
+        << documentWithProjectMembers(
+               R"("entries": {"2026-01-01": {"state": "x", "comment": "", "mood": 3}}, "color": [1])")
+        << true << QString();
+    QTest::newRow("no entries")
+        << documentWithProjectMembers(R"("categoryID": null)") << false
+        << QStringLiteral("“entries” is missing");
+    QTest::newRow("entry without comment")
+        << documentWithProjectMembers(R"("entries": {"2026-01-01": {"state": ""}})") << false
+        << QStringLiteral("projects[0].entries.2026-01-01");
+    QTest::newRow("entry without state")
+        << documentWithProjectMembers(R"("entries": {"2026-01-01": {"comment": ""}})") << false
+        << QStringLiteral("“state” is missing");
+    QTest::newRow("numeric state")
+        << documentWithProjectMembers(R"("entries": {"2026-01-01": {"state": 1, "comment": ""}})") << false
+        << QStringLiteral("expected a text");
+    QTest::newRow("entries as a list")
+        << documentWithProjectMembers(R"("entries": [])") << false << QStringLiteral("expected an object");
+    QTest::newRow("category id not a UUID")
+        << documentWithProjectMembers(R"("categoryID": "work", "entries": {})") << false
+        << QStringLiteral("“work” is not a valid identifier");
     QTest::newRow("category id with braces")
-        << documentWithProjectMembers(R"("categoryID": "{aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee}", "entries": {})") << false
+        << documentWithProjectMembers(
+               R"("categoryID": "{aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee}", "entries": {})")
+        << false << QStringLiteral("categoryID");
+    QTest::newRow("category id a number")
+        << documentWithProjectMembers(R"("categoryID": 5, "entries": {})") << false
         << QStringLiteral("categoryID");
-    QTest::newRow("category id a number") << documentWithProjectMembers(R"("categoryID": 5, "entries": {})") << false
-                                          << QStringLiteral("categoryID");
-    QTest::newRow("no projects") << wrapBlock(R"({"categories": []})") << false << QStringLiteral("“projects” is missing");
-    QTest::newRow("category without color")
-        << wrapBlock(R"({"categories": [{"id": "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee", "name": "x"}], "projects": []})")
-        << false << QStringLiteral("categories[0]");
-    QTest::newRow("name not a text") << wrapBlock(R"({"categories": [], "projects": [{"id": "0F0E0D0C-0B0A-4908-8706-050403020100", "name": 1, "entries": {}}]})")
+    QTest::newRow("no projects")
+        << wrapBlock(R"({"categories": []})") << false << QStringLiteral("“projects” is missing");
+    QTest::newRow("category without color") << wrapBlock(
+        R"({"categories": [{"id": "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee", "name": "x"}], "projects": []})")
+                                            << false << QStringLiteral("categories[0]");
+    QTest::newRow("name not a text") << wrapBlock(
+        R"({"categories": [], "projects": [{"id": "0F0E0D0C-0B0A-4908-8706-050403020100", "name": 1, "entries": {}}]})")
                                      << false << QStringLiteral("projects[0].name");
     QTest::newRow("top level a list") << wrapBlock("[]") << false << QStringLiteral("expected an object");
-    QTest::newRow("malformed JSON") << wrapBlock(R"({"categories": [], "projects": [}")") << false
-                                    << QStringLiteral("malformed");
-    QTest::newRow("trailing garbage") << wrapBlock(R"({"categories": [], "projects": []} x)") << false
-                                      << QStringLiteral("malformed");
-    QTest::newRow("configuration block") << QByteArray("<!-- TREVALIN_CONFIG_START\n{}\nTREVALIN_CONFIG_END -->\n")
-                                         << false << builtInCopyText(QStringLiteral("error.codec.missingDataBlock"));
+    QTest::newRow("malformed JSON")
+        << wrapBlock(R"({"categories": [], "projects": [}")") << false << QStringLiteral("malformed");
+    QTest::newRow("trailing garbage")
+        << wrapBlock(R"({"categories": [], "projects": []} x)") << false << QStringLiteral("malformed");
+    QTest::newRow("configuration block")
+        << QByteArray("<!-- TREVALIN_CONFIG_START\n{}\nTREVALIN_CONFIG_END -->\n") << false
+        << builtInCopyText(QStringLiteral("error.codec.missingDataBlock"));
     QTest::newRow("invalid UTF-8 outside the block")
         << QByteArray("# Caf\xE9\n") + wrapBlock(R"({"categories": [], "projects": []})") << false
         << QStringLiteral("UTF-8");
     QTest::newRow("overlong UTF-8 in a name")
-        << wrapBlock("{\"categories\": [], \"projects\": [{\"id\": \"0F0E0D0C-0B0A-4908-8706-050403020100\", \"name\": \"\xC0\xAF\", \"entries\": {}}]}")
+        << wrapBlock("{\"categories\": [], \"projects\": [{\"id\": \"0F0E0D0C-0B0A-4908-8706-050403020100\", "
+                     "\"name\": \"\xC0\xAF\", \"entries\": {}}]}")
         << false << QStringLiteral("UTF-8");
 }
 
@@ -460,8 +503,10 @@ void DataCodecTest::handEditedFileReadsItsJson()
     QCOMPARE(document.projects[0].name, QStringLiteral("Reading"));
     QCOMPARE(document.projects[0].categoryID, document.categories[0].id);
     QCOMPARE(document.projects[0].entries.size(), 2);
-    QCOMPARE(document.projects[0].entries.value(QStringLiteral("2026-01-02")).state.rawValue, QStringLiteral("complete"));
-    QCOMPARE(document.projects[0].entries.value(QStringLiteral("2026-01-03")).comment, QStringLiteral("line\r\nbreak"));
+    QCOMPARE(document.projects[0].entries.value(QStringLiteral("2026-01-02")).state.rawValue,
+        QStringLiteral("complete"));
+    QCOMPARE(document.projects[0].entries.value(QStringLiteral("2026-01-03")).comment,
+        QStringLiteral("line\r\nbreak"));
 }
 
 void DataCodecTest::inPlaceParsingReadsTheSame_data()
@@ -506,60 +551,69 @@ void DataCodecTest::rendererReusingPiecesWritesTheSameBytes_data()
 {
     QTest::addColumn<DocumentEdit>("edit");
     const auto book = [](TrevalinDocument &document) -> TrackedProject & { return document.projects[0]; };
-    QTest::newRow("nothing") << DocumentEdit([](TrevalinDocument &, QList<TrevalinStatusDefinition> &) { });
-    QTest::newRow("state") << DocumentEdit([=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-        book(document).entries[QStringLiteral("2026-03-03")].state.rawValue = QString();
-    });
+    QTest::newRow("nothing") << DocumentEdit([](TrevalinDocument &, QList<TrevalinStatusDefinition> &) {});
+    QTest::newRow("state") << DocumentEdit(
+        [=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
+            book(document).entries[QStringLiteral("2026-03-03")].state.rawValue = QString();
+        });
     QTest::newRow("note") << DocumentEdit([=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
         book(document).entries[QStringLiteral("2026-03-05")].comment = QStringLiteral("new --> note");
     });
-    QTest::newRow("new day") << DocumentEdit([=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-        book(document).entries.insert(QStringLiteral("2026-02-28"), entry(QStringLiteral("in-progress"), QString()));
-    });
-    QTest::newRow("day removed") << DocumentEdit([=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-        book(document).entries.remove(QStringLiteral("2026-03-02"));
-    });
+    QTest::newRow("new day") << DocumentEdit(
+        [=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
+            book(document).entries.insert(QStringLiteral("2026-02-28"),
+                entry(QStringLiteral("in-progress"), QString()));
+        });
+    QTest::newRow("day removed") << DocumentEdit(
+        [=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
+            book(document).entries.remove(QStringLiteral("2026-03-02"));
+        });
     // Detached but equal: the copy is compared by content, not by identity.
-    QTest::newRow("entries detached, equal") << DocumentEdit([=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-        book(document).entries.detach();
-        book(document).entries[QStringLiteral("2026-03-03")] = entry(QStringLiteral("complete"), QString());
-    });
-    QTest::newRow("rename") << DocumentEdit([=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-        book(document).name = QStringLiteral("Renamed");
-    });
-    QTest::newRow("category moved") << DocumentEdit([=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-        book(document).categoryID.reset();
-    });
-    QTest::newRow("category deleted") << DocumentEdit([](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-        document.categories.removeFirst();
-    });
-    QTest::newRow("projects reordered") << DocumentEdit([](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-        document.projects.move(0, 2);
-    });
-    QTest::newRow("project added") << DocumentEdit([](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-        document.projects.prepend({ QUuid::createUuid(), QStringLiteral("First"), workID, {} });
-    });
-    QTest::newRow("project deleted") << DocumentEdit([](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-        document.projects.removeFirst();
-    });
-    QTest::newRow("all projects deleted") << DocumentEdit([](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-        document.projects.clear();
-    });
+    QTest::newRow("entries detached, equal") << DocumentEdit(
+        [=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
+            book(document).entries.detach();
+            book(document).entries[QStringLiteral("2026-03-03")]
+                = entry(QStringLiteral("complete"), QString());
+        });
+    QTest::newRow("rename") << DocumentEdit(
+        [=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
+            book(document).name = QStringLiteral("Renamed");
+        });
+    QTest::newRow("category moved") << DocumentEdit(
+        [=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
+            book(document).categoryID.reset();
+        });
+    QTest::newRow("category deleted") << DocumentEdit(
+        [](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
+            document.categories.removeFirst();
+        });
+    QTest::newRow("projects reordered") << DocumentEdit(
+        [](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) { document.projects.move(0, 2); });
+    QTest::newRow("project added") << DocumentEdit(
+        [](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
+            document.projects.prepend({ QUuid::createUuid(), QStringLiteral("First"), workID, {} });
+        });
+    QTest::newRow("project deleted") << DocumentEdit(
+        [](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
+            document.projects.removeFirst();
+        });
+    QTest::newRow("all projects deleted") << DocumentEdit(
+        [](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) { document.projects.clear(); });
     // A hand-edited file may repeat an identifier: each copy must keep its own
     // bytes, also when the tables list them in another order than the JSON.
-    QTest::newRow("two projects, one id") << DocumentEdit([=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-        if (document.projects.size() > 3)
-            return;
-        TrackedProject twin = book(document);
-        twin.name = QStringLiteral("Twin");
-        twin.categoryID.reset();
-        twin.entries.clear();
-        document.projects.prepend(twin);
-    });
+    QTest::newRow("two projects, one id") << DocumentEdit(
+        [=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
+            if (document.projects.size() > 3)
+                return;
+            TrackedProject twin = book(document);
+            twin.name = QStringLiteral("Twin");
+            twin.categoryID.reset();
+            twin.entries.clear();
+            document.projects.prepend(twin);
+        });
     // The table's day mark depends on the statuses; the JSON does not.
-    QTest::newRow("statuses") << DocumentEdit([](TrevalinDocument &, QList<TrevalinStatusDefinition> &statuses) {
-        statuses.clear();
-    });
+    QTest::newRow("statuses") << DocumentEdit(
+        [](TrevalinDocument &, QList<TrevalinStatusDefinition> &statuses) { statuses.clear(); });
 }
 
 void DataCodecTest::rendererReusingPiecesWritesTheSameBytes()
@@ -568,7 +622,8 @@ void DataCodecTest::rendererReusingPiecesWritesTheSameBytes()
     TrevalinDocument document = sampleDocument();
     QList<TrevalinStatusDefinition> statuses = focusStatus();
     DataMarkdownRenderer renderer;
-    QCOMPARE(renderer.render(document.categories, document.projects, statuses).value(), render(document, statuses));
+    QCOMPARE(renderer.render(document.categories, document.projects, statuses).value(),
+        render(document, statuses));
 
     // Two rounds: the second reuses pieces that were themselves copied.
     for (int round = 0; round < 2; ++round) {
@@ -578,7 +633,8 @@ void DataCodecTest::rendererReusingPiecesWritesTheSameBytes()
     }
     // After clear() it starts from nothing and still agrees.
     renderer.clear();
-    QCOMPARE(renderer.render(document.categories, document.projects, statuses).value(), render(document, statuses));
+    QCOMPARE(renderer.render(document.categories, document.projects, statuses).value(),
+        render(document, statuses));
 }
 
 QTEST_GUILESS_MAIN(DataCodecTest)

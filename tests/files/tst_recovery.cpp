@@ -19,7 +19,8 @@ namespace {
 QByteArray dataText(const QString &projectName)
 {
     TrackedProject project { QUuid::createUuid(), projectName, std::nullopt, {} };
-    project.entries.insert(QStringLiteral("2026-03-01"), DayEntry { DayState { QStringLiteral("in-progress") }, {} });
+    project.entries.insert(QStringLiteral("2026-03-01"),
+        DayEntry { DayState { QStringLiteral("in-progress") }, {} });
     return renderDataMarkdown({}, { project }, {}).value();
 }
 
@@ -60,8 +61,8 @@ private:
 };
 
 // The archive name beside "Trevalin.md": name, seconds, lower-case UUID, extension.
-const QRegularExpression dataArchiveName(
-    QStringLiteral("^Trevalin\\.corrupt-(\\d+)-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.md$"));
+const QRegularExpression dataArchiveName(QStringLiteral(
+    "^Trevalin\\.corrupt-(\\d+)-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.md$"));
 
 } // namespace
 
@@ -96,7 +97,8 @@ void RecoveryTest::missingFileCreatesNothing()
     QVERIFY(data);
     QCOMPARE(data.value().outcome, TrevalinRecoveryOutcome::missing);
     QCOMPARE(data.value().value, std::nullopt);
-    const auto config = loadConfigurationWithRecovery(folder.path(QStringLiteral("TrevalinConfig.md")), fileSystem);
+    const auto config
+        = loadConfigurationWithRecovery(folder.path(QStringLiteral("TrevalinConfig.md")), fileSystem);
     QVERIFY(config);
     QCOMPARE(config.value().outcome, TrevalinRecoveryOutcome::missing);
     QVERIFY(folder.names().isEmpty());
@@ -149,10 +151,12 @@ void RecoveryTest::damagedFileAndBackupIsQuarantined_data()
     QByteArray notUtf8 = good;
     notUtf8.replace("# Trevalin", "# Trevalin \xE9t\xE9");
     QTest::newRow("no backup") << damagedText << QByteArray();
-    QTest::newRow("damaged backup") << damagedText << QByteArray("<!-- TREVALIN_DATA_START\n{\nTREVALIN_DATA_END -->\n");
+    QTest::newRow("damaged backup")
+        << damagedText << QByteArray("<!-- TREVALIN_DATA_START\n{\nTREVALIN_DATA_END -->\n");
     QTest::newRow("backup not UTF-8") << damagedText << notUtf8;
     QTest::newRow("file not UTF-8") << notUtf8 << QByteArray();
-    QTest::newRow("configuration at the data location") << configText(QStringLiteral("/x/Trevalin.md")) << QByteArray();
+    QTest::newRow("configuration at the data location")
+        << configText(QStringLiteral("/x/Trevalin.md")) << QByteArray();
     QTest::newRow("empty file") << QByteArray() << QByteArray();
 }
 
@@ -186,7 +190,8 @@ void RecoveryTest::configurationLoaderUsesItsOwnParser()
     // A data file at the configuration location is damaged; its good backup comes back.
     folder.write(QStringLiteral("TrevalinConfig.md"), dataText(QStringLiteral("Wrong file")));
     folder.write(QStringLiteral("TrevalinConfig.md.backup"), config);
-    const auto result = loadConfigurationWithRecovery(folder.path(QStringLiteral("TrevalinConfig.md")), fileSystem);
+    const auto result
+        = loadConfigurationWithRecovery(folder.path(QStringLiteral("TrevalinConfig.md")), fileSystem);
     QVERIFY(result);
     QCOMPARE(result.value().outcome, TrevalinRecoveryOutcome::recovered);
     QCOMPARE(result.value().value->storage.dataFilePath, QStringLiteral("/somewhere/Trevalin.md"));
@@ -194,7 +199,8 @@ void RecoveryTest::configurationLoaderUsesItsOwnParser()
     QVERIFY(result.value().archivedPath.endsWith(u".md"));
     QCOMPARE(folder.read(QStringLiteral("TrevalinConfig.md")), config);
 
-    const auto again = loadConfigurationWithRecovery(folder.path(QStringLiteral("TrevalinConfig.md")), fileSystem);
+    const auto again
+        = loadConfigurationWithRecovery(folder.path(QStringLiteral("TrevalinConfig.md")), fileSystem);
     QVERIFY(again);
     QCOMPARE(again.value().outcome, TrevalinRecoveryOutcome::loaded);
 }
@@ -245,7 +251,8 @@ void RecoveryTest::archiveNameWithoutExtension()
     const TrevalinResult<QString> archived
         = archiveUnreadableFile(folder.path(QStringLiteral("notes")), fileSystem, 42, [id] { return id; });
     QVERIFY(archived);
-    QCOMPARE(archived.value(), folder.path(QStringLiteral("notes.corrupt-42-12345678-1234-4234-8234-123456789abc")));
+    QCOMPARE(archived.value(),
+        folder.path(QStringLiteral("notes.corrupt-42-12345678-1234-4234-8234-123456789abc")));
 }
 
 void RecoveryTest::writeCreatesFolderAndKeepsBackups()
@@ -291,8 +298,8 @@ void RecoveryTest::writeRefusesFileThatIsNotUtf8()
     LocalFileSystem fileSystem;
     const QByteArray notUtf8 = QByteArray("\xFF\xFE") + dataText(QStringLiteral("Latin"));
     folder.write(QStringLiteral("Trevalin.md"), notUtf8);
-    const TrevalinResult<void> written
-        = writeDataFileSafely(dataText(QStringLiteral("New")), folder.path(QStringLiteral("Trevalin.md")), fileSystem);
+    const TrevalinResult<void> written = writeDataFileSafely(dataText(QStringLiteral("New")),
+        folder.path(QStringLiteral("Trevalin.md")), fileSystem);
     QVERIFY(!written);
     QVERIFY(written.error().description.contains(u"UTF-8"));
     QCOMPARE(folder.read(QStringLiteral("Trevalin.md")), notUtf8);
@@ -333,8 +340,8 @@ void RecoveryTest::faultsWhileLoading_data()
     QTest::newRow("reading the backup fails")
         << damagedText << Operation::readFile << QStringLiteral("Trevalin.md.backup")
         << int(TrevalinRecoveryOutcome::quarantined) << false;
-    QTest::newRow("restoring the backup fails") << damagedText << Operation::writeFileAtomically << QString() << -1
-                                                << false;
+    QTest::newRow("restoring the backup fails")
+        << damagedText << Operation::writeFileAtomically << QString() << -1 << false;
 }
 
 void RecoveryTest::faultsWhileLoading()
@@ -385,16 +392,17 @@ void RecoveryTest::faultsWhileWriting_data()
     QTest::addColumn<QString>("faultPath");
     QTest::addColumn<int>("occurrence");
     QTest::addColumn<bool>("succeeds");
-    QTest::addColumn<QString>("onDisk");  // "old" or "new"
-    QTest::addColumn<QString>("backup");  // "previous" (untouched) or "old"
+    QTest::addColumn<QString>("onDisk"); // "old" or "new"
+    QTest::addColumn<QString>("backup"); // "previous" (untouched) or "old"
     QTest::addColumn<int>("archives");
     QTest::addColumn<bool>("allWritesFailToo");
 
-    QTest::newRow("creating the folder fails") << true << Operation::createDirectory << QString() << 0 << false
-                                               << QStringLiteral("old") << QStringLiteral("previous") << 0 << false;
-    QTest::newRow("reading the existing file fails") << true << Operation::readFile << QString() << 0 << false
-                                                     << QStringLiteral("old") << QStringLiteral("previous") << 0
-                                                     << false;
+    QTest::newRow("creating the folder fails")
+        << true << Operation::createDirectory << QString() << 0 << false << QStringLiteral("old")
+        << QStringLiteral("previous") << 0 << false;
+    QTest::newRow("reading the existing file fails")
+        << true << Operation::readFile << QString() << 0 << false << QStringLiteral("old")
+        << QStringLiteral("previous") << 0 << false;
     // A good file is never archived for want of a backup: the save is refused once and says so.
     QTest::newRow("writing the backup fails: nothing changes, the failure is reported")
         << true << Operation::writeFileAtomically << QStringLiteral("Trevalin.md.backup") << 0 << false
@@ -402,25 +410,27 @@ void RecoveryTest::faultsWhileWriting_data()
     QTest::newRow("writing the new file fails (second write)")
         << true << Operation::writeFileAtomically << QString() << 2 << false << QStringLiteral("old")
         << QStringLiteral("old") << 0 << false;
-    QTest::newRow("backup and archive both fail") << true << Operation::moveItem << QString() << 0 << false
-                                                  << QStringLiteral("old") << QStringLiteral("previous") << 0 << true;
-    QTest::newRow("archiving a damaged file fails") << false << Operation::moveItem << QString() << 0 << false
-                                                    << QStringLiteral("old") << QStringLiteral("previous") << 0
-                                                    << false;
+    QTest::newRow("backup and archive both fail")
+        << true << Operation::moveItem << QString() << 0 << false << QStringLiteral("old")
+        << QStringLiteral("previous") << 0 << true;
+    QTest::newRow("archiving a damaged file fails")
+        << false << Operation::moveItem << QString() << 0 << false << QStringLiteral("old")
+        << QStringLiteral("previous") << 0 << false;
     // The file moved aside for the save comes back when the save fails, so
     // the place is never left empty.
-    QTest::newRow("writing over a damaged file fails") << false << Operation::writeFileAtomically << QString() << 0
-                                                       << false << QStringLiteral("old") << QStringLiteral("previous")
-                                                       << 0 << false;
-    QTest::newRow("every write fails") << true << Operation::writeFileAtomically << QString() << 0 << false
-                                       << QStringLiteral("old") << QStringLiteral("previous") << 0 << false;
+    QTest::newRow("writing over a damaged file fails")
+        << false << Operation::writeFileAtomically << QString() << 0 << false << QStringLiteral("old")
+        << QStringLiteral("previous") << 0 << false;
+    QTest::newRow("every write fails")
+        << true << Operation::writeFileAtomically << QString() << 0 << false << QStringLiteral("old")
+        << QStringLiteral("previous") << 0 << false;
     QTest::newRow("every write fails and the good file stays")
-        << true << Operation::moveItem << QString() << 2 << false << QStringLiteral("old") << QStringLiteral("previous")
-        << 0 << true;
+        << true << Operation::moveItem << QString() << 2 << false << QStringLiteral("old")
+        << QStringLiteral("previous") << 0 << true;
     // The error says where the damaged file is now.
     QTest::newRow("every write fails and the damaged file cannot be put back")
-        << false << Operation::moveItem << QString() << 2 << false << QString() << QStringLiteral("previous") << 1
-        << true;
+        << false << Operation::moveItem << QString() << 2 << false << QString() << QStringLiteral("previous")
+        << 1 << true;
 }
 
 void RecoveryTest::faultsWhileWriting()
@@ -447,7 +457,8 @@ void RecoveryTest::faultsWhileWriting()
     if (allWritesFailToo)
         fileSystem.failOn(Operation::writeFileAtomically, {}, 0, QStringLiteral("No space left"));
 
-    const TrevalinResult<void> written = writeDataFileSafely(next, folder.path(QStringLiteral("Trevalin.md")), fileSystem);
+    const TrevalinResult<void> written
+        = writeDataFileSafely(next, folder.path(QStringLiteral("Trevalin.md")), fileSystem);
     QVERIFY(fileSystem.failureCount() >= 1);
     QCOMPARE(written.ok(), succeeds);
     if (!succeeds)

@@ -1,9 +1,9 @@
 // The quick way of a save: a file this process wrote (or read and parsed)
 // and that has not changed since is linked as the backup without being read
 // again. Every case ends with the same files as the careful way.
+#include "files/bytesink.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
-#include "files/bytesink.h"
 #include "files/jsonwriter.h"
 #include "files/saferecovery.h"
 #include "platform/localfilesystem.h"
@@ -24,7 +24,8 @@ namespace {
 QByteArray dataText(const QString &projectName)
 {
     TrackedProject project { QUuid::createUuid(), projectName, std::nullopt, {} };
-    project.entries.insert(QStringLiteral("2026-03-01"), DayEntry { DayState { QStringLiteral("in-progress") }, {} });
+    project.entries.insert(QStringLiteral("2026-03-01"),
+        DayEntry { DayState { QStringLiteral("in-progress") }, {} });
     return renderDataMarkdown({}, { project }, {}).value();
 }
 
@@ -56,7 +57,9 @@ void replaceByRename(const QString &path, const QByteArray &bytes)
 
 quint64 inodeOf(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
 }
 
@@ -91,7 +94,10 @@ private Q_SLOTS:
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("Trevalin.md")); }
     QString backup() const { return path() + QStringLiteral(".backup"); }
-    QStringList names() const { return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QStringList names() const
+    {
+        return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -213,7 +219,9 @@ void SavePathTest::changesBehindOurBackAreReadAgain()
         // status-change time tells.
         theirs = ours;
         theirs.replace("Ours", "Eve!");
-        struct stat before {};
+        struct stat before
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(path()).constData(), &before), 0);
         writeInPlace(path(), theirs);
         const struct timespec times[2] = { before.st_atim, before.st_mtim };
@@ -270,8 +278,10 @@ void SavePathTest::configurationFileTakesTheSameWay()
 {
     FaultyFileSystem fileSystem;
     const QString configuration = m_dir->filePath(QStringLiteral("TrevalinConfig.md"));
-    const QByteArray first = renderConfigurationMarkdown(defaultConfiguration(QStringLiteral("/a/Trevalin.md"))).value();
-    const QByteArray second = renderConfigurationMarkdown(defaultConfiguration(QStringLiteral("/b/Trevalin.md"))).value();
+    const QByteArray first
+        = renderConfigurationMarkdown(defaultConfiguration(QStringLiteral("/a/Trevalin.md"))).value();
+    const QByteArray second
+        = renderConfigurationMarkdown(defaultConfiguration(QStringLiteral("/b/Trevalin.md"))).value();
     QVERIFY(writeConfigurationFileSafely(first, configuration, fileSystem));
     QVERIFY(writeConfigurationFileSafely(second, configuration, fileSystem));
     QCOMPARE(fileSystem.callCount(Operation::readFile), 0);
@@ -282,7 +292,8 @@ void SavePathTest::configurationFileTakesTheSameWay()
     replaceByRename(configuration, dataText(QStringLiteral("Wrong file")));
     QVERIFY(writeConfigurationFileSafely(first, configuration, fileSystem));
     QCOMPARE(readAll(configuration + QStringLiteral(".backup")), first);
-    QCOMPARE(QDir(m_dir->path()).entryList({ QStringLiteral("TrevalinConfig.corrupt-*") }, QDir::Files).size(), 1);
+    QCOMPARE(
+        QDir(m_dir->path()).entryList({ QStringLiteral("TrevalinConfig.corrupt-*") }, QDir::Files).size(), 1);
 }
 
 void SavePathTest::linkRefusesAnotherVersion()
@@ -344,8 +355,8 @@ void SavePathTest::heldTextIsNeverWrittenOver()
     TrackedProject project { QUuid::createUuid(), QStringLiteral("Long"), std::nullopt, {} };
     QDate day(2020, 1, 1);
     for (int index = 0; index < 4000; ++index, day = day.addDays(1))
-        project.entries.insert(day.toString(Qt::ISODate), DayEntry { DayState { QStringLiteral("in-progress") },
-                                                              QStringLiteral("note %1").arg(index) });
+        project.entries.insert(day.toString(Qt::ISODate),
+            DayEntry { DayState { QStringLiteral("in-progress") }, QStringLiteral("note %1").arg(index) });
     const QByteArray first = renderDataMarkdown({}, { project }, {}).value();
     QVERIFY(first.size() >= ByteSink::reusedSize);
     const QByteArray copyOfFirst(first.constData(), first.size());
@@ -370,9 +381,9 @@ void SavePathTest::heldTextIsNeverWrittenOver()
 
 void SavePathTest::entryInOneGoMatchesTheStepByStepWriter()
 {
-    const QStringList texts = { QString(), QStringLiteral("2026-03-01"), QStringLiteral("a \"quoted\" \\ path"),
-        QStringLiteral("<!-- --> & tab\t nul ") + QChar(0), QStringLiteral("Übung 🎹 中") + QChar(0xD800),
-        QString(40, QChar(0x1F)) };
+    const QStringList texts = { QString(), QStringLiteral("2026-03-01"),
+        QStringLiteral("a \"quoted\" \\ path"), QStringLiteral("<!-- --> & tab\t nul ") + QChar(0),
+        QStringLiteral("Übung 🎹 中") + QChar(0xD800), QString(40, QChar(0x1F)) };
     // Depths past the prepared indentation take the step-by-step way.
     for (int depth = 0; depth < 40; depth += 3) {
         for (const QString &name : texts) {
@@ -464,9 +475,9 @@ void SavePathTest::escapesLandWhereverTheyFallInAText()
     // be caught at every position of such a run and at its edges.
     const QStringList specials = { QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral("\n"),
         QStringLiteral("\r\n"), QStringLiteral("\t"), QString(QChar(0x01)), QString(QChar(0x1F)),
-        QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("&"), QStringLiteral("|"), QStringLiteral("<!--"),
-        QStringLiteral("-->"), QStringLiteral("é"), QStringLiteral("🎹"), QString(QChar(0x7F)), QString(QChar(0x80)),
-        QString(QChar(0xFFFD)) };
+        QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("&"), QStringLiteral("|"),
+        QStringLiteral("<!--"), QStringLiteral("-->"), QStringLiteral("é"), QStringLiteral("🎹"),
+        QString(QChar(0x7F)), QString(QChar(0x80)), QString(QChar(0xFFFD)) };
     for (int length = 0; length <= 24; ++length) {
         const QString plain = QStringLiteral("abcdefghijklmnopqrstuvwx").left(length);
         for (int position = 0; position <= length; ++position) {

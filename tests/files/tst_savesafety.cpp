@@ -27,7 +27,8 @@ namespace {
 QByteArray dataText(const QString &projectName)
 {
     TrackedProject project { QUuid::createUuid(), projectName, std::nullopt, {} };
-    project.entries.insert(QStringLiteral("2026-03-01"), DayEntry { DayState { QStringLiteral("in-progress") }, {} });
+    project.entries.insert(QStringLiteral("2026-03-01"),
+        DayEntry { DayState { QStringLiteral("in-progress") }, {} });
     return renderDataMarkdown({}, { project }, {}).value();
 }
 
@@ -43,8 +44,7 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-template<typename T>
-QByteArray why(const TrevalinResult<T> &result)
+template <typename T> QByteArray why(const TrevalinResult<T> &result)
 {
     return result.ok() ? QByteArray() : result.error().description.toUtf8();
 }
@@ -112,13 +112,15 @@ void SaveSafetyTest::dataFileFlippedToALinkNeverRedirectsASave()
     std::thread flipper([&] {
         const QList<std::pair<QByteArray, QByteArray>> names {
             { QFile::encodeName(path()), QFile::encodeName(dataVictim) },
-            { QFile::encodeName(path(QStringLiteral("Trevalin.md.backup"))), QFile::encodeName(backupVictim) },
+            { QFile::encodeName(path(QStringLiteral("Trevalin.md.backup"))),
+                QFile::encodeName(backupVictim) },
         };
         const QByteArray spareLink = QFile::encodeName(path(QStringLiteral("flip-link")));
         const QByteArray spareFile = QFile::encodeName(path(QStringLiteral("flip-file")));
         while (!stop) {
             for (const auto &[target, victim] : names) {
-                if (const int file = ::open(spareFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644); file >= 0) {
+                if (const int file = ::open(spareFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                    file >= 0) {
                     (void)!::write(file, good.constData(), size_t(good.size()));
                     ::close(file);
                 }
@@ -176,7 +178,8 @@ void SaveSafetyTest::aFileThatCouldNotBeReadIsNeverSavedOver()
         why(loaded).constData());
     // The disk recovers; the app still has not read the file, so no click may rotate it away.
     for (int click = 0; click < 2; ++click) {
-        const TrevalinResult<void> saved = writeDataFileSafely(dataText(QStringLiteral("Empty start")), path(), fileSystem);
+        const TrevalinResult<void> saved
+            = writeDataFileSafely(dataText(QStringLiteral("Empty start")), path(), fileSystem);
         QVERIFY(!saved);
         QVERIFY2(saved.error().description.contains(path()), why(saved).constData());
     }
@@ -197,8 +200,9 @@ void SaveSafetyTest::permissionDeniedIsAnErrorNotDamage()
     QVERIFY(writeAll(path(), history));
     QVERIFY(writeAll(backupPath(path()), backup));
     for (const QString &folder : { m_root->path(), m_folder })
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-        | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        QVERIFY(QFile::setPermissions(folder,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther
+                | QFile::ReadGroup | QFile::ExeGroup));
     QVERIFY(QFile::setPermissions(path(), {}));
     LocalFileSystem fileSystem;
     // Root reads anything; a file-system identity of nobody's (this thread only) does not.
@@ -215,7 +219,9 @@ void SaveSafetyTest::permissionDeniedIsAnErrorNotDamage()
         qPrintable(message));
     QVERIFY(archives().isEmpty());
     QVERIFY(!writeDataFileSafely(dataText(QStringLiteral("Empty start")), path(), fileSystem));
-    struct stat status {};
+    struct stat status
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(path()).constData(), &status), 0);
     QCOMPARE(status.st_mode & 0777, 0u);
     QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner));
@@ -290,11 +296,11 @@ void SaveSafetyTest::leftoversOfKilledSavesAreRemovedAtStart()
 {
     QVERIFY(writeAll(path(), dataText(QStringLiteral("Good"))));
     const QStringList ours { QStringLiteral("Trevalin.md.save-0123456789abcdef"),
-        QStringLiteral("Trevalin.md.backup.save-fedcba9876543210"), QStringLiteral("Trevalin.md.link-1a2b3c4d"),
-        QStringLiteral("Trevalin.md.backup.link-9f") };
-    const QStringList theirs { QStringLiteral("Trevalin.md.save-my-notes"), QStringLiteral("Trevalin.md.backup"),
-        QStringLiteral("Other.md.save-0123456789abcdef"), QStringLiteral("Trevalin.md.link-notes"),
-        QStringLiteral("Trevalin.md.save-0123456789ABCDEF") };
+        QStringLiteral("Trevalin.md.backup.save-fedcba9876543210"),
+        QStringLiteral("Trevalin.md.link-1a2b3c4d"), QStringLiteral("Trevalin.md.backup.link-9f") };
+    const QStringList theirs { QStringLiteral("Trevalin.md.save-my-notes"),
+        QStringLiteral("Trevalin.md.backup"), QStringLiteral("Other.md.save-0123456789abcdef"),
+        QStringLiteral("Trevalin.md.link-notes"), QStringLiteral("Trevalin.md.save-0123456789ABCDEF") };
     for (const QString &name : ours + theirs)
         QVERIFY(writeAll(path(name), name.toUtf8()));
     // A folder with our name is not a leftover of ours.
@@ -302,10 +308,11 @@ void SaveSafetyTest::leftoversOfKilledSavesAreRemovedAtStart()
 
     LocalFileSystem fileSystem;
     QVERIFY(loadDocumentWithRecovery(path(), fileSystem));
-    QStringList expected = theirs + QStringList { QStringLiteral("Trevalin.md"),
-        QStringLiteral("Trevalin.md.save-aaaaaaaaaaaaaaaa") };
+    QStringList expected = theirs
+        + QStringList { QStringLiteral("Trevalin.md"), QStringLiteral("Trevalin.md.save-aaaaaaaaaaaaaaaa") };
     expected.sort();
-    QCOMPARE(QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
+    QCOMPARE(QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        expected);
     for (const QString &name : theirs)
         QCOMPARE(readAll(path(name)), name.toUtf8());
 }
@@ -325,9 +332,10 @@ void SaveSafetyTest::aSaveReturnsOnlyOnceItsDataAndRenameAreFlushed()
     FaultyFileSystem fileSystem;
     fileSystem.setReportsFileVersions(false);
     QVERIFY(writeDataFileSafely(dataText(QStringLiteral("New")), path(), fileSystem));
-    const QStringList expected { QStringLiteral("write Trevalin.md.backup"), QStringLiteral("dataSync Trevalin.md.backup"),
-        QStringLiteral("rename Trevalin.md.backup"), QStringLiteral("folderSync Trevalin.md.backup"),
-        QStringLiteral("write Trevalin.md"), QStringLiteral("dataSync Trevalin.md"), QStringLiteral("rename Trevalin.md"),
+    const QStringList expected { QStringLiteral("write Trevalin.md.backup"),
+        QStringLiteral("dataSync Trevalin.md.backup"), QStringLiteral("rename Trevalin.md.backup"),
+        QStringLiteral("folderSync Trevalin.md.backup"), QStringLiteral("write Trevalin.md"),
+        QStringLiteral("dataSync Trevalin.md"), QStringLiteral("rename Trevalin.md"),
         QStringLiteral("folderSync Trevalin.md") };
     QCOMPARE(steps, expected);
 }

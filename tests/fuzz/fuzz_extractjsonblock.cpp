@@ -33,17 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view end = configuration ? configurationBlockEndMarker : dataBlockEndMarker;
 
     const TrevalinResult<QByteArrayView> block = extractJsonBlock(text,
-        QByteArrayView(start.data(), qsizetype(start.size())), QByteArrayView(end.data(), qsizetype(end.size())));
+        QByteArrayView(start.data(), qsizetype(start.size())),
+        QByteArrayView(end.data(), qsizetype(end.size())));
 
     const std::string_view whole(text.data(), std::size_t(text.size()));
     const std::size_t startAt = whole.find(start);
-    const std::size_t endAt = startAt == std::string_view::npos ? startAt : whole.find(end, startAt + start.size());
+    const std::size_t endAt
+        = startAt == std::string_view::npos ? startAt : whole.find(end, startAt + start.size());
     FUZZ_CHECK(block.ok() == (endAt != std::string_view::npos), "found exactly when both markers are there");
     if (block.ok()) {
         const QByteArrayView inside = block.value();
         const qsizetype innerStart = qsizetype(startAt + start.size());
         FUZZ_CHECK(inside.data() >= text.data() + innerStart, "the block starts after the start marker");
-        FUZZ_CHECK(inside.data() + inside.size() <= text.data() + qsizetype(endAt), "the block ends before the end marker");
+        FUZZ_CHECK(inside.data() + inside.size() <= text.data() + qsizetype(endAt),
+            "the block ends before the end marker");
         if (!inside.isEmpty()) {
             FUZZ_CHECK(!isAsciiSpace(inside.front()) && !isAsciiSpace(inside.back()), "the block is trimmed");
         }

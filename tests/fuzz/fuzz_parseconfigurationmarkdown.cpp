@@ -1,8 +1,8 @@
 // Any bytes read as a configuration file: a clear error, or a configuration
 // that survives a save and a reload unchanged, and whose calendar window stays
 // small and shows at least one day once repaired, whatever numbers it holds.
-#include "config/trevalinconfig.h"
 #include "calendar/calendarwindow.h"
+#include "config/trevalinconfig.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "fuzzcheck.h"

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     const TrevalinDocument &document = parsed.value();
-    const TrevalinResult<QByteArray> rendered = renderDataMarkdown(document.categories, document.projects, {});
+    const TrevalinResult<QByteArray> rendered
+        = renderDataMarkdown(document.categories, document.projects, {});
     FUZZ_CHECK(rendered.ok(), "a document that was read can be written");
     const TrevalinResult<TrevalinDocument> reread = parseDataMarkdown(rendered.value());
     FUZZ_CHECK(reread.ok(), "a written document reads back");

@@ -28,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(!parseConfigurationMarkdown(dataText.value()).ok(), "a data file is no configuration");
 
         static DataMarkdownRenderer renderer;
-        const TrevalinResult<QByteArray> reused = renderer.render(document.categories, document.projects, config.statuses);
-        FUZZ_CHECK(reused.ok() && reused.value() == dataText.value(), "the reusing renderer writes the same bytes");
+        const TrevalinResult<QByteArray> reused
+            = renderer.render(document.categories, document.projects, config.statuses);
+        FUZZ_CHECK(reused.ok() && reused.value() == dataText.value(),
+            "the reusing renderer writes the same bytes");
     }
 
     const TrevalinResult<QByteArray> configText = renderConfigurationMarkdown(config);

@@ -10,13 +10,39 @@ namespace {
 
 // Texts that have special meaning somewhere in the two files.
 constexpr std::array<std::u16string_view, 20> fragments = {
-    u"<!--", u"-->", u"<!-- TREVALIN_DATA_START", u"TREVALIN_DATA_END -->", u"<!-- TREVALIN_CONFIG_START",
-    u"TREVALIN_CONFIG_END -->", u"|", u"\r\n", u" <br> ", u"\\", u"\"", u"&lt;", u"\\u003c", u"## ",
-    u"### ", u"| --- |", u"2026-12-14", u"in-progress", u"\u2028", u"--!>",
+    u"<!--",
+    u"-->",
+    u"<!-- TREVALIN_DATA_START",
+    u"TREVALIN_DATA_END -->",
+    u"<!-- TREVALIN_CONFIG_START",
+    u"TREVALIN_CONFIG_END -->",
+    u"|",
+    u"\r\n",
+    u" <br> ",
+    u"\\",
+    u"\"",
+    u"&lt;",
+    u"\\u003c",
+    u"## ",
+    u"### ",
+    u"| --- |",
+    u"2026-12-14",
+    u"in-progress",
+    u"\u2028",
+    u"--!>",
 };
 
 constexpr std::array<char32_t, 10> whiteSpace = {
-    U' ', U'\t', U'\n', U'\r', U'\v', U'\f', 0x85, 0xA0, 0x2029, 0x3000,
+    U' ',
+    U'\t',
+    U'\n',
+    U'\r',
+    U'\v',
+    U'\f',
+    0x85,
+    0xA0,
+    0x2029,
+    0x3000,
 };
 
 } // namespace
@@ -110,7 +136,8 @@ TrevalinDocument fuzzDocument(FuzzInput &input)
     TrevalinDocument document;
     const qsizetype categoryCount = input.count(4);
     for (qsizetype index = 0; index < categoryCount; ++index)
-        document.categories.append(ProjectCategory { input.uuid(), input.text(24), CategoryColor { input.text(12) } });
+        document.categories.append(
+            ProjectCategory { input.uuid(), input.text(24), CategoryColor { input.text(12) } });
 
     const qsizetype projectCount = input.count(6);
     for (qsizetype index = 0; index < projectCount; ++index) {
@@ -126,7 +153,9 @@ TrevalinDocument fuzzDocument(FuzzInput &input)
         for (qsizetype entry = 0; entry < entryCount; ++entry) {
             // Mostly real day keys; hand-edited files may hold any key.
             const QString key = input.flag()
-                ? QStringLiteral("2026-%1-%2").arg(int(1 + input.count(11)), 2, 10, QLatin1Char('0')).arg(int(1 + input.count(27)), 2, 10, QLatin1Char('0'))
+                ? QStringLiteral("2026-%1-%2")
+                      .arg(int(1 + input.count(11)), 2, 10, QLatin1Char('0'))
+                      .arg(int(1 + input.count(27)), 2, 10, QLatin1Char('0'))
                 : input.text(12);
             const std::uint8_t state = input.byte();
             DayEntry value;
@@ -174,7 +203,8 @@ TrevalinConfig fuzzConfiguration(FuzzInput &input)
     config.storage.dataFilePath = input.text(40);
     const qsizetype categoryCount = input.count(3);
     for (qsizetype index = 0; index < categoryCount; ++index)
-        config.categories.append(ProjectCategory { input.uuid(), input.text(16), CategoryColor { input.text(8) } });
+        config.categories.append(
+            ProjectCategory { input.uuid(), input.text(16), CategoryColor { input.text(8) } });
     if (input.flag())
         config.onboardingCompleted = input.flag();
     if (input.flag())

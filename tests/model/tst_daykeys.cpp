@@ -131,7 +131,8 @@ void DayKeysTest::addingCalendarDaysAcrossDaylightSaving_data()
     // Berlin: summer time from 29 March 2026, winter time from 25 October 2026.
     QTest::newRow("back over spring change") << local(2026, 3, 30, 10) << -1 << local(2026, 3, 29) << 23;
     QTest::newRow("back over autumn change") << local(2026, 10, 26, 0, 30) << -1 << local(2026, 10, 25) << 25;
-    QTest::newRow("forward over spring change") << local(2026, 3, 29, 23, 59) << 1 << local(2026, 3, 30) << 23;
+    QTest::newRow("forward over spring change")
+        << local(2026, 3, 29, 23, 59) << 1 << local(2026, 3, 30) << 23;
     QTest::newRow("a week back") << local(2026, 4, 2, 8) << -7 << local(2026, 3, 26) << 167;
     QTest::newRow("zero days") << local(2026, 10, 25, 18) << 0 << local(2026, 10, 25) << 0;
     QTest::newRow("leap year end") << local(2024, 12, 31, 12) << 60 << local(2025, 3, 1) << 60 * 24;

@@ -62,8 +62,7 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
 }
 
 // The error text of a result, or nothing: QVERIFY2 builds its message even when it passes.
-template<typename T>
-QByteArray why(const TrevalinResult<T> &result)
+template <typename T> QByteArray why(const TrevalinResult<T> &result)
 {
     return result.ok() ? QByteArray() : result.error().description.toUtf8();
 }
@@ -107,7 +106,8 @@ private Q_SLOTS:
     {
         ConfinedFolder::setStepHook({});
         // Nothing outside ever changes.
-        QCOMPARE(snapshot(m_outside), (QMap<QString, QByteArray> { { QStringLiteral("victim.txt"), m_victimBytes } }));
+        QCOMPARE(snapshot(m_outside),
+            (QMap<QString, QByteArray> { { QStringLiteral("victim.txt"), m_victimBytes } }));
     }
 
     void openCreatesMissingFoldersAndFollowsItsOwnPath()
@@ -168,16 +168,22 @@ private Q_SLOTS:
         const QString name = QStringLiteral("Trevalin.md");
         const TrevalinResult<void> written = confined.writeFileAtomically(name, "written");
         QVERIFY(!written.ok());
-        QVERIFY2(written.error().description.contains(QStringLiteral("symbolic link")), why(written).constData());
+        QVERIFY2(written.error().description.contains(QStringLiteral("symbolic link")),
+            why(written).constData());
         QVERIFY(!confined.appendToFile(name, "appended").ok());
         QVERIFY(!confined.readFile(name).ok());
         QVERIFY(!confined.fileVersion(name));
         QVERIFY(!confined.removeFile(name).ok());
         QVERIFY(!confined.moveFile(name, QStringLiteral("moved.md")).ok());
-        const TrevalinFileVersion victim = ConfinedFolder::open(m_outside, false).value().fileVersion(QStringLiteral("victim.txt")).value();
+        const TrevalinFileVersion victim
+            = ConfinedFolder::open(m_outside, false)
+                  .value()
+                  .fileVersion(QStringLiteral("victim.txt"))
+                  .value();
         QVERIFY(!confined.linkReplacing(name, QStringLiteral("backup.md"), victim).ok());
         QVERIFY(confined.entries().value().isEmpty());
-        QCOMPARE(snapshot(m_inside), (QMap<QString, QByteArray> { { name, "-> " + QFile::encodeName(m_victim) } }));
+        QCOMPARE(snapshot(m_inside),
+            (QMap<QString, QByteArray> { { name, "-> " + QFile::encodeName(m_victim) } }));
     }
 
     void linkAtASubfolderIsNotEntered()
@@ -237,7 +243,8 @@ private Q_SLOTS:
         QCOMPARE(entries.size(), kind == u"folder" ? 1 : 0);
         QFileInfo info(QFile::decodeName(path));
         QVERIFY(info.exists() && !info.isFile());
-        QCOMPARE(QDir(m_inside).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+        QCOMPARE(
+            QDir(m_inside).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList { name });
         if (socketDescriptor >= 0)
             ::close(socketDescriptor);
@@ -282,10 +289,13 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
         QVERIFY(confined.writeFileAtomically(name, "new").ok());
         QCOMPARE(readAll(path), QByteArray("new"));
-        struct stat status {};
+        struct stat status
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, 0600u);
-        QCOMPARE(QDir(m_inside + QStringLiteral("/sub")).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("Trevalin.md") });
+        QCOMPARE(QDir(m_inside + QStringLiteral("/sub")).entryList(QDir::Files | QDir::Hidden),
+            QStringList { QStringLiteral("Trevalin.md") });
     }
 
     void writeFlushesDataThenRenameThenFolder()
@@ -298,11 +308,14 @@ private Q_SLOTS:
             return 0;
         });
         QVERIFY(confined.writeFileAtomically(QStringLiteral("Trevalin.md"), "text").ok());
-        QCOMPARE(steps, (QStringList { QStringLiteral("write"), QStringLiteral("dataSync"), QStringLiteral("rename"),
-                            QStringLiteral("folderSync") }));
+        QCOMPARE(steps,
+            (QStringList { QStringLiteral("write"), QStringLiteral("dataSync"), QStringLiteral("rename"),
+                QStringLiteral("folderSync") }));
         steps.clear();
         QVERIFY(confined.appendToFile(QStringLiteral("log"), "a").ok());
-        QCOMPARE(steps, (QStringList { QStringLiteral("write"), QStringLiteral("dataSync"), QStringLiteral("folderSync") }));
+        QCOMPARE(steps,
+            (QStringList { QStringLiteral("write"), QStringLiteral("dataSync"),
+                QStringLiteral("folderSync") }));
     }
 
     void aFailedStepIsAnError_data()
@@ -323,7 +336,9 @@ private Q_SLOTS:
         ConfinedFolder confined = folder();
         const QString name = QStringLiteral("Trevalin.md");
         QVERIFY(confined.writeFileAtomically(name, "old").ok());
-        ConfinedFolder::setStepHook([&](Step step, const QString &) { return int(step) == failing ? EIO : 0; });
+        ConfinedFolder::setStepHook([&](Step step, const QString &) {
+            return int(step) == failing ? EIO : 0;
+        });
         const TrevalinResult<void> written = confined.writeFileAtomically(name, "new");
         QVERIFY(!written.ok());
         QVERIFY2(written.error().description.contains(m_inside), why(written).constData());
@@ -418,10 +433,12 @@ private Q_SLOTS:
         int readsOfTheVictim = 0;
         for (int round = 0; round < 3000; ++round) {
             const QByteArray bytes = "written by round " + QByteArray::number(round) + '\n';
-            const TrevalinResult<void> result = round % 3 == 0 ? confined.appendToFile(name, bytes)
-                                                               : confined.writeFileAtomically(name, bytes);
+            const TrevalinResult<void> result = round % 3 == 0
+                ? confined.appendToFile(name, bytes)
+                : confined.writeFileAtomically(name, bytes);
             result.ok() ? ++written : ++refused;
-            if (const TrevalinResult<QByteArray> read = confined.readFile(name); read && read.value() == m_victimBytes)
+            if (const TrevalinResult<QByteArray> read = confined.readFile(name);
+                read && read.value() == m_victimBytes)
                 ++readsOfTheVictim;
         }
         stop = true;

@@ -33,7 +33,8 @@ public:
             m_problem = QStringLiteral("no private mount namespace for a read-only mount");
         } else if (::mount(m_native.constData(), m_native.constData(), nullptr, MS_BIND, nullptr) != 0
             || (m_mounted = true,
-                ::mount(nullptr, m_native.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)) {
+                ::mount(nullptr, m_native.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr)
+                    != 0)) {
             m_problem = QString::fromLocal8Bit(std::strerror(errno));
         } else {
             m_ready = true;
@@ -57,7 +58,8 @@ public:
         if (m_mounted)
             ::umount2(m_native.constData(), MNT_DETACH);
         m_mounted = false;
-        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_path,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
 private:

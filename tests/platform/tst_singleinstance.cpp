@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -98,7 +98,8 @@ void SingleInstanceTest::firstClaimHoldsTheFolder()
         SingleInstance first(folder);
         QCOMPARE(first.claim(SingleInstance::Serve::yes).value(), SingleInstance::Role::primary);
         QVERIFY(QFileInfo::exists(first.lockFilePath()));
-        QCOMPARE(first.claim(SingleInstance::Serve::yes).value(), SingleInstance::Role::primary); // asking again changes nothing
+        QCOMPARE(first.claim(SingleInstance::Serve::yes).value(),
+            SingleInstance::Role::primary); // asking again changes nothing
         // The socket lives outside the data folder.
         QVERIFY(QFileInfo::exists(first.serverName()));
         QVERIFY(!first.serverName().startsWith(root.path()));
@@ -236,8 +237,10 @@ void SingleInstanceTest::lockOfAnotherComputer_data()
     const QByteArray deadPid = "99999999";
     QTest::newRow("other host name, no machine id") << deadPid + "\ntrevalin\nelsewhere.example\n" << true;
     QTest::newRow("other machine id, our host name")
-        << deadPid + "\ntrevalin\n" + ourHost + "\n0123456789abcdef0123456789abcdef\nboot\n" << true;
-    QTest::newRow("our machine, process gone") << deadPid + "\ntrevalin\n" + ourHost + "\n" + ourID + "\n" + QSysInfo::bootUniqueId() + "\n" << false;
+        << deadPid + "\ntrevalin\n" + ourHost + "\n0123456789abcdef0123456789abcdef\nboot\n"
+        << true;
+    QTest::newRow("our machine, process gone") << deadPid + "\ntrevalin\n" + ourHost + "\n" + ourID + "\n"
+            + QSysInfo::bootUniqueId() + "\n" << false;
     QTest::newRow("our host name, process gone") << deadPid + "\ntrevalin\n" + ourHost + "\n" << false;
 }
 
@@ -258,7 +261,8 @@ void SingleInstanceTest::lockOfAnotherComputer()
         return;
     }
     QCOMPARE(instance.claim(SingleInstance::Serve::yes, 0ms).value(), SingleInstance::Role::lockedElsewhere);
-    QCOMPARE(instance.claim(SingleInstance::Serve::yes, 5s).value(), SingleInstance::Role::lockedElsewhere); // no wait for it
+    QCOMPARE(instance.claim(SingleInstance::Serve::yes, 5s).value(),
+        SingleInstance::Role::lockedElsewhere); // no wait for it
     const std::optional<SingleInstance::LockOwner> owner = instance.lockOwner();
     QVERIFY(owner);
     QCOMPARE(owner->processID, 99999999);
@@ -297,7 +301,8 @@ void SingleInstanceTest::folderThatCannotBeCreated()
     SingleInstance instance(file.fileName() + QStringLiteral("/Trevalin"));
     const TrevalinResult<SingleInstance::Role> claimed = instance.claim(SingleInstance::Serve::yes);
     QVERIFY(!claimed);
-    QVERIFY2(claimed.error().description.contains(QStringLiteral("plain-file")), qPrintable(claimed.error().description));
+    QVERIFY2(claimed.error().description.contains(QStringLiteral("plain-file")),
+        qPrintable(claimed.error().description));
 }
 
 // The child of FirstInstance: claims the folder, reports every activation
@@ -332,7 +337,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     if (argc == 4 && QString::fromLocal8Bit(argv[1]) == holdArgument)
-        return holdFolder(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]) == QLatin1String("serve"));
+        return holdFolder(QString::fromLocal8Bit(argv[2]),
+            QString::fromLocal8Bit(argv[3]) == QLatin1String("serve"));
     SingleInstanceTest test;
     return QTest::qExec(&test, argc, argv);
 }

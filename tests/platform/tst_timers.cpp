@@ -44,7 +44,9 @@ void TimersTest::manualTimersRunInOrderOfTime()
     ManualTimers timers;
     QStringList runs;
     const auto a = timers.create(30ms, TrevalinTimers::Repeat::once, [&] { runs << QStringLiteral("a"); });
-    const auto b = timers.create(10ms, TrevalinTimers::Repeat::repeatedly, [&] { runs << QStringLiteral("b"); });
+    const auto b = timers.create(10ms, TrevalinTimers::Repeat::repeatedly, [&] {
+        runs << QStringLiteral("b");
+    });
     const auto c = timers.create(30ms, TrevalinTimers::Repeat::once, [&] { runs << QStringLiteral("c"); });
     QCOMPARE(timers.nextDue(), std::nullopt);
     a->start();
@@ -57,8 +59,9 @@ void TimersTest::manualTimersRunInOrderOfTime()
     QVERIFY(runs.isEmpty());
     timers.advance(26ms);
     // Due at the same time: in the order they were started.
-    QCOMPARE(runs, (QStringList { QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c"),
-                                  QStringLiteral("b") }));
+    QCOMPARE(runs,
+        (QStringList { QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c"),
+            QStringLiteral("b") }));
     QCOMPARE(timers.elapsed(), 35ms);
     QCOMPARE(timers.activeCount(), 1);
     QCOMPARE(timers.nextDue(), std::optional(5ms));
@@ -94,8 +97,9 @@ void TimersTest::manualTimerStartedByACallbackRunsInTheSameStep()
 {
     ManualTimers timers;
     QList<std::chrono::milliseconds> at;
-    std::unique_ptr<TrevalinTimer> second
-        = timers.create(20ms, TrevalinTimers::Repeat::once, [&] { at << timers.elapsed(); });
+    std::unique_ptr<TrevalinTimer> second = timers.create(20ms, TrevalinTimers::Repeat::once, [&] {
+        at << timers.elapsed();
+    });
     const auto first = timers.create(10ms, TrevalinTimers::Repeat::once, [&] {
         at << timers.elapsed();
         second->start();

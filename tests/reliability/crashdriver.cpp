@@ -27,7 +27,8 @@ void say(const QByteArray &line)
     const QByteArray bytes = line + '\n';
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t result = ::write(STDOUT_FILENO, bytes.constData() + written, std::size_t(bytes.size() - written));
+        const ssize_t result
+            = ::write(STDOUT_FILENO, bytes.constData() + written, std::size_t(bytes.size() - written));
         if (result <= 0)
             ::_exit(3);
         written += result;
@@ -51,7 +52,8 @@ int main(int argc, char **argv)
     environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
     auto appInfo = std::make_shared<StaticAppInfo>();
     // Port 9 on loopback refuses at once: the copy refresh never leaves the machine.
-    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
+        QStringLiteral("http://127.0.0.1:9/copy/en.json"));
     environment.appInfo = appInfo;
     environment.clock = std::make_shared<SettableClock>(CrashWorkload::today());
     environment.applicationFolder = arguments.at(1);
@@ -69,7 +71,8 @@ int main(int argc, char **argv)
         say("BEGIN " + QByteArray::number(step));
         const QString what = CrashWorkload::apply(store, seed, step);
         if (store.errorMessage()) {
-            say("FAILED " + QByteArray::number(step) + ' ' + what.toUtf8() + ": " + store.errorMessage()->toUtf8());
+            say("FAILED " + QByteArray::number(step) + ' ' + what.toUtf8() + ": "
+                + store.errorMessage()->toUtf8());
             return 1;
         }
         say("ACK " + QByteArray::number(step));

@@ -1,9 +1,9 @@
 #include "crashworkload.h"
 
-#include "model/daykeys.h"
 #include "core/trevalinstore.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
+#include "model/daykeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +79,8 @@ QString apply(TrevalinStore &store, quint64 seed, qint64 step)
     }
     if (choice < 65) {
         // Some notes are long, so some saves take long enough to be cut.
-        QString note = QStringLiteral("note %1/%2 \u2713 | <!-- --> \"quoted\"\nsecond line").arg(seed).arg(step);
+        QString note
+            = QStringLiteral("note %1/%2 \u2713 | <!-- --> \"quoted\"\nsecond line").arg(seed).arg(step);
         if (random.bounded(4) == 0)
             note = note.repeated(1 + random.bounded(200));
         else if (random.bounded(5) == 0)
@@ -88,13 +89,15 @@ QString apply(TrevalinStore &store, quint64 seed, qint64 step)
         return QStringLiteral("note");
     }
     if (choice < 80) {
-        store.renameProject(projectID, QStringLiteral("Project %1 (%2/%3)").arg(random.bounded(5)).arg(seed).arg(step));
+        store.renameProject(projectID,
+            QStringLiteral("Project %1 (%2/%3)").arg(random.bounded(5)).arg(seed).arg(step));
         return QStringLiteral("rename");
     }
     if (choice < 90) {
         const QList<ProjectCategory> &categories = store.config().categories;
         const int pick = random.bounded(int(categories.size()) + 1);
-        store.assignCategory(pick < categories.size() ? std::optional<QUuid>(categories.at(pick).id) : std::nullopt,
+        store.assignCategory(
+            pick < categories.size() ? std::optional<QUuid>(categories.at(pick).id) : std::nullopt,
             projectID);
         return QStringLiteral("category");
     }

@@ -82,8 +82,10 @@ RunOutput readOutput(const QByteArray &output)
 // Names beside the two files that are neither of them, their backups nor the journal.
 QStringList leftoversIn(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-        .filter(QRegularExpression(QStringLiteral("^(?!((Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?|Journal)$)")));
+    return QDir(folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+        .filter(QRegularExpression(
+            QStringLiteral("^(?!((Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?|Journal)$)")));
 }
 
 // What tells two states apart, for a failure message.
@@ -93,20 +95,28 @@ QString differences(const State &found, const State &expected)
     if (!(found.config == expected.config))
         lines << QStringLiteral("the configurations differ");
     if (found.document.projects.size() != expected.document.projects.size())
-        lines << QStringLiteral("%1 projects, not %2").arg(found.document.projects.size()).arg(expected.document.projects.size());
-    for (qsizetype index = 0; index < std::min(found.document.projects.size(), expected.document.projects.size()); ++index) {
+        lines << QStringLiteral("%1 projects, not %2")
+                     .arg(found.document.projects.size())
+                     .arg(expected.document.projects.size());
+    for (qsizetype index = 0;
+         index < std::min(found.document.projects.size(), expected.document.projects.size()); ++index) {
         const TrackedProject &a = found.document.projects.at(index);
         const TrackedProject &b = expected.document.projects.at(index);
         if (a.id != b.id || a.name != b.name || a.categoryID != b.categoryID)
             lines << QStringLiteral("project %1: %2 “%3” in %4 where %5 “%6” in %7 was expected")
                          .arg(index)
-                         .arg(a.id.toString().mid(1, 8), a.name, a.categoryID ? a.categoryID->toString().mid(1, 8) : QStringLiteral("none"),
-                             b.id.toString().mid(1, 8), b.name, b.categoryID ? b.categoryID->toString().mid(1, 8) : QStringLiteral("none"));
+                         .arg(a.id.toString().mid(1, 8), a.name,
+                             a.categoryID ? a.categoryID->toString().mid(1, 8) : QStringLiteral("none"),
+                             b.id.toString().mid(1, 8), b.name,
+                             b.categoryID ? b.categoryID->toString().mid(1, 8) : QStringLiteral("none"));
         for (auto it = b.entries.cbegin(); it != b.entries.cend(); ++it) {
-            if (a.entries.value(it.key()) != it.value() && !(it.value() == DayEntry {} && !a.entries.contains(it.key())))
+            if (a.entries.value(it.key()) != it.value()
+                && !(it.value() == DayEntry {} && !a.entries.contains(it.key())))
                 lines << QStringLiteral("project %1 day %2: [%3|%4] where [%5|%6] was expected")
-                             .arg(index).arg(it.key(), a.entries.value(it.key()).state.rawValue,
-                                 a.entries.value(it.key()).comment.left(30), it.value().state.rawValue, it.value().comment.left(30));
+                             .arg(index)
+                             .arg(it.key(), a.entries.value(it.key()).state.rawValue,
+                                 a.entries.value(it.key()).comment.left(30), it.value().state.rawValue,
+                                 it.value().comment.left(30));
         }
         for (auto it = a.entries.cbegin(); it != a.entries.cend(); ++it) {
             if (!b.entries.contains(it.key()) && !(it.value() == DayEntry {}))
@@ -145,7 +155,8 @@ TrevalinStoreEnvironment CrashConsistencyTest::shadowEnvironment(const QString &
     environment.homeFolder = folder;
     auto appInfo = std::make_shared<StaticAppInfo>();
     // Port 9 on loopback refuses at once: the copy refresh never leaves the machine.
-    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
+        QStringLiteral("http://127.0.0.1:9/copy/en.json"));
     environment.appInfo = appInfo;
     return environment;
 }
@@ -215,7 +226,8 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         if (!duringStartUp) {
             QElapsedTimer wait;
             wait.start();
-            while (!output.contains("READY\n") && wait.elapsed() < 20'000 && driver.state() == QProcess::Running) {
+            while (!output.contains("READY\n") && wait.elapsed() < 20'000
+                && driver.state() == QProcess::Running) {
                 driver.waitForReadyRead(100);
                 output += driver.readAllStandardOutput();
             }
@@ -230,7 +242,8 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         QVERIFY2(run.failure.isEmpty(), run.failure.constData());
         QVERIFY2(driver.exitStatus() == QProcess::CrashExit,
             qPrintable(QStringLiteral("the driver ended by itself: %1 %2")
-                           .arg(QString::fromUtf8(output.right(500)), QString::fromUtf8(driver.readAllStandardError()))));
+                           .arg(QString::fromUtf8(output.right(500)),
+                               QString::fromUtf8(driver.readAllStandardError()))));
         ++kills;
         killedDuringStartUp += run.ready ? 0 : 1;
         acknowledged += run.lastAcknowledged + 1;
@@ -239,32 +252,38 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         // already be a lost edit in this run, since every save completed.
         const TrevalinResult<TrevalinDocument> document = parseDataMarkdown(readBytes(dataPath));
         const TrevalinResult<TrevalinConfig> config = parseConfigurationMarkdown(readBytes(configPath));
-        QVERIFY2(document, qPrintable(QStringLiteral("kill %1: the data file does not read: %2")
-                                          .arg(kills).arg(document ? QString() : document.error().description)));
+        QVERIFY2(document,
+            qPrintable(QStringLiteral("kill %1: the data file does not read: %2")
+                           .arg(kills)
+                           .arg(document ? QString() : document.error().description)));
         QVERIFY2(config, qPrintable(QStringLiteral("kill %1: the configuration does not read").arg(kills)));
         for (const QString &backup : { backupPath(dataPath), backupPath(configPath) }) {
             if (!QFileInfo::exists(backup))
                 continue;
             const QByteArray bytes = readBytes(backup);
-            QVERIFY2(backup.contains(QStringLiteral("Config")) ? parseConfigurationMarkdown(bytes).ok()
-                                                                : parseDataMarkdown(bytes).ok(),
+            QVERIFY2(backup.contains(QStringLiteral("Config"))
+                    ? parseConfigurationMarkdown(bytes).ok()
+                    : parseDataMarkdown(bytes).ok(),
                 qPrintable(QStringLiteral("kill %1: %2 does not read").arg(kills).arg(backup)));
         }
         // A killed save leaves at most its own temporary names, of the kinds a start clears.
         const QStringList leftovers = leftoversIn(folder);
         mostLeftovers = std::max(mostLeftovers, int(leftovers.size()));
         QVERIFY2(leftovers.size() <= 2, qPrintable(leftovers.join(u' ')));
-        const QStringList strangers = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                                          .filter(QRegularExpression(QStringLiteral(
-                                              "^(?!(Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?"
-                                              "(\\.save-[0-9a-f]{16}|\\.link-[0-9a-f]{1,8})?$|Journal$)")));
+        const QStringList strangers
+            = QDir(folder)
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .filter(QRegularExpression(QStringLiteral(
+                      "^(?!(Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?"
+                      "(\\.save-[0-9a-f]{16}|\\.link-[0-9a-f]{1,8})?$|Journal$)")));
         QVERIFY2(strangers.isEmpty(), qPrintable(strangers.join(u' ')));
         // What a start sees: the journal replayed into the files, which are
         // then rewritten and the journal emptied.
         const State filesAlone { document.value(), config.value() };
         QByteArray journalText; // for a failure message
         for (const QString &segment : journalSegmentsIn(folder))
-            journalText += segment.toUtf8() + ": " + readBytes(folder + QStringLiteral("/Journal/") + segment).left(3000) + '\n';
+            journalText += segment.toUtf8() + ": "
+                + readBytes(folder + QStringLiteral("/Journal/") + segment).left(3000) + '\n';
         std::optional<QString> restartNotice;
         {
             TrevalinStoreEnvironment environment = shadowEnvironment(folder);
@@ -277,13 +296,15 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         const QString damaged = folder + QStringLiteral("/Journal/Damaged");
         QCOMPARE(restartNotice.has_value(), QFileInfo::exists(damaged));
         if (restartNotice) {
-            QVERIFY2(restartNotice->contains(QStringLiteral("change journal")) && run.lastBegun > run.lastAcknowledged,
+            QVERIFY2(restartNotice->contains(QStringLiteral("change journal"))
+                    && run.lastBegun > run.lastAcknowledged,
                 qPrintable(*restartNotice));
             ++tornRecords;
             QVERIFY(QDir(damaged).removeRecursively());
         }
         const TrevalinResult<TrevalinDocument> replayedDocument = parseDataMarkdown(readBytes(dataPath));
-        const TrevalinResult<TrevalinConfig> replayedConfig = parseConfigurationMarkdown(readBytes(configPath));
+        const TrevalinResult<TrevalinConfig> replayedConfig
+            = parseConfigurationMarkdown(readBytes(configPath));
         QVERIFY(replayedDocument && replayedConfig);
         const State onDisk { replayedDocument.value(), replayedConfig.value() };
         killsWithJournalAhead += onDisk == filesAlone ? 0 : 1;
@@ -302,17 +323,24 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
             continue;
         }
         QVERIFY2(inFlight,
-            qPrintable(QStringLiteral("kill %1 (run seed %2): the files do not hold acknowledged edit %3")
-                           .arg(kills).arg(runSeed).arg(run.lastAcknowledged)));
+            qPrintable(
+                QStringLiteral("kill %1 (run seed %2): the files do not hold acknowledged edit %3")
+                    .arg(kills)
+                    .arg(runSeed)
+                    .arg(run.lastAcknowledged)));
         CrashWorkload::apply(shadow, runSeed, run.lastBegun);
         const State inFlightState { shadow.document(), shadow.config() };
         QVERIFY2(onDisk == inFlightState,
-            qPrintable(QStringLiteral("kill %1 (run seed %2, %3): the files hold neither edit %4 nor edit %5; %6")
-                           .arg(kills).arg(runSeed).arg(arguments.mid(2).join(u' '))
-                           .arg(run.lastAcknowledged).arg(run.lastBegun)
-                           .arg(differences(onDisk, acknowledgedState)
-                               + QStringLiteral("; the files alone: ") + differences(filesAlone, acknowledgedState)
-                               + QStringLiteral("; journal: ") + QString::fromUtf8(journalText))));
+            qPrintable(
+                QStringLiteral("kill %1 (run seed %2, %3): the files hold neither edit %4 nor edit %5; %6")
+                    .arg(kills)
+                    .arg(runSeed)
+                    .arg(arguments.mid(2).join(u' '))
+                    .arg(run.lastAcknowledged)
+                    .arg(run.lastBegun)
+                    .arg(differences(onDisk, acknowledgedState) + QStringLiteral("; the files alone: ")
+                        + differences(filesAlone, acknowledgedState) + QStringLiteral("; journal: ")
+                        + QString::fromUtf8(journalText))));
         ++killedMidEdit;
         ++midEditAlreadyOnDisk;
     }
@@ -329,12 +357,17 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
     const QStringList leftoversAfterAStart = leftoversIn(folder);
     QVERIFY2(leftoversAfterAStart.isEmpty(), qPrintable(leftoversAfterAStart.join(u' ')));
 
-    qInfo("%d kills of %d requested%s in %.1f s (%d of the runs journalled): %d during start-up, %d in the middle "
-          "of an edit (%d of those already on disk, %d torn in the journal), %d with edits in the journal only, %lld edits acknowledged, "
-          "none lost; at most %d temporary files left by a killed save (%lld after the last), none after the next start",
-        kills, wantedKills, killsRequested ? "" : " (or as many as 90 s allow)", double(elapsed.elapsed()) / 1000.0,
-        journalRuns, killedDuringStartUp, killedMidEdit, midEditAlreadyOnDisk, tornRecords, killsWithJournalAhead, acknowledged,
-        std::max(mostLeftovers, int(leftoversAfterTheLastKill.size())), qint64(leftoversAfterTheLastKill.size()));
+    qInfo("%d kills of %d requested%s in %.1f s (%d of the runs journalled): %d during start-up, %d in the "
+          "middle "
+          "of an edit (%d of those already on disk, %d torn in the journal), %d with edits in the journal "
+          "only, %lld edits acknowledged, "
+          "none lost; at most %d temporary files left by a killed save (%lld after the last), none after the "
+          "next start",
+        kills, wantedKills, killsRequested ? "" : " (or as many as 90 s allow)",
+        double(elapsed.elapsed()) / 1000.0, journalRuns, killedDuringStartUp, killedMidEdit,
+        midEditAlreadyOnDisk, tornRecords, killsWithJournalAhead, acknowledged,
+        std::max(mostLeftovers, int(leftoversAfterTheLastKill.size())),
+        qint64(leftoversAfterTheLastKill.size()));
     // Without kills between the journal and the rewrite this would test nothing new.
     QVERIFY(killsWithJournalAhead > 0);
     if (killsRequested)

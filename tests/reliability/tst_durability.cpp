@@ -54,10 +54,11 @@ void DurabilityTest::savesFlushDataThenRenameThenFolderBeforeTheEditReturns()
     // -y names each descriptor's file, so the calls can be matched by path.
     const QString log = root.path() + QStringLiteral("/calls.log");
     QProcess traced;
-    traced.start(strace, { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"), QStringLiteral("-s"),
-                             QStringLiteral("32"), QStringLiteral("-o"), log, QStringLiteral("-e"),
-                             QStringLiteral("trace=write,fdatasync,fsync,rename,renameat,renameat2"),
-                             QStringLiteral(TREVALIN_CRASH_DRIVER), folder, QStringLiteral("7") });
+    traced.start(strace,
+        { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"), QStringLiteral("-s"),
+            QStringLiteral("32"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+            QStringLiteral("trace=write,fdatasync,fsync,rename,renameat,renameat2"),
+            QStringLiteral(TREVALIN_CRASH_DRIVER), folder, QStringLiteral("7") });
     QVERIFY2(traced.waitForStarted(), qPrintable(traced.errorString()));
     constexpr int wantedEdits = 40;
     // Wait for one edit more than is counted: the last write seen in the pipe
@@ -85,9 +86,9 @@ void DurabilityTest::savesFlushDataThenRenameThenFolderBeforeTheEditReturns()
         traced.waitForFinished();
     }
     if (errors.contains("ptrace") || errors.contains("Operation not permitted"))
-        QSKIP(qPrintable(QStringLiteral("strace may not trace here: %1").arg(QString::fromLocal8Bit(errors))));
-    QVERIFY2(output.contains(lastAcknowledgement),
-        (output + errors).right(2000).constData());
+        QSKIP(
+            qPrintable(QStringLiteral("strace may not trace here: %1").arg(QString::fromLocal8Bit(errors))));
+    QVERIFY2(output.contains(lastAcknowledgement), (output + errors).right(2000).constData());
 
     QFile calls(log);
     QVERIFY(calls.open(QIODevice::ReadOnly));
@@ -96,9 +97,9 @@ void DurabilityTest::savesFlushDataThenRenameThenFolderBeforeTheEditReturns()
     const QRegularExpression temporary(QStringLiteral("<([^>]*\\.save-[0-9a-f]{16})>"));
     const QRegularExpression renameArguments(
         QStringLiteral("^\\d+<([^>]*)>, \"([^\"]+)\", \\d+<([^>]*)>, \"([^\"]+)\""));
-    QHash<QString, Save> open;   // by temporary path
-    QList<Save> pending;         // renamed, waiting for the folder flush
-    QList<Save> done;            // complete before their edit returned
+    QHash<QString, Save> open; // by temporary path
+    QList<Save> pending;       // renamed, waiting for the folder flush
+    QList<Save> done;          // complete before their edit returned
     int editsAcknowledged = 0;
     QStringList faults;
     // A call another thread interrupts is split in two lines: "<pid> name(args <unfinished ...>"
@@ -169,9 +170,12 @@ void DurabilityTest::savesFlushDataThenRenameThenFolderBeforeTheEditReturns()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     QVERIFY(editsAcknowledged >= wantedEdits);
     const auto savesOf = [&](const QString &path) {
-        return std::count_if(done.cbegin(), done.cend(), [&](const Save &save) { return save.target == path; });
+        return std::count_if(done.cbegin(), done.cend(), [&](const Save &save) {
+            return save.target == path;
+        });
     };
-    qInfo("%d edits acknowledged: %lld saves of the data file, %lld of the configuration, each written, flushed, "
+    qInfo("%d edits acknowledged: %lld saves of the data file, %lld of the configuration, each written, "
+          "flushed, "
           "renamed and its folder flushed before the edit returned",
         editsAcknowledged, qint64(savesOf(dataPath)), qint64(savesOf(configPath)));
     // An edit that changes nothing saves nothing; most edits save one file or both.

@@ -4,10 +4,10 @@
 // never half-written, a damaged one never overwritten), and the next save
 // writes everything. Then a real read-only folder, in a private mount
 // namespace where the machine allows one (tst_fulldisk has the full disk).
-#include "support/core/storefixture.h"
-#include "support/mountnamespace.h"
 #include "files/saferecovery.h"
+#include "support/core/storefixture.h"
 #include "support/faultyfilesystem.h"
+#include "support/mountnamespace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,8 +34,8 @@ enum class Preparation { none, damagedData, damagedConfiguration, backupRefused 
 
 std::optional<Operation> operationNamed(const QString &name)
 {
-    for (const Operation operation : { Operation::readFile, Operation::writeFileAtomically, Operation::moveItem,
-             Operation::createDirectory, Operation::linkReplacing }) {
+    for (const Operation operation : { Operation::readFile, Operation::writeFileAtomically,
+             Operation::moveItem, Operation::createDirectory, Operation::linkReplacing }) {
         if (FaultyFileSystem::operationName(operation) == name)
             return operation;
     }
@@ -47,8 +47,10 @@ void writeStartingFiles(const StoreFixture &fixture)
 {
     TrevalinDocument document;
     TrackedProject first { firstProject, QStringLiteral("Reading"), std::nullopt, {} };
-    first.entries.insert(QStringLiteral("2026-12-10"), DayEntry { DayState { QStringLiteral("in-progress") }, {} });
-    document.projects = { first, TrackedProject { secondProject, QStringLiteral("Running"), std::nullopt, {} } };
+    first.entries.insert(QStringLiteral("2026-12-10"),
+        DayEntry { DayState { QStringLiteral("in-progress") }, {} });
+    document.projects
+        = { first, TrackedProject { secondProject, QStringLiteral("Running"), std::nullopt, {} } };
     TrevalinConfig config = defaultConfiguration(fixture.dataPath());
     config.onboardingCompleted = true;
     fixture.write(fixture.dataPath(), StoreFixture::render(document, config));
@@ -81,7 +83,8 @@ bool changeIsInMemory(const TrevalinStore &store, Change change)
     case Change::colours:
         return store.config().colors.today == u"#123456";
     case Change::category:
-        return store.config().categories.size() == 1 && store.document().categories == store.config().categories;
+        return store.config().categories.size() == 1
+            && store.document().categories == store.config().categories;
     }
     return false;
 }
@@ -98,8 +101,9 @@ bool preservedBeside(const QString &path, const QByteArray &bytes)
         return true;
     const QString folder = QFileInfo(path).absolutePath();
     const QStringList archives = archivesIn(folder);
-    return std::any_of(archives.cbegin(), archives.cend(),
-        [&](const QString &name) { return StoreFixture::read(folder + u'/' + name) == bytes; });
+    return std::any_of(archives.cbegin(), archives.cend(), [&](const QString &name) {
+        return StoreFixture::read(folder + u'/' + name) == bytes;
+    });
 }
 
 } // namespace
@@ -172,7 +176,8 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
         if (preparation == Preparation::damagedConfiguration)
             attempt.fixture.write(attempt.fixture.configPath(), damagedText);
         if (preparation == Preparation::backupRefused) {
-            const QString target = change == Change::colours ? attempt.fixture.configPath() : attempt.fixture.dataPath();
+            const QString target
+                = change == Change::colours ? attempt.fixture.configPath() : attempt.fixture.dataPath();
             attempt.fileSystem->failOn(Operation::writeFileAtomically, backupPath(target), 0,
                 QStringLiteral("Backup refused"));
             // The first save that cannot take its backup changes nothing and
@@ -183,7 +188,8 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
                 colors.note = QStringLiteral("#111111");
                 attempt.store->setColors(colors);
             } else {
-                attempt.store->setNote(secondProject, attempt.store->now(), QStringLiteral("before the change"));
+                attempt.store->setNote(secondProject, attempt.store->now(),
+                    QStringLiteral("before the change"));
             }
             QVERIFY(attempt.store->errorMessage());
             QVERIFY2(attempt.store->errorMessage()->contains(QStringLiteral("Backup refused")),
@@ -221,13 +227,15 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
         QVERIFY2(operation, qPrintable(call));
         const int occurrence = int(operations.mid(0, index + 1).count(call));
         const QString reason = QStringLiteral("Injected failure of %1").arg(call);
-        const QByteArray context = QStringLiteral("failing %1 (call %2 of the save)").arg(call).arg(index + 1).toUtf8();
+        const QByteArray context
+            = QStringLiteral("failing %1 (call %2 of the save)").arg(call).arg(index + 1).toUtf8();
 
         Attempt attempt;
         prepare(attempt);
         if (QTest::currentTestFailed())
             return;
-        const QString path = call.mid(space + 1).replace(QStringLiteral("<root>"), attempt.fixture.root.path());
+        const QString path
+            = call.mid(space + 1).replace(QStringLiteral("<root>"), attempt.fixture.root.path());
         TrevalinStore &store = *attempt.store;
         const StoreFixture &fixture = attempt.fixture;
         const qsizetype callsBefore = attempt.fileSystem->calls().size();
@@ -235,7 +243,7 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
         applyChange(store, change);
         // The save went the same way up to the failing call, and made it.
         QVERIFY2(QString(attempt.fileSystem->calls().value(callsBefore + index))
-                         .replace(attempt.fixture.root.path(), QStringLiteral("<root>"))
+                     .replace(attempt.fixture.root.path(), QStringLiteral("<root>"))
                 == call,
             context.constData());
 
@@ -249,7 +257,8 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
             // Only a refused backup goes unreported: the old file is linked,
             // written or archived another way instead.
             QVERIFY2(path.endsWith(QStringLiteral(".backup"))
-                    && (*operation == Operation::writeFileAtomically || *operation == Operation::linkReplacing),
+                    && (*operation == Operation::writeFileAtomically
+                        || *operation == Operation::linkReplacing),
                 context.constData());
         }
 
@@ -260,23 +269,25 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
             return preparation == Preparation::backupRefused
                 && filePath == (change == Change::colours ? fixture.configPath() : fixture.dataPath());
         };
-        const auto checkFile = [&](const QString &filePath, const QByteArray &before, auto parse, const auto &now) {
-            const QByteArray bytes = StoreFixture::read(filePath);
-            QVERIFY2(!bytes.isEmpty(), context.constData());
-            if (bytes == before)
-                return;
-            const auto parsed = parse(bytes);
-            QVERIFY2(parsed.ok(), context.constData());
-            QVERIFY2(parsed.value() == now, context.constData());
-            QVERIFY2(withoutBackup(filePath) || preservedBeside(filePath, before), context.constData());
-        };
+        const auto checkFile
+            = [&](const QString &filePath, const QByteArray &before, auto parse, const auto &now) {
+                  const QByteArray bytes = StoreFixture::read(filePath);
+                  QVERIFY2(!bytes.isEmpty(), context.constData());
+                  if (bytes == before)
+                      return;
+                  const auto parsed = parse(bytes);
+                  QVERIFY2(parsed.ok(), context.constData());
+                  QVERIFY2(parsed.value() == now, context.constData());
+                  QVERIFY2(withoutBackup(filePath) || preservedBeside(filePath, before), context.constData());
+              };
         checkFile(fixture.dataPath(), attempt.dataBefore, parseDataMarkdown, store.document());
         checkFile(fixture.configPath(), attempt.configBefore, parseConfigurationMarkdown, store.config());
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(withoutBackup(fixture.dataPath()) || preservedBeside(fixture.dataPath(), attempt.dataBefore),
             context.constData());
-        QVERIFY2(withoutBackup(fixture.configPath()) || preservedBeside(fixture.configPath(), attempt.configBefore),
+        QVERIFY2(withoutBackup(fixture.configPath())
+                || preservedBeside(fixture.configPath(), attempt.configBefore),
             context.constData());
         // A good file is never archived for want of a backup.
         if (preparation == Preparation::backupRefused)
@@ -301,8 +312,9 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
 void FaultInjectionTest::readOnlyFolder()
 {
     if (!privateMountNamespace)
-        QSKIP(qPrintable(QStringLiteral("no private mount namespace (%1); the injected faults above stand in")
-                             .arg(mountNamespaceProblem)));
+        QSKIP(qPrintable(
+            QStringLiteral("no private mount namespace (%1); the injected faults above stand in")
+                .arg(mountNamespaceProblem)));
     // Root ignores file permissions, so the folder is made read-only by a bind mount.
     StoreFixture fixture;
     writeStartingFiles(fixture);

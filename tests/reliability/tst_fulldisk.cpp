@@ -4,10 +4,10 @@
 // as it was; a store shows "Save Failed" and writes everything once there is
 // room again. Where no mount namespace can be had the tests are skipped and
 // the injected failures of tst_faultinjection stand in.
+#include "files/saferecovery.h"
+#include "model/daykeys.h"
 #include "support/core/storefixture.h"
 #include "support/mountnamespace.h"
-#include "model/daykeys.h"
-#include "files/saferecovery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +49,9 @@ public:
 
     qint64 freePages() const
     {
-        struct statvfs info {};
+        struct statvfs info
+        {
+        };
         return ::statvfs(m_path.constData(), &info) == 0 ? qint64(info.f_bavail) : -1;
     }
     // Takes all free space but `pagesLeft` pages with one filler file.
@@ -194,10 +196,12 @@ void FullDiskTest::storeSavesOnAFullDisk()
     QVERIFY2(reasons.size() >= 2, qPrintable(reasons.join(QStringLiteral(" / "))));
 
     // Old or new, whole, and the old one still beside a new one.
-    for (const auto &[path, before] : { std::pair { dataPath, dataBefore }, std::pair { configPath, configBefore } }) {
+    for (const auto &[path, before] :
+        { std::pair { dataPath, dataBefore }, std::pair { configPath, configBefore } }) {
         const QByteArray bytes = StoreFixture::read(path);
         QVERIFY2(!bytes.isEmpty(), qPrintable(path));
-        const bool reads = path == dataPath ? parseDataMarkdown(bytes).ok() : parseConfigurationMarkdown(bytes).ok();
+        const bool reads
+            = path == dataPath ? parseDataMarkdown(bytes).ok() : parseConfigurationMarkdown(bytes).ok();
         QVERIFY2(reads, qPrintable(path));
         if (bytes != before)
             QVERIFY(StoreFixture::read(backupPath(path)) == before);

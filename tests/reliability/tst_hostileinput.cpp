@@ -4,14 +4,14 @@
 // unsafe revisions, links that lead outside it and files that are not text.
 // Each gets a clear error or a recovery, never a crash, a hang or a write
 // outside the application's folders.
-#include "support/core/storefixture.h"
-#include "copy/remotecopyrefresh.h"
-#include "model/daykeys.h"
 #include "copy/copycatalogcodec.h"
+#include "copy/remotecopyrefresh.h"
 #include "files/jsondecoder.h"
 #include "files/saferecovery.h"
-#include "sync/syncrecord.h"
+#include "model/daykeys.h"
+#include "support/core/storefixture.h"
 #include "support/manualtimers.h"
+#include "sync/syncrecord.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -69,8 +69,9 @@ QStringList changesOutside(const QHash<QString, QByteArray> &before, const QHash
 {
     QStringList changes;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        const bool inside = std::any_of(allowed.cbegin(), allowed.cend(),
-            [&](const QString &folder) { return it.key() == folder || it.key().startsWith(folder + u'/'); });
+        const bool inside = std::any_of(allowed.cbegin(), allowed.cend(), [&](const QString &folder) {
+            return it.key() == folder || it.key().startsWith(folder + u'/');
+        });
         if (!inside && before.value(it.key()) != it.value())
             changes << it.key();
     }
@@ -84,7 +85,8 @@ QStringList changesOutside(const QHash<QString, QByteArray> &before, const QHash
 TrevalinDocument sampleDocument(const QString &projectName)
 {
     TrackedProject project { QUuid::createUuid(), projectName, std::nullopt, {} };
-    project.entries.insert(QStringLiteral("2026-12-12"), DayEntry { DayState { QStringLiteral("in-progress") }, {} });
+    project.entries.insert(QStringLiteral("2026-12-12"),
+        DayEntry { DayState { QStringLiteral("in-progress") }, {} });
     return TrevalinDocument { {}, { project } };
 }
 
@@ -120,7 +122,10 @@ public:
     int closed = 0; // connections the client ended or the server closed
 
     bool start() { return m_server.listen(QHostAddress::LocalHost); }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/copy/en.json").arg(m_server.serverPort())); }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/copy/en.json").arg(m_server.serverPort()));
+    }
 
     HostileServer()
     {
@@ -189,7 +194,8 @@ void HostileInputTest::unreadableFilesAreArchivedAndRestored_data()
     QByteArray deepObjects;
     for (int depth = 0; depth < 100'000; ++depth)
         deepObjects += "{\"a\":";
-    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489");
+    const QByteArray png
+        = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489");
     QByteArray binary(4096, '\0');
     for (qsizetype index = 0; index < binary.size(); ++index)
         binary[index] = char((index * 131 + 7) % 256);
@@ -203,14 +209,17 @@ void HostileInputTest::unreadableFilesAreArchivedAndRestored_data()
         { "100 MB without a block", hundredMegabytes },
         { "100k nested arrays", deepArrays },
         { "100k nested objects", dataFileWithBlock(deepObjects) },
-        { "invalid UTF-8", dataFileWithBlock("{\"categories\": [], \"projects\": [{\"id\": \"\xff\xfe\"}]}") },
-        { "raw NUL inside the JSON", dataFileWithBlock(QByteArray("{\"categories\": [], \"pro\0jects\": []}", 35)) },
+        { "invalid UTF-8",
+            dataFileWithBlock("{\"categories\": [], \"projects\": [{\"id\": \"\xff\xfe\"}]}") },
+        { "raw NUL inside the JSON",
+            dataFileWithBlock(QByteArray("{\"categories\": [], \"pro\0jects\": []}", 35)) },
         { "a picture", png },
         { "binary noise", binary },
         { "empty", QByteArray() },
         { "a start marker only", "<!-- TREVALIN_DATA_START <!-- TREVALIN_CONFIG_START {}" },
-        { "the other file's block", "<!-- TREVALIN_CONFIG_START {} TREVALIN_CONFIG_END --> "
-                                    "<!-- TREVALIN_DATA_START {} TREVALIN_DATA_END -->" },
+        { "the other file's block",
+            "<!-- TREVALIN_CONFIG_START {} TREVALIN_CONFIG_END --> "
+            "<!-- TREVALIN_DATA_START {} TREVALIN_DATA_END -->" },
     };
     for (const bool dataFile : { true, false }) {
         for (const auto &damage : damages) {
@@ -247,7 +256,8 @@ void HostileInputTest::unreadableFilesAreArchivedAndRestored()
     auto store = fixture.start();
 
     // The damaged bytes are archived untouched, never overwritten.
-    const QStringList archives = QDir(fixture.appFolder()).entryList({ QStringLiteral("*corrupt-*") }, QDir::Files);
+    const QStringList archives
+        = QDir(fixture.appFolder()).entryList({ QStringLiteral("*corrupt-*") }, QDir::Files);
     QCOMPARE(archives.size(), 1);
     QVERIFY(StoreFixture::read(fixture.appFolder() + u'/' + archives.first()) == damaged);
     QCOMPARE(store->errorTitle(), QStringLiteral("Data Recovered"));
@@ -278,8 +288,8 @@ void HostileInputTest::unreadableFilesAreArchivedAndRestored()
 
 void HostileInputTest::largeAndOddFilesLoad_data()
 {
-    QTest::addColumn<QByteArray>("prefix");   // Markdown before the block
-    QTest::addColumn<QString>("note");         // a note in the JSON
+    QTest::addColumn<QByteArray>("prefix"); // Markdown before the block
+    QTest::addColumn<QString>("note");      // a note in the JSON
 
     QTest::newRow("100 MB of tables before the block")
         << QByteArray("| 2026-01-01 | 1 | a row nobody reads |\n").repeated(2'600'000) << QString();
@@ -288,7 +298,8 @@ void HostileInputTest::largeAndOddFilesLoad_data()
         << QByteArray("\xef\xbb\xbf# Trevalin\n\0\0\0 zero bytes\n", 27) << QString();
     QTest::newRow("escaped NUL and controls in a note")
         << QByteArray() << QStringLiteral("a") + QChar(0) + QStringLiteral("b\u0001\u001f\u007f\u2028c");
-    QTest::newRow("characters beyond the BMP") << QByteArray() << QStringLiteral("\U0001F3B8\U0001F600 \U00010000");
+    QTest::newRow("characters beyond the BMP")
+        << QByteArray() << QStringLiteral("\U0001F3B8\U0001F600 \U00010000");
 }
 
 void HostileInputTest::largeAndOddFilesLoad()
@@ -317,8 +328,9 @@ void HostileInputTest::largeAndOddFilesLoad()
 
 void HostileInputTest::markerTextsInEveryField()
 {
-    const QString markers = QStringLiteral("<!-- TREVALIN_DATA_START {\"categories\": []} TREVALIN_DATA_END --> "
-                                           "<!-- TREVALIN_CONFIG_START {} TREVALIN_CONFIG_END --> <!-- --> | \\ \r\n");
+    const QString markers = QStringLiteral(
+        "<!-- TREVALIN_DATA_START {\"categories\": []} TREVALIN_DATA_END --> "
+        "<!-- TREVALIN_CONFIG_START {} TREVALIN_CONFIG_END --> <!-- --> | \\ \r\n");
     StoreFixture fixture;
     TrevalinConfig config = sampleConfiguration(fixture);
     for (TrevalinStatusDefinition &status : config.statuses) {
@@ -381,18 +393,22 @@ void HostileInputTest::absurdConfigurationNumbers_data()
 
     const QByteArray largest = QByteArray::number(std::numeric_limits<qint64>::max());
     const QByteArray smallest = QByteArray::number(std::numeric_limits<qint64>::min());
-    QTest::newRow("past days 10^18") << QStringLiteral("pastDays") << QByteArray("1000000000000000000") << true;
+    QTest::newRow("past days 10^18")
+        << QStringLiteral("pastDays") << QByteArray("1000000000000000000") << true;
     QTest::newRow("future days at the limit") << QStringLiteral("futureDays") << largest << true;
     QTest::newRow("past days at the lower limit") << QStringLiteral("pastDays") << smallest << true;
-    QTest::newRow("weekdays 10^9 and worse") << QStringLiteral("visibleWeekdays")
-                                             << QByteArray("[1000000000, -1000000000, 0, 8, " + largest + "]") << true;
+    QTest::newRow("weekdays 10^9 and worse")
+        << QStringLiteral("visibleWeekdays") << QByteArray("[1000000000, -1000000000, 0, 8, " + largest + "]")
+        << true;
     QTest::newRow("style revision at the limit") << QStringLiteral("styleRevision") << largest << true;
     QTest::newRow("style revision at the lower limit") << QStringLiteral("styleRevision") << smallest << true;
     QTest::newRow("past days written 1e18") << QStringLiteral("pastDays") << QByteArray("1e18") << true;
-    QTest::newRow("past days beyond 64 bits") << QStringLiteral("pastDays") << QByteArray("99999999999999999999") << false;
+    QTest::newRow("past days beyond 64 bits")
+        << QStringLiteral("pastDays") << QByteArray("99999999999999999999") << false;
     QTest::newRow("past days a fraction") << QStringLiteral("pastDays") << QByteArray("7.5") << false;
-    QTest::newRow("10^5 weekdays") << QStringLiteral("visibleWeekdays")
-                                   << QByteArray("[" + QByteArray("3, ").repeated(100'000) + "4]") << true;
+    QTest::newRow("10^5 weekdays")
+        << QStringLiteral("visibleWeekdays") << QByteArray("[" + QByteArray("3, ").repeated(100'000) + "4]")
+        << true;
 }
 
 void HostileInputTest::absurdConfigurationNumbers()
@@ -414,7 +430,8 @@ void HostileInputTest::absurdConfigurationNumbers()
     } else {
         // Refused as a whole: archived, and the settings start from the defaults.
         QCOMPARE(store->errorTitle(), QStringLiteral("Data Recovered"));
-        QCOMPARE(QDir(fixture.appFolder()).entryList({ QStringLiteral("*corrupt-*") }, QDir::Files).size(), 1);
+        QCOMPARE(QDir(fixture.appFolder()).entryList({ QStringLiteral("*corrupt-*") }, QDir::Files).size(),
+            1);
     }
     QCOMPARE(store->document(), document);
 
@@ -442,9 +459,11 @@ void HostileInputTest::filesThatAreNotFiles_data()
     QTest::addColumn<bool>("dataFile");
     QTest::addColumn<QString>("kind");
     for (const bool dataFile : { true, false }) {
-        for (const QString &kind : { QStringLiteral("pipe"), QStringLiteral("folder"), QStringLiteral("link to a folder"),
-                 QStringLiteral("link to a file"), QStringLiteral("socket") })
-            QTest::addRow("%s as a %s", dataFile ? "data file" : "configuration", qPrintable(kind)) << dataFile << kind;
+        for (const QString &kind :
+            { QStringLiteral("pipe"), QStringLiteral("folder"), QStringLiteral("link to a folder"),
+                QStringLiteral("link to a file"), QStringLiteral("socket") })
+            QTest::addRow("%s as a %s", dataFile ? "data file" : "configuration", qPrintable(kind))
+                << dataFile << kind;
     }
 }
 
@@ -531,7 +550,8 @@ void HostileInputTest::emptyInputsAreRefused()
     QVERIFY(!decodeCopyCatalog(QByteArray("")));
     JsonDecoder decoder;
     QVERIFY(!decoder.parse(QByteArrayView()));
-    QVERIFY2(decoder.error().description.contains(QStringLiteral("empty")), qPrintable(decoder.error().description));
+    QVERIFY2(decoder.error().description.contains(QStringLiteral("empty")),
+        qPrintable(decoder.error().description));
     QVERIFY(!parseDataMarkdown(QByteArrayView()));
     QVERIFY(!parseConfigurationMarkdown(QByteArrayView()));
 }
@@ -589,23 +609,29 @@ void HostileInputTest::hostileCatalogServers()
             const QByteArray body = QByteArray(500'000, '[');
             socket->write(headers("Content-Length: " + QByteArray::number(body.size()) + "\r\n") + body);
         } else if (behaviour == u"not UTF-8") {
-            const QByteArray body = R"({"version": 9, "locale": "en", "strings": {"error.save.title": "Sa)" "\xff\xfe"
-                                    R"(ve"}, "onboardingGraphics": {}})";
+            const QByteArray body
+                = R"({"version": 9, "locale": "en", "strings": {"error.save.title": "Sa)"
+                  "\xff\xfe"
+                  R"(ve"}, "onboardingGraphics": {}})";
             socket->write(headers("Content-Length: " + QByteArray::number(body.size()) + "\r\n") + body);
         } else if (behaviour == u"decompression bomb") {
             // 200 MB of spaces in a little over 200 KB.
             const QByteArray body = qCompress(QByteArray(200 * 1024 * 1024, ' '), 9).mid(4);
-            socket->write(headers("Content-Encoding: deflate\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n")
+            socket->write(
+                headers("Content-Encoding: deflate\r\nContent-Length: " + QByteArray::number(body.size())
+                    + "\r\n")
                 + body);
         } else if (behaviour == u"redirect loop") {
             // Each on a new connection: one kept open would wait for an answer this server never gives.
-            socket->write("HTTP/1.1 302 Found\r\nLocation: /copy/en.json?again\r\nContent-Length: 0\r\n"
-                          "Connection: close\r\n\r\n");
+            socket->write(
+                "HTTP/1.1 302 Found\r\nLocation: /copy/en.json?again\r\nContent-Length: 0\r\n"
+                "Connection: close\r\n\r\n");
             socket->disconnectFromHost();
         } else if (behaviour == u"many texts") {
             QByteArray strings;
             for (int index = 0; index < 20'000; ++index)
-                strings += (index ? "," : "") + QByteArray("\"key.") + QByteArray::number(index) + "\": \"text\"";
+                strings
+                    += (index ? "," : "") + QByteArray("\"key.") + QByteArray::number(index) + "\": \"text\"";
             const QByteArray body = "{\"version\": 99, \"locale\": \"en\", \"strings\": {" + strings
                 + "}, \"onboardingGraphics\": {}}";
             socket->write(headers("Content-Length: " + QByteArray::number(body.size()) + "\r\n") + body);
@@ -620,7 +646,8 @@ void HostileInputTest::hostileCatalogServers()
     TrevalinCopyCatalog result;
     QElapsedTimer clock;
     clock.start();
-    fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(), &network, &context,
+    fetchRemoteCopyCatalog(
+        builtInCopyCatalog(), server.url(), &network, &context,
         [&](const TrevalinCopyCatalog &catalog) {
             ++calls;
             result = catalog;
@@ -699,18 +726,24 @@ void HostileInputTest::hostileSyncFolders_data()
 
     using Case = TrevalinSyncState::Case;
     QTest::newRow("log linked outside") << QStringLiteral("link log") << Case::synced << QString();
-    QTest::newRow("computer folder linked outside") << QStringLiteral("link computer") << Case::synced << QString();
-    QTest::newRow("Trevalin folder linked outside") << QStringLiteral("link root") << Case::failed << QString();
-    QTest::newRow("old layout linked outside") << QStringLiteral("link old layout") << Case::synced << QString();
-    QTest::newRow("old data file linked outside") << QStringLiteral("link old data") << Case::synced << QString();
+    QTest::newRow("computer folder linked outside")
+        << QStringLiteral("link computer") << Case::synced << QString();
+    QTest::newRow("Trevalin folder linked outside")
+        << QStringLiteral("link root") << Case::failed << QString();
+    QTest::newRow("old layout linked outside")
+        << QStringLiteral("link old layout") << Case::synced << QString();
+    QTest::newRow("old data file linked outside")
+        << QStringLiteral("link old data") << Case::synced << QString();
     QTest::newRow("log is a picture") << QStringLiteral("picture") << Case::synced << QString();
     QTest::newRow("log is a pipe") << QStringLiteral("pipe") << Case::synced << QString();
     QTest::newRow("log is a folder") << QStringLiteral("folder") << Case::synced << QString();
-    QTest::newRow("log of 300 MB") << QStringLiteral("huge") << Case::failed << QStringLiteral("changes.jsonl");
+    QTest::newRow("log of 300 MB") << QStringLiteral(
+        "huge") << Case::failed << QStringLiteral("changes.jsonl");
     // The lines after these name this computer's project: it asks before anything is replaced.
-    QTest::newRow("deeply nested line") << QStringLiteral("nested") << Case::conflict << QStringLiteral("sync.detail.join");
-    QTest::newRow("fields that name nothing of ours") << QStringLiteral("bad fields") << Case::conflict
-                                                      << QStringLiteral("sync.detail.join");
+    QTest::newRow("deeply nested line")
+        << QStringLiteral("nested") << Case::conflict << QStringLiteral("sync.detail.join");
+    QTest::newRow("fields that name nothing of ours")
+        << QStringLiteral("bad fields") << Case::conflict << QStringLiteral("sync.detail.join");
 }
 
 void HostileInputTest::hostileSyncFolders()
@@ -733,15 +766,16 @@ void HostileInputTest::hostileSyncFolders()
     // What another computer, or someone with access to the folder, left there.
     const QByteArray victim = StoreFixture::render(sampleDocument(QStringLiteral("Victim")), config);
     const QString project = QStringLiteral("project/") + uuidText(local.projects[0].id);
-    const QByteArray victimLog = encodeSyncRecord(SyncRecord { project + QStringLiteral("/name"), QStringLiteral("Victim"),
-        HlcStamp { 4'000'000'000'000, 0, QStringLiteral("other") }, {} });
+    const QByteArray victimLog = encodeSyncRecord(SyncRecord { project + QStringLiteral("/name"),
+        QStringLiteral("Victim"), HlcStamp { 4'000'000'000'000, 0, QStringLiteral("other") }, {} });
     fixture.write(outside + QStringLiteral("/victim.md"), victim);
     fixture.write(outside + QStringLiteral("/changes.jsonl"), victimLog);
     QVERIFY(QDir().mkpath(sync));
 
     if (setup == u"link log") {
         QVERIFY(QDir().mkpath(other));
-        QVERIFY(QFile::link(outside + QStringLiteral("/changes.jsonl"), other + QStringLiteral("/changes.jsonl")));
+        QVERIFY(QFile::link(outside + QStringLiteral("/changes.jsonl"),
+            other + QStringLiteral("/changes.jsonl")));
     } else if (setup == u"link computer") {
         QVERIFY(QDir().mkpath(sync + QStringLiteral("/Trevalin")));
         QVERIFY(QFile::link(outside, other));
@@ -751,9 +785,11 @@ void HostileInputTest::hostileSyncFolders()
         QVERIFY(QFile::link(outside, sync + QStringLiteral("/Documents")));
     } else if (setup == u"link old data") {
         QVERIFY(QDir().mkpath(sync + QStringLiteral("/Documents/Trevalin")));
-        QVERIFY(QFile::link(outside + QStringLiteral("/victim.md"), sync + QStringLiteral("/Documents/Trevalin/Trevalin.md")));
+        QVERIFY(QFile::link(outside + QStringLiteral("/victim.md"),
+            sync + QStringLiteral("/Documents/Trevalin/Trevalin.md")));
     } else if (setup == u"picture") {
-        fixture.write(other + QStringLiteral("/changes.jsonl"), QByteArray::fromHex("89504e470d0a1a0aff00fe0a0a"));
+        fixture.write(other + QStringLiteral("/changes.jsonl"),
+            QByteArray::fromHex("89504e470d0a1a0aff00fe0a0a"));
     } else if (setup == u"pipe") {
         QVERIFY(QDir().mkpath(other));
         QCOMPARE(::mkfifo(QFile::encodeName(other + QStringLiteral("/changes.jsonl")).constData(), 0600), 0);
@@ -765,13 +801,16 @@ void HostileInputTest::hostileSyncFolders()
         QVERIFY(huge.open(QIODevice::WriteOnly));
         QVERIFY(huge.resize(300LL * 1024 * 1024)); // sparse: costs no disk
     } else if (setup == u"nested") {
-        fixture.write(other + QStringLiteral("/changes.jsonl"), "{\"field\":" + QByteArray(200'000, '[') + "\n" + victimLog);
+        fixture.write(other + QStringLiteral("/changes.jsonl"),
+            "{\"field\":" + QByteArray(200'000, '[') + "\n" + victimLog);
     } else if (setup == u"bad fields") {
         QByteArray log;
-        for (const QString &field : { project + QStringLiteral("/day/../../x/state"), QStringLiteral("project/not-a-uuid/name"),
-                 QStringLiteral("category/") + uuidText(QUuid::createUuid()) + QStringLiteral("/position"),
-                 project + QStringLiteral("/day/2026-13-45/note") })
-            log += encodeSyncRecord(SyncRecord { field, QStringLiteral("x"), HlcStamp { 5, 0, QStringLiteral("other") }, {} });
+        for (const QString &field :
+            { project + QStringLiteral("/day/../../x/state"), QStringLiteral("project/not-a-uuid/name"),
+                QStringLiteral("category/") + uuidText(QUuid::createUuid()) + QStringLiteral("/position"),
+                project + QStringLiteral("/day/2026-13-45/note") })
+            log += encodeSyncRecord(
+                SyncRecord { field, QStringLiteral("x"), HlcStamp { 5, 0, QStringLiteral("other") }, {} });
         fixture.write(other + QStringLiteral("/changes.jsonl"), log);
     }
     const auto before = treeOf(fixture.root.path());
@@ -793,7 +832,8 @@ void HostileInputTest::hostileSyncFolders()
     QCOMPARE(fixture.documentOnDisk(), store->document());
     // Nothing was written outside the application folder and the sync folder,
     // and nothing behind a link that leads out of the sync folder.
-    const QStringList changes = changesOutside(before, treeOf(fixture.root.path()), { fixture.appFolder(), sync });
+    const QStringList changes
+        = changesOutside(before, treeOf(fixture.root.path()), { fixture.appFolder(), sync });
     QVERIFY2(changes.isEmpty(), qPrintable(changes.join(u' ')));
     QCOMPARE(StoreFixture::read(outside + QStringLiteral("/victim.md")), victim);
     QCOMPARE(StoreFixture::read(outside + QStringLiteral("/changes.jsonl")), victimLog);
@@ -808,10 +848,12 @@ static int startStoreIn(const QString &folder)
     environment.applicationFolder = folder;
     environment.homeFolder = folder;
     auto appInfo = std::make_shared<StaticAppInfo>();
-    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
+        QStringLiteral("http://127.0.0.1:9/copy/en.json"));
     environment.appInfo = appInfo;
     TrevalinStore store(std::nullopt, std::nullopt, true, environment);
-    std::printf("%s: %s\n", qPrintable(store.errorTitle()), qPrintable(store.errorMessage().value_or(QString())));
+    std::printf("%s: %s\n", qPrintable(store.errorTitle()),
+        qPrintable(store.errorMessage().value_or(QString())));
     // One edit saves both files.
     store.dismissError();
     (void)store.addCategory(QStringLiteral("Errands"), CategoryColor { QStringLiteral("teal") });

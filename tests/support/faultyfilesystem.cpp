@@ -15,7 +15,8 @@ bool pathMatches(const QString &pattern, const QString &path)
 
 } // namespace
 
-void FaultyFileSystem::failOn(Operation operation, const QString &path, int occurrence, const QString &errorText)
+void FaultyFileSystem::failOn(Operation operation, const QString &path, int occurrence,
+    const QString &errorText)
 {
     m_faults.append(Fault { operation, path, occurrence, errorText });
 }
@@ -57,14 +58,15 @@ const FaultyFileSystem::Fault *FaultyFileSystem::matchingFault(Operation operati
     return matchingFault(operation, operation, path);
 }
 
-const FaultyFileSystem::Fault *FaultyFileSystem::matchingFault(Operation operation, Operation alsoRefusedBy,
-    const QString &path) const
+const FaultyFileSystem::Fault *
+FaultyFileSystem::matchingFault(Operation operation, Operation alsoRefusedBy, const QString &path) const
 {
     m_calls.append(operationName(operation) + u' ' + path);
     const Fault *failing = nullptr;
     for (qsizetype index = 0; index < m_faults.size(); ++index) {
         const Fault &fault = m_faults[index];
-        if ((fault.operation != operation && fault.operation != alsoRefusedBy) || !pathMatches(fault.path, path))
+        if ((fault.operation != operation && fault.operation != alsoRefusedBy)
+            || !pathMatches(fault.path, path))
             continue;
         const int count = ++m_matchCounts[int(index)];
         if (!failing && (fault.occurrence == 0 || fault.occurrence == count))
@@ -115,8 +117,8 @@ std::optional<TrevalinFileVersion> FaultyFileSystem::fileVersion(const QString &
     return m_local.fileVersion(path);
 }
 
-TrevalinResult<void> FaultyFileSystem::linkReplacing(const QString &from, const QString &to,
-    const TrevalinFileVersion &expected)
+TrevalinResult<void>
+FaultyFileSystem::linkReplacing(const QString &from, const QString &to, const TrevalinFileVersion &expected)
 {
     if (const Fault *fault = matchingFault(Operation::linkReplacing, Operation::writeFileAtomically, to))
         return TrevalinError { fault->errorText };

@@ -22,8 +22,8 @@ public:
     struct Fault
     {
         Operation operation;
-        QString path;        // empty: any path; for moveItem the source, for linkReplacing the target
-        int occurrence = 0;  // 0: every matching call; n: only the n-th (from 1)
+        QString path;       // empty: any path; for moveItem the source, for linkReplacing the target
+        int occurrence = 0; // 0: every matching call; n: only the n-th (from 1)
         QString errorText = QStringLiteral("Injected failure");
     };
 
@@ -49,8 +49,8 @@ public:
     TrevalinResult<void> moveItem(const QString &from, const QString &to) override;
     TrevalinResult<void> createDirectory(const QString &path) override;
     std::optional<TrevalinFileVersion> fileVersion(const QString &path) const override;
-    TrevalinResult<void> linkReplacing(const QString &from, const QString &to,
-        const TrevalinFileVersion &expected) override;
+    TrevalinResult<void>
+    linkReplacing(const QString &from, const QString &to, const TrevalinFileVersion &expected) override;
 
     static QString operationName(Operation operation);
 

@@ -29,7 +29,8 @@ struct ManualTimers::State
         Entry *first = nullptr;
         for (auto &[id, entry] : entries) {
             if (entry.active && entry.due <= limit
-                && (!first || entry.due < first->due || (entry.due == first->due && entry.order < first->order)))
+                && (!first || entry.due < first->due
+                    || (entry.due == first->due && entry.order < first->order)))
                 first = &entry;
         }
         return first;
@@ -65,8 +66,8 @@ ManualTimers::ManualTimers() : m_state(std::make_shared<State>()) { }
 
 ManualTimers::~ManualTimers() = default;
 
-std::unique_ptr<TrevalinTimer> ManualTimers::create(
-    milliseconds interval, Repeat repeat, std::function<void()> callback)
+std::unique_ptr<TrevalinTimer>
+ManualTimers::create(milliseconds interval, Repeat repeat, std::function<void()> callback)
 {
     // A repeating timer of no interval would fall due for ever within one step.
     Q_ASSERT(repeat == Repeat::once || interval > milliseconds(0));

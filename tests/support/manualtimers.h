@@ -14,8 +14,8 @@ public:
     ManualTimers();
     ~ManualTimers() override;
 
-    std::unique_ptr<TrevalinTimer> create(
-        std::chrono::milliseconds interval, Repeat repeat, std::function<void()> callback) override;
+    std::unique_ptr<TrevalinTimer>
+    create(std::chrono::milliseconds interval, Repeat repeat, std::function<void()> callback) override;
 
     // Moves time on by `step`, running in order each callback that falls due
     // on the way, those of timers started by earlier callbacks included.

@@ -16,7 +16,8 @@ const QString segmentTwo = QStringLiteral("0000000002.jsonl");
 
 QList<SyncFieldChange> changesNumbered(int n)
 {
-    return { { QStringLiteral("project/3f2504e0-4f89-41d3-9a0c-0305e82c3301/day/2026-12-%1/state").arg(n, 2, 10, QLatin1Char('0')),
+    return { { QStringLiteral("project/3f2504e0-4f89-41d3-9a0c-0305e82c3301/day/2026-12-%1/state")
+                   .arg(n, 2, 10, QLatin1Char('0')),
         QStringLiteral("in-progress") } };
 }
 
@@ -58,9 +59,11 @@ private Q_SLOTS:
 void ChangeJournalTest::recordsRoundTrip()
 {
     const JournalRecord record { 42,
-        { { QStringLiteral("project/3f2504e0-4f89-41d3-9a0c-0305e82c3301/name"), QStringLiteral("Piano \u2713 \"x\"\nline") },
+        { { QStringLiteral("project/3f2504e0-4f89-41d3-9a0c-0305e82c3301/name"),
+              QStringLiteral("Piano \u2713 \"x\"\nline") },
             { QStringLiteral("project/3f2504e0-4f89-41d3-9a0c-0305e82c3301/category"), QJsonValue() },
-            { QStringLiteral("setting/colors"), QJsonObject { { QStringLiteral("note"), QStringLiteral("#FFAA00") } } } } };
+            { QStringLiteral("setting/colors"),
+                QJsonObject { { QStringLiteral("note"), QStringLiteral("#FFAA00") } } } } };
     const QByteArray line = encodeJournalRecord(record);
     QVERIFY(line.endsWith('\n'));
     QCOMPARE(line.count('\n'), 1); // one line, whatever the texts hold
@@ -98,12 +101,15 @@ void ChangeJournalTest::readingStopsAtDamageAndKeepsTheRest_data()
     QTest::addColumn<QByteArray>("two");
     QTest::addColumn<int>("taken");
     QTest::addColumn<int>("damagedIn");
-    const auto line = [](int sequence) { return encodeJournalRecord({ sequence, changesNumbered(sequence) }); };
+    const auto line = [](int sequence) {
+        return encodeJournalRecord({ sequence, changesNumbered(sequence) });
+    };
     const QByteArray whole = line(1) + line(2) + line(3);
     QTest::newRow("whole") << whole << line(4) << 4 << 0;
     QTest::newRow("last line torn") << whole << line(4).chopped(5) << 3 << 2;
     QTest::newRow("last line without its end") << whole << line(4).chopped(1) << 3 << 2;
-    QTest::newRow("damage in the middle, good records after it") << line(1) + QByteArray("garbage\n") + line(3) << line(4) << 1 << 1;
+    QTest::newRow("damage in the middle, good records after it")
+        << line(1) + QByteArray("garbage\n") + line(3) << line(4) << 1 << 1;
     QTest::newRow("a record missing") << line(1) + line(3) << line(4) << 1 << 1;
     QTest::newRow("a record twice") << line(1) + line(2) + line(2) << line(3) << 2 << 1;
     QTest::newRow("zero bytes from a power cut") << whole + QByteArray(40, '\0') << line(4) << 3 << 1;
@@ -133,7 +139,8 @@ void ChangeJournalTest::readingStopsAtDamageAndKeepsTheRest()
     QCOMPARE(contents.value().damagedSegment, qint64(damagedIn));
     QCOMPARE(contents.value().damageReason.isEmpty(), damagedIn == 0);
 
-    const TrevalinResult<QString> archived = journal.value().archiveDamage(contents.value(), QStringLiteral("20261214-103000"));
+    const TrevalinResult<QString> archived
+        = journal.value().archiveDamage(contents.value(), QStringLiteral("20261214-103000"));
     QVERIFY(archived);
     const QStringList kept = QDir(folder + QStringLiteral("/Damaged")).entryList(QDir::Files, QDir::Name);
     if (damagedIn == 0) {
@@ -142,7 +149,9 @@ void ChangeJournalTest::readingStopsAtDamageAndKeepsTheRest()
         return;
     }
     // The damaged segment and every later one are kept byte for byte, none applied in part.
-    QCOMPARE(archived.value(), folder + QStringLiteral("/Damaged/%1-20261214-103000.jsonl").arg(damagedIn, 10, 10, QLatin1Char('0')));
+    QCOMPARE(archived.value(),
+        folder
+            + QStringLiteral("/Damaged/%1-20261214-103000.jsonl").arg(damagedIn, 10, 10, QLatin1Char('0')));
     QCOMPARE(kept.size(), 3 - damagedIn);
     QCOMPARE(readAll(archived.value()), damagedIn == 1 ? one : two);
     if (damagedIn == 1)
@@ -184,7 +193,8 @@ void ChangeJournalTest::rotationDeletesOnlyWhatTheFilesHold()
     QVERIFY(reopened);
     QCOMPARE(reopened.value().nextSequence(), qint64(4));
     QVERIFY(reopened.value().append(changesNumbered(4)));
-    QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList { segmentTwo, QStringLiteral("0000000003.jsonl") }));
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+        (QStringList { segmentTwo, QStringLiteral("0000000003.jsonl") }));
     QCOMPARE(reopened.value().read().value().records.size(), 2);
 }
 
@@ -198,7 +208,8 @@ void ChangeJournalTest::appliedChangesGiveTheStateTheyWereTakenFrom_data()
     SyncedState base;
     base.categories = { { work, QStringLiteral("Work"), CategoryColor { QStringLiteral("blue") } },
         { health, QStringLiteral("Health"), CategoryColor { QStringLiteral("#34C759") } } };
-    base.projects = { project("{3f2504e0-4f89-41d3-9a0c-0305e82c3300}", QStringLiteral("Piano"), { { QStringLiteral("2026-12-13"), progress } }),
+    base.projects = { project("{3f2504e0-4f89-41d3-9a0c-0305e82c3300}", QStringLiteral("Piano"),
+                          { { QStringLiteral("2026-12-13"), progress } }),
         project("{3f2504e0-4f89-41d3-9a0c-0305e82c3301}", QStringLiteral("Run")),
         project("{3f2504e0-4f89-41d3-9a0c-0305e82c3302}", QStringLiteral("Read")) };
     base.projects[1].categoryID = health;
@@ -211,7 +222,8 @@ void ChangeJournalTest::appliedChangesGiveTheStateTheyWereTakenFrom_data()
     state.projects[0].entries.remove(QStringLiteral("2026-12-13"));
     QTest::newRow("a day cleared") << base << state;
     state = base;
-    state.projects[0].entries[QStringLiteral("2026-12-13")].comment = QStringLiteral("scales | <!-- -->\nsecond line");
+    state.projects[0].entries[QStringLiteral("2026-12-13")].comment
+        = QStringLiteral("scales | <!-- -->\nsecond line");
     QTest::newRow("a note") << base << state;
     state = base;
     state.projects[2].name = QStringLiteral("Read more");
@@ -219,7 +231,8 @@ void ChangeJournalTest::appliedChangesGiveTheStateTheyWereTakenFrom_data()
     state.projects[1].categoryID.reset();
     QTest::newRow("renamed and moved between categories") << base << state;
     state = base;
-    state.projects.append(project("{3f2504e0-4f89-41d3-9a0c-0305e82c3303}", QStringLiteral("New"), { { QStringLiteral("2026-12-14"), progress } }));
+    state.projects.append(project("{3f2504e0-4f89-41d3-9a0c-0305e82c3303}", QStringLiteral("New"),
+        { { QStringLiteral("2026-12-14"), progress } }));
     QTest::newRow("a project added") << base << state;
     state = base;
     state.projects.removeAt(0);
@@ -227,7 +240,8 @@ void ChangeJournalTest::appliedChangesGiveTheStateTheyWereTakenFrom_data()
     state = base;
     state.projects.removeAt(1);
     state.categories.removeAt(1);
-    state.categories.append({ QUuid(QStringLiteral("{6ba7b812-9dad-41d1-80b4-00c04fd430c8}")), QStringLiteral("Music"), CategoryColor { QStringLiteral("red") } });
+    state.categories.append({ QUuid(QStringLiteral("{6ba7b812-9dad-41d1-80b4-00c04fd430c8}")),
+        QStringLiteral("Music"), CategoryColor { QStringLiteral("red") } });
     QTest::newRow("categories deleted and added") << base << state;
     state = base;
     state.settings.insert(QStringLiteral("onboardingCompleted"), true);
@@ -241,7 +255,8 @@ void ChangeJournalTest::appliedChangesGiveTheStateTheyWereTakenFrom()
     const QList<SyncFieldChange> changes = syncFieldChanges(before, after);
     QVERIFY(!changes.isEmpty());
     // Through the codec, as a replay reads them.
-    const std::optional<JournalRecord> decoded = decodeJournalRecord(encodeJournalRecord({ 1, changes }).chopped(1));
+    const std::optional<JournalRecord> decoded
+        = decodeJournalRecord(encodeJournalRecord({ 1, changes }).chopped(1));
     QVERIFY(decoded);
     SyncedState replayed = before;
     applyFieldChanges(replayed, decoded->changes);

@@ -19,7 +19,8 @@ SyncedState sample()
         TrackedProject { reading, u"Reading"_s, books,
             { { u"2026-12-01"_s, DayEntry { DayState { u"in-progress"_s }, {} } },
                 { u"2026-12-02"_s, DayEntry { DayState { u"0"_s }, u"a note\nwith a line"_s } } } },
-        TrackedProject { running, u"Running"_s, std::nullopt, { { u"2026-12-03"_s, DayEntry { DayState {}, u"only a note"_s } } } },
+        TrackedProject { running, u"Running"_s, std::nullopt,
+            { { u"2026-12-03"_s, DayEntry { DayState {}, u"only a note"_s } } } },
     };
     state.settings = syncedSettingsOf(defaultConfiguration(u"/data/Trevalin.md"_s));
     return state;
@@ -31,9 +32,11 @@ SyncedState replayed(const SyncedState &base, const QList<SyncFieldChange> &chan
     SyncReplica replica;
     qint64 wall = 1;
     for (const SyncFieldChange &change : syncFieldChanges(SyncedState {}, base))
-        (void)replica.apply(SyncRecord { change.field, change.value, HlcStamp { wall++, 0, u"a"_s }, {} }, u"a"_s);
+        (void)replica.apply(SyncRecord { change.field, change.value, HlcStamp { wall++, 0, u"a"_s }, {} },
+            u"a"_s);
     for (const SyncFieldChange &change : changes)
-        (void)replica.apply(SyncRecord { change.field, change.value, HlcStamp { wall++, 0, u"a"_s }, {} }, u"a"_s);
+        (void)replica.apply(SyncRecord { change.field, change.value, HlcStamp { wall++, 0, u"a"_s }, {} },
+            u"a"_s);
     return syncedStateFrom(replica, reuse, {}, true);
 }
 
@@ -58,37 +61,43 @@ void SyncFieldsTest::edits_data()
 
     SyncedState marked = state;
     marked.projects[0].entries[u"2026-12-05"_s] = DayEntry { DayState { u"in-progress"_s }, {} };
-    QTest::newRow("a mark on a new day") << marked << QStringList { u"project/3F2504E0-4F89-41D3-9A0C-0305E82C3301/day/2026-12-05/state"_s };
+    QTest::newRow("a mark on a new day")
+        << marked << QStringList { u"project/3F2504E0-4F89-41D3-9A0C-0305E82C3301/day/2026-12-05/state"_s };
 
     SyncedState cleared = state;
     cleared.projects[0].entries.remove(u"2026-12-02"_s);
-    QTest::newRow("a day cleared") << cleared
-                                   << QStringList { u"project/3F2504E0-4F89-41D3-9A0C-0305E82C3301/day/2026-12-02/state"_s,
-                                          u"project/3F2504E0-4F89-41D3-9A0C-0305E82C3301/day/2026-12-02/note"_s };
+    QTest::newRow("a day cleared")
+        << cleared
+        << QStringList { u"project/3F2504E0-4F89-41D3-9A0C-0305E82C3301/day/2026-12-02/state"_s,
+               u"project/3F2504E0-4F89-41D3-9A0C-0305E82C3301/day/2026-12-02/note"_s };
 
     SyncedState renamed = state;
     renamed.projects[1].name = u"Jogging"_s;
     renamed.projects[1].categoryID = books;
-    QTest::newRow("name and category") << renamed
-                                       << QStringList { u"project/0B5F9A3C-1111-4222-8333-944455556666/name"_s,
-                                              u"project/0B5F9A3C-1111-4222-8333-944455556666/category"_s };
+    QTest::newRow("name and category")
+        << renamed
+        << QStringList { u"project/0B5F9A3C-1111-4222-8333-944455556666/name"_s,
+               u"project/0B5F9A3C-1111-4222-8333-944455556666/category"_s };
 
     SyncedState deleted = state;
     deleted.projects.removeFirst();
     QTest::newRow("deleting moves the rest up")
         << deleted
-        << QStringList { u"project/0B5F9A3C-1111-4222-8333-944455556666/position"_s, u"project/3F2504E0-4F89-41D3-9A0C-0305E82C3301/deleted"_s };
+        << QStringList { u"project/0B5F9A3C-1111-4222-8333-944455556666/position"_s,
+               u"project/3F2504E0-4F89-41D3-9A0C-0305E82C3301/deleted"_s };
 
     SyncedState recoloured = state;
     recoloured.categories[0].color = CategoryColor { u"#336699"_s };
-    QTest::newRow("category colour") << recoloured << QStringList { u"category/6BA7B810-9DAD-41D1-80B4-00C04FD430C8/color"_s };
+    QTest::newRow("category colour")
+        << recoloured << QStringList { u"category/6BA7B810-9DAD-41D1-80B4-00C04FD430C8/color"_s };
 
     SyncedState uncategorised = state;
     uncategorised.categories.clear();
     uncategorised.projects[0].categoryID.reset();
-    QTest::newRow("category deleted") << uncategorised
-                                      << QStringList { u"category/6BA7B810-9DAD-41D1-80B4-00C04FD430C8/deleted"_s,
-                                             u"project/3F2504E0-4F89-41D3-9A0C-0305E82C3301/category"_s };
+    QTest::newRow("category deleted")
+        << uncategorised
+        << QStringList { u"category/6BA7B810-9DAD-41D1-80B4-00C04FD430C8/deleted"_s,
+               u"project/3F2504E0-4F89-41D3-9A0C-0305E82C3301/category"_s };
 
     TrevalinConfig config = defaultConfiguration(u"/data/Trevalin.md"_s);
     config.calendar.pastDays = 30;

@@ -10,7 +10,8 @@ namespace {
 SyncRecord sample(int index)
 {
     return SyncRecord { u"project/p/day/2026-12-0%1/state"_s.arg(index), u"1"_s,
-        HlcStamp { 1'765'000'000'000 + index, 0, u"a"_s }, index > 1 ? HlcStamp { 1'765'000'000'000, 0, u"b"_s } : HlcStamp {} };
+        HlcStamp { 1'765'000'000'000 + index, 0, u"a"_s },
+        index > 1 ? HlcStamp { 1'765'000'000'000, 0, u"b"_s } : HlcStamp {} };
 }
 
 } // namespace
@@ -33,11 +34,12 @@ void SyncLogTest::roundTrip_data()
     QTest::addColumn<SyncRecord>("record");
     QTest::newRow("mark") << sample(1);
     QTest::newRow("with the replaced stamp") << sample(2);
-    QTest::newRow("note with a line break and quotes")
-        << SyncRecord { u"project/p/day/2026-12-01/note"_s, u"line one\n\"two\" -->"_s, HlcStamp { 5, 2, u"c"_s }, {} };
-    QTest::newRow("null category") << SyncRecord { u"project/p/category"_s, QJsonValue(), HlcStamp { 5, 0, u"c"_s }, {} };
-    QTest::newRow("setting object")
-        << SyncRecord { u"setting/colors"_s, QJsonObject { { u"blank"_s, u"#fff"_s } }, HlcStamp { 5, 0, u"c"_s }, {} };
+    QTest::newRow("note with a line break and quotes") << SyncRecord { u"project/p/day/2026-12-01/note"_s,
+        u"line one\n\"two\" -->"_s, HlcStamp { 5, 2, u"c"_s }, {} };
+    QTest::newRow("null category") << SyncRecord { u"project/p/category"_s, QJsonValue(),
+        HlcStamp { 5, 0, u"c"_s }, {} };
+    QTest::newRow("setting object") << SyncRecord { u"setting/colors"_s,
+        QJsonObject { { u"blank"_s, u"#fff"_s } }, HlcStamp { 5, 0, u"c"_s }, {} };
 }
 
 void SyncLogTest::roundTrip()
@@ -64,7 +66,8 @@ void SyncLogTest::malformedLines_data()
     QTest::newRow("stamp without computer") << QByteArray(R"({"field":"f","value":1,"stamp":[1,0,""]})");
     QTest::newRow("negative wall time") << QByteArray(R"({"field":"f","value":1,"stamp":[-1,0,"a"]})");
     QTest::newRow("fractional counter") << QByteArray(R"({"field":"f","value":1,"stamp":[1,0.5,"a"]})");
-    QTest::newRow("bad replaced stamp") << QByteArray(R"({"field":"f","value":1,"stamp":[1,0,"a"],"replaces":"x"})");
+    QTest::newRow("bad replaced stamp")
+        << QByteArray(R"({"field":"f","value":1,"stamp":[1,0,"a"],"replaces":"x"})");
 }
 
 void SyncLogTest::malformedLines()
@@ -86,8 +89,8 @@ void SyncLogTest::chunks_data()
     QTest::newRow("last line without its end waits") << one + two.chopped(1) << 1 << one.size() << 0;
     QTest::newRow("last line half written waits") << one + two.first(20) << 1 << one.size() << 0;
     QTest::newRow("damaged last line waits") << one + QByteArray("{garbage\n") << 1 << one.size() << 0;
-    QTest::newRow("damaged line before others is skipped") << one + QByteArray("{garbage\n") + two << 2
-                                                           << (one + two).size() + 9 << 1;
+    QTest::newRow("damaged line before others is skipped")
+        << one + QByteArray("{garbage\n") + two << 2 << (one + two).size() + 9 << 1;
     QTest::newRow("blank lines") << QByteArray("\n\n") + one << 1 << one.size() + 2 << 0;
     QTest::newRow("nothing yet") << QByteArray() << 0 << qsizetype(0) << 0;
     QTest::newRow("three") << one + two + three << 3 << (one + two + three).size() << 0;

@@ -15,7 +15,8 @@ HlcStamp stamp(qint64 wall, qint64 counter, const QString &computer)
     return HlcStamp { wall, counter, computer };
 }
 
-SyncRecord change(const QString &field, const QJsonValue &value, const HlcStamp &at, const HlcStamp &replaces = {})
+SyncRecord
+change(const QString &field, const QJsonValue &value, const HlcStamp &at, const HlcStamp &replaces = {})
 {
     return SyncRecord { field, value, at, replaces };
 }
@@ -25,8 +26,10 @@ QString describe(const SyncReplica &replica, const QStringList &objects)
 {
     QStringList lines;
     for (auto it = replica.fields().cbegin(); it != replica.fields().cend(); ++it)
-        lines.append(it.key() + u'=' + QString::fromUtf8(QJsonDocument(QJsonArray { it.value().value }).toJson(QJsonDocument::Compact))
-            + u'@' + QString::number(it.value().stamp.wallMs) + u'.' + QString::number(it.value().stamp.counter) + it.value().stamp.computer);
+        lines.append(it.key() + u'='
+            + QString::fromUtf8(QJsonDocument(QJsonArray { it.value().value }).toJson(QJsonDocument::Compact))
+            + u'@' + QString::number(it.value().stamp.wallMs) + u'.'
+            + QString::number(it.value().stamp.counter) + it.value().stamp.computer);
     for (const QString &object : objects)
         lines.append(object + (replica.isAlive(object) ? u" alive"_s : u" gone"_s));
     lines.sort();
@@ -55,13 +58,15 @@ void SyncMergeTest::clockStamps_data()
     QTest::addColumn<qint64>("wall");
     QTest::addColumn<qint64>("counter");
     QTest::newRow("clock moves on") << QStringList { u"n100"_s, u"n200"_s } << qint64(200) << qint64(0);
-    QTest::newRow("same millisecond") << QStringList { u"n100"_s, u"n100"_s, u"n100"_s } << qint64(100) << qint64(2);
+    QTest::newRow("same millisecond")
+        << QStringList { u"n100"_s, u"n100"_s, u"n100"_s } << qint64(100) << qint64(2);
     QTest::newRow("clock set back") << QStringList { u"n500"_s, u"n100"_s } << qint64(500) << qint64(1);
-    QTest::newRow("remote clock hours ahead") << QStringList { u"n100"_s, u"o10800100.4"_s, u"n200"_s }
-                                              << qint64(10800100) << qint64(5);
-    QTest::newRow("remote clock behind") << QStringList { u"n500"_s, u"o100.9"_s, u"n600"_s } << qint64(600) << qint64(0);
-    QTest::newRow("same wall, remote counter ahead") << QStringList { u"n100"_s, u"o100.7"_s, u"n100"_s }
-                                                     << qint64(100) << qint64(8);
+    QTest::newRow("remote clock hours ahead")
+        << QStringList { u"n100"_s, u"o10800100.4"_s, u"n200"_s } << qint64(10800100) << qint64(5);
+    QTest::newRow("remote clock behind")
+        << QStringList { u"n500"_s, u"o100.9"_s, u"n600"_s } << qint64(600) << qint64(0);
+    QTest::newRow("same wall, remote counter ahead")
+        << QStringList { u"n100"_s, u"o100.7"_s, u"n100"_s } << qint64(100) << qint64(8);
 }
 
 void SyncMergeTest::clockStamps()
@@ -113,16 +118,22 @@ void SyncMergeTest::merge_data()
                change(mark, u"0"_s, stamp(200, 0, u"b"_s), stamp(100, 0, u"a"_s)) }
         << mark << QJsonValue(u"0"_s) << QStringList {} << QStringList { u"project/p"_s } << QStringList {};
     QTest::newRow("concurrent newer edit is listed")
-        << QList<SyncRecord> { change(mark, u"1"_s, stamp(100, 0, u"a"_s)), change(mark, u"0"_s, stamp(200, 0, u"b"_s)) }
-        << mark << QJsonValue(u"0"_s) << QStringList { mark } << QStringList { u"project/p"_s } << QStringList {};
+        << QList<SyncRecord> { change(mark, u"1"_s, stamp(100, 0, u"a"_s)),
+               change(mark, u"0"_s, stamp(200, 0, u"b"_s)) }
+        << mark << QJsonValue(u"0"_s) << QStringList { mark } << QStringList { u"project/p"_s }
+        << QStringList {};
     QTest::newRow("concurrent older edit loses")
-        << QList<SyncRecord> { change(mark, u"1"_s, stamp(200, 0, u"a"_s)), change(mark, u"0"_s, stamp(100, 0, u"b"_s)) }
+        << QList<SyncRecord> { change(mark, u"1"_s, stamp(200, 0, u"a"_s)),
+               change(mark, u"0"_s, stamp(100, 0, u"b"_s)) }
         << mark << QJsonValue(u"1"_s) << QStringList {} << QStringList { u"project/p"_s } << QStringList {};
     QTest::newRow("tie broken by computer id")
-        << QList<SyncRecord> { change(name, u"Mine"_s, stamp(100, 3, u"a"_s)), change(name, u"Theirs"_s, stamp(100, 3, u"b"_s)) }
-        << name << QJsonValue(u"Theirs"_s) << QStringList { name } << QStringList { u"project/p"_s } << QStringList {};
+        << QList<SyncRecord> { change(name, u"Mine"_s, stamp(100, 3, u"a"_s)),
+               change(name, u"Theirs"_s, stamp(100, 3, u"b"_s)) }
+        << name << QJsonValue(u"Theirs"_s) << QStringList { name } << QStringList { u"project/p"_s }
+        << QStringList {};
     QTest::newRow("same value at once is no conflict")
-        << QList<SyncRecord> { change(mark, u"1"_s, stamp(100, 0, u"a"_s)), change(mark, u"1"_s, stamp(150, 0, u"b"_s)) }
+        << QList<SyncRecord> { change(mark, u"1"_s, stamp(100, 0, u"a"_s)),
+               change(mark, u"1"_s, stamp(150, 0, u"b"_s)) }
         << mark << QJsonValue(u"1"_s) << QStringList {} << QStringList { u"project/p"_s } << QStringList {};
     QTest::newRow("skewed clock: edit after seeing a future stamp still wins")
         << QList<SyncRecord> { change(mark, u"1"_s, stamp(10'800'000, 0, u"b"_s)),
@@ -132,23 +143,27 @@ void SyncMergeTest::merge_data()
         << QList<SyncRecord> { change(name, u"One"_s, stamp(100, 0, u"a"_s)),
                change(name, u"Two"_s, stamp(200, 0, u"b"_s), stamp(100, 0, u"a"_s)),
                change(name, u"Three"_s, stamp(300, 0, u"c"_s), stamp(200, 0, u"b"_s)) }
-        << name << QJsonValue(u"Three"_s) << QStringList {} << QStringList { u"project/p"_s } << QStringList {};
+        << name << QJsonValue(u"Three"_s) << QStringList {} << QStringList { u"project/p"_s }
+        << QStringList {};
     QTest::newRow("deletion wins over an older edit")
-        << QList<SyncRecord> { change(name, u"P"_s, stamp(50, 0, u"a"_s)), change(deleted, true, stamp(200, 0, u"a"_s)),
-               change(mark, u"1"_s, stamp(100, 0, u"b"_s)) }
+        << QList<SyncRecord> { change(name, u"P"_s, stamp(50, 0, u"a"_s)),
+               change(deleted, true, stamp(200, 0, u"a"_s)), change(mark, u"1"_s, stamp(100, 0, u"b"_s)) }
         << deleted << QJsonValue(true) << QStringList {} << QStringList {} << QStringList { u"project/p"_s };
     QTest::newRow("newer edit brings a deleted project back")
-        << QList<SyncRecord> { change(name, u"P"_s, stamp(50, 0, u"a"_s)), change(deleted, true, stamp(200, 0, u"a"_s)),
-               change(mark, u"1"_s, stamp(300, 0, u"b"_s)) }
-        << name << QJsonValue(u"P"_s) << QStringList { deleted } << QStringList { u"project/p"_s } << QStringList {};
+        << QList<SyncRecord> { change(name, u"P"_s, stamp(50, 0, u"a"_s)),
+               change(deleted, true, stamp(200, 0, u"a"_s)), change(mark, u"1"_s, stamp(300, 0, u"b"_s)) }
+        << name << QJsonValue(u"P"_s) << QStringList { deleted } << QStringList { u"project/p"_s }
+        << QStringList {};
     QTest::newRow("deletion known only by itself")
-        << QList<SyncRecord> { change(u"project/q/deleted"_s, true, stamp(10, 0, u"b"_s)) } << u"project/q/deleted"_s
-        << QJsonValue(true) << QStringList {} << QStringList {} << QStringList { u"project/q"_s };
+        << QList<SyncRecord> { change(u"project/q/deleted"_s, true, stamp(10, 0, u"b"_s)) }
+        << u"project/q/deleted"_s << QJsonValue(true) << QStringList {} << QStringList {}
+        << QStringList { u"project/q"_s };
     QTest::newRow("settings merge like any field")
-        << QList<SyncRecord> { change(u"setting/colors"_s, QJsonObject { { u"blank"_s, u"#fff"_s } }, stamp(100, 0, u"a"_s)),
+        << QList<SyncRecord> { change(u"setting/colors"_s, QJsonObject { { u"blank"_s, u"#fff"_s } },
+                                   stamp(100, 0, u"a"_s)),
                change(u"setting/colors"_s, QJsonObject { { u"blank"_s, u"#000"_s } }, stamp(100, 0, u"b"_s)) }
-        << u"setting/colors"_s << QJsonValue(QJsonObject { { u"blank"_s, u"#000"_s } }) << QStringList { u"setting/colors"_s }
-        << QStringList {} << QStringList {};
+        << u"setting/colors"_s << QJsonValue(QJsonObject { { u"blank"_s, u"#000"_s } })
+        << QStringList { u"setting/colors"_s } << QStringList {} << QStringList {};
 }
 
 void SyncMergeTest::merge()
@@ -184,7 +199,9 @@ void SyncMergeTest::merge()
     SyncReplica onA;
     QStringList listed;
     QList<SyncRecord> sorted = records;
-    std::stable_partition(sorted.begin(), sorted.end(), [](const SyncRecord &record) { return record.stamp.computer == u"a"_s; });
+    std::stable_partition(sorted.begin(), sorted.end(), [](const SyncRecord &record) {
+        return record.stamp.computer == u"a"_s;
+    });
     for (const SyncRecord &record : std::as_const(sorted)) {
         const SyncReplica::Outcome outcome = onA.apply(record, u"a"_s);
         if (outcome.overwritten) {

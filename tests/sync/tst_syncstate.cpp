@@ -68,12 +68,13 @@ void TestSyncState::title_data()
     QTest::addColumn<QString>("reworded");
 
     QTest::newRow("synced") << int(Case::synced) << u"Up to date"_s << u"In step"_s;
-    QTest::newRow("unavailable") << int(Case::unavailable) << u"iCloud unavailable"_s << u"Sync folder unavailable"_s;
+    QTest::newRow("unavailable")
+        << int(Case::unavailable) << u"iCloud unavailable"_s << u"Sync folder unavailable"_s;
     QTest::newRow("failed") << int(Case::failed) << u"Sync failed"_s << u"Sync broke"_s;
     QTest::newRow("conflict") << int(Case::conflict) << u"Sync needs a decision"_s << u"Pick a copy"_s;
     QTest::newRow("localOnly") << int(Case::localOnly) << u"Local only"_s << u"This computer only"_s;
-    QTest::newRow("connecting") << int(Case::connecting) << u"Connecting to iCloud…"_s
-                                << u"Looking at the sync folder…"_s;
+    QTest::newRow("connecting")
+        << int(Case::connecting) << u"Connecting to iCloud…"_s << u"Looking at the sync folder…"_s;
 }
 
 void TestSyncState::title()
@@ -96,32 +97,44 @@ void TestSyncState::detail_data()
     QTest::addColumn<QString>("builtIn");
     QTest::addColumn<QString>("reworded");
 
-    const QString notReady = u"iCloud Drive is not ready. Check that you are signed in and that iCloud Drive is "
-                             u"enabled; Trevalin will retry automatically."_s;
-    const QString downloading = u"iCloud data is still downloading. No local data was uploaded; use Sync Now after "
-                                u"iCloud Drive finishes."_s;
-    const QString conflict = u"This device and iCloud both changed. Both copies were preserved; choose which copy "
-                             u"should continue."_s;
-    const QString description = u"Could not write “/srv/sync/Documents/Trevalin/Trevalin.md”: No space left"_s;
+    const QString notReady
+        = u"iCloud Drive is not ready. Check that you are signed in and that iCloud Drive is "
+          u"enabled; Trevalin will retry automatically."_s;
+    const QString downloading
+        = u"iCloud data is still downloading. No local data was uploaded; use Sync Now after "
+          u"iCloud Drive finishes."_s;
+    const QString conflict
+        = u"This device and iCloud both changed. Both copies were preserved; choose which copy "
+          u"should continue."_s;
+    const QString description
+        = u"Could not write “/srv/sync/Documents/Trevalin/Trevalin.md”: No space left"_s;
 
     QTest::newRow("synced has none") << int(Case::synced) << QString() << false << QString() << QString();
-    QTest::newRow("localOnly has none") << int(Case::localOnly) << QString() << false << QString() << QString();
-    QTest::newRow("connecting has none") << int(Case::connecting) << QString() << false << QString() << QString();
-    QTest::newRow("not ready") << int(Case::unavailable) << u"sync.detail.notReady"_s << true << notReady
-                               << u"The sync folder is missing."_s;
-    QTest::newRow("downloading") << int(Case::unavailable) << u"sync.detail.downloading"_s << true << downloading
-                                 << u"Files are still arriving."_s;
-    QTest::newRow("conflict") << int(Case::conflict) << u"sync.detail.conflict"_s << true << conflict
-                              << u"Both computers changed."_s;
-    QTest::newRow("failed description as is") << int(Case::failed) << description << true << description
-                                              << description;
-    QTest::newRow("failed with a copy key") << int(Case::failed) << u"sync.detail.notReady"_s << true << notReady
-                                            << u"The sync folder is missing."_s;
+    QTest::newRow("localOnly has none")
+        << int(Case::localOnly) << QString() << false << QString() << QString();
+    QTest::newRow("connecting has none")
+        << int(Case::connecting) << QString() << false << QString() << QString();
+    QTest::newRow("not ready")
+        << int(Case::unavailable) << u"sync.detail.notReady"_s << true << notReady
+        << u"The sync folder is missing."_s;
+    QTest::newRow("downloading")
+        << int(Case::unavailable) << u"sync.detail.downloading"_s << true << downloading
+        << u"Files are still arriving."_s;
+    QTest::newRow("conflict")
+        << int(Case::conflict) << u"sync.detail.conflict"_s << true << conflict
+        << u"Both computers changed."_s;
+    QTest::newRow("failed description as is")
+        << int(Case::failed) << description << true << description << description;
+    QTest::newRow("failed with a copy key")
+        << int(Case::failed) << u"sync.detail.notReady"_s << true << notReady
+        << u"The sync folder is missing."_s;
     // A description that happens to start with "sync." is looked up; unknown keys show as themselves.
-    QTest::newRow("unmatched key") << int(Case::failed) << u"sync.nothing.here"_s << true << u"sync.nothing.here"_s
-                                   << u"sync.nothing.here"_s;
-    QTest::newRow("key prefix is case sensitive") << int(Case::failed) << u"Sync.detail.notReady"_s << true
-                                                  << u"Sync.detail.notReady"_s << u"Sync.detail.notReady"_s;
+    QTest::newRow("unmatched key")
+        << int(Case::failed) << u"sync.nothing.here"_s << true << u"sync.nothing.here"_s
+        << u"sync.nothing.here"_s;
+    QTest::newRow("key prefix is case sensitive")
+        << int(Case::failed) << u"Sync.detail.notReady"_s << true << u"Sync.detail.notReady"_s
+        << u"Sync.detail.notReady"_s;
     QTest::newRow("empty payload") << int(Case::unavailable) << QString() << true << QString() << QString();
 }
 

@@ -23,9 +23,11 @@ inline QString catalogMarkup()
 inline QSet<QString> catalogKeys()
 {
     QSet<QString> keys;
-    for (auto text = builtInCopyCatalog().strings.cbegin(); text != builtInCopyCatalog().strings.cend(); ++text)
+    for (auto text = builtInCopyCatalog().strings.cbegin(); text != builtInCopyCatalog().strings.cend();
+         ++text)
         keys.insert(text.key());
-    if (const std::optional<QByteArray> shipped = ResourceAppInfo().resource(QStringLiteral("DefaultTrevalinCopy.json"))) {
+    if (const std::optional<QByteArray> shipped
+        = ResourceAppInfo().resource(QStringLiteral("DefaultTrevalinCopy.json"))) {
         if (const std::optional<TrevalinCopyCatalog> catalog = decodeCopyCatalog(*shipped)) {
             for (auto text = catalog->strings.cbegin(); text != catalog->strings.cend(); ++text)
                 keys.insert(text.key());
@@ -40,8 +42,9 @@ inline QByteArray markedUpCatalogJson()
     QJsonObject strings;
     for (const QString &key : catalogKeys())
         strings.insert(key, catalogMarkup() + key);
-    const QJsonObject catalog { { QStringLiteral("version"), 99 }, { QStringLiteral("locale"), QStringLiteral("en") },
-        { QStringLiteral("strings"), strings }, { QStringLiteral("onboardingGraphics"), QJsonObject {} } };
+    const QJsonObject catalog { { QStringLiteral("version"), 99 },
+        { QStringLiteral("locale"), QStringLiteral("en") }, { QStringLiteral("strings"), strings },
+        { QStringLiteral("onboardingGraphics"), QJsonObject {} } };
     return QJsonDocument(catalog).toJson();
 }
 
@@ -74,8 +77,9 @@ inline QStringList toolTipsNotShownLiterally(QWidget *root, QSet<QString> *keys)
             keys->insert(key);
             continue;
         }
-        problems.append(QStringLiteral("%1 \"%2\" shows \"%3\"")
-                            .arg(QLatin1String(widget->metaObject()->className()), widget->objectName(), shown));
+        problems.append(
+            QStringLiteral("%1 \"%2\" shows \"%3\"")
+                .arg(QLatin1String(widget->metaObject()->className()), widget->objectName(), shown));
     }
     return problems;
 }

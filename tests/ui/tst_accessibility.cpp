@@ -4,11 +4,12 @@
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
 #include "platform/trevalindevicesettings.h"
-#include "ui/common/appearance.h"
+#include "support/ui/windowfixture.h"
 #include "ui/app/trevalinmainwindow.h"
-#include "ui/matrix/daycell.h"
+#include "ui/common/appearance.h"
 #include "ui/common/daymarkbadge.h"
 #include "ui/common/destructiveconfirmation.h"
+#include "ui/matrix/daycell.h"
 #include "ui/matrix/inlineaddprojectrow.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/trevalinview.h"
@@ -18,7 +19,6 @@
 #include "ui/onboarding/trevalinonboardingview.h"
 #include "ui/settings/daymarklegenditem.h"
 #include "ui/settings/trevalinsettingsview.h"
-#include "support/ui/windowfixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -32,9 +32,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -50,7 +50,8 @@ namespace {
 TrevalinDocument alphaAndBeta(const WindowFixture &fixture)
 {
     TrackedProject alpha { fixture.alpha, QStringLiteral("Alpha"), std::nullopt, {} };
-    alpha.entries.insert(QStringLiteral("2026-12-13"), { { QStringLiteral("in-progress") }, QStringLiteral("Met the team") });
+    alpha.entries.insert(QStringLiteral("2026-12-13"),
+        { { QStringLiteral("in-progress") }, QStringLiteral("Met the team") });
     return TrevalinDocument { {}, { alpha, { fixture.beta, QStringLiteral("Beta"), std::nullopt, {} } } };
 }
 
@@ -95,7 +96,10 @@ QColor screenPixel(QWidget *widget, QPoint at)
 {
     QWidget *top = widget->window();
     const QPoint inWindow = widget->mapTo(top, at);
-    return top->screen()->grabWindow(top->winId(), inWindow.x(), inWindow.y(), 1, 1).toImage().pixelColor(0, 0);
+    return top->screen()
+        ->grabWindow(top->winId(), inWindow.x(), inWindow.y(), 1, 1)
+        .toImage()
+        .pixelColor(0, 0);
 }
 
 // A point inside the fill of the badge drawn centred in `area`, clear of its
@@ -122,7 +126,8 @@ qreal contrast(const QColor &first, const QColor &second)
         auto channel = [](qreal value) {
             return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
         };
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
+            + 0.0722 * channel(color.blueF());
     };
     const qreal a = luminance(first) + 0.05;
     const qreal b = luminance(second) + 0.05;
@@ -136,7 +141,8 @@ QStringList widgetsNotFollowing(QWidget *window, bool dark)
     const QList<QWidget *> widgets = window->findChildren<QWidget *>();
     for (QWidget *widget : widgets) {
         if (isDarkAppearance(widget->palette()) != dark)
-            stuck.append(QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName());
+            stuck.append(QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ')
+                + widget->objectName());
     }
     return stuck;
 }
@@ -201,12 +207,12 @@ public:
                          .arg(m_folder.path())
                          .toUtf8());
         config.close();
-        m_daemon.start(program, { QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
-                                    QStringLiteral("--print-address=1") });
+        m_daemon.start(program,
+            { QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1") });
         if (!m_daemon.waitForStarted(5000))
             return;
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
-        }
+        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) { }
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
 
@@ -246,16 +252,14 @@ class FakeSettingsPortal : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 
 public:
-    explicit FakeSettingsPortal(QDBusConnection connection)
-        : m_connection(std::move(connection))
-    {
-    }
+    explicit FakeSettingsPortal(QDBusConnection connection) : m_connection(std::move(connection)) { }
 
     bool publish()
     {
         // For Read's return type; the application must not rely on this.
         qRegisterMetaType<QDBusVariant>();
-        return m_connection.registerObject(QLatin1String(Appearance::portalPath), this, QDBusConnection::ExportAllSlots)
+        return m_connection.registerObject(QLatin1String(Appearance::portalPath), this,
+                   QDBusConnection::ExportAllSlots)
             && m_connection.registerService(QLatin1String(Appearance::portalService));
     }
 
@@ -274,7 +278,8 @@ public:
     void announceColorScheme(uint value)
     {
         colorScheme = value;
-        announce(QLatin1String(Appearance::appearanceNamespace), QLatin1String(Appearance::colorSchemeKey), value);
+        announce(QLatin1String(Appearance::appearanceNamespace), QLatin1String(Appearance::colorSchemeKey),
+            value);
     }
 
 public Q_SLOTS:
@@ -283,7 +288,8 @@ public Q_SLOTS:
         ++reads;
         if (!colorScheme || nameSpace != QLatin1String(Appearance::appearanceNamespace)
             || key != QLatin1String(Appearance::colorSchemeKey)) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such setting"));
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                QStringLiteral("no such setting"));
             return {};
         }
         // The real portal wraps the value in one variant more than the signal does.
@@ -380,21 +386,25 @@ void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints_data()
     const QString locale14 = QLocale().toString(QDate(2026, 12, 14), QLocale::LongFormat);
     QTest::newRow("day cell with progress and note")
         << QStringLiteral("Alpha, ") + locale13 << int(QAccessible::Cell)
-        << QStringLiteral("1, Made progress, has note") << QStringLiteral("Made progress. Note: Met the team");
-    QTest::newRow("day cell, zero day") << QStringLiteral("Beta, ") + locale14 << int(QAccessible::Cell)
-                                         << QStringLiteral("0, Zero day") << QStringLiteral("Zero day");
-    QTest::newRow("project cell") << QStringLiteral("Rename project Alpha") << int(QAccessible::Button) << QString()
-                                  << QStringLiteral("Streak is 1 day hot");
-    QTest::newRow("today's header cell") << QStringLiteral("M 14 TODAY") << int(QAccessible::ColumnHeader) << QString()
-                                         << QString();
-    QTest::newRow("project column header") << QStringLiteral("PROJECT") << int(QAccessible::ColumnHeader) << QString()
-                                           << QString();
-    QTest::newRow("gear button") << QStringLiteral("Trevalin Settings") << int(QAccessible::Button) << QString()
-                                 << QString();
-    QTest::newRow("note field") << QStringLiteral("Selected cell note") << int(QAccessible::EditableText)
-                                << QStringLiteral("Met the team") << QString();
-    QTest::newRow("add project button") << QStringLiteral("Add project") << int(QAccessible::Button) << QString()
-                                        << QString();
+        << QStringLiteral("1, Made progress, has note")
+        << QStringLiteral("Made progress. Note: Met the team");
+    QTest::newRow("day cell, zero day")
+        << QStringLiteral("Beta, ") + locale14 << int(QAccessible::Cell) << QStringLiteral("0, Zero day")
+        << QStringLiteral("Zero day");
+    QTest::newRow("project cell")
+        << QStringLiteral("Rename project Alpha") << int(QAccessible::Button) << QString()
+        << QStringLiteral("Streak is 1 day hot");
+    QTest::newRow("today's header cell")
+        << QStringLiteral("M 14 TODAY") << int(QAccessible::ColumnHeader) << QString() << QString();
+    QTest::newRow("project column header")
+        << QStringLiteral("PROJECT") << int(QAccessible::ColumnHeader) << QString() << QString();
+    QTest::newRow("gear button")
+        << QStringLiteral("Trevalin Settings") << int(QAccessible::Button) << QString() << QString();
+    QTest::newRow("note field")
+        << QStringLiteral("Selected cell note") << int(QAccessible::EditableText)
+        << QStringLiteral("Met the team") << QString();
+    QTest::newRow("add project button")
+        << QStringLiteral("Add project") << int(QAccessible::Button) << QString() << QString();
 }
 
 void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints()
@@ -428,7 +438,8 @@ void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints()
     // A day cell's mark is its checked state; the hint moved to Help.
     if (item->role() == QAccessible::Cell) {
         QCOMPARE(bool(item->state().checked), value.startsWith(QLatin1Char('1')));
-        QCOMPARE(item->text(QAccessible::Help), QStringLiteral("Switches between zero day and made progress."));
+        QCOMPARE(item->text(QAccessible::Help),
+            QStringLiteral("Switches between zero day and made progress."));
     }
     // Reached from the window, and it leads back there.
     QVERIFY(descendsFrom(item, root));
@@ -511,12 +522,14 @@ void TestAccessibility::noNamelessControls()
             }
             if (item->text(QAccessible::Name).trimmed().isEmpty()) {
                 QObject *object = item->object();
-                nameless.append(object ? QString::fromLatin1(object->metaObject()->className()) + QLatin1Char(' ')
+                nameless.append(object
+                        ? QString::fromLatin1(object->metaObject()->className()) + QLatin1Char(' ')
                             + object->objectName()
-                                       : QStringLiteral("item of role %1").arg(int(item->role())));
+                        : QStringLiteral("item of role %1").arg(int(item->role())));
             }
         }
-        QVERIFY2(nameless.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(page) + nameless.join(QStringLiteral(", "))));
+        QVERIFY2(nameless.isEmpty(),
+            qPrintable(QStringLiteral("page %1: ").arg(page) + nameless.join(QStringLiteral(", "))));
     }
 }
 
@@ -536,7 +549,8 @@ void TestAccessibility::onboardingTreeHidesDecoration()
     QVERIFY(forward);
     forward->click();
     settle();
-    QAccessibleInterface *pair = QAccessible::queryAccessibleInterface(view.findChild<OnboardingBadgePair *>());
+    QAccessibleInterface *pair
+        = QAccessible::queryAccessibleInterface(view.findChild<OnboardingBadgePair *>());
     QVERIFY(pair);
     QVERIFY(pair->state().invisible);
     QVERIFY(pair->text(QAccessible::Name).isEmpty());
@@ -548,7 +562,8 @@ void TestAccessibility::onboardingTreeHidesDecoration()
     QVERIFY(today);
     QCOMPARE(today->role(), QAccessible::Button);
     QCOMPARE(today->text(QAccessible::Value), QStringLiteral("0, Zero day"));
-    QCOMPARE(today->text(QAccessible::Description), QStringLiteral("Switches between zero day and made progress."));
+    QCOMPARE(today->text(QAccessible::Description),
+        QStringLiteral("Switches between zero day and made progress."));
     QVERIFY(findByName(tree, QStringLiteral("Project 2, 2 days ago")));
 }
 
@@ -579,7 +594,8 @@ void TestAccessibility::paletteSwitchRepaintsBadges()
         // Alpha: progress on the 13th (column 6), nothing on the 14th.
         at = badgeFillPoint(fixture.rows()->cellRect(0, dayMark == DayMark::progress ? 6 : 7));
     } else if (surface == QLatin1String("legend")) {
-        fixture.store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, fixture.environment());
+        fixture.store
+            = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, fixture.environment());
         window = std::make_unique<TrevalinSettingsView>(fixture.store.get());
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -588,10 +604,11 @@ void TestAccessibility::paletteSwitchRepaintsBadges()
                 painted = item;
         }
         QVERIFY(painted);
-        at = badgeFillPoint(QRect(0, (painted->height() - DayMarkBadge::badgeSize) / 2, DayMarkBadge::badgeSize,
-            DayMarkBadge::badgeSize));
+        at = badgeFillPoint(QRect(0, (painted->height() - DayMarkBadge::badgeSize) / 2,
+            DayMarkBadge::badgeSize, DayMarkBadge::badgeSize));
     } else {
-        fixture.store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, fixture.environment());
+        fixture.store
+            = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, fixture.environment());
         window = std::make_unique<TrevalinOnboardingView>(fixture.store.get());
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -602,8 +619,8 @@ void TestAccessibility::paletteSwitchRepaintsBadges()
             painted = window->findChild<OnboardingBadgePair *>();
             QVERIFY(painted);
             // The zero badge is the left one.
-            at = badgeFillPoint(QRect(0, (painted->height() - DayMarkBadge::badgeSize) / 2, DayMarkBadge::badgeSize,
-                DayMarkBadge::badgeSize));
+            at = badgeFillPoint(QRect(0, (painted->height() - DayMarkBadge::badgeSize) / 2,
+                DayMarkBadge::badgeSize, DayMarkBadge::badgeSize));
         } else {
             forward->click();
             painted = window->findChild<OnboardingMarkButton *>();
@@ -668,10 +685,12 @@ void TestAccessibility::focusRingStandsOut()
     QCOMPARE(badge, DayMarkBadge::fillColor(DayMark(mark), dark));
     QVERIFY2(contrast(ring, background) >= 3.0,
         qPrintable(QStringLiteral("ring %1 on background %2: %3:1")
-                .arg(ring.name(), background.name()).arg(contrast(ring, background), 0, 'f', 2)));
+                       .arg(ring.name(), background.name())
+                       .arg(contrast(ring, background), 0, 'f', 2)));
     QVERIFY2(contrast(ring, badge) >= 3.0,
         qPrintable(QStringLiteral("ring %1 on badge %2: %3:1")
-                .arg(ring.name(), badge.name()).arg(contrast(ring, badge), 0, 'f', 2)));
+                       .arg(ring.name(), badge.name())
+                       .arg(contrast(ring, badge), 0, 'f', 2)));
 
     // Only the focused cell has it.
     const QRect neighbour = fixture.rows()->cellRect(1, dayOfMonth - 7);
@@ -696,7 +715,9 @@ void TestAccessibility::onboardingPictureAndFieldsStandOut()
     Appearance appearance;
     if (dark)
         appearance.applyColorScheme(Appearance::ColorScheme::preferDark);
-    const auto light = qScopeGuard([&appearance] { appearance.applyColorScheme(Appearance::ColorScheme::preferLight); });
+    const auto light = qScopeGuard([&appearance] {
+        appearance.applyColorScheme(Appearance::ColorScheme::preferLight);
+    });
     TrevalinOnboardingView view(fixture.store.get());
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -712,9 +733,10 @@ void TestAccessibility::onboardingPictureAndFieldsStandOut()
     auto *picture = view.findChild<OnboardingPicture *>();
     QVERIFY(picture && picture->isVisible());
     const QPoint origin = picture->mapTo(&view, QPoint(0, 0));
-    const QImage shown = view.screen()
-                             ->grabWindow(view.winId(), origin.x(), origin.y(), picture->width(), picture->height())
-                             .toImage();
+    const QImage shown
+        = view.screen()
+              ->grabWindow(view.winId(), origin.x(), origin.y(), picture->width(), picture->height())
+              .toImage();
     const QColor sheet = shown.pixelColor(1, 1);
     QColor strongest = sheet;
     for (int y = 0; y < shown.height(); ++y) {
@@ -748,7 +770,8 @@ void TestAccessibility::onboardingPictureAndFieldsStandOut()
     QTRY_VERIFY(screenPixel(field, QPoint(1, middle)) != inside);
     const QColor focused = screenPixel(field, QPoint(1, middle));
     QVERIFY2(contrast(focused, card) >= 3.0, qPrintable(report("focused outline on card", focused, card)));
-    QVERIFY2(contrast(focused, inside) >= 3.0, qPrintable(report("focused outline on field", focused, inside)));
+    QVERIFY2(contrast(focused, inside) >= 3.0,
+        qPrintable(report("focused outline on field", focused, inside)));
     qInfo("%s", qPrintable(report("focused outline on card", focused, card)));
 }
 
@@ -789,7 +812,8 @@ void TestAccessibility::paletteSwitchReachesEveryWidget()
 
     Appearance appearance;
     for (const bool dark : { true, false, true }) {
-        appearance.applyColorScheme(dark ? Appearance::ColorScheme::preferDark : Appearance::ColorScheme::preferLight);
+        appearance.applyColorScheme(
+            dark ? Appearance::ColorScheme::preferDark : Appearance::ColorScheme::preferLight);
         settle();
         for (QWidget *window : windows) {
             const QStringList stuck = widgetsNotFollowing(window, dark);
@@ -828,8 +852,10 @@ void TestAccessibility::paletteSwitchRecoloursCategoryCircles()
         const QRect row = list->visualItemRect(list->item(0));
         QWidget *viewport = list->viewport();
         const QPoint origin = viewport->mapTo(&settings, row.topLeft());
-        const QImage image = settings.screen()->grabWindow(settings.winId(), origin.x(), origin.y(), row.width(),
-            row.height()).toImage();
+        const QImage image
+            = settings.screen()
+                  ->grabWindow(settings.winId(), origin.x(), origin.y(), row.width(), row.height())
+                  .toImage();
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const QColor pixel = image.pixelColor(x, y);
@@ -864,9 +890,8 @@ void TestAccessibility::colorSchemeFromPortalValue_data()
     QTest::newRow("negative") << QVariant(-1) << int(Scheme::noPreference);
     QTest::newRow("text") << QVariant(QStringLiteral("dark")) << int(Scheme::noPreference);
     QTest::newRow("empty") << QVariant() << int(Scheme::noPreference);
-    QTest::newRow("wrapped twice, as Read answers")
-        << QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(uint(1))))))
-        << int(Scheme::preferDark);
+    QTest::newRow("wrapped twice, as Read answers") << QVariant::fromValue(QDBusVariant(QVariant::fromValue(
+        QDBusVariant(QVariant(uint(1)))))) << int(Scheme::preferDark);
 }
 
 void TestAccessibility::colorSchemeFromPortalValue()
@@ -923,11 +948,17 @@ void TestAccessibility::darkPaletteIsLegible()
     const auto colorGroup = QPalette::ColorGroup(group);
     QVERIFY(isDarkAppearance(dark));
     QVERIFY(contrast(dark.color(colorGroup, QPalette::Text), dark.color(colorGroup, QPalette::Base)) >= 7);
-    QVERIFY(contrast(dark.color(colorGroup, QPalette::WindowText), dark.color(colorGroup, QPalette::Window)) >= 7);
-    QVERIFY(contrast(dark.color(colorGroup, QPalette::ButtonText), dark.color(colorGroup, QPalette::Button)) >= 7);
-    QVERIFY(contrast(dark.color(colorGroup, QPalette::HighlightedText), dark.color(colorGroup, QPalette::Highlight)) >= 4.5);
+    QVERIFY(contrast(dark.color(colorGroup, QPalette::WindowText), dark.color(colorGroup, QPalette::Window))
+        >= 7);
+    QVERIFY(contrast(dark.color(colorGroup, QPalette::ButtonText), dark.color(colorGroup, QPalette::Button))
+        >= 7);
+    QVERIFY(contrast(dark.color(colorGroup, QPalette::HighlightedText),
+                dark.color(colorGroup, QPalette::Highlight))
+        >= 4.5);
     QVERIFY(contrast(dark.color(colorGroup, QPalette::Link), dark.color(colorGroup, QPalette::Base)) >= 4.5);
-    QVERIFY(contrast(dark.color(colorGroup, QPalette::ToolTipText), dark.color(colorGroup, QPalette::ToolTipBase)) >= 7);
+    QVERIFY(
+        contrast(dark.color(colorGroup, QPalette::ToolTipText), dark.color(colorGroup, QPalette::ToolTipBase))
+        >= 7);
     // Disabled text stays readable, yet set apart from enabled text.
     const QColor disabled = dark.color(QPalette::Disabled, QPalette::Text);
     QVERIFY(contrast(disabled, dark.color(QPalette::Disabled, QPalette::Base)) >= 3);
@@ -967,11 +998,13 @@ void TestAccessibility::portalSwitchesAppearanceLive()
 
     // Other settings, and the same key in another namespace, change nothing.
     QSignalSpy changes(&appearance, &Appearance::desktopColorSchemeChanged);
-    portal.announce(QStringLiteral("org.gnome.desktop.interface"), QLatin1String(Appearance::colorSchemeKey), 2);
+    portal.announce(QStringLiteral("org.gnome.desktop.interface"), QLatin1String(Appearance::colorSchemeKey),
+        2);
     portal.announce(QLatin1String(Appearance::appearanceNamespace), QStringLiteral("accent-color"), 2);
     portal.announceColorScheme(0);
     QTRY_COMPARE(changes.count(), 1);
-    QCOMPARE(changes.constFirst().constFirst().value<Appearance::ColorScheme>(), Appearance::ColorScheme::noPreference);
+    QCOMPARE(changes.constFirst().constFirst().value<Appearance::ColorScheme>(),
+        Appearance::ColorScheme::noPreference);
     QVERIFY(!isDarkAppearance(QApplication::palette()));
 }
 
@@ -1043,7 +1076,8 @@ void TestAccessibility::keyboardReachesEveryCommand()
     QVERIFY(!addRow->isExpanded());
 
     // Ctrl+, opens the settings; Ctrl+W and Escape close them again.
-    for (const QKeyCombination close : { QKeyCombination(Qt::CTRL, Qt::Key_W), QKeyCombination(Qt::Key_Escape) }) {
+    for (const QKeyCombination close :
+        { QKeyCombination(Qt::CTRL, Qt::Key_W), QKeyCombination(Qt::Key_Escape) }) {
         window->activateWindow();
         QTRY_VERIFY(window->isActiveWindow());
         QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
@@ -1081,7 +1115,8 @@ void TestAccessibility::keyboardOpensContextMenus()
     QTest::keyClick(rows, Qt::Key_F10, Qt::ShiftModifier);
     QTRY_COMPARE(dayMenu.value(0), QStringLiteral("Toggle Day"));
     QVERIFY(dayMenu.contains(QStringLiteral("Add Note")));
-    QTRY_COMPARE(fixture.store->dayMark(fixture.store->document().projects.at(1), day(14)), DayMark::progress);
+    QTRY_COMPARE(fixture.store->dayMark(fixture.store->document().projects.at(1), day(14)),
+        DayMark::progress);
 
     // Ctrl+Shift+F10 opens the menu of the focused cell's project; the
     // confirmation's destructive button is reached with Tab from Cancel.

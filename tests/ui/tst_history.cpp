@@ -71,7 +71,8 @@ struct HistoryFixture
         TrevalinDocument document;
         document.categories = { { work, u"Work"_s, { u"green"_s } } };
         TrackedProject first { thesis, u"Thesis"_s, work, {} };
-        for (const char *key : { "2025-03-01", "2025-03-02", "2025-03-03", "2026-12-10", "2026-12-11", "2026-12-13" })
+        for (const char *key :
+            { "2025-03-01", "2025-03-02", "2025-03-03", "2026-12-10", "2026-12-11", "2026-12-13" })
             first.entries.insert(QString::fromLatin1(key), { { u"in-progress"_s }, {} });
         first.entries.insert(u"2026-12-12"_s, { { u"in-progress"_s }, u"chapter two"_s });
         document.projects = { first, { beta, u"Beta"_s, std::nullopt, {} } };
@@ -97,7 +98,8 @@ struct HistoryFixture
 
 // Dialogs that choose `file`, answer `confirm` and note every text shown
 // (a warning's title preceded by "warn").
-ImportFlow::Prompts scriptedPrompts(const QString &file, QStringList &shown, const std::function<bool()> &confirm)
+ImportFlow::Prompts
+scriptedPrompts(const QString &file, QStringList &shown, const std::function<bool()> &confirm)
 {
     ImportFlow::Prompts prompts;
     prompts.chooseFile = [file] { return std::optional(file); };
@@ -106,7 +108,9 @@ ImportFlow::Prompts scriptedPrompts(const QString &file, QStringList &shown, con
         return confirm();
     };
     prompts.inform = [&shown](const QString &title, const QString &text) { shown << title << text; };
-    prompts.warn = [&shown](const QString &title, const QString &text) { shown << u"warn"_s << title << text; };
+    prompts.warn = [&shown](const QString &title, const QString &text) {
+        shown << u"warn"_s << title << text;
+    };
     return prompts;
 }
 
@@ -165,7 +169,8 @@ void TestHistory::opensFromTheProjectCell()
         menu->close();
         history->trigger();
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, rows->nameRect(0).center(), rows->mapToGlobal(rows->nameRect(0).center()));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, rows->nameRect(0).center(),
+        rows->mapToGlobal(rows->nameRect(0).center()));
     QCoreApplication::sendEvent(rows, &event);
     settle();
     QCOMPARE(fixture.historyWindows().size(), 2);
@@ -179,7 +184,8 @@ void TestHistory::opensFromTheProjectCell()
 void TestHistory::figuresAndYears()
 {
     HistoryFixture fixture;
-    ProjectHistoryWindow *history = ProjectHistoryWindow::open(fixture.store.get(), fixture.thesis, fixture.window.get());
+    ProjectHistoryWindow *history
+        = ProjectHistoryWindow::open(fixture.store.get(), fixture.thesis, fixture.window.get());
     settle();
     QCOMPARE(history->year(), 2026);
     QStringList figures;
@@ -187,7 +193,8 @@ void TestHistory::figuresAndYears()
         figures.append(label->text());
     QCOMPARE(figures,
         (QStringList { u"Current streak: 4 days"_s, u"Longest streak: 4 days, 10 Dec 2026 to 13 Dec 2026"_s,
-            u"Days with progress this month: 4"_s, u"Days with progress this year: 4"_s, u"Days with progress ever: 7"_s }));
+            u"Days with progress this month: 4"_s, u"Days with progress this year: 4"_s,
+            u"Days with progress ever: 7"_s }));
     QVERIFY(history->previousYearButton()->isEnabled());
     QVERIFY(!history->nextYearButton()->isEnabled());
     QCOMPARE(history->heatmap()->layout().year, 2026);
@@ -207,7 +214,8 @@ void TestHistory::figuresAndYears()
 void TestHistory::heatmapIsATable()
 {
     HistoryFixture fixture;
-    ProjectHistoryWindow *history = ProjectHistoryWindow::open(fixture.store.get(), fixture.thesis, fixture.window.get());
+    ProjectHistoryWindow *history
+        = ProjectHistoryWindow::open(fixture.store.get(), fixture.thesis, fixture.window.get());
     settle();
     QAccessibleInterface *heatmap = QAccessible::queryAccessibleInterface(history->heatmap());
     QVERIFY(heatmap);
@@ -233,7 +241,8 @@ void TestHistory::heatmapIsATable()
     QCOMPARE(heatmap->indexOfChild(marked), december12.row * 53 + december12.column);
     QCOMPARE(heatmap->child(december12.row * 53 + december12.column), marked);
     const HeatmapLayout::Cell tomorrow = *history->heatmap()->layout().cellOf(QDate(2026, 12, 15));
-    QCOMPARE(table->cellAt(tomorrow.row, tomorrow.column)->text(QAccessible::Name), u"Tuesday, 15 December 2026: not yet"_s);
+    QCOMPARE(table->cellAt(tomorrow.row, tomorrow.column)->text(QAccessible::Name),
+        u"Tuesday, 15 December 2026: not yet"_s);
     QCOMPARE(table->cellAt(7, 0), nullptr);
     QCOMPARE(table->cellAt(0, 53), nullptr);
 
@@ -245,7 +254,8 @@ void TestHistory::heatmapIsATable()
 void TestHistory::followsTheStore()
 {
     HistoryFixture fixture;
-    QPointer<ProjectHistoryWindow> history = ProjectHistoryWindow::open(fixture.store.get(), fixture.thesis, fixture.window.get());
+    QPointer<ProjectHistoryWindow> history
+        = ProjectHistoryWindow::open(fixture.store.get(), fixture.thesis, fixture.window.get());
     fixture.store->setDayMark(fixture.thesis, QDateTime(QDate(2026, 12, 14), QTime()), DayMark::progress);
     QCOMPARE(history->figureLabels().at(0)->text(), u"Current streak: 5 days"_s);
     fixture.store->deleteProject(fixture.thesis);
@@ -260,15 +270,17 @@ void TestHistory::importAfterTheSummary()
     {
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("project,category,date,mark,note\r\nThesis,,2026-12-01,1,\r\nThesis,,2026-12-10,0,\r\nPiano,Music,2026-12-02,1,scales\r\nPiano,Music,2026-12-02,1,\r\n");
+        out.write("project,category,date,mark,note\r\nThesis,,2026-12-01,1,\r\nThesis,,2026-12-10,0,"
+                  "\r\nPiano,Music,2026-12-02,1,scales\r\nPiano,Music,2026-12-02,1,\r\n");
     }
     const QByteArray dataBefore = readAll(fixture.appFolder() + u"/Trevalin.md"_s);
     const QByteArray configBefore = readAll(fixture.appFolder() + u"/TrevalinConfig.md"_s);
     QStringList shown;
     bool answer = false;
     // Nothing is written before the user agrees.
-    const ImportFlow::Prompts prompts = scriptedPrompts(
-        file, shown, [&] { return answer && readAll(fixture.appFolder() + u"/Trevalin.md"_s) == dataBefore; });
+    const ImportFlow::Prompts prompts = scriptedPrompts(file, shown, [&] {
+        return answer && readAll(fixture.appFolder() + u"/Trevalin.md"_s) == dataBefore;
+    });
 
     ImportFlow::run(*fixture.store, prompts);
     QCOMPARE(shown.at(0), u"Import “import.csv”?"_s);
@@ -287,12 +299,15 @@ void TestHistory::importAfterTheSummary()
     QCOMPARE(shown.size(), 4);
     QCOMPARE(shown.at(2), u"Import Finished"_s);
     const QString backup = fixture.appFolder() + u"/Backups/Before import 2026-12-14-103000"_s;
-    QCOMPARE(shown.at(3), u"2 days were changed. Both files as they were before the import are in "_s + backup + u"."_s);
+    QCOMPARE(shown.at(3),
+        u"2 days were changed. Both files as they were before the import are in "_s + backup + u"."_s);
     QCOMPARE(readAll(backup + u"/Trevalin.md"_s), dataBefore);
     QCOMPARE(readAll(backup + u"/TrevalinConfig.md"_s), configBefore);
     QCOMPARE(fixture.store->document().projects.size(), 3);
-    QCOMPARE(fixture.store->document().projects.at(0).entries.value(u"2026-12-01"_s).state.rawValue, u"in-progress"_s);
-    QCOMPARE(fixture.store->document().projects.at(0).entries.value(u"2026-12-10"_s).state.rawValue, u"in-progress"_s);
+    QCOMPARE(fixture.store->document().projects.at(0).entries.value(u"2026-12-01"_s).state.rawValue,
+        u"in-progress"_s);
+    QCOMPARE(fixture.store->document().projects.at(0).entries.value(u"2026-12-10"_s).state.rawValue,
+        u"in-progress"_s);
 }
 
 void TestHistory::malformedImportWritesNothing()
@@ -308,7 +323,9 @@ void TestHistory::malformedImportWritesNothing()
     const TrevalinDocument documentBefore = fixture.store->document();
     QStringList shown;
     ImportFlow::run(*fixture.store, scriptedPrompts(file, shown, [] { return true; }));
-    QCOMPARE(shown, (QStringList { u"warn"_s, u"Import Failed"_s, file + u": Line 3: the mark “2” is not 1, 0 or empty."_s }));
+    QCOMPARE(shown,
+        (QStringList { u"warn"_s, u"Import Failed"_s,
+            file + u": Line 3: the mark “2” is not 1, 0 or empty."_s }));
     QCOMPARE(fixture.store->document(), documentBefore);
     QCOMPARE(readAll(fixture.appFolder() + u"/Trevalin.md"_s), dataBefore);
     QVERIFY(!QDir(fixture.appFolder() + u"/Backups"_s).exists());

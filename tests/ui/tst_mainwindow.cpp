@@ -1,25 +1,25 @@
 #include "config/trevalinconfig.h"
-#include "model/daykeys.h"
 #include "core/trevalinstore.h"
 #include "files/datamarkdowncodec.h"
+#include "model/daykeys.h"
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
-#include "platform/trevalinsavedialog.h"
 #include "platform/trevalindevicesettings.h"
+#include "platform/trevalinsavedialog.h"
+#include "platform/trevalinversion.h"
 #include "support/faultyfilesystem.h"
 #include "support/timezoneguard.h"
 #include "support/ui/windowfixture.h"
 #include "support/urlrecorder.h"
-#include "platform/trevalinversion.h"
 #include "ui/app/aboutdialog.h"
 #include "ui/app/erroralert.h"
 #include "ui/app/onboardingsheet.h"
+#include "ui/app/trevalinmainwindow.h"
+#include "ui/common/destructiveconfirmation.h"
 #include "ui/common/plaintext.h"
 #include "ui/common/symbolicon.h"
-#include "ui/app/trevalinmainwindow.h"
 #include "ui/markupcatalog.h"
-#include "ui/common/destructiveconfirmation.h"
 #include "ui/matrix/addprojectbutton.h"
 #include "ui/matrix/datenavigator.h"
 #include "ui/matrix/daycell.h"
@@ -39,8 +39,8 @@
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,8 +58,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolTip>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <time.h>
 
@@ -103,8 +103,8 @@ QStringList entriesOf(const TrevalinDocument &document)
     QStringList lines;
     for (const TrackedProject &project : document.projects) {
         for (auto entry = project.entries.cbegin(); entry != project.entries.cend(); ++entry)
-            lines.append(project.name + QLatin1Char(' ') + entry.key() + QLatin1Char(' ') + entry->state.rawValue
-                + QLatin1Char(' ') + entry->comment);
+            lines.append(project.name + QLatin1Char(' ') + entry.key() + QLatin1Char(' ')
+                + entry->state.rawValue + QLatin1Char(' ') + entry->comment);
     }
     return lines;
 }
@@ -283,7 +283,8 @@ void TestMainWindow::windowOpensSizedToTheScreen()
     WindowFixture fixture;
     TrevalinDocument document;
     for (int index = 0; index < projects; ++index)
-        document.projects.append({ QUuid::createUuid(), QStringLiteral("Project %1").arg(index), std::nullopt, {} });
+        document.projects.append(
+            { QUuid::createUuid(), QStringLiteral("Project %1").arg(index), std::nullopt, {} });
     TrevalinConfig config = defaultConfiguration(fixture.dataPath());
     config.onboardingCompleted = true;
     config.calendar.pastDays = daysEachSide;
@@ -301,8 +302,12 @@ void TestMainWindow::windowOpensSizedToTheScreen()
     const QSize desired = fixture.view()->sizeRequest().desired;
     QCOMPARE(desired, QSize(215 + 46 * (2 * daysEachSide + 1), 62 + 46 * (projects + 1) + 46));
     QVERIFY2(available.contains(window->frameGeometry()),
-        qPrintable(QStringLiteral("%1x%2 at %3,%4").arg(window->width()).arg(window->height())
-                .arg(window->x()).arg(window->y())));
+        qPrintable(
+            QStringLiteral("%1x%2 at %3,%4")
+                .arg(window->width())
+                .arg(window->height())
+                .arg(window->x())
+                .arg(window->y())));
     // Every day where the screen has room, else all the width it allows.
     const int gutter = desired.height() > available.height() - 80 ? 16 : 0;
     QCOMPARE(content.width(), qMin(desired.width() + gutter, available.width() - 40));
@@ -332,7 +337,8 @@ void TestMainWindow::clickTogglesAndSaves()
     QCOMPARE(fixture.store->selection(), fixture.cell(fixture.beta, 14));
     QVERIFY(fixture.rows()->hasFocus());
     // Saved at once.
-    QCOMPARE(fixture.documentOnDisk().projects.at(1).entries.value(QStringLiteral("2026-12-14")).state.rawValue,
+    QCOMPARE(
+        fixture.documentOnDisk().projects.at(1).entries.value(QStringLiteral("2026-12-14")).state.rawValue,
         QStringLiteral("in-progress"));
 
     QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 7));
@@ -445,7 +451,8 @@ void TestMainWindow::tabOpensNoteAndTabReturns()
         QStringLiteral("Hi"));
 
     // Tab or Shift-Tab leaves the editor without inserting a tab.
-    QTest::keyClick(editor, shiftTab ? Qt::Key_Backtab : Qt::Key_Tab, shiftTab ? Qt::ShiftModifier : Qt::NoModifier);
+    QTest::keyClick(editor, shiftTab ? Qt::Key_Backtab : Qt::Key_Tab,
+        shiftTab ? Qt::ShiftModifier : Qt::NoModifier);
     QCOMPARE(fixture.store->dayEntry(fixture.beta, day(15))->comment, QStringLiteral("Hi"));
     QCOMPARE(fixture.view()->focusedCell(), target);
     QVERIFY(fixture.rows()->hasFocus());
@@ -516,7 +523,8 @@ void TestMainWindow::editorFocusRetriesThenGivesUp()
     // Never shown: the first attempt and four retries, 50 ms apart, then nothing.
     footer->requestEditorFocus();
     QTRY_COMPARE_WITH_TIMEOUT(footer->focusAttempts(), 5, 2000);
-    QTest::qWait(200); // four retry intervals: the footer's retries run on its own QTimer, which tests cannot drive
+    QTest::qWait(
+        200); // four retry intervals: the footer's retries run on its own QTimer, which tests cannot drive
     QCOMPARE(footer->focusAttempts(), 5);
     QVERIFY(!footer->editor()->hasFocus());
 }
@@ -686,15 +694,18 @@ void TestMainWindow::returnInTextFieldsChangesNoMark_data()
                 continue;
             for (const auto &[nameCase, typed] : names) {
                 for (const int key : { int(Qt::Key_Return), int(Qt::Key_Enter) }) {
-                    QTest::addRow("%s, %s, %s, %s", qPrintable(field), cellFirst ? "cell selected" : "no cell",
-                        qPrintable(nameCase), key == Qt::Key_Return ? "return" : "enter")
+                    QTest::addRow("%s, %s, %s, %s", qPrintable(field),
+                        cellFirst ? "cell selected" : "no cell", qPrintable(nameCase),
+                        key == Qt::Key_Return ? "return" : "enter")
                         << field << cellFirst << typed << key;
                 }
             }
         }
     }
-    QTest::newRow("note editor, return") << QStringLiteral("note") << true << QStringLiteral("Hi") << int(Qt::Key_Return);
-    QTest::newRow("note editor, enter") << QStringLiteral("note") << true << QStringLiteral("Hi") << int(Qt::Key_Enter);
+    QTest::newRow("note editor, return")
+        << QStringLiteral("note") << true << QStringLiteral("Hi") << int(Qt::Key_Return);
+    QTest::newRow("note editor, enter")
+        << QStringLiteral("note") << true << QStringLiteral("Hi") << int(Qt::Key_Enter);
 }
 
 void TestMainWindow::returnInTextFieldsChangesNoMark()
@@ -773,8 +784,8 @@ void TestMainWindow::returnInTextFieldsChangesNoMark()
     if (expected == before) {
         QCOMPARE(fixture.bytesOnDisk(), bytesBefore);
     } else {
-        const auto rendered = renderDataMarkdown(expected.categories, expected.projects,
-            fixture.store->config().statuses);
+        const auto rendered
+            = renderDataMarkdown(expected.categories, expected.projects, fixture.store->config().statuses);
         QVERIFY(rendered);
         QCOMPARE(fixture.bytesOnDisk(), rendered.value());
     }
@@ -807,13 +818,15 @@ void TestMainWindow::titleFollowsTheDay_data()
         return QDateTime(QDate(2026, 12, dayOfMonth), QTime(hour, minute, second), Qt::UTC);
     };
     // Alpha's progress on the 13th keeps its streak going through the 14th.
-    QTest::newRow("local midnight") << utc(14, 22, 59, 59) << utc(14, 23, 0, 1) << QByteArray()
-                                    << QStringLiteral("Trevalin - 3 projects, 0 ongoing streaks") << 7;
-    QTest::newRow("zone east of the date line") << utc(14, 20, 0, 0) << utc(14, 20, 0, 30)
-                                                << QByteArrayLiteral("Pacific/Kiritimati")
-                                                << QStringLiteral("Trevalin - 3 projects, 0 ongoing streaks") << 7;
-    QTest::newRow("same day") << utc(14, 9, 0, 0) << utc(14, 22, 0, 0) << QByteArray()
-                              << QStringLiteral("Trevalin - 3 projects, 1 ongoing streaks") << -1;
+    QTest::newRow("local midnight")
+        << utc(14, 22, 59, 59) << utc(14, 23, 0, 1) << QByteArray()
+        << QStringLiteral("Trevalin - 3 projects, 0 ongoing streaks") << 7;
+    QTest::newRow("zone east of the date line")
+        << utc(14, 20, 0, 0) << utc(14, 20, 0, 30) << QByteArrayLiteral("Pacific/Kiritimati")
+        << QStringLiteral("Trevalin - 3 projects, 0 ongoing streaks") << 7;
+    QTest::newRow("same day")
+        << utc(14, 9, 0, 0) << utc(14, 22, 0, 0) << QByteArray()
+        << QStringLiteral("Trevalin - 3 projects, 1 ongoing streaks") << -1;
 }
 
 void TestMainWindow::titleFollowsTheDay()
@@ -987,10 +1000,12 @@ void TestMainWindow::projectMenuShowsCategories()
     };
 
     auto [items, checked, top] = submenuItems(fixture.alpha);
-    QCOMPARE(items, (QStringList { QStringLiteral("No Category"), QStringLiteral("Work"), QStringLiteral("R&&D") }));
+    QCOMPARE(items,
+        (QStringList { QStringLiteral("No Category"), QStringLiteral("Work"), QStringLiteral("R&&D") }));
     QCOMPARE(checked, QStringList { QStringLiteral("Work") });
-    QCOMPARE(top, (QStringList { QStringLiteral("Set Category"), QStringLiteral("Clear Category"), QStringLiteral("--"),
-                      QStringLiteral("Delete Project") }));
+    QCOMPARE(top,
+        (QStringList { QStringLiteral("Set Category"), QStringLiteral("Clear Category"), QStringLiteral("--"),
+            QStringLiteral("Delete Project") }));
 
     std::tie(items, checked, top) = submenuItems(fixture.beta);
     QCOMPARE(checked, QStringList { QStringLiteral("No Category") });
@@ -1015,7 +1030,8 @@ void TestMainWindow::dayMenuResetsRange()
     WindowFixture fixture;
     TrevalinDocument document = fixture.sampleDocument();
     for (const int dayOfMonth : { 1, 10, 12, 16 })
-        document.projects[1].entries.insert(dayKey(day(dayOfMonth)), { { QStringLiteral("in-progress") }, {} });
+        document.projects[1].entries.insert(dayKey(day(dayOfMonth)),
+            { { QStringLiteral("in-progress") }, {} });
     fixture.open(document);
 
     bool toggled = false;
@@ -1026,8 +1042,9 @@ void TestMainWindow::dayMenuResetsRange()
     QStringList titles;
     for (QAction *action : menu.actions())
         titles.append(action->isSeparator() ? QStringLiteral("--") : action->text());
-    QCOMPARE(titles, (QStringList { QStringLiteral("Toggle Day"), QStringLiteral("--"), QStringLiteral("Add Note"),
-                         QStringLiteral("Reset Range to 0") }));
+    QCOMPARE(titles,
+        (QStringList { QStringLiteral("Toggle Day"), QStringLiteral("--"), QStringLiteral("Add Note"),
+            QStringLiteral("Reset Range to 0") }));
     menu.actions().at(0)->trigger();
     menu.actions().at(2)->trigger();
     QVERIFY(toggled);
@@ -1107,7 +1124,8 @@ void TestMainWindow::markupInTextsStaysLiteral()
     }
     const QFontMetrics metrics(ProjectCell::nameFont(rows->font()));
     const int literalWidth = metrics.horizontalAdvance(QStringLiteral("<b>bold</b>"));
-    QVERIFY2(inkRight > literalWidth - 8, qPrintable(QStringLiteral("%1 vs %2").arg(inkRight).arg(literalWidth)));
+    QVERIFY2(inkRight > literalWidth - 8,
+        qPrintable(QStringLiteral("%1 vs %2").arg(inkRight).arg(literalWidth)));
 
     fixture.rows()->beginRename(2);
     QCOMPARE(rows->renameField()->text(), QStringLiteral("<b>bold</b>"));
@@ -1148,8 +1166,9 @@ void TestMainWindow::cellAccessibility_data()
     QTest::addColumn<int>("dayOfMonth");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("description");
-    QTest::newRow("progress with note") << 13 << QStringLiteral("1, Made progress, has note")
-                                        << QStringLiteral("Made progress. Note: Met the team");
+    QTest::newRow("progress with note")
+        << 13 << QStringLiteral("1, Made progress, has note")
+        << QStringLiteral("Made progress. Note: Met the team");
     QTest::newRow("zero without note") << 14 << QStringLiteral("0, Zero day") << QStringLiteral("Zero day");
 }
 
@@ -1171,8 +1190,7 @@ void TestMainWindow::cellAccessibility()
     QTEST(cell->text(QAccessible::Description), "description");
     QCOMPARE(cell->text(QAccessible::Help), QStringLiteral("Switches between zero day and made progress."));
     QCOMPARE(matrix->indexOfChild(cell), 1 + (dayOfMonth - 7));
-    QCOMPARE(cell->rect().center(),
-        fixture.rows()->mapToGlobal(fixture.cellCenter(0, dayOfMonth - 7)));
+    QCOMPARE(cell->rect().center(), fixture.rows()->mapToGlobal(fixture.cellCenter(0, dayOfMonth - 7)));
     QCOMPARE(matrix->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
 
     // Pressing the element switches the mark like a click.
@@ -1236,7 +1254,8 @@ void TestMainWindow::manyProjectsScrollWithPinnedHeader()
     WindowFixture fixture;
     TrevalinDocument document;
     for (int index = 0; index < 1000; ++index)
-        document.projects.append({ QUuid::createUuid(), QStringLiteral("Project %1").arg(index), std::nullopt, {} });
+        document.projects.append(
+            { QUuid::createUuid(), QStringLiteral("Project %1").arg(index), std::nullopt, {} });
     fixture.open(document);
 
     TrevalinView *view = fixture.view();
@@ -1328,29 +1347,35 @@ void TestMainWindow::pagingMovesTheWindow_data()
 
     const QList<int> everyDay { 1, 2, 3, 4, 5, 6, 7 };
     const QList<int> workdays { 2, 3, 4, 5, 6 };
-    QTest::newRow("back a page") << 7 << 7 << everyDay << QList<int> { Qt::Key_PageUp } << QDate(2026, 11, 22)
-                                 << QDate(2026, 12, 6) << 15 << -1;
-    QTest::newRow("forward across the new year") << 7 << 7 << everyDay << QList<int> { Qt::Key_PageDown }
-                                                 << QDate(2026, 12, 22) << QDate(2027, 1, 5) << 15 << -1;
-    QTest::newRow("two pages on, in the new year") << 7 << 7 << everyDay
-                                                   << QList<int> { Qt::Key_PageDown, Qt::Key_PageDown }
-                                                   << QDate(2027, 1, 6) << QDate(2027, 1, 20) << 15 << -1;
-    QTest::newRow("back and forward again") << 7 << 7 << everyDay << QList<int> { Qt::Key_PageUp, Qt::Key_PageDown }
-                                            << QDate(2026, 12, 7) << QDate(2026, 12, 21) << 15 << 7;
-    QTest::newRow("home returns") << 7 << 7 << everyDay
-                                  << QList<int> { Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_Home }
-                                  << QDate(2026, 12, 7) << QDate(2026, 12, 21) << 15 << 7;
+    QTest::newRow("back a page")
+        << 7 << 7 << everyDay << QList<int> { Qt::Key_PageUp } << QDate(2026, 11, 22) << QDate(2026, 12, 6)
+        << 15 << -1;
+    QTest::newRow("forward across the new year")
+        << 7 << 7 << everyDay << QList<int> { Qt::Key_PageDown } << QDate(2026, 12, 22) << QDate(2027, 1, 5)
+        << 15 << -1;
+    QTest::newRow("two pages on, in the new year")
+        << 7 << 7 << everyDay << QList<int> { Qt::Key_PageDown, Qt::Key_PageDown } << QDate(2027, 1, 6)
+        << QDate(2027, 1, 20) << 15 << -1;
+    QTest::newRow("back and forward again")
+        << 7 << 7 << everyDay << QList<int> { Qt::Key_PageUp, Qt::Key_PageDown } << QDate(2026, 12, 7)
+        << QDate(2026, 12, 21) << 15 << 7;
+    QTest::newRow("home returns")
+        << 7 << 7 << everyDay << QList<int> { Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_Home }
+        << QDate(2026, 12, 7) << QDate(2026, 12, 21) << 15 << 7;
     // Five days from Friday 11 to Tuesday 15 show three workdays; the page
     // before, Sunday 6 to Thursday 10, shows four.
-    QTest::newRow("hidden weekend, back a page") << 3 << 1 << workdays << QList<int> { Qt::Key_PageUp }
-                                                 << QDate(2026, 12, 7) << QDate(2026, 12, 10) << 4 << -1;
-    QTest::newRow("hidden weekend, forward a page") << 3 << 1 << workdays << QList<int> { Qt::Key_PageDown }
-                                                    << QDate(2026, 12, 16) << QDate(2026, 12, 18) << 3 << -1;
-    QTest::newRow("one-day window steps a day") << 0 << 0 << everyDay
-                                                << QList<int> { Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown }
-                                                << QDate(2026, 12, 17) << QDate(2026, 12, 17) << 1 << -1;
-    QTest::newRow("63 days, two pages back") << 31 << 31 << everyDay << QList<int> { Qt::Key_PageUp, Qt::Key_PageUp }
-                                             << QDate(2026, 7, 10) << QDate(2026, 9, 10) << 63 << -1;
+    QTest::newRow("hidden weekend, back a page")
+        << 3 << 1 << workdays << QList<int> { Qt::Key_PageUp } << QDate(2026, 12, 7) << QDate(2026, 12, 10)
+        << 4 << -1;
+    QTest::newRow("hidden weekend, forward a page")
+        << 3 << 1 << workdays << QList<int> { Qt::Key_PageDown } << QDate(2026, 12, 16) << QDate(2026, 12, 18)
+        << 3 << -1;
+    QTest::newRow("one-day window steps a day")
+        << 0 << 0 << everyDay << QList<int> { Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown }
+        << QDate(2026, 12, 17) << QDate(2026, 12, 17) << 1 << -1;
+    QTest::newRow("63 days, two pages back")
+        << 31 << 31 << everyDay << QList<int> { Qt::Key_PageUp, Qt::Key_PageUp } << QDate(2026, 7, 10)
+        << QDate(2026, 9, 10) << 63 << -1;
 }
 
 void TestMainWindow::pagingMovesTheWindow()
@@ -1386,7 +1411,8 @@ void TestMainWindow::pagingMovesTheWindow()
     QCOMPARE(view->dates().last(), last.startOfDay());
     QCOMPARE(view->header()->dates(), view->dates());
     for (int column = 0; column < columns; ++column) {
-        QCOMPARE(view->header()->dateAccessibleText(column).contains(QStringLiteral("TODAY")), column == todayColumn);
+        QCOMPARE(view->header()->dateAccessibleText(column).contains(QStringLiteral("TODAY")),
+            column == todayColumn);
         QCOMPARE(weekdays.contains(weekdayNumber(view->dates().at(column))), true);
     }
     QCOMPARE(view->windowPosition().followsToday(), todayColumn >= 0);
@@ -1464,8 +1490,9 @@ void TestMainWindow::goToDateAndHeaderButtons()
             }
         }
     }
-    QCOMPARE(viewMenu, (QStringList { QStringLiteral("Toggle Full Screen"), QStringLiteral("Previous"),
-                           QStringLiteral("Next"), QStringLiteral("Today"), QStringLiteral("Go to Date…") }));
+    QCOMPARE(viewMenu,
+        (QStringList { QStringLiteral("Toggle Full Screen"), QStringLiteral("Previous"),
+            QStringLiteral("Next"), QStringLiteral("Today"), QStringLiteral("Go to Date…") }));
     QCOMPARE(navigation->goToDateAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
 
     // A locale whose short dates have two-digit years ("M/d/yy").
@@ -1515,7 +1542,8 @@ void TestMainWindow::cellChangeTouchesOnlyItsRow()
     WindowFixture fixture;
     TrevalinDocument document;
     for (int index = 0; index < 12; ++index)
-        document.projects.append({ QUuid::createUuid(), QStringLiteral("Project %1").arg(index), std::nullopt, {} });
+        document.projects.append(
+            { QUuid::createUuid(), QStringLiteral("Project %1").arg(index), std::nullopt, {} });
     fixture.open(document);
     MatrixRowsView *rows = fixture.rows();
     const QUuid changed = rows->rows().at(2).id;
@@ -1549,14 +1577,16 @@ void TestMainWindow::cellChangeTouchesOnlyItsRow()
     QCOMPARE(rows->rows().at(2).entries.value(QStringLiteral("2026-12-14")).state.rawValue,
         QStringLiteral("in-progress"));
     QCOMPARE(rows->rows().at(2).entries.value(QStringLiteral("2026-12-13")).comment, QStringLiteral("short"));
-    QCOMPARE(ProjectCell::streakText(*fixture.store, rows->rows().at(2)), QStringLiteral("Streak is 1 day hot"));
+    QCOMPARE(ProjectCell::streakText(*fixture.store, rows->rows().at(2)),
+        QStringLiteral("Streak is 1 day hot"));
     QList<QUuid> after;
     for (const TrackedProject &project : rows->rows())
         after.append(project.id);
     QCOMPARE(after, order);
 
     // Into a category: its rows come first.
-    const std::optional<QUuid> category = fixture.store->addCategory(QStringLiteral("Work"), { QStringLiteral("blue") });
+    const std::optional<QUuid> category
+        = fixture.store->addCategory(QStringLiteral("Work"), { QStringLiteral("blue") });
     QVERIFY(category);
     fixture.store->assignCategory(category, order.at(7));
     settle();
@@ -1648,13 +1678,15 @@ void TestMainWindow::menuCommands()
 
 void TestMainWindow::symbolTableIsComplete()
 {
-    const QStringList required { QStringLiteral("gearshape"), QStringLiteral("checkmark"), QStringLiteral("note.text"),
-        QStringLiteral("eraser"), QStringLiteral("plus"), QStringLiteral("minus"), QStringLiteral("square.grid.2x2"),
-        QStringLiteral("slider.horizontal.3"), QStringLiteral("externaldrive"), QStringLiteral("checkmark.syncfolder"),
-        QStringLiteral("syncfolder"), QStringLiteral("exclamationmark.syncfolder"), QStringLiteral("hand.raised"),
+    const QStringList required { QStringLiteral("gearshape"), QStringLiteral("checkmark"),
+        QStringLiteral("note.text"), QStringLiteral("eraser"), QStringLiteral("plus"),
+        QStringLiteral("minus"), QStringLiteral("square.grid.2x2"), QStringLiteral("slider.horizontal.3"),
+        QStringLiteral("externaldrive"), QStringLiteral("checkmark.syncfolder"), QStringLiteral("syncfolder"),
+        QStringLiteral("exclamationmark.syncfolder"), QStringLiteral("hand.raised"),
         QStringLiteral("questionmark.circle"), QStringLiteral("square.grid.3x3.fill"),
-        QStringLiteral("checkmark.square.fill"), QStringLiteral("square.grid.2x2.fill"), QStringLiteral("folder"),
-        QStringLiteral("chevron.right"), QStringLiteral("circle.fill"), QStringLiteral("xmark") };
+        QStringLiteral("checkmark.square.fill"), QStringLiteral("square.grid.2x2.fill"),
+        QStringLiteral("folder"), QStringLiteral("chevron.right"), QStringLiteral("circle.fill"),
+        QStringLiteral("xmark") };
     for (const QString &name : required) {
         QVERIFY2(knownSymbolNames().contains(name), qPrintable(name));
         QVERIFY2(QFile::exists(symbolResourcePath(name)), qPrintable(name));
@@ -1722,7 +1754,8 @@ void TestMainWindow::iconsIgnoreTheDesktopIconTheme()
     QTabWidget *tabs = fixture.window->settingsView()->tabs();
     for (int index = 0; index < tabs->count(); ++index)
         QVERIFY2(!hasRed(tabs->tabIcon(index)), qPrintable(tabs->tabText(index)));
-    const QList<QAbstractButton *> buttons = fixture.window->settingsView()->findChildren<QAbstractButton *>();
+    const QList<QAbstractButton *> buttons
+        = fixture.window->settingsView()->findChildren<QAbstractButton *>();
     for (QAbstractButton *button : buttons)
         QVERIFY2(button->icon().isNull() || !hasRed(button->icon()), qPrintable(button->objectName()));
 }

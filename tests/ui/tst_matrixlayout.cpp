@@ -47,7 +47,8 @@ void TestMatrixLayout::layoutPass_data()
     // Narrower than the matrix: horizontal scrolling with a gutter under the footer.
     QTest::newRow("narrow") << QSize(400, 400) << 15 << 3 << 46 << 246 << false << true << 905 << 308;
     // The available width is never taken below the minimum content width.
-    QTest::newRow("below minimum width") << QSize(100, 400) << 1 << 1 << 46 << 154 << false << false << 261 << 200;
+    QTest::newRow("below minimum width")
+        << QSize(100, 400) << 1 << 1 << 46 << 154 << false << false << 261 << 200;
 }
 
 void TestMatrixLayout::layoutPass()

@@ -1,11 +1,11 @@
 #include "core/trevalinstore.h"
-#include "support/core/storefixture.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "platform/localfilesystem.h"
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
 #include "platform/trevalindevicesettings.h"
+#include "support/core/storefixture.h"
 #include "ui/app/onboardingsheet.h"
 #include "ui/markupcatalog.h"
 #include "ui/onboarding/onboardingmarkbutton.h"
@@ -145,7 +145,9 @@ private Q_SLOTS:
         QSet<QString> keys;
         const QStringList problems = toolTipsNotShownLiterally(&view, &keys);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-        QCOMPARE(keys, QSet<QString>({ QStringLiteral("mac.cell.mark.zero"), QStringLiteral("mac.cell.mark.progress") }));
+        QCOMPARE(keys,
+            QSet<QString>(
+                { QStringLiteral("mac.cell.mark.zero"), QStringLiteral("mac.cell.mark.progress") }));
     }
 
     void pagesAndNavigation()
@@ -195,8 +197,9 @@ private Q_SLOTS:
         QStringList texts;
         for (const QLabel *label : labels)
             texts.append(label->text());
-        for (const char *text : { "Make every day count", "Record progress each day", "Create your starting view",
-                 "You can rename projects and adjust these marks at any time.", "Project", "2 days ago", "Yesterday", "Today" })
+        for (const char *text : { "Make every day count", "Record progress each day",
+                 "Create your starting view", "You can rename projects and adjust these marks at any time.",
+                 "Project", "2 days ago", "Yesterday", "Today" })
             QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
         QCOMPARE(nameField(view, 1)->placeholderText(), QStringLiteral("Project 2"));
     }
@@ -209,7 +212,8 @@ private Q_SLOTS:
         QTest::newRow("both empty") << QString() << QString() << false;
         QTest::newRow("second empty") << QStringLiteral("Work") << QString() << false;
         QTest::newRow("first only spaces") << QStringLiteral("   ") << QStringLiteral("Home") << false;
-        QTest::newRow("second only newlines and tabs") << QStringLiteral("Work") << QStringLiteral("\n\t \n") << false;
+        QTest::newRow("second only newlines and tabs")
+            << QStringLiteral("Work") << QStringLiteral("\n\t \n") << false;
         QTest::newRow("both visible") << QStringLiteral("Work") << QStringLiteral(" x ") << true;
         QTest::newRow("one character each") << QStringLiteral("a") << QStringLiteral("b") << true;
     }
@@ -244,7 +248,8 @@ private Q_SLOTS:
     void startCreatesTrimmedProjectsWithMarks_data()
     {
         QTest::addColumn<QList<QList<bool>>>("worked");
-        QTest::newRow("nothing marked") << QList<QList<bool>> { { false, false, false }, { false, false, false } };
+        QTest::newRow("nothing marked")
+            << QList<QList<bool>> { { false, false, false }, { false, false, false } };
         QTest::newRow("all six marked") << QList<QList<bool>> { { true, true, true }, { true, true, true } };
         QTest::newRow("mixed") << QList<QList<bool>> { { true, false, true }, { false, true, false } };
     }
@@ -272,7 +277,8 @@ private Q_SLOTS:
 
         QTest::mouseClick(forward(view), Qt::LeftButton);
 
-        const QStringList days = { QStringLiteral("2026-12-12"), QStringLiteral("2026-12-13"), QStringLiteral("2026-12-14") };
+        const QStringList days
+            = { QStringLiteral("2026-12-12"), QStringLiteral("2026-12-13"), QStringLiteral("2026-12-14") };
         const QStringList names = { QStringLiteral("Thesis"), QStringLiteral("Garden") };
         auto checkProjects = [&](const QList<TrackedProject> &projects) {
             QCOMPARE(projects.size(), 2);
@@ -282,7 +288,8 @@ private Q_SLOTS:
                 QMap<QString, DayEntry> expected;
                 for (int day = 0; day < 3; ++day) {
                     if (worked.at(project).at(day))
-                        expected.insert(days.at(day), DayEntry { DayState { QStringLiteral("in-progress") }, QString() });
+                        expected.insert(days.at(day),
+                            DayEntry { DayState { QStringLiteral("in-progress") }, QString() });
                 }
                 QCOMPARE(projects.at(project).entries, expected);
             }
@@ -292,11 +299,12 @@ private Q_SLOTS:
         QCOMPARE(store->config().onboardingCompleted, std::optional<bool>(true));
 
         // Both files on disk hold the result.
-        const auto onDisk = parseDataMarkdown(StoreFixture::read(fixture.appFolder() + QStringLiteral("/Trevalin.md")));
+        const auto onDisk
+            = parseDataMarkdown(StoreFixture::read(fixture.appFolder() + QStringLiteral("/Trevalin.md")));
         QVERIFY(onDisk);
         checkProjects(onDisk.value().projects);
-        const auto configOnDisk
-            = parseConfigurationMarkdown(StoreFixture::read(fixture.appFolder() + QStringLiteral("/TrevalinConfig.md")));
+        const auto configOnDisk = parseConfigurationMarkdown(
+            StoreFixture::read(fixture.appFolder() + QStringLiteral("/TrevalinConfig.md")));
         QVERIFY(configOnDisk);
         QCOMPARE(configOnDisk.value().onboardingCompleted, std::optional<bool>(true));
     }
@@ -317,7 +325,8 @@ private Q_SLOTS:
         // An unnamed row is described by its placeholder.
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Project 2, Today"));
         QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("0, Zero day"));
-        QCOMPARE(accessible->text(QAccessible::Description), QStringLiteral("Switches between zero day and made progress."));
+        QCOMPARE(accessible->text(QAccessible::Description),
+            QStringLiteral("Switches between zero day and made progress."));
         QCOMPARE(today->toolTip(), QStringLiteral("Zero day"));
 
         QTest::mouseClick(today, Qt::LeftButton);
@@ -450,7 +459,8 @@ private Q_SLOTS:
                 { { QStringLiteral("2026-12-14"), { { QStringLiteral("in-progress") }, QString() } } } },
         };
         QVERIFY(store->document() == expected);
-        const auto rendered = renderDataMarkdown(expected.categories, expected.projects, store->config().statuses);
+        const auto rendered
+            = renderDataMarkdown(expected.categories, expected.projects, store->config().statuses);
         QVERIFY(rendered);
         QCOMPARE(StoreFixture::read(store->dataFilePath()), rendered.value());
     }
@@ -494,9 +504,11 @@ private Q_SLOTS:
         QTest::newRow("an empty query counts as a query")
             << QStringLiteral("https://trevalin.app/p.png?") << qint64(2)
             << QStringLiteral("https://trevalin.app/p.png?&onboardingVersion=2");
-        QTest::newRow("fragment stays last") << QStringLiteral("https://trevalin.app/p.png#top") << qint64(2)
-                                             << QStringLiteral("https://trevalin.app/p.png?onboardingVersion=2#top");
-        QTest::newRow("symbol name is no URL") << QStringLiteral("square.grid.3x3.fill") << qint64(2) << QString();
+        QTest::newRow("fragment stays last")
+            << QStringLiteral("https://trevalin.app/p.png#top") << qint64(2)
+            << QStringLiteral("https://trevalin.app/p.png?onboardingVersion=2#top");
+        QTest::newRow("symbol name is no URL")
+            << QStringLiteral("square.grid.3x3.fill") << qint64(2) << QString();
         QTest::newRow("malformed") << QStringLiteral("https://exa mple.com/%zz") << qint64(2) << QString();
         QTest::newRow("empty") << QString() << qint64(2) << QString();
     }
@@ -534,7 +546,8 @@ private Q_SLOTS:
         QVERIFY(server.isListening());
         StoreFixture fixture;
         fixture.appInfo->resources.insert(QStringLiteral("DefaultTrevalinCopy.json"),
-            catalogWithPurpose(QStringLiteral("remoteImage"), server.base() + QStringLiteral("/purpose.png?theme=light"), 7));
+            catalogWithPurpose(QStringLiteral("remoteImage"),
+                server.base() + QStringLiteral("/purpose.png?theme=light"), 7));
         auto store = fixture.start();
         TrevalinOnboardingView view(store.get());
         OnboardingPicture *picture = view.purposePicture();
@@ -549,7 +562,8 @@ private Q_SLOTS:
         QCOMPARE(picture->showsImage(), loaded);
         QCOMPARE(picture->shownSymbol(), loaded ? QString() : QStringLiteral("square.grid.2x2.fill"));
         QCOMPARE(server.requestLines.size(), 1);
-        QCOMPARE(server.requestLines.first(), QByteArray("GET /purpose.png?theme=light&onboardingVersion=7 HTTP/1.1"));
+        QCOMPARE(server.requestLines.first(),
+            QByteArray("GET /purpose.png?theme=light&onboardingVersion=7 HTTP/1.1"));
     }
 
     void purposePictureSymbols_data()
@@ -558,8 +572,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("symbol");
         QTest::addColumn<bool>("refusesAddress"); // an address was given, and refused unloaded
         QTest::newRow("built-in") << QByteArray() << QStringLiteral("square.grid.3x3.fill") << false;
-        QTest::newRow("catalog symbol") << catalogWithPurpose(QStringLiteral("sfSymbol"), QStringLiteral("checkmark.square.fill"), 3)
-                                        << QStringLiteral("checkmark.square.fill") << false;
+        QTest::newRow("catalog symbol")
+            << catalogWithPurpose(QStringLiteral("sfSymbol"), QStringLiteral("checkmark.square.fill"), 3)
+            << QStringLiteral("checkmark.square.fill") << false;
         QTest::newRow("remote value that is no URL is a symbol")
             << catalogWithPurpose(QStringLiteral("remoteImage"), QStringLiteral("checkmark.square.fill"), 3)
             << QStringLiteral("checkmark.square.fill") << false;

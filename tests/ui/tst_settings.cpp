@@ -1,7 +1,6 @@
 #include "config/colorvalues.h"
 #include "copy/trevalinwebsite.h"
 #include "core/trevalinstore.h"
-#include "support/core/storefixture.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "platform/filereveal.h"
@@ -9,9 +8,10 @@
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
 #include "platform/trevalindevicesettings.h"
+#include "support/core/storefixture.h"
+#include "support/urlrecorder.h"
 #include "sync/syncrecord.h"
 #include "ui/markupcatalog.h"
-#include "support/urlrecorder.h"
 #include "ui/settings/calendarsettingstab.h"
 #include "ui/settings/categoriessettingstab.h"
 #include "ui/settings/colorpickerbutton.h"
@@ -34,14 +34,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QStandardPaths>
-#include <QTabWidget>
-#include <QTemporaryDir>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScreen>
+#include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStyleOptionComboBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -56,7 +56,8 @@ struct SettingsFixture : StoreFixture
     std::unique_ptr<TrevalinStore> start(const TrevalinConfig &config) const
     {
         QDir().mkpath(appFolder());
-        return std::make_unique<TrevalinStore>(TrevalinDocument { config.categories, {} }, config, true, environment());
+        return std::make_unique<TrevalinStore>(TrevalinDocument { config.categories, {} }, config, true,
+            environment());
     }
 
     TrevalinConfig defaultConfig() const { return defaultConfiguration(dataPath()); }
@@ -76,8 +77,7 @@ class TestSettings : public QObject
     Q_OBJECT
 
 private:
-    template<typename T>
-    static T *child(QWidget &parent, const QString &name)
+    template <typename T> static T *child(QWidget &parent, const QString &name)
     {
         T *found = parent.findChild<T *>(name);
         if (!found)
@@ -87,7 +87,9 @@ private:
 
     static void answerColorPicker(const QColor &color)
     {
-        ColorPickerButton::setChooser([color](const QColor &, QWidget *, const QString &) { return std::optional<QColor>(color); });
+        ColorPickerButton::setChooser([color](const QColor &, QWidget *, const QString &) {
+            return std::optional<QColor>(color);
+        });
     }
 
 private Q_SLOTS:
@@ -99,7 +101,8 @@ private Q_SLOTS:
         SettingsFixture fixture;
         fixture.appInfo->resources.insert(QStringLiteral("DefaultTrevalinCopy.json"), markedUpCatalogJson());
         TrevalinConfig config = fixture.defaultConfig();
-        config.categories = { { QUuid::createUuid(), QStringLiteral("<i>Work</i>"), { QStringLiteral("blue") } } };
+        config.categories
+            = { { QUuid::createUuid(), QStringLiteral("<i>Work</i>"), { QStringLiteral("blue") } } };
         auto store = fixture.start(config);
         QCOMPARE(store->text(QStringLiteral("settings.category.add")),
             catalogMarkup() + QStringLiteral("settings.category.add"));
@@ -110,9 +113,9 @@ private Q_SLOTS:
         QSet<QString> keys;
         const QStringList problems = toolTipsNotShownLiterally(&view, &keys);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-        for (const char *key : { "settings.category.add", "settings.category.delete", "settings.category.customColor",
-                 "color.blue", "color.green", "settings.appearance.today", "settings.appearance.note",
-                 "settings.storage.syncFolderExplanation" })
+        for (const char *key : { "settings.category.add", "settings.category.delete",
+                 "settings.category.customColor", "color.blue", "color.green", "settings.appearance.today",
+                 "settings.appearance.note", "settings.storage.syncFolderExplanation" })
             QVERIFY2(keys.contains(QLatin1String(key)), key);
     }
     void cleanup() { ColorPickerButton::setChooser({}); }
@@ -124,7 +127,8 @@ private Q_SLOTS:
         TrevalinSettingsView view(store.get());
         view.show();
         // As designed, where the screen has room.
-        const QSize room = view.screen()->availableGeometry().size() - (view.frameGeometry().size() - view.size());
+        const QSize room
+            = view.screen()->availableGeometry().size() - (view.frameGeometry().size() - view.size());
         QCOMPARE(view.size(), QSize(800, 530).boundedTo(room));
         // It grows with the window.
         view.resize(1100, 800);
@@ -162,7 +166,12 @@ private Q_SLOTS:
         const QSize before = view.size();
         view.fitInto(available);
         QVERIFY2(available.contains(view.frameGeometry()),
-            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(view.x()).arg(view.y()).arg(view.width()).arg(view.height())));
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4")
+                    .arg(view.x())
+                    .arg(view.y())
+                    .arg(view.width())
+                    .arg(view.height())));
         QVERIFY(view.width() >= qMin(TrevalinSettingsView::smallestWidth, available.width()));
         if (available.size().expandedTo(before) == available.size())
             QCOMPARE(view.size(), before);
@@ -183,7 +192,8 @@ private Q_SLOTS:
                     QVERIFY2(label->height() >= label->heightForWidth(label->width()),
                         qPrintable(label->text()));
                 } else {
-                    QVERIFY2(label->width() >= label->sizeHint().width() || label->text().contains(QLatin1Char('/')),
+                    QVERIFY2(label->width() >= label->sizeHint().width()
+                            || label->text().contains(QLatin1Char('/')),
                         qPrintable(label->text()));
                 }
             }
@@ -209,12 +219,13 @@ private Q_SLOTS:
                 QStyleOptionComboBox option;
                 option.initFrom(picker);
                 option.editable = picker->isEditable();
-                const QRect field
-                    = picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+                const QRect field = picker->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                    QStyle::SC_ComboBoxEditField, picker);
                 for (int index = 0; index < picker->count(); ++index) {
                     const QString text = picker->itemText(index);
                     QVERIFY2(picker->fontMetrics().horizontalAdvance(text) <= field.width(),
-                        qPrintable(QStringLiteral("%1: \"%2\" needs %3, has %4")
+                        qPrintable(
+                            QStringLiteral("%1: \"%2\" needs %3, has %4")
                                 .arg(picker->objectName(), text)
                                 .arg(picker->fontMetrics().horizontalAdvance(text))
                                 .arg(field.width())));
@@ -272,7 +283,8 @@ private Q_SLOTS:
         QCOMPARE(list->count(), 1);
         QVERIFY(list->item(0)->isSelected());
         QCOMPARE(list->item(0)->text(), QStringLiteral("New category"));
-        QCOMPARE(child<QLineEdit>(view, QStringLiteral("categoryNameField"))->text(), QStringLiteral("New category"));
+        QCOMPARE(child<QLineEdit>(view, QStringLiteral("categoryNameField"))->text(),
+            QStringLiteral("New category"));
         QVERIFY(child<QToolButton>(view, QStringLiteral("deleteCategoryButton"))->isEnabled());
         QCOMPARE(fixture.configOnDisk().categories, store->config().categories);
 
@@ -331,13 +343,15 @@ private Q_SLOTS:
 
     void swatchesAndCustomColor_data()
     {
-        QTest::addColumn<QString>("swatch");  // empty: use the picker
+        QTest::addColumn<QString>("swatch"); // empty: use the picker
         QTest::addColumn<QColor>("picked");
         QTest::addColumn<QString>("stored");
         QTest::newRow("teal swatch") << QStringLiteral("teal") << QColor() << QStringLiteral("teal");
         QTest::newRow("gray swatch") << QStringLiteral("gray") << QColor() << QStringLiteral("gray");
-        QTest::newRow("picker upper-case hex") << QString() << QColor(0xab, 0xcd, 0xef) << QStringLiteral("#ABCDEF");
-        QTest::newRow("picker drops alpha") << QString() << QColor(0x12, 0x34, 0x56, 0x40) << QStringLiteral("#123456");
+        QTest::newRow("picker upper-case hex")
+            << QString() << QColor(0xab, 0xcd, 0xef) << QStringLiteral("#ABCDEF");
+        QTest::newRow("picker drops alpha")
+            << QString() << QColor(0x12, 0x34, 0x56, 0x40) << QStringLiteral("#123456");
     }
 
     void swatchesAndCustomColor()
@@ -359,7 +373,8 @@ private Q_SLOTS:
                 offeredTitle = title;
                 return std::optional<QColor>(picked);
             });
-            QTest::mouseClick(child<ColorPickerButton>(view, QStringLiteral("categoryColorPicker")), Qt::LeftButton);
+            QTest::mouseClick(child<ColorPickerButton>(view, QStringLiteral("categoryColorPicker")),
+                Qt::LeftButton);
             // The picker opens on the category's current colour.
             QCOMPARE(offered, resolveColor(QStringLiteral("blue")).resolved(false));
             QCOMPARE(offeredTitle, QStringLiteral("Custom color"));
@@ -381,8 +396,11 @@ private Q_SLOTS:
         TrevalinSettingsView view(store.get());
         view.show();
         QTest::mouseClick(child<QToolButton>(view, QStringLiteral("addCategoryButton")), Qt::LeftButton);
-        ColorPickerButton::setChooser([](const QColor &, QWidget *, const QString &) { return std::optional<QColor>(); });
-        QTest::mouseClick(child<ColorPickerButton>(view, QStringLiteral("categoryColorPicker")), Qt::LeftButton);
+        ColorPickerButton::setChooser([](const QColor &, QWidget *, const QString &) {
+            return std::optional<QColor>();
+        });
+        QTest::mouseClick(child<ColorPickerButton>(view, QStringLiteral("categoryColorPicker")),
+            Qt::LeftButton);
         QCOMPARE(store->config().categories.first().color.rawValue, QStringLiteral("blue"));
     }
 
@@ -426,18 +444,21 @@ private Q_SLOTS:
         TrevalinSettingsView view(store.get());
         view.show();
         TrevalinConfig edited = store->config();
-        edited.categories.append(ProjectCategory { QUuid::createUuid(), QStringLiteral("<b>Hand</b> made"), CategoryColor { QStringLiteral("#00FF00") } });
+        edited.categories.append(ProjectCategory { QUuid::createUuid(), QStringLiteral("<b>Hand</b> made"),
+            CategoryColor { QStringLiteral("#00FF00") } });
         edited.calendar.holidayDates = { QStringLiteral("2026-05-01") };
         QFile file(fixture.configPath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(renderConfigurationMarkdown(edited).value());
         file.close();
 
-        QTest::mouseClick(child<QPushButton>(view, QStringLiteral("reloadConfigurationButton")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(view, QStringLiteral("reloadConfigurationButton")),
+            Qt::LeftButton);
         auto *list = child<QListWidget>(view, QStringLiteral("categoryList"));
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->item(0)->text(), QStringLiteral("<b>Hand</b> made"));
-        QCOMPARE(child<QLineEdit>(view, QStringLiteral("holidayField"))->text(), QStringLiteral("2026-05-01"));
+        QCOMPARE(child<QLineEdit>(view, QStringLiteral("holidayField"))->text(),
+            QStringLiteral("2026-05-01"));
     }
 
     void appearancePresetsAndPicker()
@@ -451,7 +472,8 @@ private Q_SLOTS:
         QCOMPARE(redToday->toolTip(), QStringLiteral("Red"));
         QTest::mouseClick(redToday, Qt::LeftButton);
         QCOMPARE(store->config().colors.today, QStringLiteral("#FF3B30"));
-        QTest::mouseClick(child<ColorSwatchButton>(view, QStringLiteral("notePreset_0A84FF")), Qt::LeftButton);
+        QTest::mouseClick(child<ColorSwatchButton>(view, QStringLiteral("notePreset_0A84FF")),
+            Qt::LeftButton);
         QCOMPARE(store->config().colors.note, QStringLiteral("#0A84FF"));
         QCOMPARE(store->config().colors.today, QStringLiteral("#FF3B30"));
 
@@ -459,7 +481,8 @@ private Q_SLOTS:
         QTest::mouseClick(child<ColorPickerButton>(view, QStringLiteral("notePicker")), Qt::LeftButton);
         QCOMPARE(store->config().colors.note, QStringLiteral("#0102FA"));
         QCOMPARE(fixture.configOnDisk().colors.note, QStringLiteral("#0102FA"));
-        QCOMPARE(child<ColorPickerButton>(view, QStringLiteral("notePicker"))->colorValue(), QStringLiteral("#0102FA"));
+        QCOMPARE(child<ColorPickerButton>(view, QStringLiteral("notePicker"))->colorValue(),
+            QStringLiteral("#0102FA"));
     }
 
     void resetRestoresTheFiveColoursOnly()
@@ -496,7 +519,8 @@ private Q_SLOTS:
         QCOMPARE(store->config().colors, expected.colors);
         QCOMPARE(store->config().calendar, expected.calendar);
         QCOMPARE(fixture.configOnDisk().calendar, expected.calendar);
-        QCOMPARE(child<ColorPickerButton>(view, QStringLiteral("todayPicker"))->colorValue(), defaults.colors.today);
+        QCOMPARE(child<ColorPickerButton>(view, QStringLiteral("todayPicker"))->colorValue(),
+            defaults.colors.today);
         QCOMPARE(child<ColorPickerButton>(view, QStringLiteral("holidayColorPicker"))->colorValue(),
             defaults.calendar.holidayStyle.colorHex);
     }
@@ -553,7 +577,8 @@ private Q_SLOTS:
         QCOMPARE(wednesday->text(), QStringLiteral("Wednesday"));
         auto *grid = qobject_cast<QGridLayout *>(wednesday->parentWidget()->layout()->itemAt(3)->layout());
         QVERIFY(grid);
-        const QList<QPair<int, int>> cells = { { 0, 0 }, { 0, 1 }, { 1, 0 }, { 1, 1 }, { 2, 0 }, { 2, 1 }, { 3, 0 } };
+        const QList<QPair<int, int>> cells
+            = { { 0, 0 }, { 0, 1 }, { 1, 0 }, { 1, 1 }, { 2, 0 }, { 2, 1 }, { 3, 0 } };
         for (int weekday = 1; weekday <= 7; ++weekday) {
             const int index = grid->indexOf(child<QCheckBox>(view, QStringLiteral("weekday%1").arg(weekday)));
             int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
@@ -593,7 +618,8 @@ private Q_SLOTS:
         QCOMPARE(fixture.configOnDisk().calendar.weekendStyle.representation, DayRepresentation::dimmed);
 
         answerColorPicker(QColor(QStringLiteral("#0a0b0c")));
-        QTest::mouseClick(child<ColorPickerButton>(view, QStringLiteral("weekdayColorPicker")), Qt::LeftButton);
+        QTest::mouseClick(child<ColorPickerButton>(view, QStringLiteral("weekdayColorPicker")),
+            Qt::LeftButton);
         QCOMPARE(store->config().calendar.weekdayStyle.colorHex, QStringLiteral("#0A0B0C"));
         QCOMPARE(store->config().calendar.weekendStyle.representation, DayRepresentation::dimmed);
     }
@@ -603,14 +629,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("dates");
         QTest::newRow("double comma and trailing comma")
-            << QStringLiteral("2026-01-01,, 2026-12-25 ,") << QStringList { QStringLiteral("2026-01-01"), QStringLiteral("2026-12-25") };
+            << QStringLiteral("2026-01-01,, 2026-12-25 ,")
+            << QStringList { QStringLiteral("2026-01-01"), QStringLiteral("2026-12-25") };
         QTest::newRow("empty") << QString() << QStringList {};
         QTest::newRow("only separators") << QStringLiteral(" , ,\n,") << QStringList {};
-        QTest::newRow("not a date is kept") << QStringLiteral("1 Jan 2026") << QStringList { QStringLiteral("1 Jan 2026") };
-        QTest::newRow("duplicates and order kept")
-            << QStringLiteral("b, a, b") << QStringList { QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b") };
-        QTest::newRow("newlines trimmed") << QStringLiteral("\n2026-02-02\t,\n2026-03-03")
-                                          << QStringList { QStringLiteral("2026-02-02"), QStringLiteral("2026-03-03") };
+        QTest::newRow("not a date is kept")
+            << QStringLiteral("1 Jan 2026") << QStringList { QStringLiteral("1 Jan 2026") };
+        QTest::newRow("duplicates and order kept") << QStringLiteral(
+            "b, a, b") << QStringList { QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("b") };
+        QTest::newRow("newlines trimmed")
+            << QStringLiteral("\n2026-02-02\t,\n2026-03-03")
+            << QStringList { QStringLiteral("2026-02-02"), QStringLiteral("2026-03-03") };
     }
 
     void holidayTextParsing()
@@ -679,8 +708,8 @@ private Q_SLOTS:
         QTemporaryDir syncFolder;
         const QString remoteProject = QStringLiteral("project/") + uuidText(QUuid::createUuid());
         QByteArray log;
-        log += encodeSyncRecord(SyncRecord { remoteProject + QStringLiteral("/name"), QStringLiteral("Remote"),
-            HlcStamp { 1000, 0, QStringLiteral("other") }, {} });
+        log += encodeSyncRecord(SyncRecord { remoteProject + QStringLiteral("/name"),
+            QStringLiteral("Remote"), HlcStamp { 1000, 0, QStringLiteral("other") }, {} });
         log += encodeSyncRecord(SyncRecord { remoteProject + QStringLiteral("/position"), 0,
             HlcStamp { 1000, 1, QStringLiteral("other") }, {} });
         QVERIFY(QDir().mkpath(syncFolder.path() + QStringLiteral("/Trevalin/other")));
@@ -695,13 +724,17 @@ private Q_SLOTS:
         QCOMPARE(detail->text(), store->text(QStringLiteral("sync.detail.join")));
         QVERIFY(!detail->isHidden());
         QCOMPARE(storage->syncStatusSymbol(), QStringLiteral("exclamationmark.syncfolder"));
-        QCOMPARE(child<QPushButton>(view, QStringLiteral("useSyncFolderCopyButton"))->text(), QStringLiteral("Use iCloud Copy"));
-        QCOMPARE(child<QPushButton>(view, QStringLiteral("keepLocalButton"))->text(), QStringLiteral("Keep This Device"));
-        QCOMPARE(child<QPushButton>(view, QStringLiteral("mergeBothButton"))->text(), QStringLiteral("Merge Both"));
+        QCOMPARE(child<QPushButton>(view, QStringLiteral("useSyncFolderCopyButton"))->text(),
+            QStringLiteral("Use iCloud Copy"));
+        QCOMPARE(child<QPushButton>(view, QStringLiteral("keepLocalButton"))->text(),
+            QStringLiteral("Keep This Device"));
+        QCOMPARE(child<QPushButton>(view, QStringLiteral("mergeBothButton"))->text(),
+            QStringLiteral("Merge Both"));
         QVERIFY(child<QPushButton>(view, QStringLiteral("mergeBothButton"))->isDefault());
 
         // Taking the other copy ends the conflict and the buttons go.
-        QTest::mouseClick(child<QPushButton>(view, QStringLiteral("useSyncFolderCopyButton")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(view, QStringLiteral("useSyncFolderCopyButton")),
+            Qt::LeftButton);
         QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::synced);
         QCOMPARE(store->document().projects.size(), 1);
         QCOMPARE(store->document().projects.first().name, QStringLiteral("Remote"));
@@ -733,7 +766,8 @@ private Q_SLOTS:
 
         QCOMPARE(child<PathLabel>(view, QStringLiteral("configurationPath"))->path(),
             QDir::toNativeSeparators(store->configurationFilePath()));
-        QCOMPARE(child<PathLabel>(view, QStringLiteral("dataPath"))->path(), QDir::toNativeSeparators(store->dataFilePath()));
+        QCOMPARE(child<PathLabel>(view, QStringLiteral("dataPath"))->path(),
+            QDir::toNativeSeparators(store->dataFilePath()));
     }
 
     void syncFolderButtons()
@@ -757,7 +791,8 @@ private Q_SLOTS:
         QCOMPARE(fixture.defaults->value(QStringLiteral("TrevalinSyncFolder")).toString(), syncFolder.path());
         QVERIFY(store->syncCoordinator());
         QVERIFY(stop->isEnabled());
-        QCOMPARE(child<PathLabel>(view, QStringLiteral("syncFolderPath"))->path(), QDir::toNativeSeparators(syncFolder.path()));
+        QCOMPARE(child<PathLabel>(view, QStringLiteral("syncFolderPath"))->path(),
+            QDir::toNativeSeparators(syncFolder.path()));
 
         QTest::mouseClick(stop, Qt::LeftButton);
         QCOMPARE(store->syncFolder(), QString());
@@ -766,7 +801,9 @@ private Q_SLOTS:
         QVERIFY(!stop->isEnabled());
 
         // A cancelled folder dialog changes nothing.
-        view.storageTab()->setFolderChooser([](QWidget *, const QString &, const QString &) { return QString(); });
+        view.storageTab()->setFolderChooser([](QWidget *, const QString &, const QString &) {
+            return QString();
+        });
         QTest::mouseClick(child<QPushButton>(view, QStringLiteral("chooseSyncFolderButton")), Qt::LeftButton);
         QCOMPARE(store->syncFolder(), QString());
     }
@@ -788,7 +825,9 @@ private Q_SLOTS:
         QTest::mouseClick(support, Qt::LeftButton);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QCOMPARE(recorder.urls, (QList<QUrl> { trevalinWebsiteURL(QStringLiteral("/privacy/")), trevalinWebsiteURL(QStringLiteral("/support/")) }));
+        QCOMPARE(recorder.urls,
+            (QList<QUrl> { trevalinWebsiteURL(QStringLiteral("/privacy/")),
+                trevalinWebsiteURL(QStringLiteral("/support/")) }));
         QCOMPARE(recorder.urls.first().path(), QStringLiteral("/privacy/"));
     }
 
@@ -796,7 +835,8 @@ private Q_SLOTS:
     {
         PathLabel label;
         label.resize(300, 40);
-        const QString path = QStringLiteral("/home/someone/") + QString(200, QLatin1Char('x')) + QStringLiteral("/Trevalin.md");
+        const QString path = QStringLiteral("/home/someone/") + QString(200, QLatin1Char('x'))
+            + QStringLiteral("/Trevalin.md");
         label.setPath(path);
         label.show();
         QVERIFY(QTest::qWaitForWindowExposed(&label));

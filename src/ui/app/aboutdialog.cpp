@@ -15,8 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-AboutDialog::AboutDialog(TrevalinStore *store, QWidget *parent)
-    : QDialog(parent), m_store(store)
+AboutDialog::AboutDialog(TrevalinStore *store, QWidget *parent) : QDialog(parent), m_store(store)
 {
     setObjectName(QStringLiteral("aboutDialog"));
     auto plainLabel = [this](const char *name) {
@@ -43,12 +42,14 @@ AboutDialog::AboutDialog(TrevalinStore *store, QWidget *parent)
 
     m_openFolder = new QPushButton(this);
     m_openFolder->setObjectName(QStringLiteral("aboutOpenFolder"));
-    connect(m_openFolder, &QPushButton::clicked, this,
-        [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(dataFolder())); });
+    connect(m_openFolder, &QPushButton::clicked, this, [this] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(dataFolder()));
+    });
     m_help = new QPushButton(this);
     m_help->setObjectName(QStringLiteral("aboutHelp"));
-    connect(m_help, &QPushButton::clicked, this,
-        [] { QDesktopServices::openUrl(trevalinWebsiteURL(QStringLiteral("/help/"))); });
+    connect(m_help, &QPushButton::clicked, this, [] {
+        QDesktopServices::openUrl(trevalinWebsiteURL(QStringLiteral("/help/")));
+    });
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     // The style's full-colour picture would sit beside one-colour icons.
@@ -87,7 +88,8 @@ void AboutDialog::refreshTexts()
     const QString version = trevalinVersion();
     setWindowTitle(m_store->text(QStringLiteral("about.title")));
     m_name->setText(QStringLiteral("Trevalin"));
-    m_version->setText(m_store->text(QStringLiteral("about.version"), { { QStringLiteral("version"), version } }));
+    m_version->setText(
+        m_store->text(QStringLiteral("about.version"), { { QStringLiteral("version"), version } }));
     m_licence->setText(m_store->text(QStringLiteral("about.licence")));
     m_folderTitle->setText(m_store->text(QStringLiteral("about.dataFolder")));
     m_folder->setText(QDir::toNativeSeparators(dataFolder()));

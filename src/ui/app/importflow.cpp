@@ -15,8 +15,9 @@ ImportFlow::Prompts ImportFlow::dialogs(QWidget *parent, TrevalinStore *store)
 {
     Prompts prompts;
     prompts.chooseFile = [parent, store]() -> std::optional<QString> {
-        const QString path = QFileDialog::getOpenFileName(parent, store->text(QStringLiteral("import.panelTitle")),
-            QDir::homePath(), store->text(QStringLiteral("import.fileFilter")));
+        const QString path = QFileDialog::getOpenFileName(parent,
+            store->text(QStringLiteral("import.panelTitle")), QDir::homePath(),
+            store->text(QStringLiteral("import.fileFilter")));
         if (path.isEmpty())
             return std::nullopt;
         return path;
@@ -24,7 +25,8 @@ ImportFlow::Prompts ImportFlow::dialogs(QWidget *parent, TrevalinStore *store)
     prompts.confirm = [parent, store](const QString &title, const QString &text) {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Cancel, parent);
         box.setTextFormat(Qt::PlainText);
-        QPushButton *import = box.addButton(store->text(QStringLiteral("import.confirm")), QMessageBox::AcceptRole);
+        QPushButton *import
+            = box.addButton(store->text(QStringLiteral("import.confirm")), QMessageBox::AcceptRole);
         box.setDefaultButton(import);
         box.exec();
         return box.clickedButton() == import;
@@ -44,7 +46,9 @@ ImportFlow::Prompts ImportFlow::dialogs(QWidget *parent, TrevalinStore *store)
 
 QString ImportFlow::summaryText(const TrevalinStore &store, const ImportSummary &summary)
 {
-    const auto count = [](int value) { return CopyPlaceholders { { QStringLiteral("count"), QString::number(value) } }; };
+    const auto count = [](int value) {
+        return CopyPlaceholders { { QStringLiteral("count"), QString::number(value) } };
+    };
     QStringList lines;
     lines.append(store.text(QStringLiteral("import.summary.rows"),
         { { QStringLiteral("rows"), QString::number(summary.rows) },
@@ -87,7 +91,8 @@ void ImportFlow::run(TrevalinStore &store, const Prompts &prompts)
         prompts.warn(failedTitle, source.error().description);
         return;
     }
-    ImportPlan plan = ImportPlan::make(source.value().days, store.document(), store.config().categories, store.config().statuses);
+    ImportPlan plan = ImportPlan::make(source.value().days, store.document(), store.config().categories,
+        store.config().statuses);
     plan.summary().missing = source.value().missing;
     const QString title = store.text(QStringLiteral("import.summary.title"),
         { { QStringLiteral("file"), QFileInfo(*path).fileName() } });

@@ -4,9 +4,9 @@
 #include "core/trevalinstore.h"
 #include "platform/singleinstance.h"
 #include "platform/trevalinversion.h"
-#include "ui/common/appearance.h"
-#include "ui/app/widgetsavedialog.h"
 #include "ui/app/trevalinmainwindow.h"
+#include "ui/app/widgetsavedialog.h"
+#include "ui/common/appearance.h"
 
 #include "copy/shippedcopycatalog.h"
 #include "platform/trevalinappinfo.h"
@@ -62,8 +62,10 @@ bool askToOpenAnyway(const TrevalinCopyCatalog &copy, const QString &titleKey, c
     QMessageBox box(QMessageBox::Warning, copyText(titleKey, copy), copyText(titleKey, copy));
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(message);
-    QPushButton *open = box.addButton(copyText(QStringLiteral("app.lock.openAnyway"), copy), QMessageBox::AcceptRole);
-    QPushButton *quit = box.addButton(copyText(QStringLiteral("app.lock.quit"), copy), QMessageBox::RejectRole);
+    QPushButton *open
+        = box.addButton(copyText(QStringLiteral("app.lock.openAnyway"), copy), QMessageBox::AcceptRole);
+    QPushButton *quit
+        = box.addButton(copyText(QStringLiteral("app.lock.quit"), copy), QMessageBox::RejectRole);
     box.setDefaultButton(quit);
     box.setEscapeButton(quit);
     box.exec();
@@ -83,7 +85,8 @@ Launch claimFolder(SingleInstance &instance, const TrevalinCopyCatalog &copy)
         const QString message = copyText(QStringLiteral("app.lockedElsewhere.message"), copy,
             { { QStringLiteral("host"), owner ? owner->hostName : QString() },
                 { QStringLiteral("process"), owner ? QString::number(owner->processID) : QString() },
-                { QStringLiteral("date"), owner ? QLocale().toString(owner->since, QLocale::ShortFormat) : QString() } });
+                { QStringLiteral("date"),
+                    owner ? QLocale().toString(owner->since, QLocale::ShortFormat) : QString() } });
         if (!askToOpenAnyway(copy, QStringLiteral("app.lockedElsewhere.title"), message))
             return Launch::quit;
         role = instance.takeOverLock(SingleInstance::Serve::yes);
@@ -148,7 +151,8 @@ int runWindow(int argc, char *argv[], bool demo)
     instance.setCommandHandler([&store](const QByteArray &request) {
         const std::optional<TrevalinCommand> command = TrevalinCommand::decode(request);
         if (!command)
-            return TrevalinCommandOutcome::failure(QStringLiteral("The command was not understood.")).encode();
+            return TrevalinCommandOutcome::failure(QStringLiteral("The command was not understood."))
+                .encode();
         return CommandRunner(store).run(*command).encode();
     });
 
@@ -172,7 +176,8 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
-    const ParsedCommandLine parsed = parseCommandLine(arguments, QDateTime::currentDateTime(), QDir::currentPath());
+    const ParsedCommandLine parsed
+        = parseCommandLine(arguments, QDateTime::currentDateTime(), QDir::currentPath());
     switch (parsed.action) {
     case ParsedCommandLine::Action::help:
         print(stdout, commandLineHelp().toUtf8());

@@ -4,20 +4,20 @@
 #include "ui/app/aboutdialog.h"
 #include "ui/app/erroralert.h"
 #include "ui/app/importflow.h"
-#include "ui/history/projecthistorywindow.h"
 #include "ui/app/onboardingsheet.h"
+#include "ui/app/syncproblemindicator.h"
 #include "ui/common/plaintext.h"
 #include "ui/common/symbolicon.h"
-#include "ui/app/syncproblemindicator.h"
+#include "ui/history/projecthistorywindow.h"
 #include "ui/settings/storagesettingstab.h"
 
-#include <QTabWidget>
 #include "ui/matrix/inlineaddprojectrow.h"
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/timenavigationactions.h"
 #include "ui/matrix/trevalinview.h"
 #include "ui/settings/trevalinsettingsview.h"
+#include <QTabWidget>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -93,11 +93,14 @@ TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     addToolBar(Qt::TopToolBarArea, toolBar);
 
     buildMenus();
-    connect(m_view->rowsView(), &MatrixRowsView::historyRequested, this,
-        [this](const QUuid &projectID) { ProjectHistoryWindow::open(m_store, projectID, this); });
+    connect(m_view->rowsView(), &MatrixRowsView::historyRequested, this, [this](const QUuid &projectID) {
+        ProjectHistoryWindow::open(m_store, projectID, this);
+    });
     m_errorAlert = new ErrorAlert(store, this);
 
-    connect(store, &TrevalinStore::windowTitleChanged, this, [this] { setWindowTitle(m_store->windowTitle()); });
+    connect(store, &TrevalinStore::windowTitleChanged, this, [this] {
+        setWindowTitle(m_store->windowTitle());
+    });
     // The ongoing streaks are counted up to today: a new day can end some.
     connect(m_view, &TrevalinView::dayChanged, this, [this] { setWindowTitle(m_store->windowTitle()); });
     connect(store, &TrevalinStore::copyChanged, this, &TrevalinMainWindow::updateTexts);
@@ -149,7 +152,9 @@ void TrevalinMainWindow::buildMenus()
     connect(m_exportCsvAction, &QAction::triggered, this, [this] { m_store->exportCsv(); });
     m_importAction = m_fileMenu->addAction(QString());
     m_importAction->setObjectName(QStringLiteral("importAction"));
-    connect(m_importAction, &QAction::triggered, this, [this] { ImportFlow::run(*m_store, ImportFlow::dialogs(this, m_store)); });
+    connect(m_importAction, &QAction::triggered, this, [this] {
+        ImportFlow::run(*m_store, ImportFlow::dialogs(this, m_store));
+    });
     m_fileMenu->addSeparator();
     m_settingsAction = m_fileMenu->addAction(QString());
     m_settingsAction->setObjectName(QStringLiteral("settingsAction"));
@@ -167,8 +172,10 @@ void TrevalinMainWindow::buildMenus()
     m_viewMenu = menuBar()->addMenu(QString());
     m_fullScreenAction = m_viewMenu->addAction(QString());
     m_fullScreenAction->setObjectName(QStringLiteral("fullScreenAction"));
-    m_fullScreenAction->setShortcuts({ QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F) });
-    connect(m_fullScreenAction, &QAction::triggered, this, &TrevalinMainWindow::toggleFullScreenOfActiveWindow);
+    m_fullScreenAction->setShortcuts(
+        { QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F) });
+    connect(m_fullScreenAction, &QAction::triggered, this,
+        &TrevalinMainWindow::toggleFullScreenOfActiveWindow);
     m_viewMenu->addSeparator();
     m_viewMenu->addActions(m_view->timeNavigation()->actions());
     addActions(m_view->timeNavigation()->actions());

@@ -4,10 +4,7 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
-WidgetSaveDialog::WidgetSaveDialog(QWidget *parent)
-    : m_parent(parent)
-{
-}
+WidgetSaveDialog::WidgetSaveDialog(QWidget *parent) : m_parent(parent) { }
 
 std::optional<QString> WidgetSaveDialog::chooseSaveLocation(const QString &title, const QString &proposedName)
 {
@@ -17,8 +14,8 @@ std::optional<QString> WidgetSaveDialog::chooseSaveLocation(const QString &title
     QFileDialog dialog(m_parent, title, QDir(folder).filePath(proposedName));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({ QFileDialog::tr("Markdown (*.md *.markdown)"), QFileDialog::tr("Plain text (*.txt)"),
-        QFileDialog::tr("All files (*)") });
+    dialog.setNameFilters({ QFileDialog::tr("Markdown (*.md *.markdown)"),
+        QFileDialog::tr("Plain text (*.txt)"), QFileDialog::tr("All files (*)") });
     dialog.setDefaultSuffix(QStringLiteral("md"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -14,10 +14,7 @@ bool isDarkAppearance(const QPalette &palette)
     return palette.color(QPalette::WindowText).lightnessF() > palette.color(QPalette::Window).lightnessF();
 }
 
-Appearance::Appearance(QObject *parent)
-    : QObject(parent)
-{
-}
+Appearance::Appearance(QObject *parent) : QObject(parent) { }
 
 Appearance::~Appearance() = default;
 

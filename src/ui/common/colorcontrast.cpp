@@ -24,8 +24,8 @@ qreal weakestContrast(const QColor &color, const QList<QColor> &backgrounds)
 
 // `color` mixed towards `target` in small steps until it reaches the ratio;
 // nothing when even `target` does not.
-std::optional<QColor> mixedUntilStandingOut(
-    const QColor &color, const QColor &target, const QList<QColor> &backgrounds, qreal ratio)
+std::optional<QColor> mixedUntilStandingOut(const QColor &color, const QColor &target,
+    const QList<QColor> &backgrounds, qreal ratio)
 {
     constexpr int steps = 40;
     for (int step = 1; step <= steps; ++step) {
@@ -55,8 +55,9 @@ QColor standingOut(QColor color, const QList<QColor> &backgrounds, qreal ratio)
         return color;
     const std::optional<QColor> lighter = mixedUntilStandingOut(color, Qt::white, backgrounds, ratio);
     const std::optional<QColor> darker = mixedUntilStandingOut(color, Qt::black, backgrounds, ratio);
-    auto distance
-        = [&color](const QColor &other) { return std::abs(other.lightnessF() - color.lightnessF()); };
+    auto distance = [&color](const QColor &other) {
+        return std::abs(other.lightnessF() - color.lightnessF());
+    };
     if (lighter && darker)
         return distance(*lighter) <= distance(*darker) ? *lighter : *darker;
     if (lighter)

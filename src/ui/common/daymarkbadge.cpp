@@ -40,7 +40,8 @@ class BadgePixmaps
 public:
     // The pixmap for a badge whose top-left corner is `fraction` device
     // pixels into a pixel, on a device scaled by `scale`.
-    const QPixmap &pixmap(DayMark mark, bool dark, qreal side, QPointF fraction, qreal scale, const QFont &font)
+    const QPixmap &
+    pixmap(DayMark mark, bool dark, qreal side, QPointF fraction, qreal scale, const QFont &font)
     {
         for (const Entry &entry : m_entries) {
             if (entry.mark == mark && entry.dark == dark && entry.side == side && entry.fraction == fraction
@@ -49,7 +50,8 @@ public:
         }
         if (m_entries.size() >= 16)
             m_entries.erase(m_entries.begin());
-        QPixmap pixmap(int(std::ceil(fraction.x() + side * scale)), int(std::ceil(fraction.y() + side * scale)));
+        QPixmap pixmap(int(std::ceil(fraction.x() + side * scale)),
+            int(std::ceil(fraction.y() + side * scale)));
         pixmap.setDevicePixelRatio(scale);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
@@ -76,8 +78,7 @@ private:
 
 } // namespace
 
-DayMarkBadge::DayMarkBadge(DayMark mark, QWidget *parent)
-    : QWidget(parent), m_mark(mark)
+DayMarkBadge::DayMarkBadge(DayMark mark, QWidget *parent) : QWidget(parent), m_mark(mark)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -144,7 +145,8 @@ void DayMarkBadge::paint(QPainter *painter, const QRectF &rect, DayMark mark, bo
     const QPointF device = transform.map(square.topLeft());
     // Quantised so that float noise does not make new pixmaps.
     const QPointF whole(std::floor(device.x()), std::floor(device.y()));
-    const QPointF fraction(std::round((device.x() - whole.x()) * 64) / 64, std::round((device.y() - whole.y()) * 64) / 64);
+    const QPointF fraction(std::round((device.x() - whole.x()) * 64) / 64,
+        std::round((device.y() - whole.y()) * 64) / 64);
     const qreal scale = transform.m11();
     const QPixmap &pixmap = pixmaps.pixmap(mark, dark, side, fraction, scale, painter->font());
     painter->drawPixmap(transform.inverted().map(whole), pixmap);

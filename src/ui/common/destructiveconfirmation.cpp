@@ -25,8 +25,8 @@ QColor destructiveTextColor(const QPalette &palette)
     return standingOut(QColor(0xE0, 0x1B, 0x24), { palette.color(QPalette::Button) }, 4.5);
 }
 
-bool confirmDestructiveAction(
-    QWidget *parent, const QString &question, const QString &detail, const QString &actionText)
+bool confirmDestructiveAction(QWidget *parent, const QString &question, const QString &detail,
+    const QString &actionText)
 {
     QMessageBox box(parent);
     // No style pictures: they are full-colour beside the one-colour icons.

@@ -13,8 +13,8 @@ class QWidget;
 // has the destructive role and a red text that stays readable on the
 // palette's buttons; Cancel is the default, so Return or Escape keep the data.
 // True when the user chose the action.
-bool confirmDestructiveAction(
-    QWidget *parent, const QString &question, const QString &detail, const QString &actionText);
+bool confirmDestructiveAction(QWidget *parent, const QString &question, const QString &detail,
+    const QString &actionText);
 
 // The red of destructive buttons, at least 4.5:1 against the palette's buttons.
 QColor destructiveTextColor(const QPalette &palette);

@@ -3,10 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-RoundedCard::RoundedCard(qreal cornerRadius, QWidget *parent)
-    : QWidget(parent), m_cornerRadius(cornerRadius)
-{
-}
+RoundedCard::RoundedCard(qreal cornerRadius, QWidget *parent) : QWidget(parent), m_cornerRadius(cornerRadius)
+{ }
 
 void RoundedCard::paintEvent(QPaintEvent *)
 {

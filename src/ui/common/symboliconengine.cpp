@@ -9,13 +9,13 @@
 
 SymbolIconEngine::SymbolIconEngine(QByteArray svg, QColor fixedColor)
     : m_svg(std::move(svg)), m_fixedColor(fixedColor)
-{
-}
+{ }
 
 QColor SymbolIconEngine::colorFor(QIcon::Mode mode) const
 {
     const QPalette palette = QGuiApplication::palette();
-    QColor color = m_fixedColor.isValid() ? m_fixedColor : palette.color(QPalette::Active, QPalette::WindowText);
+    QColor color
+        = m_fixedColor.isValid() ? m_fixedColor : palette.color(QPalette::Active, QPalette::WindowText);
     if (mode == QIcon::Selected && !m_fixedColor.isValid())
         color = palette.color(QPalette::Active, QPalette::HighlightedText);
     if (mode == QIcon::Disabled)

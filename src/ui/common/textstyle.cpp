@@ -58,7 +58,8 @@ private:
         if (!m_widget)
             return;
         // The parent's palette is the inherited one, untouched by our own setting.
-        const QPalette inherited = m_widget->parentWidget() ? m_widget->parentWidget()->palette() : QApplication::palette();
+        const QPalette inherited
+            = m_widget->parentWidget() ? m_widget->parentWidget()->palette() : QApplication::palette();
         QPalette palette = m_widget->palette();
         const QColor color = secondaryTextColor(inherited);
         if (palette.color(m_role) == color)
@@ -90,7 +91,8 @@ void followSecondaryTextColor(QWidget *widget, QPalette::ColorRole role)
 
 QFont textStyleFont(TextStyle style, const QFont &base)
 {
-    QFont font = style == TextStyle::captionMonospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : base;
+    QFont font
+        = style == TextStyle::captionMonospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : base;
     const qreal factor = relativeSize(style);
     if (base.pointSizeF() > 0) {
         // Captions stay readable on desktops with a small body font.

@@ -9,7 +9,9 @@ namespace {
 class HeatmapCellAccessible final : public QAccessibleInterface, public QAccessibleTableCellInterface
 {
 public:
-    HeatmapCellAccessible(HeatmapAccessible *table, int row, int column) : m_table(table), m_row(row), m_column(column) { }
+    HeatmapCellAccessible(HeatmapAccessible *table, int row, int column)
+        : m_table(table), m_row(row), m_column(column)
+    { }
 
     bool isValid() const override
     {
@@ -44,7 +46,9 @@ public:
     }
     void *interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface *>(this) : nullptr;
+        return type == QAccessible::TableCellInterface
+            ? static_cast<QAccessibleTableCellInterface *>(this)
+            : nullptr;
     }
 
     bool isSelected() const override { return false; }
@@ -151,7 +155,8 @@ int HeatmapAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
     if (!child || child->parent() != this)
         return -1;
-    const QAccessibleTableCellInterface *cell = const_cast<QAccessibleInterface *>(child)->tableCellInterface();
+    const QAccessibleTableCellInterface *cell
+        = const_cast<QAccessibleInterface *>(child)->tableCellInterface();
     if (!cell)
         return -1;
     return cell->rowIndex() * columnCount() + cell->columnIndex();

@@ -25,12 +25,14 @@ HeatmapView::HeatmapView(TrevalinStore *store, QWidget *parent) : QWidget(parent
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void HeatmapView::setYear(const HeatmapLayout &layout, const QList<HistoryDay> &days, const TrevalinColor &tint)
+void HeatmapView::setYear(const HeatmapLayout &layout, const QList<HistoryDay> &days,
+    const TrevalinColor &tint)
 {
     m_layout = layout;
     m_days = days;
     m_tint = tint;
-    setAccessibleName(m_store->text(QStringLiteral("history.heatmap"), { { QStringLiteral("year"), QString::number(layout.year) } }));
+    setAccessibleName(m_store->text(QStringLiteral("history.heatmap"),
+        { { QStringLiteral("year"), QString::number(layout.year) } }));
     Q_EMIT cellsChanged();
     updateGeometry();
     update();
@@ -55,13 +57,15 @@ QPoint HeatmapView::gridOrigin() const
 QRect HeatmapView::cellRect(int row, int column) const
 {
     const QPoint origin = gridOrigin();
-    return QRect(origin.x() + column * (cellSize + cellGap), origin.y() + row * (cellSize + cellGap), cellSize, cellSize);
+    return QRect(origin.x() + column * (cellSize + cellGap), origin.y() + row * (cellSize + cellGap),
+        cellSize, cellSize);
 }
 
 QSize HeatmapView::sizeHint() const
 {
     const int columns = std::max(m_layout.columns, 53);
-    return QSize(labelColumnWidth + columns * (cellSize + cellGap), labelRowHeight + HeatmapLayout::rows * (cellSize + cellGap));
+    return QSize(labelColumnWidth + columns * (cellSize + cellGap),
+        labelRowHeight + HeatmapLayout::rows * (cellSize + cellGap));
 }
 
 QString HeatmapView::rowName(int row) const
@@ -84,10 +88,12 @@ QString HeatmapView::cellText(int row, int column) const
     const std::optional<HistoryDay> day = dayAt(row, column);
     if (!day)
         return {};
-    const CopyPlaceholders date { { QStringLiteral("date"), QLocale().toString(day->date, QLocale::LongFormat) } };
+    const CopyPlaceholders date { { QStringLiteral("date"),
+        QLocale().toString(day->date, QLocale::LongFormat) } };
     QString text = m_store->text(day->future ? QStringLiteral("history.day.future")
-            : day->progress                  ? QStringLiteral("history.day.progress")
-                                             : QStringLiteral("history.day.zero"),
+            : day->progress
+            ? QStringLiteral("history.day.progress")
+            : QStringLiteral("history.day.zero"),
         date);
     if (day->holiday)
         text = m_store->text(QStringLiteral("history.day.holiday"), { { QStringLiteral("state"), text } });
@@ -147,7 +153,8 @@ void HeatmapView::paintEvent(QPaintEvent *)
     }
     for (int row = 1; row < HeatmapLayout::rows; row += 2) {
         const QRect cell = cellRect(row, 0);
-        painter.drawText(QRect(0, cell.top() - 2, labelColumnWidth - 6, cellSize + 4), Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(QRect(0, cell.top() - 2, labelColumnWidth - 6, cellSize + 4),
+            Qt::AlignRight | Qt::AlignVCenter,
             QLocale().dayName(int(m_layout.weekdayOfRow(row)), QLocale::ShortFormat));
     }
 

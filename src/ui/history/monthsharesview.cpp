@@ -32,10 +32,12 @@ QStringList MonthSharesView::monthTexts() const
         const QString month = QLocale().standaloneMonthName(share.month, QLocale::LongFormat);
         if (const std::optional<double> value = share.share())
             texts.append(m_store->text(QStringLiteral("history.month.share"),
-                { { QStringLiteral("month"), month }, { QStringLiteral("percent"), QString::number(std::lround(*value * 100)) },
+                { { QStringLiteral("month"), month },
+                    { QStringLiteral("percent"), QString::number(std::lround(*value * 100)) },
                     { QStringLiteral("days"), QString::number(share.countedDays) } }));
         else
-            texts.append(m_store->text(QStringLiteral("history.month.none"), { { QStringLiteral("month"), month } }));
+            texts.append(
+                m_store->text(QStringLiteral("history.month.none"), { { QStringLiteral("month"), month } }));
     }
     return texts;
 }
@@ -74,7 +76,8 @@ void MonthSharesView::paintEvent(QPaintEvent *)
         if (value && *value > 0) {
             const double filled = whole.height() * *value;
             QPainterPath barPath;
-            barPath.addRoundedRect(QRectF(whole.left(), whole.bottom() - filled, whole.width(), filled), 3, 3);
+            barPath.addRoundedRect(QRectF(whole.left(), whole.bottom() - filled, whole.width(), filled), 3,
+                3);
             painter.fillPath(barPath, bar);
         }
         painter.setPen(secondary);

@@ -112,10 +112,12 @@ ProjectHistoryWindow::ProjectHistoryWindow(TrevalinStore *store, const QUuid &pr
     refresh();
 }
 
-ProjectHistoryWindow *ProjectHistoryWindow::open(TrevalinStore *store, const QUuid &projectID, QWidget *parent)
+ProjectHistoryWindow *
+ProjectHistoryWindow::open(TrevalinStore *store, const QUuid &projectID, QWidget *parent)
 {
     ProjectHistoryWindow *window = nullptr;
-    const QList<ProjectHistoryWindow *> open = parent->findChildren<ProjectHistoryWindow *>(Qt::FindDirectChildrenOnly);
+    const QList<ProjectHistoryWindow *> open
+        = parent->findChildren<ProjectHistoryWindow *>(Qt::FindDirectChildrenOnly);
     for (ProjectHistoryWindow *candidate : open) {
         if (candidate->projectID() == projectID)
             window = candidate;
@@ -147,7 +149,8 @@ void ProjectHistoryWindow::refresh()
     const TrevalinColor tint = tintOf(*m_store, *project);
     const TrevalinCalendarConfig &calendar = m_store->config().calendar;
 
-    const QString title = m_store->text(QStringLiteral("history.title"), { { QStringLiteral("project"), project->name } });
+    const QString title
+        = m_store->text(QStringLiteral("history.title"), { { QStringLiteral("project"), project->name } });
     setWindowTitle(title);
     m_title->setText(title);
     m_yearLabel->setText(QString::number(m_year));
@@ -158,23 +161,30 @@ void ProjectHistoryWindow::refresh()
     m_nextYear->setToolTip(m_store->text(QStringLiteral("history.nextYear")));
     m_nextYear->setAccessibleName(m_store->text(QStringLiteral("history.nextYear")));
 
-    m_heatmap->setYear(heatmapLayout(m_year, QLocale().firstDayOfWeek()), history.yearDays(m_year, calendar), tint);
+    m_heatmap->setYear(heatmapLayout(m_year, QLocale().firstDayOfWeek()), history.yearDays(m_year, calendar),
+        tint);
     m_monthSharesHeading->setText(m_store->text(QStringLiteral("history.monthShares")));
     m_monthShares->setShares(history.monthShares(m_year, calendar), tint);
 
     const ProjectHistorySummary summary = history.summary();
-    const auto count = [](int value) { return CopyPlaceholders { { QStringLiteral("count"), QString::number(value) } }; };
-    m_figures.at(0)->setText(m_store->text(QStringLiteral("history.currentStreak"), count(summary.currentStreak)));
+    const auto count = [](int value) {
+        return CopyPlaceholders { { QStringLiteral("count"), QString::number(value) } };
+    };
+    m_figures.at(0)->setText(
+        m_store->text(QStringLiteral("history.currentStreak"), count(summary.currentStreak)));
     if (summary.longestRun) {
         const QLocale locale;
         m_figures.at(1)->setText(m_store->text(QStringLiteral("history.longestStreak"),
             { { QStringLiteral("count"), QString::number(summary.longestRun->length) },
                 { QStringLiteral("first"), locale.toString(summary.longestRun->first, QLocale::ShortFormat) },
-                { QStringLiteral("last"), locale.toString(summary.longestRun->last, QLocale::ShortFormat) } }));
+                { QStringLiteral("last"),
+                    locale.toString(summary.longestRun->last, QLocale::ShortFormat) } }));
     } else {
         m_figures.at(1)->setText(m_store->text(QStringLiteral("history.longestStreak.none")));
     }
-    m_figures.at(2)->setText(m_store->text(QStringLiteral("history.daysThisMonth"), count(summary.daysThisMonth)));
-    m_figures.at(3)->setText(m_store->text(QStringLiteral("history.daysThisYear"), count(summary.daysThisYear)));
+    m_figures.at(2)->setText(
+        m_store->text(QStringLiteral("history.daysThisMonth"), count(summary.daysThisMonth)));
+    m_figures.at(3)->setText(
+        m_store->text(QStringLiteral("history.daysThisYear"), count(summary.daysThisYear)));
     m_figures.at(4)->setText(m_store->text(QStringLiteral("history.daysEver"), count(summary.daysEver)));
 }

@@ -7,8 +7,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
-AddProjectButton::AddProjectButton(QWidget *parent)
-    : QAbstractButton(parent)
+AddProjectButton::AddProjectButton(QWidget *parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);

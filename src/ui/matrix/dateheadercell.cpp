@@ -16,7 +16,8 @@ bool DateHeaderCell::isToday(const QDateTime &day, const QDateTime &now)
     return startOfLocalDay(day) == startOfLocalDay(now);
 }
 
-DateHeaderCell::Texts DateHeaderCell::texts(const QDateTime &day, const QDateTime &now, const QString &todayText)
+DateHeaderCell::Texts
+DateHeaderCell::texts(const QDateTime &day, const QDateTime &now, const QString &todayText)
 {
     QLocale locale;
     // The C locale names weekdays by number; an initial reads better.
@@ -38,8 +39,8 @@ QString DateHeaderCell::accessibleText(const Texts &texts)
     return text;
 }
 
-void DateHeaderCell::paint(QPainter *painter, const QRectF &rect, const QDateTime &day, const TrevalinConfig &config,
-    const QDateTime &now, const QString &todayText, const QPalette &palette)
+void DateHeaderCell::paint(QPainter *painter, const QRectF &rect, const QDateTime &day,
+    const TrevalinConfig &config, const QDateTime &now, const QString &todayText, const QPalette &palette)
 {
     const bool dark = isDarkAppearance(palette);
     const bool today = isToday(day, now);
@@ -49,7 +50,8 @@ void DateHeaderCell::paint(QPainter *painter, const QRectF &rect, const QDateTim
 
     const QFont base = painter->font();
     const QFont weekdayFont = MatrixStyle::font(base, MatrixStyle::caption2Size, QFont::DemiBold);
-    const QFont numberFont = MatrixStyle::font(base, MatrixStyle::bodySize, today ? QFont::Bold : QFont::Medium);
+    const QFont numberFont
+        = MatrixStyle::font(base, MatrixStyle::bodySize, today ? QFont::Bold : QFont::Medium);
     const QFont tagFont = MatrixStyle::font(base, 7, QFont::Bold, 0.4);
     const qreal spacing = 3;
     const qreal weekdayHeight = QFontMetricsF(weekdayFont).height();
@@ -60,10 +62,12 @@ void DateHeaderCell::paint(QPainter *painter, const QRectF &rect, const QDateTim
     painter->save();
     painter->setPen(dateHeaderTextColor(day, config, now).resolved(dark));
     painter->setFont(weekdayFont);
-    painter->drawText(QRectF(rect.left(), y, rect.width(), weekdayHeight), Qt::AlignCenter, cellTexts.weekdayInitial);
+    painter->drawText(QRectF(rect.left(), y, rect.width(), weekdayHeight), Qt::AlignCenter,
+        cellTexts.weekdayInitial);
     y += weekdayHeight + spacing;
     painter->setFont(numberFont);
-    painter->drawText(QRectF(rect.left(), y, rect.width(), numberHeight), Qt::AlignCenter, cellTexts.dayNumber);
+    painter->drawText(QRectF(rect.left(), y, rect.width(), numberHeight), Qt::AlignCenter,
+        cellTexts.dayNumber);
     y += numberHeight + spacing;
     painter->setFont(tagFont);
     painter->drawText(QRectF(rect.left(), y, rect.width(), tagHeight), Qt::AlignCenter, cellTexts.tag);

@@ -24,8 +24,9 @@ public:
     static Texts texts(const QDateTime &day, const QDateTime &now, const QString &todayText);
     // The three texts as one accessible element.
     static QString accessibleText(const Texts &texts);
-    static void paint(QPainter *painter, const QRectF &rect, const QDateTime &day, const TrevalinConfig &config,
-        const QDateTime &now, const QString &todayText, const QPalette &palette);
+    static void paint(QPainter *painter, const QRectF &rect, const QDateTime &day,
+        const TrevalinConfig &config, const QDateTime &now, const QString &todayText,
+        const QPalette &palette);
 
     DateHeaderCell() = delete;
 };

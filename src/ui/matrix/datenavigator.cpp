@@ -53,9 +53,8 @@ DateNavigator::DateNavigator(TrevalinView *view, QWidget *parent) : QWidget(pare
 void DateNavigator::refresh()
 {
     TrevalinStore *store = m_view->store();
-    const CopyPlaceholders count {
-        { QStringLiteral("count"), QString::number(CalendarWindowPosition::pageLength(store->config().calendar)) }
-    };
+    const CopyPlaceholders count { { QStringLiteral("count"),
+        QString::number(CalendarWindowPosition::pageLength(store->config().calendar)) } };
     const auto describe = [](QToolButton *button, const QString &name, const QString &help) {
         button->setAccessibleName(name);
         button->setAccessibleDescription(help);

@@ -1,15 +1,15 @@
 #include "ui/matrix/daycell.h"
 
 #include "config/colorvalues.h"
-#include "model/daykeys.h"
 #include "core/trevalinstore.h"
+#include "model/daykeys.h"
 #include "ui/common/appearance.h"
+#include "ui/common/daymarkbadge.h"
+#include "ui/common/plaintext.h"
 #include "ui/common/symbolicon.h"
 #include "ui/matrix/dateheadercell.h"
-#include "ui/common/daymarkbadge.h"
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixstyle.h"
-#include "ui/common/plaintext.h"
 
 #include <QLocale>
 #include <QMenu>
@@ -34,8 +34,8 @@ void DayCell::paint(QPainter *painter, const QRectF &rect, const QDateTime &day,
     paint(painter, rect, columnLook(day, config, now, palette), mark, marks, palette);
 }
 
-DayCell::ColumnLook DayCell::columnLook(const QDateTime &day, const TrevalinConfig &config, const QDateTime &now,
-    const QPalette &palette)
+DayCell::ColumnLook DayCell::columnLook(const QDateTime &day, const TrevalinConfig &config,
+    const QDateTime &now, const QPalette &palette)
 {
     const bool dark = isDarkAppearance(palette);
     ColumnLook look;
@@ -74,20 +74,21 @@ void DayCell::paint(QPainter *painter, const QRectF &rect, const ColumnLook &loo
         if (marks.focused) {
             // Right outside the badge, so it meets the badge and the cell's background.
             const QColor behind = MatrixStyle::composite(look.tint, MatrixStyle::textBackground(palette));
-            const QColor ring = MatrixStyle::focusRing(palette, { behind, DayMarkBadge::fillColor(mark, dark) });
+            const QColor ring
+                = MatrixStyle::focusRing(palette, { behind, DayMarkBadge::fillColor(mark, dark) });
             const qreal half = focusRingWidth / 2;
             painter->setPen(QPen(ring, focusRingWidth));
             painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(badge.adjusted(-half, -half, half, half), DayMarkBadge::cornerRadius + half,
-                DayMarkBadge::cornerRadius + half);
+            painter->drawRoundedRect(badge.adjusted(-half, -half, half, half),
+                DayMarkBadge::cornerRadius + half, DayMarkBadge::cornerRadius + half);
         }
         painter->restore();
     }
     painter->fillRect(QRectF(rect.left(), rect.top(), look.dividerWidth, rect.height()), look.divider);
 }
 
-void DayCell::paintDivider(QPainter *painter, const QRectF &rect, const QDateTime &day, const TrevalinConfig &config,
-    const QDateTime &now, const QPalette &palette)
+void DayCell::paintDivider(QPainter *painter, const QRectF &rect, const QDateTime &day,
+    const TrevalinConfig &config, const QDateTime &now, const QPalette &palette)
 {
     const ColumnLook look = columnLook(day, config, now, palette);
     painter->fillRect(QRectF(rect.left(), rect.top(), look.dividerWidth, rect.height()), look.divider);
@@ -95,11 +96,13 @@ void DayCell::paintDivider(QPainter *painter, const QRectF &rect, const QDateTim
 
 QString DayCell::toolTip(const TrevalinStore &store, DayMark mark)
 {
-    return store.text(mark == DayMark::progress ? QStringLiteral("mac.cell.mark.progress")
-                                                : QStringLiteral("mac.cell.mark.zero"));
+    return store.text(mark == DayMark::progress
+            ? QStringLiteral("mac.cell.mark.progress")
+            : QStringLiteral("mac.cell.mark.zero"));
 }
 
-QString DayCell::accessibleName(const TrevalinStore &store, const TrackedProject &project, const QDateTime &day)
+QString
+DayCell::accessibleName(const TrevalinStore &store, const TrackedProject &project, const QDateTime &day)
 {
     const QString date = QLocale().toString(day.toLocalTime().date(), QLocale::LongFormat);
     return store.text(QStringLiteral("cell.accessibility"),
@@ -119,8 +122,8 @@ QString DayCell::accessibleHint(const TrevalinStore &store)
     return store.text(QStringLiteral("mac.cell.mark.toggle.hint"));
 }
 
-QString DayCell::accessibleDescription(const TrevalinStore &store, const QUuid &projectID, const QDateTime &day,
-    DayMark mark)
+QString DayCell::accessibleDescription(const TrevalinStore &store, const QUuid &projectID,
+    const QDateTime &day, DayMark mark)
 {
     const QString state = toolTip(store, mark);
     const std::optional<DayEntry> entry = store.dayEntry(projectID, day);
@@ -137,7 +140,8 @@ void DayCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const Track
     QObject::connect(toggle, &QAction::triggered, menu, [toggleAction = actions.toggle] { toggleAction(); });
     menu->addSeparator();
 
-    const QString noteKey = hasNote(*store, project.id, day) ? QStringLiteral("note.edit") : QStringLiteral("note.add");
+    const QString noteKey
+        = hasNote(*store, project.id, day) ? QStringLiteral("note.edit") : QStringLiteral("note.add");
     QAction *note = menu->addAction(symbolIcon(QStringLiteral("note.text")), menuText(store->text(noteKey)));
     QObject::connect(note, &QAction::triggered, menu, [open = actions.openNote] { open(); });
 

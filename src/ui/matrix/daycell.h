@@ -44,21 +44,22 @@ public:
     };
     static ColumnLook columnLook(const QDateTime &day, const TrevalinConfig &config, const QDateTime &now,
         const QPalette &palette);
-    static void paint(QPainter *painter, const QRectF &rect, const ColumnLook &look, DayMark mark, Marks marks,
-        const QPalette &palette);
+    static void paint(QPainter *painter, const QRectF &rect, const ColumnLook &look, DayMark mark,
+        Marks marks, const QPalette &palette);
     static constexpr qreal focusRingWidth = 2;
     // The leading divider of a day column (also drawn by the open add row).
-    static void paintDivider(QPainter *painter, const QRectF &rect, const QDateTime &day, const TrevalinConfig &config,
-        const QDateTime &now, const QPalette &palette);
+    static void paintDivider(QPainter *painter, const QRectF &rect, const QDateTime &day,
+        const TrevalinConfig &config, const QDateTime &now, const QPalette &palette);
 
     static QString toolTip(const TrevalinStore &store, DayMark mark);
-    static QString accessibleName(const TrevalinStore &store, const TrackedProject &project, const QDateTime &day);
+    static QString
+    accessibleName(const TrevalinStore &store, const TrackedProject &project, const QDateTime &day);
     static QString accessibleValue(const TrevalinStore &store, DayMark mark, bool hasNote);
     static QString accessibleHint(const TrevalinStore &store);
     // The mark in words and the note, if any: read after the name. The
     // checked state says the same, but not every reader voices it on a cell.
-    static QString accessibleDescription(const TrevalinStore &store, const QUuid &projectID, const QDateTime &day,
-        DayMark mark);
+    static QString accessibleDescription(const TrevalinStore &store, const QUuid &projectID,
+        const QDateTime &day, DayMark mark);
 
     struct MenuActions
     {

@@ -2,8 +2,7 @@
 
 #include <QKeyEvent>
 
-InlineNameField::InlineNameField(QWidget *parent)
-    : QLineEdit(parent)
+InlineNameField::InlineNameField(QWidget *parent) : QLineEdit(parent)
 {
     setFrame(false);
     QPalette transparent = palette();

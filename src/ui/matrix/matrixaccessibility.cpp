@@ -16,15 +16,17 @@ namespace {
 class MatrixScrollAreaAccessible final : public QAccessibleWidget
 {
 public:
-    explicit MatrixScrollAreaAccessible(MatrixScrollArea *area) : QAccessibleWidget(area, QAccessible::Pane) { }
+    explicit MatrixScrollAreaAccessible(MatrixScrollArea *area) : QAccessibleWidget(area, QAccessible::Pane)
+    { }
 
     int childCount() const override { return int(children().size()); }
 
     QAccessibleInterface *child(int index) const override
     {
         const QList<QWidget *> widgets = children();
-        return index >= 0 && index < widgets.size() ? QAccessible::queryAccessibleInterface(widgets.at(index))
-                                                    : nullptr;
+        return index >= 0 && index < widgets.size()
+            ? QAccessible::queryAccessibleInterface(widgets.at(index))
+            : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface *child) const override

@@ -30,8 +30,8 @@ MatrixLayout computeMatrixLayout(QSize available, int days, int projects, int fo
         layout.viewportHeight = room;
         decideScrolling();
     }
-    layout.areaHeight = qMin(layout.horizontalGutter + layout.viewportHeight + footerHeight,
-        qMax(available.height(), 0));
+    layout.areaHeight
+        = qMin(layout.horizontalGutter + layout.viewportHeight + footerHeight, qMax(available.height(), 0));
     return layout;
 }
 
@@ -39,8 +39,8 @@ WindowSizeRequest windowSizeRequest(int days, int projects, int footerHeight)
 {
     WindowSizeRequest request;
     request.desired = QSize(matrixWidth(days), gridContentHeight(projects) + footerHeight);
-    request.signature = QString::number(projects) + QLatin1Char(':') + QString::number(days) + QLatin1Char(':')
-        + QString::number(footerHeight);
+    request.signature = QString::number(projects) + QLatin1Char(':') + QString::number(days)
+        + QLatin1Char(':') + QString::number(footerHeight);
     return request;
 }
 

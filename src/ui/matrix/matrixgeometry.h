@@ -40,15 +40,15 @@ inline int noteTextWidth(int days)
 // Result of one layout pass over the available content size.
 struct MatrixLayout
 {
-    int width = 0;            // at least the minimum content width
+    int width = 0; // at least the minimum content width
     int footerHeight = 0;
-    int viewportHeight = 0;   // header and rows, at least 108 unless the window is tiny
+    int viewportHeight = 0; // header and rows, at least 108 unless the window is tiny
     bool verticalScroll = false;
     int verticalGutter = 0;
-    int contentWidth = 0;     // matrix width plus the vertical gutter
+    int contentWidth = 0; // matrix width plus the vertical gutter
     bool horizontalScroll = false;
     int horizontalGutter = 0;
-    int areaHeight = 0;       // viewport, footer and horizontal gutter, clipped to the available height
+    int areaHeight = 0; // viewport, footer and horizontal gutter, clipped to the available height
 };
 
 MatrixLayout computeMatrixLayout(QSize available, int days, int projects, int footerHeight);

@@ -118,7 +118,8 @@ QString MatrixRowsAccessible::itemText(int index, QAccessible::Text text) const
     case QAccessible::Name:
         return DayCell::accessibleName(store, project, day);
     case QAccessible::Value:
-        return DayCell::accessibleValue(store, store.dayMark(project, day), DayCell::hasNote(store, project.id, day));
+        return DayCell::accessibleValue(store, store.dayMark(project, day),
+            DayCell::hasNote(store, project.id, day));
     case QAccessible::Description:
         return DayCell::accessibleDescription(store, project.id, day, store.dayMark(project, day));
     case QAccessible::Help:

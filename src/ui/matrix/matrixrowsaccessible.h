@@ -14,9 +14,10 @@ class MatrixRowsView;
 // button, then one element per day cell; then the real child widgets.
 // As a table: one row per project, one column per date; the project name
 // heads its row and the date header's items head the columns.
-class MatrixRowsAccessible final : public QAccessibleWidget,
-                                   public PaintedItemSource,
-                                   public QAccessibleTableInterface
+class MatrixRowsAccessible final
+    : public QAccessibleWidget,
+      public PaintedItemSource,
+      public QAccessibleTableInterface
 {
 public:
     explicit MatrixRowsAccessible(MatrixRowsView *view);

@@ -1,7 +1,7 @@
 #include "ui/matrix/matrixrowsview.h"
 
-#include "model/daykeys.h"
 #include "core/trevalinstore.h"
+#include "model/daykeys.h"
 #include "ui/common/plaintext.h"
 #include "ui/matrix/daycell.h"
 #include "ui/matrix/inlineaddprojectrow.h"
@@ -91,8 +91,8 @@ void MatrixRowsView::refreshProject(const QUuid &projectID)
     const auto found = m_positions.constFind(projectID);
     const QList<TrackedProject> &projects = m_store->document().projects;
     // Only a project the rows already hold, still where it was.
-    if (!m_idsAreUnique || found == m_positions.cend() || found->documentIndex < 0 || found->documentIndex >= projects.size()
-        || projects.at(found->documentIndex).id != projectID) {
+    if (!m_idsAreUnique || found == m_positions.cend() || found->documentIndex < 0
+        || found->documentIndex >= projects.size() || projects.at(found->documentIndex).id != projectID) {
         refreshRows();
         return;
     }
@@ -143,7 +143,8 @@ QRect MatrixRowsView::cellRect(int row, int column) const
     const int y = row * rowHeight - m_verticalOffset;
     if (column < 0)
         return { -m_horizontalOffset, y, projectColumnWidth, rowHeight };
-    return { projectColumnWidth + column * dayColumnWidth - m_horizontalOffset, y, dayColumnWidth, rowHeight };
+    return { projectColumnWidth + column * dayColumnWidth - m_horizontalOffset, y, dayColumnWidth,
+        rowHeight };
 }
 
 QRect MatrixRowsView::nameRect(int row) const
@@ -251,7 +252,8 @@ bool MatrixRowsView::event(QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         // Tab on a cell opens its note instead of moving focus along the chain.
-        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
+        if (key->key() == Qt::Key_Tab
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
             && m_view->focusedCell()) {
             m_view->openNote(*m_view->focusedCell());
             key->accept();
@@ -359,7 +361,8 @@ void MatrixRowsView::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
     const bool isActivation = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
-    const bool isMove = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    const bool isMove
+        = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
     if (!isActivation && !isMove) {
         QWidget::keyPressEvent(event);
         return;

@@ -24,13 +24,16 @@ public:
     QSize sizeHint() const override
     {
         const QSize hint = QScrollBar::sizeHint();
-        return orientation() == Qt::Vertical ? QSize(scrollerGutter, hint.height()) : QSize(hint.width(), scrollerGutter);
+        return orientation() == Qt::Vertical
+            ? QSize(scrollerGutter, hint.height())
+            : QSize(hint.width(), scrollerGutter);
     }
 };
 
 } // namespace
 
-MatrixScrollArea::MatrixScrollArea(TimelineHeader *header, MatrixRowsView *rows, NoteFooter *footer, QWidget *parent)
+MatrixScrollArea::MatrixScrollArea(TimelineHeader *header, MatrixRowsView *rows, NoteFooter *footer,
+    QWidget *parent)
     : QAbstractScrollArea(parent), m_header(header), m_rows(rows), m_footer(footer)
 {
     setObjectName(QStringLiteral("matrixScrollArea"));
@@ -65,7 +68,8 @@ void MatrixScrollArea::setContent(QSize content, int headerHeight, int footerHei
     // window's layout already fixed: its width less the vertical gutter, its
     // height less the header, the footer and the horizontal gutter.
     const int viewportWidth = qMax(width() - (verticalScroll ? scrollerGutter : 0), 1);
-    const int viewportHeight = qMax(height() - headerHeight - footerHeight - (horizontalScroll ? scrollerGutter : 0), 1);
+    const int viewportHeight
+        = qMax(height() - headerHeight - footerHeight - (horizontalScroll ? scrollerGutter : 0), 1);
     verticalScrollBar()->setPageStep(viewportHeight);
     verticalScrollBar()->setRange(0, verticalScroll ? qMax(0, content.height() - viewportHeight) : 0);
     horizontalScrollBar()->setPageStep(viewportWidth);

@@ -15,13 +15,15 @@ class MatrixScrollArea final : public QAbstractScrollArea
     Q_OBJECT
 
 public:
-    MatrixScrollArea(TimelineHeader *header, MatrixRowsView *rows, NoteFooter *footer, QWidget *parent = nullptr);
+    MatrixScrollArea(TimelineHeader *header, MatrixRowsView *rows, NoteFooter *footer,
+        QWidget *parent = nullptr);
 
     // The matrix is `content` large (rows and add row, without header and
     // footer), of which the header and footer show `headerHeight` and
     // `footerHeight`. Scroll bars appear where the flags say, so the
     // window's own layout rule decides, not the area's.
-    void setContent(QSize content, int headerHeight, int footerHeight, bool verticalScroll, bool horizontalScroll);
+    void
+    setContent(QSize content, int headerHeight, int footerHeight, bool verticalScroll, bool horizontalScroll);
     // A widget kept at the end of the project column's title, moving with it.
     void setHeaderAccessory(QWidget *accessory);
     // Header, its accessory, rows, footer and the scroll bars' holders, as a screen reader walks them.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QList>
 #include <QColor>
 #include <QFont>
+#include <QList>
 
 class QPalette;
 

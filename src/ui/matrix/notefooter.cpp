@@ -25,8 +25,9 @@ NoteFooter::NoteFooter(TrevalinStore *store, TrevalinView *view, QWidget *parent
     m_editor->hide();
     m_editor->setOnTab([this] { m_view->returnToCell(); });
     connect(m_editor, &QPlainTextEdit::textChanged, this, &NoteFooter::writeThrough);
-    connect(m_editor, &PlaceholderTextView::editingFocusChanged, this,
-        [this](bool focused) { m_view->setNoteFocused(focused, false); });
+    connect(m_editor, &PlaceholderTextView::editingFocusChanged, this, [this](bool focused) {
+        m_view->setNoteFocused(focused, false);
+    });
 }
 
 QString NoteFooter::editorText(const PlaceholderTextView *editor)
@@ -151,7 +152,8 @@ void NoteFooter::paintEvent(QPaintEvent *)
     const QPalette &pal = palette();
     painter.fillRect(rect(), MatrixStyle::barBackground(pal));
     if (m_showsEditor) {
-        const QColor tint = resolveColor(m_store->config().colors.note).withOpacity(0.12).resolved(isDarkAppearance(pal));
+        const QColor tint
+            = resolveColor(m_store->config().colors.note).withOpacity(0.12).resolved(isDarkAppearance(pal));
         painter.fillRect(m_editor->geometry(), tint);
     }
     painter.fillRect(QRect(0, 0, width(), separatorThickness), MatrixStyle::separator(pal));

@@ -2,10 +2,10 @@
 
 #include "ui/matrix/painteditemsource.h"
 
-PaintedItemAccessible::PaintedItemAccessible(QAccessibleInterface *parent, PaintedItemSource *source, int index)
+PaintedItemAccessible::PaintedItemAccessible(QAccessibleInterface *parent, PaintedItemSource *source,
+    int index)
     : m_parent(parent), m_source(source), m_index(index)
-{
-}
+{ }
 
 bool PaintedItemAccessible::isValid() const
 {
@@ -52,9 +52,7 @@ QString PaintedItemAccessible::text(QAccessible::Text t) const
     return isValid() ? m_source->itemText(m_index, t) : QString();
 }
 
-void PaintedItemAccessible::setText(QAccessible::Text, const QString &)
-{
-}
+void PaintedItemAccessible::setText(QAccessible::Text, const QString &) { }
 
 QRect PaintedItemAccessible::rect() const
 {

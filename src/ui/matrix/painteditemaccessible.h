@@ -7,9 +7,10 @@ class PaintedItemSource;
 
 // One painted item (a day cell, a project name, a date) as an element of
 // its own for screen readers.
-class PaintedItemAccessible final : public QAccessibleInterface,
-                                    public QAccessibleActionInterface,
-                                    public QAccessibleTableCellInterface
+class PaintedItemAccessible final
+    : public QAccessibleInterface,
+      public QAccessibleActionInterface,
+      public QAccessibleTableCellInterface
 {
 public:
     PaintedItemAccessible(QAccessibleInterface *parent, PaintedItemSource *source, int index);

@@ -4,8 +4,7 @@
 
 PaintedItemCache::PaintedItemCache(QAccessibleInterface *owner, PaintedItemSource *source)
     : m_owner(owner), m_source(source)
-{
-}
+{ }
 
 PaintedItemCache::~PaintedItemCache()
 {

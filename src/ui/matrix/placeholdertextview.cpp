@@ -8,8 +8,7 @@
 #include <QPainter>
 #include <QTextDocument>
 
-PlaceholderTextView::PlaceholderTextView(QWidget *parent)
-    : QPlainTextEdit(parent)
+PlaceholderTextView::PlaceholderTextView(QWidget *parent) : QPlainTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -36,7 +36,8 @@ bool confirmProjectDeletion(QWidget *parent, const TrevalinStore &store, const Q
     const CopyPlaceholders project { { QStringLiteral("project"), projectName } };
     return confirmDestructiveAction(parent ? parent : QApplication::activeWindow(),
         store.text(QStringLiteral("project.delete.confirm.title"), project),
-        store.text(QStringLiteral("project.delete.confirm.message"), project), store.text(QStringLiteral("project.delete")));
+        store.text(QStringLiteral("project.delete.confirm.message"), project),
+        store.text(QStringLiteral("project.delete")));
 }
 
 } // namespace
@@ -66,10 +67,12 @@ QRectF ProjectCell::nameRect(const QRectF &slot, const QFont &base)
 QRectF ProjectCell::streakRect(const QRectF &slot, const QFont &base)
 {
     const QRectF name = nameRect(slot, base);
-    return { name.left(), name.bottom() + lineSpacing, name.width(), QFontMetricsF(streakFont(base)).height() };
+    return { name.left(), name.bottom() + lineSpacing, name.width(),
+        QFontMetricsF(streakFont(base)).height() };
 }
 
-std::optional<ProjectCategory> ProjectCell::category(const TrackedProject &project, const TrevalinConfig &config)
+std::optional<ProjectCategory>
+ProjectCell::category(const TrackedProject &project, const TrevalinConfig &config)
 {
     if (!project.categoryID)
         return std::nullopt;
@@ -97,7 +100,8 @@ QString ProjectCell::streakText(const TrevalinStore &store, const TrackedProject
 
 QString ProjectCell::renameAccessibleName(const TrevalinStore &store, const TrackedProject &project)
 {
-    return store.text(QStringLiteral("project.rename.accessibility"), { { QStringLiteral("project"), project.name } });
+    return store.text(QStringLiteral("project.rename.accessibility"),
+        { { QStringLiteral("project"), project.name } });
 }
 
 bool ProjectCell::nameIsElided(const QRectF &slot, const QFont &base, const QString &name)

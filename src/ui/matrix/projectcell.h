@@ -28,15 +28,16 @@ public:
     static QRectF nameRect(const QRectF &slot, const QFont &base);
     static QRectF streakRect(const QRectF &slot, const QFont &base);
 
-    static std::optional<ProjectCategory> category(const TrackedProject &project, const TrevalinConfig &config);
+    static std::optional<ProjectCategory>
+    category(const TrackedProject &project, const TrevalinConfig &config);
     static TrevalinColor plateTint(const TrackedProject &project, const TrevalinConfig &config);
     static QString streakText(const TrevalinStore &store, const TrackedProject &project);
     static QString renameAccessibleName(const TrevalinStore &store, const TrackedProject &project);
     // Whether the name does not fit its line and is shown cut short.
     static bool nameIsElided(const QRectF &slot, const QFont &base, const QString &name);
 
-    static void paint(QPainter *painter, const QRectF &slot, const TrackedProject &project, const QString &streakText,
-        bool editing, const TrevalinConfig &config, const QPalette &palette);
+    static void paint(QPainter *painter, const QRectF &slot, const TrackedProject &project,
+        const QString &streakText, bool editing, const TrevalinConfig &config, const QPalette &palette);
 
     // History…, Set Category (with the current one checked), Clear Category, Delete Project.
     static void populateContextMenu(QMenu *menu, TrevalinStore *store, const TrackedProject &project,

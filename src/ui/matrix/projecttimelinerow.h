@@ -30,7 +30,8 @@ public:
     };
 
     // `origin` is the top-left corner of the row's project column.
-    static void paint(QPainter *painter, QPoint origin, const TrackedProject &project, const PaintContext &context);
+    static void
+    paint(QPainter *painter, QPoint origin, const TrackedProject &project, const PaintContext &context);
     static void paintBottomLine(QPainter *painter, QPoint origin, int days, const QPalette &palette);
 
     ProjectTimelineRow() = delete;

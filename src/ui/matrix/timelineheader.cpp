@@ -10,8 +10,7 @@
 
 using namespace MatrixGeometry;
 
-TimelineHeader::TimelineHeader(TrevalinStore *store, QWidget *parent)
-    : QWidget(parent), m_store(store)
+TimelineHeader::TimelineHeader(TrevalinStore *store, QWidget *parent) : QWidget(parent), m_store(store)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(store, &TrevalinStore::configChanged, this, qOverload<>(&QWidget::update));
@@ -47,7 +46,8 @@ QRect TimelineHeader::columnRect(int column) const
 {
     if (column < 0)
         return { -m_horizontalOffset, 0, projectColumnWidth, headerHeight };
-    return { projectColumnWidth + column * dayColumnWidth - m_horizontalOffset, 0, dayColumnWidth, headerHeight };
+    return { projectColumnWidth + column * dayColumnWidth - m_horizontalOffset, 0, dayColumnWidth,
+        headerHeight };
 }
 
 QString TimelineHeader::projectTitle() const
@@ -59,8 +59,8 @@ QString TimelineHeader::dateAccessibleText(int column) const
 {
     if (column < 0 || column >= m_dates.size())
         return {};
-    return DateHeaderCell::accessibleText(
-        DateHeaderCell::texts(m_dates.at(column), m_store->now(), m_store->text(QStringLiteral("header.today"))));
+    return DateHeaderCell::accessibleText(DateHeaderCell::texts(m_dates.at(column), m_store->now(),
+        m_store->text(QStringLiteral("header.today"))));
 }
 
 void TimelineHeader::paintEvent(QPaintEvent *event)
@@ -84,7 +84,8 @@ void TimelineHeader::paintEvent(QPaintEvent *event)
     const QDateTime now = m_store->now();
     const QString todayText = m_store->text(QStringLiteral("header.today"));
     const TrevalinConfig &config = m_store->config();
-    const int first = qMax(0, (event->rect().left() + m_horizontalOffset - projectColumnWidth) / dayColumnWidth);
+    const int first
+        = qMax(0, (event->rect().left() + m_horizontalOffset - projectColumnWidth) / dayColumnWidth);
     for (int column = first; column < m_dates.size(); ++column) {
         const QRect cell = columnRect(column);
         if (cell.left() > event->rect().right())
@@ -92,7 +93,8 @@ void TimelineHeader::paintEvent(QPaintEvent *event)
         DateHeaderCell::paint(&painter, QRectF(cell), m_dates.at(column), config, now, todayText, pal);
     }
 
-    painter.fillRect(QRect(0, height() - separatorThickness, width(), separatorThickness), MatrixStyle::separator(pal));
+    painter.fillRect(QRect(0, height() - separatorThickness, width(), separatorThickness),
+        MatrixStyle::separator(pal));
 }
 
 void TimelineHeader::changeEvent(QEvent *event)

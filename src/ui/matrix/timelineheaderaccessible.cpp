@@ -76,6 +76,4 @@ QStringList TimelineHeaderAccessible::itemActionNames(int) const
     return {};
 }
 
-void TimelineHeaderAccessible::doItemAction(int, const QString &)
-{
-}
+void TimelineHeaderAccessible::doItemAction(int, const QString &) { }

@@ -1,7 +1,7 @@
 #include "ui/matrix/trevalinview.h"
 
-#include "model/daykeys.h"
 #include "core/trevalinstore.h"
+#include "model/daykeys.h"
 #include "ui/matrix/datenavigator.h"
 #include "ui/matrix/daycell.h"
 #include "ui/matrix/matrixaccessibility.h"
@@ -20,8 +20,7 @@
 
 using namespace MatrixGeometry;
 
-TrevalinView::TrevalinView(TrevalinStore *store, QWidget *parent)
-    : QWidget(parent), m_store(store)
+TrevalinView::TrevalinView(TrevalinStore *store, QWidget *parent) : QWidget(parent), m_store(store)
 {
     installMatrixAccessibility();
     setObjectName(QStringLiteral("trevalinView"));
@@ -158,7 +157,8 @@ void TrevalinView::openNote(const CellSelection &cell)
 
 void TrevalinView::returnToCell()
 {
-    const std::optional<CellSelection> target = m_noteReturnSelection ? m_noteReturnSelection : m_store->selection();
+    const std::optional<CellSelection> target
+        = m_noteReturnSelection ? m_noteReturnSelection : m_store->selection();
     m_noteReturnSelection.reset();
     setNoteFocused(false);
     m_store->setComposingEmptyNote(false);
@@ -225,7 +225,8 @@ void TrevalinView::moveWindow(const CalendarWindowPosition &position)
     layoutNow();
     // The focus keeps its place in the grid, so the arrows go on from there.
     if (focused && focusedColumn >= 0 && !m_dates.isEmpty())
-        setFocusedCell(DayCell::identity(focused->projectID, m_dates.at(qMin(focusedColumn, int(m_dates.size()) - 1))));
+        setFocusedCell(
+            DayCell::identity(focused->projectID, m_dates.at(qMin(focusedColumn, int(m_dates.size()) - 1))));
 }
 
 void TrevalinView::onSelectionChanged()

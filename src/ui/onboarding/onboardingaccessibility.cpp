@@ -10,10 +10,7 @@ namespace {
 class MarkButtonAccessible final : public QAccessibleWidget
 {
 public:
-    explicit MarkButtonAccessible(QWidget *widget)
-        : QAccessibleWidget(widget, QAccessible::Button)
-    {
-    }
+    explicit MarkButtonAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Button) { }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -47,10 +44,7 @@ public:
 class DecorativeAccessible final : public QAccessibleWidget
 {
 public:
-    explicit DecorativeAccessible(QWidget *widget)
-        : QAccessibleWidget(widget, QAccessible::NoRole)
-    {
-    }
+    explicit DecorativeAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::NoRole) { }
 
     QAccessible::State state() const override
     {

@@ -6,8 +6,7 @@
 
 #include <QPainter>
 
-OnboardingBadgePair::OnboardingBadgePair(QWidget *parent)
-    : QWidget(parent)
+OnboardingBadgePair::OnboardingBadgePair(QWidget *parent) : QWidget(parent)
 {
     installOnboardingAccessibility();
     setFixedSize(sizeHint());
@@ -29,7 +28,8 @@ void OnboardingBadgePair::paintEvent(QPaintEvent *)
     painter.setFont(font());
     const bool dark = isDarkAppearance(palette());
     const qreal top = (height() - DayMarkBadge::badgeSize) / 2.0;
-    DayMarkBadge::paint(&painter, QRectF(0, top, DayMarkBadge::badgeSize, DayMarkBadge::badgeSize), DayMark::zero, dark);
+    DayMarkBadge::paint(&painter, QRectF(0, top, DayMarkBadge::badgeSize, DayMarkBadge::badgeSize),
+        DayMark::zero, dark);
     DayMarkBadge::paint(&painter,
         QRectF(DayMarkBadge::badgeSize + badgeSpacing, top, DayMarkBadge::badgeSize, DayMarkBadge::badgeSize),
         DayMark::progress, dark);

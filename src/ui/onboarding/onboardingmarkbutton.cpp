@@ -8,8 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-OnboardingMarkButton::OnboardingMarkButton(QWidget *parent)
-    : QAbstractButton(parent)
+OnboardingMarkButton::OnboardingMarkButton(QWidget *parent) : QAbstractButton(parent)
 {
     installOnboardingAccessibility();
     setCheckable(true);

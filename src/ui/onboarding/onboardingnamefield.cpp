@@ -4,9 +4,7 @@
 
 #include <QPainter>
 
-OnboardingNameField::OnboardingNameField(QWidget *parent)
-    : QLineEdit(parent)
-{ }
+OnboardingNameField::OnboardingNameField(QWidget *parent) : QLineEdit(parent) { }
 
 QColor OnboardingNameField::outlineColor(const QPalette &palette, bool focused)
 {

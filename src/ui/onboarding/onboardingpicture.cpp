@@ -30,8 +30,7 @@ std::optional<QUrl> onboardingRemoteImageURL(const QString &value, qint64 catalo
     return url;
 }
 
-OnboardingPicture::OnboardingPicture(QWidget *parent)
-    : QWidget(parent), m_symbol(fallbackSymbol)
+OnboardingPicture::OnboardingPicture(QWidget *parent) : QWidget(parent), m_symbol(fallbackSymbol)
 {
     setFixedSize(boxSide, boxSide);
 }
@@ -152,7 +151,8 @@ void OnboardingPicture::paintEvent(QPaintEvent *)
 
     // The theme's accent, made lighter or darker where it would fade into
     // the sheet (the dark GTK-like palette's blue reaches only 1.6:1).
-    const QColor accent = standingOut(palette().color(QPalette::Highlight), { palette().color(QPalette::Window) });
+    const QColor accent
+        = standingOut(palette().color(QPalette::Highlight), { palette().color(QPalette::Window) });
     QIcon icon = symbolIcon(m_symbol, accent);
     if (icon.isNull())
         icon = symbolIcon(fallbackSymbol, accent);

@@ -3,12 +3,12 @@
 #include "copy/copycatalogcodec.h"
 #include "core/trevalinstore.h"
 #include "ui/common/plaintext.h"
+#include "ui/common/roundedcard.h"
+#include "ui/common/textstyle.h"
 #include "ui/onboarding/onboardingbadgepair.h"
 #include "ui/onboarding/onboardingmarkbutton.h"
 #include "ui/onboarding/onboardingnamefield.h"
 #include "ui/onboarding/onboardingpicture.h"
-#include "ui/common/roundedcard.h"
-#include "ui/common/textstyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -25,7 +25,8 @@ constexpr int projectCount = 2;
 constexpr int dayCount = 3;
 constexpr int bodyMaximumWidth = 430;
 
-const char *const dayKeys[dayCount] = { "onboarding.day.twoDaysAgo", "onboarding.day.yesterday", "onboarding.day.today" };
+const char *const dayKeys[dayCount]
+    = { "onboarding.day.twoDaysAgo", "onboarding.day.yesterday", "onboarding.day.today" };
 
 } // namespace
 
@@ -322,7 +323,8 @@ void TrevalinOnboardingView::refreshMarkButtons(int project)
 void TrevalinOnboardingView::refreshPicture()
 {
     const TrevalinCopyCatalog &catalog = m_store->copy();
-    m_picture->setGraphic(onboardingGraphicFor(QStringLiteral("purpose"), catalog.onboardingGraphics), catalog.version);
+    m_picture->setGraphic(onboardingGraphicFor(QStringLiteral("purpose"), catalog.onboardingGraphics),
+        catalog.version);
 }
 
 void TrevalinOnboardingView::refreshTexts()

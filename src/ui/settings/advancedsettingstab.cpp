@@ -1,10 +1,10 @@
 #include "ui/settings/advancedsettingstab.h"
 
 #include "core/trevalinstore.h"
+#include "ui/common/textstyle.h"
 #include "ui/settings/appearancesettingstab.h"
 #include "ui/settings/calendarsettingstab.h"
 #include "ui/settings/settingsheader.h"
-#include "ui/common/textstyle.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -3,10 +3,10 @@
 #include "config/colorvalues.h"
 #include "core/trevalinstore.h"
 #include "ui/common/plaintext.h"
-#include "ui/settings/colorpickerbutton.h"
-#include "ui/settings/colorswatchbutton.h"
 #include "ui/common/roundedcard.h"
 #include "ui/common/textstyle.h"
+#include "ui/settings/colorpickerbutton.h"
+#include "ui/settings/colorswatchbutton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,8 +80,9 @@ QWidget *AppearanceSettingsTab::buildRow(ColorRow &row, QWidget *parent)
     layout->addSpacing(6);
     row.picker = new ColorPickerButton(widget);
     row.picker->setObjectName(name + QStringLiteral("Picker"));
-    connect(row.picker, &ColorPickerButton::colorChosen, this,
-        [this, field](const QColor &color) { setColor(field, hexString(color)); });
+    connect(row.picker, &ColorPickerButton::colorChosen, this, [this, field](const QColor &color) {
+        setColor(field, hexString(color));
+    });
     layout->addWidget(row.picker);
     return widget;
 }
@@ -113,8 +114,9 @@ void AppearanceSettingsTab::refreshTexts()
 {
     m_explanation->setText(m_store->text(QStringLiteral("settings.appearance.compactExplanation")));
     for (ColorRow &row : m_rows) {
-        const QString label = m_store->text(
-            row.field == Field::today ? QStringLiteral("settings.appearance.today") : QStringLiteral("settings.appearance.note"));
+        const QString label = m_store->text(row.field == Field::today
+                ? QStringLiteral("settings.appearance.today")
+                : QStringLiteral("settings.appearance.note"));
         row.label->setText(label);
         row.picker->setTitle(label);
         const QList<TrevalinColorPreset> &presets = colorPresets();
@@ -124,5 +126,6 @@ void AppearanceSettingsTab::refreshTexts()
             row.presets.at(index)->setAccessibleName(presetName);
         }
     }
-    m_resetButton->setText(literalMnemonicText(m_store->text(QStringLiteral("mac.settings.appearance.resetMacColors"))));
+    m_resetButton->setText(
+        literalMnemonicText(m_store->text(QStringLiteral("mac.settings.appearance.resetMacColors"))));
 }

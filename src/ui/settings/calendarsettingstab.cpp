@@ -2,10 +2,10 @@
 
 #include "config/colorvalues.h"
 #include "core/trevalinstore.h"
+#include "ui/common/textstyle.h"
 #include "ui/settings/colorpickerbutton.h"
 #include "ui/settings/daycountstepper.h"
 #include "ui/settings/holidaylisttext.h"
-#include "ui/common/textstyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,11 +22,11 @@ constexpr int leftColumnWidth = 185;
 constexpr int styleLabelWidth = 68;
 constexpr QSize compactPickerSize(30, 24);
 
-const char *const weekdayKeys[] = { "weekday.sunday", "weekday.monday", "weekday.tuesday", "weekday.wednesday",
-    "weekday.thursday", "weekday.friday", "weekday.saturday" };
+const char *const weekdayKeys[] = { "weekday.sunday", "weekday.monday", "weekday.tuesday",
+    "weekday.wednesday", "weekday.thursday", "weekday.friday", "weekday.saturday" };
 
-constexpr DayRepresentation representations[] = { DayRepresentation::standard, DayRepresentation::tinted,
-    DayRepresentation::dimmed };
+constexpr DayRepresentation representations[]
+    = { DayRepresentation::standard, DayRepresentation::tinted, DayRepresentation::dimmed };
 
 } // namespace
 
@@ -84,7 +84,9 @@ QWidget *CalendarSettingsTab::buildLeftColumn()
     for (int weekday = 1; weekday <= 7; ++weekday) {
         auto *box = new QCheckBox(column);
         box->setObjectName(QStringLiteral("weekday%1").arg(weekday));
-        connect(box, &QCheckBox::clicked, this, [this, weekday](bool checked) { setWeekdayVisible(weekday, checked); });
+        connect(box, &QCheckBox::clicked, this, [this, weekday](bool checked) {
+            setWeekdayVisible(weekday, checked);
+        });
         grid->addWidget(box, (weekday - 1) / 2, (weekday - 1) % 2, Qt::AlignLeft);
         m_weekdayBoxes.append(box);
     }
@@ -110,8 +112,10 @@ QWidget *CalendarSettingsTab::buildRightColumn()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(9);
 
-    m_styleRows = { StyleRow { StyleKind::weekday }, StyleRow { StyleKind::weekend }, StyleRow { StyleKind::holiday } };
-    const QString names[] = { QStringLiteral("weekday"), QStringLiteral("weekend"), QStringLiteral("holiday") };
+    m_styleRows = { StyleRow { StyleKind::weekday }, StyleRow { StyleKind::weekend },
+        StyleRow { StyleKind::holiday } };
+    const QString names[]
+        = { QStringLiteral("weekday"), QStringLiteral("weekend"), QStringLiteral("holiday") };
     for (StyleRow &row : m_styleRows) {
         const StyleKind kind = row.kind;
         const QString &name = names[int(kind)];
@@ -240,15 +244,19 @@ void CalendarSettingsTab::refreshTexts()
     m_futureDays->setLabelTemplate(m_store->text(QStringLiteral("settings.calendar.futureDays")));
     m_weekdaysHeading->setText(m_store->text(QStringLiteral("settings.calendar.visibleWeekdays")));
     for (int index = 0; index < m_weekdayBoxes.size(); ++index)
-        m_weekdayBoxes.at(index)->setText(literalMnemonicText(m_store->text(QLatin1String(weekdayKeys[index]))));
-    const char *const styleKeys[] = { "settings.calendar.weekdays", "settings.calendar.weekends", "settings.calendar.holidays" };
+        m_weekdayBoxes.at(index)->setText(
+            literalMnemonicText(m_store->text(QLatin1String(weekdayKeys[index]))));
+    const char *const styleKeys[]
+        = { "settings.calendar.weekdays", "settings.calendar.weekends", "settings.calendar.holidays" };
     for (StyleRow &row : m_styleRows) {
         const QString label = m_store->text(QLatin1String(styleKeys[int(row.kind)]));
         row.label->setText(label);
         row.representation->setAccessibleName(label);
         for (int index = 0; index < row.representation->count(); ++index)
-            row.representation->setItemText(index, m_store->text(representationCopyKey(representations[index])));
-        row.picker->setTitle(m_store->text(QStringLiteral("settings.calendar.styleColor"), { { QStringLiteral("style"), label } }));
+            row.representation->setItemText(index,
+                m_store->text(representationCopyKey(representations[index])));
+        row.picker->setTitle(m_store->text(QStringLiteral("settings.calendar.styleColor"),
+            { { QStringLiteral("style"), label } }));
     }
     m_holidaysHeading->setText(m_store->text(QStringLiteral("settings.calendar.holidayDates")));
     m_holidayField->setAccessibleName(m_holidaysHeading->text());

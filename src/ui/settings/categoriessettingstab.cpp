@@ -4,11 +4,11 @@
 #include "core/trevalinstore.h"
 #include "ui/common/appearance.h"
 #include "ui/common/plaintext.h"
+#include "ui/common/roundedcard.h"
 #include "ui/common/symbolicon.h"
+#include "ui/common/textstyle.h"
 #include "ui/settings/colorpickerbutton.h"
 #include "ui/settings/colorswatchbutton.h"
-#include "ui/common/roundedcard.h"
-#include "ui/common/textstyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -110,8 +110,9 @@ CategoriesSettingsTab::CategoriesSettingsTab(TrevalinStore *store, QWidget *pare
     m_customColorLabel = makeStyledLabel(QString(), TextStyle::body, false, card);
     m_customColor = new ColorPickerButton(card);
     m_customColor->setObjectName(QStringLiteral("categoryColorPicker"));
-    connect(m_customColor, &ColorPickerButton::colorChosen, this,
-        [this](const QColor &color) { setSelectedColor(hexString(color)); });
+    connect(m_customColor, &ColorPickerButton::colorChosen, this, [this](const QColor &color) {
+        setSelectedColor(hexString(color));
+    });
     auto *customRow = new QHBoxLayout;
     customRow->setContentsMargins(0, 0, 0, 0);
     customRow->setSpacing(8);
@@ -243,8 +244,8 @@ void CategoriesSettingsTab::refreshDetail()
     // name and a blank text is never sent, so rewriting the field would eat
     // a space being typed or refill a name being replaced.
     const QString typed = m_nameField->text();
-    const bool typing = m_nameField->hasFocus()
-        && (typed.trimmed() == category->name || typed.trimmed().isEmpty());
+    const bool typing
+        = m_nameField->hasFocus() && (typed.trimmed() == category->name || typed.trimmed().isEmpty());
     if (!typing && typed != category->name)
         m_nameField->setText(category->name);
 
@@ -272,8 +273,8 @@ void CategoriesSettingsTab::listSelectionChanged()
 
 void CategoriesSettingsTab::addCategory()
 {
-    m_selectedID = m_store->addCategory(
-        m_store->text(QStringLiteral("settings.category.new")), CategoryColor { QStringLiteral("blue") });
+    m_selectedID = m_store->addCategory(m_store->text(QStringLiteral("settings.category.new")),
+        CategoryColor { QStringLiteral("blue") });
     if (const std::optional<ProjectCategory> category = selectedCategory())
         m_nameField->setText(category->name);
     refresh();

@@ -29,8 +29,7 @@ std::optional<QColor> chooseWithDialog(const QColor &initial, QWidget *parent, c
 
 } // namespace
 
-ColorPickerButton::ColorPickerButton(QWidget *parent)
-    : QAbstractButton(parent)
+ColorPickerButton::ColorPickerButton(QWidget *parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

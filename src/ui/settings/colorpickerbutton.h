@@ -15,7 +15,8 @@ class ColorPickerButton final : public QAbstractButton
 
 public:
     // Returns the chosen colour, or nothing when the user cancelled.
-    using Chooser = std::function<std::optional<QColor>(const QColor &initial, QWidget *parent, const QString &title)>;
+    using Chooser
+        = std::function<std::optional<QColor>(const QColor &initial, QWidget *parent, const QString &title)>;
 
     explicit ColorPickerButton(QWidget *parent = nullptr);
 

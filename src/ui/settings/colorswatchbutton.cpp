@@ -56,7 +56,8 @@ void ColorSwatchButton::paintEvent(QPaintEvent *)
         ring.setWidthF(1.5);
         painter.setPen(ring);
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(circle.adjusted(-ringGap + 0.75, -ringGap + 0.75, ringGap - 0.75, ringGap - 0.75));
+        painter.drawEllipse(
+            circle.adjusted(-ringGap + 0.75, -ringGap + 0.75, ringGap - 0.75, ringGap - 0.75));
     }
 }
 

@@ -11,8 +11,7 @@ constexpr int itemSpacing = 8;
 
 } // namespace
 
-DayMarkLegendItem::DayMarkLegendItem(DayMark mark, QWidget *parent)
-    : QWidget(parent), m_mark(mark)
+DayMarkLegendItem::DayMarkLegendItem(DayMark mark, QWidget *parent) : QWidget(parent), m_mark(mark)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

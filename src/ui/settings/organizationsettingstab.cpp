@@ -1,9 +1,9 @@
 #include "ui/settings/organizationsettingstab.h"
 
 #include "core/trevalinstore.h"
+#include "ui/common/textstyle.h"
 #include "ui/settings/categoriessettingstab.h"
 #include "ui/settings/daymarklegenditem.h"
-#include "ui/common/textstyle.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -7,8 +7,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-PathLabel::PathLabel(QWidget *parent)
-    : QPlainTextEdit(parent)
+PathLabel::PathLabel(QWidget *parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

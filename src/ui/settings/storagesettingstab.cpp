@@ -5,15 +5,15 @@
 #include "platform/filereveal.h"
 #include "sync/trevalinsyncstate.h"
 #include "ui/common/plaintext.h"
-#include "ui/common/symbolicon.h"
-#include "ui/settings/pathlabel.h"
 #include "ui/common/roundedcard.h"
-#include "ui/settings/settingsheader.h"
+#include "ui/common/symbolicon.h"
 #include "ui/common/textstyle.h"
+#include "ui/settings/pathlabel.h"
+#include "ui/settings/settingsheader.h"
 
 #include <QDesktopServices>
-#include <QEvent>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -78,7 +78,8 @@ StorageSettingsTab::StorageSettingsTab(TrevalinStore *store, QWidget *parent)
         refresh();
     });
 
-    QWidget *configurationRow = makePathRow(m_configurationTitle, m_configurationPath, QStringLiteral("configurationPath"), card);
+    QWidget *configurationRow
+        = makePathRow(m_configurationTitle, m_configurationPath, QStringLiteral("configurationPath"), card);
     m_showInFileManager = new QPushButton(card);
     m_showInFileManager->setObjectName(QStringLiteral("showInFileManagerButton"));
     connect(m_showInFileManager, &QPushButton::clicked, this, &StorageSettingsTab::revealConfiguration);
@@ -92,11 +93,13 @@ StorageSettingsTab::StorageSettingsTab(TrevalinStore *store, QWidget *parent)
     configurationButtons->addStretch(1);
 
     m_privacyLink = makeLink(QStringLiteral("hand.raised"), QStringLiteral("privacyLink"), card);
-    connect(m_privacyLink, &QToolButton::clicked, this,
-        [] { QDesktopServices::openUrl(trevalinWebsiteURL(QStringLiteral("/privacy/"))); });
+    connect(m_privacyLink, &QToolButton::clicked, this, [] {
+        QDesktopServices::openUrl(trevalinWebsiteURL(QStringLiteral("/privacy/")));
+    });
     m_supportLink = makeLink(QStringLiteral("questionmark.circle"), QStringLiteral("supportLink"), card);
-    connect(m_supportLink, &QToolButton::clicked, this,
-        [] { QDesktopServices::openUrl(trevalinWebsiteURL(QStringLiteral("/support/"))); });
+    connect(m_supportLink, &QToolButton::clicked, this, [] {
+        QDesktopServices::openUrl(trevalinWebsiteURL(QStringLiteral("/support/")));
+    });
     auto *links = new QHBoxLayout;
     links->setContentsMargins(0, 0, 0, 0);
     links->setSpacing(16);
@@ -260,7 +263,8 @@ QString StorageSettingsTab::syncStatusSymbol() const
 void StorageSettingsTab::refresh()
 {
     const TrevalinSyncState &state = m_store->syncState();
-    m_statusIcon->setPixmap(symbolIcon(syncStatusSymbol()).pixmap(QSize(statusIconSize, statusIconSize), devicePixelRatioF()));
+    m_statusIcon->setPixmap(
+        symbolIcon(syncStatusSymbol()).pixmap(QSize(statusIconSize, statusIconSize), devicePixelRatioF()));
     m_statusIcon->setProperty("symbol", syncStatusSymbol());
     m_statusTitle->setText(syncStatusTitle(state, m_store->copy()));
     const std::optional<QString> detail = syncStatusDetail(state, m_store->copy());

@@ -21,7 +21,8 @@ class StorageSettingsTab final : public QWidget
 
 public:
     // Returns the chosen folder, or an empty text when the user cancelled.
-    using FolderChooser = std::function<QString(QWidget *parent, const QString &title, const QString &startFolder)>;
+    using FolderChooser
+        = std::function<QString(QWidget *parent, const QString &title, const QString &startFolder)>;
 
     explicit StorageSettingsTab(TrevalinStore *store, QWidget *parent = nullptr);
     ~StorageSettingsTab() override;

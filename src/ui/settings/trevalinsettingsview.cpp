@@ -2,10 +2,10 @@
 
 #include "core/trevalinstore.h"
 #include "ui/common/symbolicon.h"
+#include "ui/common/textstyle.h"
 #include "ui/settings/advancedsettingstab.h"
 #include "ui/settings/organizationsettingstab.h"
 #include "ui/settings/storagesettingstab.h"
-#include "ui/common/textstyle.h"
 
 #include <QScreen>
 #include <QScrollArea>
@@ -41,8 +41,10 @@ TrevalinSettingsView::TrevalinSettingsView(TrevalinStore *store, QWidget *parent
     m_organization = new OrganizationSettingsTab(store, m_tabs);
     m_advanced = new AdvancedSettingsTab(store, m_tabs);
     m_storage = new StorageSettingsTab(store, m_tabs);
-    m_tabs->addTab(scrolling(m_organization, m_tabs), symbolIcon(QStringLiteral("square.grid.2x2")), QString());
-    m_tabs->addTab(scrolling(m_advanced, m_tabs), symbolIcon(QStringLiteral("slider.horizontal.3")), QString());
+    m_tabs->addTab(scrolling(m_organization, m_tabs), symbolIcon(QStringLiteral("square.grid.2x2")),
+        QString());
+    m_tabs->addTab(scrolling(m_advanced, m_tabs), symbolIcon(QStringLiteral("slider.horizontal.3")),
+        QString());
     m_tabs->addTab(scrolling(m_storage, m_tabs), symbolIcon(QStringLiteral("externaldrive")), QString());
 
     auto *layout = new QVBoxLayout(this);
@@ -65,8 +67,8 @@ QSize TrevalinSettingsView::sizeHint() const
     // Wide enough for every tab's columns with room for the vertical bar, so
     // no tab scrolls sideways where the screen allows.
     int widest = 0;
-    for (const QWidget *tab : { static_cast<const QWidget *>(m_organization), static_cast<const QWidget *>(m_advanced),
-             static_cast<const QWidget *>(m_storage) })
+    for (const QWidget *tab : { static_cast<const QWidget *>(m_organization),
+             static_cast<const QWidget *>(m_advanced), static_cast<const QWidget *>(m_storage) })
         widest = qMax(widest, tab->minimumSizeHint().width());
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     return { qMax(contentWidth, widest + bar + 2), contentHeight };

@@ -32,7 +32,8 @@ struct StoreFixture
     StoreFixture()
     {
         // Port 9 on loopback refuses at once: the refresh fails silently and fast.
-        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
+            QStringLiteral("http://127.0.0.1:9/copy/en.json"));
     }
 
     QString appFolder() const { return root.path() + QStringLiteral("/app"); }
@@ -86,7 +87,10 @@ struct StoreFixture
         return parsed ? parsed.value() : TrevalinConfig {};
     }
 
-    static QByteArray render(const TrevalinConfig &config) { return renderConfigurationMarkdown(config).value(); }
+    static QByteArray render(const TrevalinConfig &config)
+    {
+        return renderConfigurationMarkdown(config).value();
+    }
     static QByteArray render(const TrevalinDocument &document, const TrevalinConfig &config)
     {
         return renderDataMarkdown(document.categories, document.projects, config.statuses).value();

@@ -48,7 +48,8 @@ struct WindowFixture
     WindowFixture()
     {
         // Port 9 on loopback refuses at once: the copy refresh fails fast and silently.
-        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
+            QStringLiteral("http://127.0.0.1:9/copy/en.json"));
     }
 
     QString dataPath() const { return root.path() + QStringLiteral("/app/Trevalin.md"); }
@@ -106,7 +107,10 @@ struct WindowFixture
     TrevalinView *view() const { return window->view(); }
     MatrixRowsView *rows() const { return view()->rowsView(); }
     QPoint cellCenter(int row, int column) const { return rows()->cellRect(row, column).center(); }
-    CellSelection cell(const QUuid &project, int dayOfMonth) const { return DayCell::identity(project, day(dayOfMonth)); }
+    CellSelection cell(const QUuid &project, int dayOfMonth) const
+    {
+        return DayCell::identity(project, day(dayOfMonth));
+    }
     const TrackedProject *project(const QUuid &id) const
     {
         for (const TrackedProject &candidate : store->document().projects) {
