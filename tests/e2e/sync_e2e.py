@@ -48,7 +48,9 @@ HISTORY_DAYS = 60
 # Deadlines, not assertions: each wait polls until its condition holds.
 START_DEADLINE = 30.0
 SETTLE_DEADLINE = 120.0
-ARRIVAL_DEADLINE = 30.0
+# A change reaches the other computer through Syncthing, whose scans and
+# transfers slow down on a loaded two-core machine; a loss still fails.
+ARRIVAL_DEADLINE = 120.0
 COMMAND_DEADLINE = 30.0
 # The edits of one scenario, so an engine that stalls fails in minutes, not at CTest's timeout.
 EDITS_DEADLINE = 300.0
