@@ -691,9 +691,11 @@ def measure_arrival(cluster, source, target, edit):
                             if before.get(name) != digest}, ARRIVAL_DEADLINE,
                    f"{source.name} to write its edit into the sync folder", 0.02)
 
+    # The source may write those files again (its files rewritten after the edit update its
+    # log's companions), so they count as arrived when the target holds the source's latest.
     def files_arrived():
-        tree = folder_tree(target.syncthing.folder)
-        return all(tree.get(name) == digest for name, digest in changed.items())
+        tree, latest = folder_tree(target.syncthing.folder), folder_tree(source.syncthing.folder)
+        return all(tree.get(name) == latest.get(name) for name in changed)
 
     poll(files_arrived, ARRIVAL_DEADLINE, f"{source.name}'s files on {target.name}", 0.02)
     arrived = time.monotonic()
