@@ -214,12 +214,17 @@ launch() { # desktop(kde|gnome) [extra environment...] -- [application arguments
     children+=($!)
 }
 
-main_window() {
-    find_window "$display" '/"Trevalin - [0-9]+ projects/' || {
-        echo "The main window did not appear." >&2
+# The window whose title line matches; without one, says which and shows the application's log.
+expect_window() { # awk-pattern description
+    find_window "$display" "$1" || {
+        echo "$2 did not appear." >&2
         cat "$work/app.log" >&2
         return 1
     }
+}
+
+main_window() {
+    expect_window '/"Trevalin - [0-9]+ projects/' "The main window"
 }
 
 # The suffix of every file name of the running session: -light, -dark-200, ...
@@ -285,11 +290,7 @@ shoot_main_windows() { # appearance scale
     key "$window" ctrl+shift+F10
     sleep 0.5
     DISPLAY=":$display" xdotool key Up Return
-    confirm=$(find_window "$display" '/"Delete Project"/') || {
-        echo "The delete confirmation did not appear." >&2
-        cat "$work/app.log" >&2
-        return 1
-    }
+    confirm=$(expect_window '/"Delete Project"/' "The delete confirmation")
     sleep 0.7
     shot "$confirm" delete-project
     key "$confirm" Escape
@@ -299,11 +300,7 @@ shoot_main_windows() { # appearance scale
     key "$window" alt+h
     sleep 0.4
     DISPLAY=":$display" xdotool key Return
-    about=$(find_window "$display" '/"About Trevalin"/') || {
-        echo "The About window did not appear." >&2
-        cat "$work/app.log" >&2
-        return 1
-    }
+    about=$(expect_window '/"About Trevalin"/' "The About window")
     sleep 0.7
     shot "$about" about
     key "$about" Escape
@@ -369,11 +366,7 @@ shoot_history() { # appearance
     key "$window" ctrl+shift+F10
     sleep 0.5
     DISPLAY=":$display" xdotool key Down Return
-    history=$(find_window "$display" '/"History of /') || {
-        echo "The history window did not appear." >&2
-        cat "$work/app.log" >&2
-        return 1
-    }
+    history=$(expect_window '/"History of /' "The history window")
     sleep 1
     shot "$history" history
     end
@@ -385,11 +378,7 @@ shoot_onboarding() { # appearance scale
     launch kde QT_SCALE_FACTOR="$scale" --
     main_window >/dev/null
     local sheet
-    sheet=$(find_window "$display" "/ $((560 * scale))x$((440 * scale))\\+/") || {
-        echo "The first-run sheet did not appear." >&2
-        cat "$work/app.log" >&2
-        return 1
-    }
+    sheet=$(expect_window "/ $((560 * scale))x$((440 * scale))\\+/" "The first-run sheet")
     sleep 1
     DISPLAY=":$display" xdotool windowfocus "$sheet" || true
     sleep 0.3
@@ -415,11 +404,7 @@ open_settings() { # prints the settings window's id
     DISPLAY=":$display" xdotool windowfocus "$window"
     sleep 0.3
     key "$window" ctrl+comma
-    settings=$(find_window "$display" '/"Trevalin Settings"/') || {
-        echo "The settings window did not appear." >&2
-        cat "$work/app.log" >&2
-        return 1
-    }
+    settings=$(expect_window '/"Trevalin Settings"/' "The settings window")
     sleep 1
     echo "$settings"
 }
