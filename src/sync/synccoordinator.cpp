@@ -361,6 +361,16 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
         const SyncedState history
             = syncedStateFrom(m_replica, SyncedState { {}, {}, defaultSettings() }, {}, true);
         changes = syncFieldChanges(history, local);
+        // A value the unread part of a log carries came from there: files
+        // written by a merge that was cut off before its read offsets were
+        // noted. Stamped anew as this computer's, it would beat a newer edit.
+        QHash<QString, QList<QJsonValue>> unread;
+        for (const SyncRecord &record : std::as_const(later))
+            unread[record.field].append(record.value);
+        changes.removeIf([&](const SyncFieldChange &change) {
+            const auto values = unread.constFind(change.field);
+            return values != unread.cend() && values->contains(change.value);
+        });
     }
     record(changes);
     m_joined = true;

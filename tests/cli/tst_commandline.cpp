@@ -753,8 +753,12 @@ void CommandLineTest::commandsReachTheRunningWindow()
     QCOMPARE(throughWindow.exit, 0);
     QCOMPARE(window->state(), QProcess::Running);
 
+    // SIGTERM, as at logout: the window quits as if closed, and gives back its lock.
     window->terminate();
     QVERIFY(window->waitForFinished(10'000));
+    QCOMPARE(window->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(window->exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(home.folder() + u"/Trevalin.lock"_s));
     // Without the window the files give the same answer, byte for byte.
     const Run fromFiles = home.run(show);
     QCOMPARE(fromFiles.exit, 0);
