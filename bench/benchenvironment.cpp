@@ -17,5 +17,7 @@ TrevalinStoreEnvironment benchStoreEnvironment(const QString &folder)
     environment.clock = std::make_shared<SystemClock>();
     environment.applicationFolder = folder;
     environment.homeFolder = folder;
+    // Saves as the application saves: journalled, the files rewritten off the click.
+    environment.saveDelay = TrevalinStoreEnvironment::applicationSaveDelay;
     return environment;
 }

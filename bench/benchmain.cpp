@@ -18,6 +18,8 @@
 #include "model/daykeys.h"
 #include "core/trevalinstore.h"
 #include "platform/trevalindevicesettings.h"
+#include "platform/confinedfolder.h"
+#include "sync/changejournal.h"
 #include "sync/synccoordinator.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
@@ -30,6 +32,7 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -170,6 +173,10 @@ struct SizeResult
     ClickTimings windowClick;
 #endif
     Samples durableFloor;
+    Samples journalClick;   // the application's click: one journal record, the files later
+    Samples journalAppend;  // one fdatasync'd append of the same record
+    Samples rewrite;        // last click until the files hold it
+    double longestTurn = 0; // longest event-loop turn while the files were rewritten
     Samples sqliteWal;
     Samples sqliteDelete;
     QString problem;
@@ -247,7 +254,16 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
     SqliteUpsertBaseline rollback(folder + QStringLiteral("/delete.sqlite"), document, "DELETE");
     if (!wal.isReady() || !rollback.isReady())
         result.problem = QStringLiteral("SQLite: %1").arg(wal.problem() + rollback.problem());
-    TrevalinStore store(std::nullopt, std::nullopt, true, benchStoreEnvironment(folder));
+    // The click as it was before the journal: the whole file written before it returns.
+    TrevalinStoreEnvironment wholeFileEnvironment = benchStoreEnvironment(folder);
+    wholeFileEnvironment.saveDelay.reset();
+    TrevalinStore store(std::nullopt, std::nullopt, true, wholeFileEnvironment);
+    // The application's click, in a folder of its own: journalled, the files rewritten later.
+    const QString journalFolder = folder + QStringLiteral("-journal");
+    if (!prepareFolder(journalFolder, document, nullptr))
+        result.problem = QStringLiteral("could not write into %1").arg(journalFolder);
+    TrevalinStore journalled(std::nullopt, std::nullopt, true, benchStoreEnvironment(journalFolder));
+    TrevalinResult<ConfinedFolder> appendFolder = ConfinedFolder::open(journalFolder, false);
     // The same history in a folder of its own, syncing through a folder beside it.
     const QString syncedFolder = folder + QStringLiteral("-synced");
     if (!prepareFolder(syncedFolder, document, nullptr) || !QDir().mkpath(syncedFolder + QStringLiteral("/sync")))
@@ -264,15 +280,36 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
         const QUuid projectID = projects.at(repetition % projects.size()).id;
         const QDateTime day = dayByAdding(-((repetition / projects.size()) % 14), now);
         const double click = timeMilliseconds([&] { store.toggleDayMark(projectID, day); });
+        const DayMark before = journalled.dayMark(journalled.document().projects.at(repetition % projects.size()), day);
+        // The same record, appended and flushed by the same call, to a file of its own.
+        const QByteArray record = encodeJournalRecord({ repetition + 1,
+            { { QStringLiteral("project/%1/day/%2/state").arg(uuidText(projectID), dayKey(day)),
+                before == DayMark::progress ? QString() : QStringLiteral("in-progress") } } });
+        const auto appendOnce = [&] {
+            return appendFolder ? timeMilliseconds([&] {
+                if (!appendFolder.value().appendToFile(QStringLiteral("append-baseline.jsonl"), record))
+                    result.problem = QStringLiteral("the append baseline failed");
+            })
+                                : -1;
+        };
+        // The first flush after a pause pays for what the disk still holds
+        // (a rewrite under way): taken in turns, neither side gets it always.
+        double append = repetition % 2 ? appendOnce() : -1;
+        const double journalClick = timeMilliseconds([&] { journalled.toggleDayMark(projectID, day); });
+        if (repetition % 2 == 0)
+            append = appendOnce();
+        // Lets the rewrite run now and then, as it does between a user's clicks.
+        QCoreApplication::processEvents();
         // With sync on, the click records its change; the line is appended to
         // this computer's log (and flushed to disk) once the clicks pause.
         const double clickSynced = timeMilliseconds([&] { synced.toggleDayMark(projectID, day); });
-        const double append = timeMilliseconds([&] {
+        const double logAppend = timeMilliseconds([&] {
             if (synced.sync().coordinator())
                 synced.sync().coordinator()->flush();
         });
-        if (store.errors().message() || synced.errorMessage()) {
-            result.problem = store.errors().message().value_or(synced.errorMessage().value_or(QString()));
+        if (store.errors().message() || synced.errors().message() || journalled.errors().message()) {
+            result.problem = store.errors().message().value_or(
+                synced.errors().message().value_or(journalled.errors().message().value_or(QString())));
             break;
         }
         // The floor writes exactly the bytes that the click wrote.
@@ -283,14 +320,36 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
             continue;
         result.click.add(click);
         result.clickSynced.add(clickSynced);
-        result.logAppend.add(append);
-        result.clickWithAppend.add(clickSynced + append);
+        result.logAppend.add(logAppend);
+        result.clickWithAppend.add(clickSynced + logAppend);
+        result.journalClick.add(journalClick);
+        if (append >= 0)
+            result.journalAppend.add(append);
         if (floor >= 0)
             result.durableFloor.add(floor);
         if (walUpsert >= 0)
             result.sqliteWal.add(walUpsert);
         if (deleteUpsert >= 0)
             result.sqliteDelete.add(deleteUpsert);
+    }
+    progress(QStringLiteral("%1: files rewritten after the last click").arg(shape.name()));
+    // Only this store's work on the event loop: the other one stops syncing.
+    synced.flushSaves();
+    synced.sync().setSyncFolder(QString());
+    journalled.flushSaves();
+    for (int repetition = 0; repetition < 3; ++repetition) {
+        journalled.toggleDayMark(projects.at(repetition % projects.size()).id, now);
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        while (journalled.hasPendingSave() && sinceClick.elapsed() < 60'000) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            result.longestTurn = std::max(result.longestTurn, double(turn.nsecsElapsed()) / 1e6);
+        }
+        result.rewrite.add(double(sinceClick.nsecsElapsed()) / 1e6);
+        if (journalled.hasPendingSave() || journalled.errors().message())
+            result.problem = QStringLiteral("the files were not rewritten after a click");
     }
 #ifdef TREVALIN_BENCH_WINDOW
     progress(QStringLiteral("%1: clicks through the main window").arg(shape.name()));
@@ -454,22 +513,34 @@ void printSizeTable(const QList<SizeResult> &results)
     line(QStringLiteral("**start-up / baseline**"),
         [](const SizeResult &r) { return formatRatio(r.load.median(), r.loadFloor.median()); },
         QStringLiteral("≤ 3 at 100k"));
+    line(QStringLiteral("click, journalled (the application): until the record is flushed"),
+        [](const SizeResult &r) { return r.journalClick.cell(); });
+    line(QStringLiteral("baseline: one fdatasync'd append of the same record"),
+        [](const SizeResult &r) { return r.journalAppend.cell(); });
+    line(QStringLiteral("**click-to-durable / one append**"),
+        [](const SizeResult &r) { return formatRatio(r.journalClick.median(), r.journalAppend.median()); },
+        QStringLiteral("≤ 2"));
+    line(QStringLiteral("**last click until both files are rewritten** (coalescing delay + rewrite)"),
+        [](const SizeResult &r) { return r.rewrite.cell(); }, QStringLiteral("≤ 1000 ms"));
+    line(QStringLiteral("longest event-loop turn while the files were rewritten"),
+        [](const SizeResult &r) { return QString::number(r.longestTurn, 'f', 2) + QStringLiteral(" ms"); },
+        QStringLiteral("≤ 16 ms"));
     line(QStringLiteral("click with sync on, until the save returned"), [](const SizeResult &r) { return r.clickSynced.cell(); });
     line(QStringLiteral("**click with sync on / off**"),
-        [](const SizeResult &r) { return formatRatio(r.clickSynced.median(), r.click.median()); }, QStringLiteral("≤ 1.2"));
+        [](const SizeResult &r) { return formatRatio(r.clickSynced.median(), r.journalClick.median()); }, QStringLiteral("≤ 1.2"));
     line(QStringLiteral("its change-log append (fdatasync), once clicks pause"), [](const SizeResult &r) { return r.logAppend.cell(); });
     line(QStringLiteral("click with sync on + one append each / off"),
-        [](const SizeResult &r) { return formatRatio(r.clickWithAppend.median(), r.click.median()); });
-    line(QStringLiteral("old reading: click as toggleDayMark on a store without a window, first click left out"),
+        [](const SizeResult &r) { return formatRatio(r.clickWithAppend.median(), r.journalClick.median()); });
+    line(QStringLiteral("before the journal: click writing the whole file, toggleDayMark without a window"),
         [](const SizeResult &r) { return r.click.cell(); });
 #ifdef TREVALIN_BENCH_WINDOW
-    line(QStringLiteral("click through the main window, mouse press until the save returned (steady)"),
-        [](const SizeResult &r) { return r.windowClick.steady.cell(); });
+    line(QStringLiteral("**click through the main window**, mouse press until the save returned (steady)"),
+        [](const SizeResult &r) { return r.windowClick.steady.cell(); }, QStringLiteral("≤ 16 ms"));
     line(QStringLiteral("first click through the main window"),
         [](const SizeResult &r) { return QString::number(r.windowClick.firstClick, 'f', 2) + QStringLiteral(" ms"); });
 #endif
     line(QStringLiteral("baseline: durable floor (same bytes)"), [](const SizeResult &r) { return r.durableFloor.cell(); });
-    line(QStringLiteral("old reading: click without a window / durable floor"),
+    line(QStringLiteral("before the journal: whole-file click without a window / durable floor"),
         [](const SizeResult &r) { return formatRatio(r.click.median(), r.durableFloor.median()); });
 #ifdef TREVALIN_BENCH_WINDOW
     line(QStringLiteral("**click through the window / durable floor**"),
@@ -482,12 +553,14 @@ void printSizeTable(const QList<SizeResult> &results)
     line(QStringLiteral("baseline: SQLite upsert, synchronous=FULL, default rollback journal"),
         [](const SizeResult &r) { return r.sqliteDelete.cell(); });
     line(QStringLiteral("**click / SQLite**"),
-        [](const SizeResult &r) { return formatRatio(r.click.median(), r.sqliteDelete.median()); },
-        QStringLiteral("≤ 3 at 10k"));
+        [](const SizeResult &r) { return formatRatio(r.journalClick.median(), r.sqliteDelete.median()); },
+        QStringLiteral("≤ 3"));
+    line(QStringLiteral("before the journal: whole-file click / SQLite"),
+        [](const SizeResult &r) { return formatRatio(r.click.median(), r.sqliteDelete.median()); });
     line(QStringLiteral("SQLite upsert, synchronous=FULL, journal_mode=WAL"),
         [](const SizeResult &r) { return r.sqliteWal.cell(); });
     line(QStringLiteral("click / SQLite in WAL mode"),
-        [](const SizeResult &r) { return formatRatio(r.click.median(), r.sqliteWal.median()); });
+        [](const SizeResult &r) { return formatRatio(r.journalClick.median(), r.sqliteWal.median()); });
     line(QStringLiteral("durable floor / SQLite in WAL mode"),
         [](const SizeResult &r) { return formatRatio(r.durableFloor.median(), r.sqliteWal.median()); });
 }
@@ -502,17 +575,29 @@ void printVerdicts(const QList<SizeResult> &results)
 #else
         const double click = result.click.median();
 #endif
+        out() << "- click-to-durable at " << result.shape.name() << ": "
+              << formatRatio(result.journalClick.median(), result.journalAppend.median())
+              << " one fdatasync'd append of its record (target ≤ 2): "
+              << verdict(result.journalClick.median() <= 2 * result.journalAppend.median())
+              << "; files rewritten " << QString::number(result.rewrite.median(), 'f', 0)
+              << " ms after the last click (target ≤ 1000): " << verdict(result.rewrite.median() <= 1000)
+              << "; longest event-loop turn meanwhile " << QString::number(result.longestTurn, 'f', 1)
+              << " ms (target ≤ 16): " << verdict(result.longestTurn <= 16) << '\n';
+#ifdef TREVALIN_BENCH_WINDOW
+        out() << "- click through the window at " << result.shape.name() << ": "
+              << QString::number(click, 'f', 2) << " ms (target ≤ 16): " << verdict(click <= 16) << '\n';
+#endif
         if (result.entries == 10000 || result.entries == 100000) {
             const double ratio = click / result.durableFloor.median();
             out() << "- click at " << result.shape.name() << ": "
-                  << formatRatio(click, result.durableFloor.median()) << " the durable floor (target ≤ 2): "
+                  << formatRatio(click, result.durableFloor.median()) << " the durable floor of a whole-file write (old target ≤ 2): "
                   << verdict(ratio <= 2.0) << '\n';
         }
         if (result.entries == 10000) {
-            const double ratio = click / result.sqliteDelete.median();
-            out() << "- click at 10,000 entries: " << formatRatio(click, result.sqliteDelete.median())
+            const double ratio = result.journalClick.median() / result.sqliteDelete.median();
+            out() << "- click at 10,000 entries: " << formatRatio(result.journalClick.median(), result.sqliteDelete.median())
                   << " the SQLite upsert (target ≤ 3): " << verdict(ratio <= 3.0) << "; "
-                  << formatRatio(click, result.sqliteWal.median()) << " the upsert in WAL mode, where the durable floor alone is "
+                  << formatRatio(result.journalClick.median(), result.sqliteWal.median()) << " the upsert in WAL mode, where the durable floor alone is "
                   << formatRatio(result.durableFloor.median(), result.sqliteWal.median()) << '\n';
         }
         if (result.entries == 100000) {
@@ -623,6 +708,15 @@ int main(int argc, char **argv)
         for (QScreen *screen : QGuiApplication::screens())
             windows.append(measureWindow(streakStore, screen, int(10 * scale) + 2, 20));
     }
+    // One project with ten years of days (3,650 entries over about eleven years).
+    HistoryTimings historyWindow;
+    if (measureTheWindow) {
+        progress(QStringLiteral("history window"));
+        const TrevalinDocument tenYears = generateHistory(1, 3650, today);
+        TrevalinStore tenYearStore(tenYears, benchConfiguration(tenYears, root + QStringLiteral("/unused.md")), false,
+            streakEnvironment);
+        historyWindow = measureHistoryWindow(tenYearStore, QGuiApplication::primaryScreen(), int(20 * scale) + 3);
+    }
 #endif
 
     MemoryResult memory;
@@ -687,6 +781,17 @@ int main(int argc, char **argv)
               << '\n';
         if (!window.problem.isEmpty())
             out() << "\nWindow on " << window.screen << ": PROBLEM: " << window.problem << '\n';
+    }
+    if (measureTheWindow) {
+        const QString history = QStringLiteral("%1 entries over %2 years").arg(formatEntries(historyWindow.entries)).arg(historyWindow.years);
+        out() << row({ QStringLiteral("history window, construction until the year heatmap is painted (%1)").arg(history),
+                     historyWindow.open.cell(), QStringLiteral("< 100 ms: ") + verdict(historyWindow.open.median() < 100) })
+              << '\n';
+        out() << row({ QStringLiteral("history figures alone: streaks, counts, month shares, the year's days (%1)").arg(history),
+                     historyWindow.figures.cell(), QString() })
+              << '\n';
+        if (!historyWindow.problem.isEmpty())
+            out() << "\nHistory window: PROBLEM: " << historyWindow.problem << '\n';
     }
 #endif
     if (measureTheMemory) {

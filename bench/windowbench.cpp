@@ -4,7 +4,10 @@
 #include "peakmemory.h"
 
 #include "core/trevalinstore.h"
+#include "calendar/projecthistory.h"
 #include "ui/app/trevalinmainwindow.h"
+#include "ui/history/heatmapview.h"
+#include "ui/history/projecthistorywindow.h"
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/trevalinview.h"
@@ -141,6 +144,48 @@ WindowTimings measureWindow(TrevalinStore &store, QScreen *screen, int repetitio
         }
         view->hide();
         view.reset();
+        QCoreApplication::processEvents();
+    }
+    return timings;
+}
+
+HistoryTimings measureHistoryWindow(TrevalinStore &store, QScreen *screen, int repetitions)
+{
+    HistoryTimings timings;
+    if (store.document().projects.isEmpty()) {
+        timings.problem = QStringLiteral("no project");
+        return timings;
+    }
+    const TrackedProject &project = store.document().projects.first();
+    timings.entries = project.entries.size();
+    const QDate today = store.now().date();
+    // Round 0 fills the font caches and is not counted.
+    for (int repetition = 0; repetition <= repetitions; ++repetition) {
+        QElapsedTimer timer;
+        timer.start();
+        auto window = std::make_unique<ProjectHistoryWindow>(&store, project.id);
+        window->setScreen(screen);
+        PaintCounter counter;
+        window->heatmap()->installEventFilter(&counter);
+        window->show();
+        if (!processUntil([&] { return counter.paints > 0; })) {
+            timings.problem = QStringLiteral("the heatmap never painted");
+            return timings;
+        }
+        const double open = double(timer.nsecsElapsed()) / 1e6;
+        const double figures = timeMilliseconds([&] {
+            const ProjectHistory history(project, today, store.config().statuses);
+            timings.years = today.year() - history.firstYear() + 1;
+            (void)history.summary();
+            (void)history.monthShares(today.year(), store.config().calendar);
+            (void)history.yearDays(today.year(), store.config().calendar);
+        });
+        if (repetition > 0) {
+            timings.open.add(open);
+            timings.figures.add(figures);
+        }
+        window->hide();
+        window.reset();
         QCoreApplication::processEvents();
     }
     return timings;

@@ -31,6 +31,18 @@ QByteArray offscreenPlatformWithBenchScreens(const QString &folder);
 // the size the window gives itself there.
 WindowTimings measureWindow(TrevalinStore &store, QScreen *screen, int repetitions, int scrollSteps);
 
+struct HistoryTimings
+{
+    Samples open;       // construction of the history window until its heatmap is painted
+    Samples figures;    // the figures and the year's days worked out alone
+    qsizetype entries = 0;
+    int years = 0;      // years from the first entry to today
+    QString problem;
+};
+
+// Opens the history window of the store's first project (offscreen) on `screen`.
+HistoryTimings measureHistoryWindow(TrevalinStore &store, QScreen *screen, int repetitions);
+
 struct ClickTimings
 {
     Samples steady;          // clicks after the first

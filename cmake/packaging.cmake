@@ -38,6 +38,15 @@ install(FILES "${CMAKE_CURRENT_BINARY_DIR}/trevalin.1.gz" DESTINATION "${CMAKE_I
 # The Debian package's own documentation folder is named after the package.
 install(FILES "${trevalin_packaging_dir}/copyright"
     DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/trevalin")
+# A version without a Debian revision makes a native package, whose changelog
+# is changelog.gz; gzip -9 -n as Debian compresses it.
+add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz"
+    COMMAND gzip -9 -n -c "${trevalin_packaging_dir}/changelog" > changelog.gz
+    DEPENDS "${trevalin_packaging_dir}/changelog"
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    COMMENT "Compressing the Debian changelog")
+add_custom_target(trevalin_changelog ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz")
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/trevalin")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME trevalin)

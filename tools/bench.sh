@@ -7,24 +7,13 @@
 # as the checkout: a tmpfs would flatter every fsync).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/packages.sh
 
 BUILD_DIR=${TREVALIN_BENCH_BUILD_DIR:-build-bench}
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
     libsimdjson-dev libsqlite3-dev libgl-dev fonts-dejavu-core)
 
-as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
-missing=()
-for package in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}" >&2
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+install_packages "${PACKAGES[@]}"
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTREVALIN_BUILD_BENCH=ON \
     -DTREVALIN_BUILD_TESTS=OFF >&2

@@ -4,46 +4,38 @@
 # copy of its seed corpus. Fails when any target crashes.
 #
 #   tools/fuzz.sh [seconds per target] [target ...]
+#   tools/fuzz.sh --build-only [target ...]
 #
 # Seconds default to 60; targets default to all of them. Environment:
 #   TREVALIN_FUZZ_BUILD  build folder (default: build-fuzz in the repository)
-#   TREVALIN_FUZZ_JOBS   targets run side by side (default: 1)
+#   TREVALIN_FUZZ_JOBS   targets run side by side (default: one per processor)
 # A crashing input is saved as <build>/artifacts/<target>/crash-*; once fixed,
 # copy it into tests/fuzz/corpus/<target>/ so it stays a regression test.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
+build_only=false
 seconds="${1:-60}"
+[[ $seconds == --build-only ]] && build_only=true
 shift || true
 all_targets=(parsedatamarkdown parseconfigurationmarkdown decodecopycatalog extractjsonblock roundtrip)
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=("${all_targets[@]}")
 build="${TREVALIN_FUZZ_BUILD:-$repo/build-fuzz}"
-jobs="${TREVALIN_FUZZ_JOBS:-1}"
-
-as_root() { if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi; }
+# A fuzzer keeps one processor busy; more side by side than processors gains nothing.
+jobs="${TREVALIN_FUZZ_JOBS:-$(nproc)}"
 
 # clang 14 and its libFuzzer runtime come from Debian 12, like the rest of the build.
-packages=()
-command -v clang++-14 >/dev/null || packages+=(clang-14)
-ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 \
-    || packages+=(libclang-rt-14-dev)
-command -v cmake >/dev/null || packages+=(cmake)
-command -v ninja >/dev/null || packages+=(ninja-build)
-for package in qt6-base-dev libsimdjson-dev; do
-    dpkg -s "$package" >/dev/null 2>&1 || packages+=("$package")
-done
-if [[ ${#packages[@]} -gt 0 ]]; then
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}"
-fi
+. "$repo/tools/packages.sh"
+install_packages clang-14 libclang-rt-14-dev cmake ninja-build qt6-base-dev libsimdjson-dev
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -gline-tables-only"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DTREVALIN_FUZZ=ON -DTREVALIN_BUILD_UI=OFF -DTREVALIN_BUILD_TESTS=ON >/dev/null
+    -DTREVALIN_FUZZ=ON -DTREVALIN_HARDENING=OFF -DTREVALIN_BUILD_UI=OFF -DTREVALIN_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
+$build_only && exit 0
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -67,7 +59,7 @@ run_one() {
     printf '%-28s %6ss  %12s executions  no crash\n' "$target" "$seconds" "${execs:-?}"
 }
 
-echo "Fuzzing ${#targets[@]} target(s) for ${seconds}s each"
+echo "Fuzzing ${#targets[@]} target(s) for ${seconds}s each, $jobs side by side"
 failed=0
 pids=()
 for target in "${targets[@]}"; do

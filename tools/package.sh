@@ -1,37 +1,22 @@
 #!/usr/bin/env bash
 # Builds the Debian package of Trevalin in release mode and prints its path.
 #   tools/package.sh     installs what is missing, builds in build-package/, runs
-#                        cpack, checks the package and prints the path of the .deb
+#                        cpack, checks the package (lintian among the checks) and
+#                        prints the path of the .deb
 # Install the result with: sudo apt-get install ./build-package/trevalin_<version>_<arch>.deb
 # Build output goes to standard error, so `deb=$(tools/package.sh)` gets the path alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/packages.sh
 
 BUILD_DIR=${TREVALIN_PACKAGE_DIR:-build-package}
-# dpkg-dev and file: CPack's dependency scan (dpkg-shlibdeps); desktop-file-utils
-# and appstream: the validators of the package check.
+# dpkg-dev and file: CPack's dependency scan (dpkg-shlibdeps); desktop-file-utils,
+# appstream and lintian: the validators of the package check.
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
-    libsimdjson-dev libgl-dev dpkg-dev file desktop-file-utils appstream)
-
-as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
-install_packages() {
-    local missing=()
-    for package in "${PACKAGES[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
-            || missing+=("$package")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "Installing: ${missing[*]}"
-        as_root apt-get update -qq
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-    fi
-}
+    libsimdjson-dev libgl-dev dpkg-dev file desktop-file-utils appstream lintian)
 
 {
-    install_packages
+    install_packages "${PACKAGES[@]}"
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DTREVALIN_BUILD_UI=ON -DTREVALIN_BUILD_TESTS=OFF
     cmake --build "$BUILD_DIR" --parallel "$(nproc)"

@@ -10,26 +10,22 @@
 # reports. Environment:
 #   TREVALIN_ASAN_BUILD  build folder (default: build-asan in the repository)
 #   TREVALIN_LEAKS=0     turn leak detection off (e.g. under a platform plugin that leaks)
+#   TREVALIN_SANITIZE_UI=OFF  leave out the windows, the command line and their tests
+#                        (CI on two cores: all other tests, reliability ones included)
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TREVALIN_ASAN_BUILD:-$repo/build-asan}"
 
-as_root() { if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi; }
+. "$repo/tools/packages.sh"
+install_packages cmake ninja-build g++ libasan8 libubsan1 qt6-base-dev qt6-base-dev-tools qt6-svg-dev \
+    libqt6svg6 libsimdjson-dev libgl-dev fonts-dejavu-core
 
-packages=()
-for package in cmake ninja-build g++ libasan8 libubsan1 qt6-base-dev qt6-base-dev-tools qt6-svg-dev \
-    libqt6svg6 libsimdjson-dev libgl-dev fonts-dejavu-core; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || packages+=("$package")
-done
-if [[ ${#packages[@]} -gt 0 ]]; then
-    echo "Installing: ${packages[*]}"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}"
-fi
-
-flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+# -O1, as AddressSanitizer recommends: at -O0 the reliability tests (kills,
+# 100 MB files) run past their time limits; assertions stay on (Debug).
+flags="-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTREVALIN_HARDENING=OFF \
+    -DTREVALIN_BUILD_UI="${TREVALIN_SANITIZE_UI:-ON}" \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 

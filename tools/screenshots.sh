@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Takes screenshots of the real application under a virtual X server without
-# outside network access, light and dark:
+# outside network access: every window and every settings tab, light and dark,
+# at 100 % and at 200 % (QT_SCALE_FACTOR=2), on a 1400x900 screen:
 #   tools/screenshots.sh [OUTPUT_FOLDER] [PATH_TO_TREVALIN]
-# OUTPUT_FOLDER defaults to docs/screenshots. It receives
-#   main-{light,dark}.png            the main window in demo mode
-#   main-note-{light,dark}.png       a cell with a note, focused by keyboard
-#   main-{light,dark}-200.png        the main window at 200 % (QT_SCALE_FACTOR=2)
-#   onboarding-{1,2,3}-{light,dark}.png   the three pages of the first-run sheet
-#   settings-{light,dark}.png        the Organization tab with a category chosen
-#   settings-advanced-{light,dark}.png, settings-storage-{light,dark}.png
-#   settings-{organization,advanced,storage}-{light,dark}-200.png   the settings
-#                                    window at 200 % on a 1400x900 screen
-#   live-{1-light,2-dark,3-light}.png     one running window while the desktop
-#                                    switches light, dark, light (see below)
+# OUTPUT_FOLDER defaults to docs/screenshots. Each name below ends in
+# -light or -dark, and in -200 at 200 %:
+#   main                     the main window in demo mode
+#   main-note                a cell with a note, focused by keyboard
+#   delete-project           the confirmation before a project is deleted
+#   about                    Help > About Trevalin
+#   settings-organization    the Organization tab with a category chosen
+#   settings-advanced, settings-storage   the other two tabs
+#   onboarding-1, -2, -3     the three pages of the first-run sheet
+#   main-earlier             the main window a page (Page Up) back in time
+#   history                  a project's history with nearly two years of days (100 % only)
+# TREVALIN_SCREENSHOT_ONLY=history takes only the history shots.
+# and live-{1-light,2-dark,3-light}.png: one running window while the
+# desktop switches light, dark, light (see below).
 #
 # Light and dark come from the desktop the way a KDE Plasma session hands them
 # to Qt: the platform theme reads the colour scheme from kdeglobals. Each run
@@ -36,16 +40,9 @@ as_root() {
 }
 
 if [ -z "${TREVALIN_SCREENSHOT_INSIDE:-}" ]; then
-    needed=(xvfb xauth imagemagick x11-utils xdotool iproute2 util-linux fonts-dejavu-core libqt6svg6
-        dbus-daemon python3-dbus python3-gi)
-    missing=()
-    for package in "${needed[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-    done
-    if [ ${#missing[@]} -gt 0 ]; then
-        as_root apt-get update -qq
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-    fi
+    . "$root/tools/packages.sh"
+    install_packages xvfb xauth imagemagick x11-utils xdotool iproute2 util-linux fonts-dejavu-core libqt6svg6 \
+        dbus-daemon python3-dbus python3-gi optipng
     if [ ! -x "$app" ]; then
         echo "No application at $app: build it first (./dev run, or cmake --build build)." >&2
         exit 1
@@ -217,17 +214,27 @@ launch() { # desktop(kde|gnome) [extra environment...] -- [application arguments
     children+=($!)
 }
 
-main_window() {
-    find_window "$display" '/"Trevalin - [0-9]+ projects/' || {
-        echo "The main window did not appear." >&2
+# The window whose title line matches; without one, says which and shows the application's log.
+expect_window() { # awk-pattern description
+    find_window "$display" "$1" || {
+        echo "$2 did not appear." >&2
         cat "$work/app.log" >&2
         return 1
     }
 }
 
+main_window() {
+    expect_window '/"Trevalin - [0-9]+ projects/' "The main window"
+}
+
+# The suffix of every file name of the running session: -light, -dark-200, ...
+suffix=""
+
 shot() { # window name
-    DISPLAY=":$display" import -window "$1" "$out/$2.png"
-    echo "wrote $out/$2.png"
+    local file="$out/$2$suffix.png"
+    DISPLAY=":$display" import -window "$1" "$file"
+    optipng -quiet -o2 "$file" 2>/dev/null || true
+    echo "wrote $file"
 }
 
 key() { # window keys...
@@ -236,60 +243,149 @@ key() { # window keys...
     DISPLAY=":$display" xdotool windowfocus "$window" key "$@"
 }
 
-shoot_main() { # appearance
-    begin 1280x800
+# Clicks at a point given in the application's own pixels (scaled).
+click_at() { # window x y
+    DISPLAY=":$display" xdotool mousemove --window "$1" $(($2 * scale)) $(($3 * scale)) click 1
+}
+
+scale=1
+
+session() { # appearance scale
+    scale=$2
+    suffix="-$1"
+    [ "$scale" = 2 ] && suffix="$suffix-200"
+    begin 1400x900
     write_scheme "$home" "$1"
-    launch kde -- --demo
-    local window height chrome
+}
+
+shoot_main_windows() { # appearance scale
+    session "$1" "$2"
+    launch kde QT_SCALE_FACTOR="$scale" -- --demo
+    local window height chrome about confirm settings tab
     window=$(main_window)
     # Let the window size itself to the matrix and paint.
-    sleep 1.5
-    shot "$window" "main-$1"
+    sleep 2
+    shot "$window" main
 
     # Click the streak line of the first project (focuses the matrix without
     # switching a mark), then an arrow key lands on today's cell of that row,
     # whose note opens in the footer.
     height=$(DISPLAY=":$display" xwininfo -id "$window" | awk '/Height:/ { print $2 }')
-    chrome=$((height - 292))
-    DISPLAY=":$display" xdotool mousemove --window "$window" 60 $((chrome + 62 + 33)) click 1
+    chrome=$((height / scale - 292))
+    click_at "$window" 60 $((chrome + 62 + 33))
     sleep 0.3
     key "$window" Down
     sleep 1
-    shot "$window" "main-note-$1"
+    shot "$window" main-note
+
+    # A page back in time: the focused cell keeps its place on the new page.
+    key "$window" Prior
+    sleep 1
+    shot "$window" main-earlier
+    key "$window" Home
+    sleep 0.5
+
+    # The project menu of the focused cell's row, its last item, and the
+    # confirmation it asks for; Escape keeps the project.
+    key "$window" ctrl+shift+F10
+    sleep 0.5
+    DISPLAY=":$display" xdotool key Up Return
+    confirm=$(expect_window '/"Delete Project"/' "The delete confirmation")
+    sleep 0.7
+    shot "$confirm" delete-project
+    key "$confirm" Escape
+    sleep 0.5
+
+    # Help > About Trevalin.
+    key "$window" alt+h
+    sleep 0.4
+    DISPLAY=":$display" xdotool key Return
+    about=$(expect_window '/"About Trevalin"/' "The About window")
+    sleep 0.7
+    shot "$about" about
+    key "$about" Escape
+    sleep 0.3
+
+    settings=$(open_settings)
+    DISPLAY=":$display" xdotool windowfocus "$settings"
+    sleep 0.5
+    # Choose the first category, so the tab shows its editor too.
+    click_at "$settings" 68 190
+    sleep 0.5
+    for tab in organization advanced storage; do
+        shot "$settings" "settings-$tab"
+        key "$settings" ctrl+Tab
+        sleep 0.7
+    done
     end
 }
 
-shoot_main_200() { # appearance
-    # Twice the pixels, so the window has the same room as at 100 %.
-    begin 2560x1600
-    write_scheme "$home" "$1"
-    launch kde QT_SCALE_FACTOR=2 -- --demo
-    local window
+# Nearly two years of a project in the category Writing (the demo's history
+# is a few days long): the default configuration with that category, and a
+# data file whose entries follow a fixed pseudo-random pattern.
+write_history() { # home
+    mkdir -p "$1/.local/share/Trevalin"
+    python3 - "$1/.local/share/Trevalin" "$root/tests/data/files/default-configuration.md" <<'PYTHON'
+import datetime, json, random, re, sys
+folder, default = sys.argv[1], sys.argv[2]
+category = "6ba7b810-9dad-41d1-80b4-00c04fd430c8"
+text = open(default, encoding="utf-8-sig").read()
+block = re.search(r"(<!--\s*\w+\s*\n)(.*?)(\n\s*\w+\s*-->)", text, re.S)
+config = json.loads(block.group(2))
+config["categories"] = [{"name": "Writing", "color": "green", "id": category}]
+config["onboardingCompleted"] = True
+config["storage"]["dataFilePath"] = "~/.local/share/Trevalin/Trevalin.md"
+open(folder + "/TrevalinConfig.md", "w").write(text[:block.start(2)] + json.dumps(config, indent=2) + text[block.end(2):])
+random.seed(7)
+today = datetime.date.today()
+entries, day = {}, today - datetime.timedelta(days=640)
+while day <= today:
+    chance = 0.8 if day.weekday() < 5 else 0.25
+    if day.month == 8 and day.day <= 20:
+        chance = 0.05
+    if random.random() < chance:
+        entries[day.isoformat()] = {"state": "in-progress", "comment": "Chapter draft" if random.random() < 0.08 else ""}
+    day += datetime.timedelta(days=1)
+data = {"version": 7, "categories": config["categories"], "projects": [{"name": "Thesis",
+    "id": "3f2504e0-4f89-41d3-9a0c-0305e82c3301", "categoryID": category, "archived": False, "entries": entries}]}
+open(folder + "/Trevalin.md", "w").write("# Trevalin\n\n<!-- TREVALIN_DATA_START\n" + json.dumps(data) + "\nTREVALIN_DATA_END -->\n")
+PYTHON
+}
+
+shoot_history() { # appearance
+    session "$1" 1
+    write_history "$home"
+    launch kde
+    local window history
     window=$(main_window)
-    sleep 2
-    shot "$window" "main-$1-200"
+    sleep 1.5
+    # From the keyboard: an arrow key lands on a cell, Ctrl+Shift+F10 opens
+    # its project's menu, whose first entry is History….
+    key "$window" Down
+    sleep 0.3
+    key "$window" ctrl+shift+F10
+    sleep 0.5
+    DISPLAY=":$display" xdotool key Down Return
+    history=$(expect_window '/"History of /' "The history window")
+    sleep 1
+    shot "$history" history
     end
 }
 
-shoot_onboarding() { # appearance
-    begin 1280x800
-    write_scheme "$home" "$1"
+shoot_onboarding() { # appearance scale
+    session "$1" "$2"
     # An empty home: no files yet, so the first-run sheet covers the window.
-    launch kde --
+    launch kde QT_SCALE_FACTOR="$scale" --
     main_window >/dev/null
     local sheet
-    sheet=$(find_window "$display" '/ 560x440\+/') || {
-        echo "The first-run sheet did not appear." >&2
-        cat "$work/app.log" >&2
-        return 1
-    }
+    sheet=$(expect_window "/ $((560 * scale))x$((440 * scale))\\+/" "The first-run sheet")
     sleep 1
     DISPLAY=":$display" xdotool windowfocus "$sheet" || true
     sleep 0.3
-    shot "$sheet" "onboarding-1-$1"
+    shot "$sheet" onboarding-1
     key "$sheet" Return
     sleep 0.5
-    shot "$sheet" "onboarding-2-$1"
+    shot "$sheet" onboarding-2
     key "$sheet" Return
     sleep 0.5
     # Two named projects with a few days marked, all by keyboard.
@@ -298,68 +394,23 @@ shoot_onboarding() { # appearance
     DISPLAY=":$display" xdotool type "Garden"
     key "$sheet" Tab Tab space
     sleep 0.5
-    shot "$sheet" "onboarding-3-$1"
+    shot "$sheet" onboarding-3
     end
 }
 
 open_settings() { # prints the settings window's id
     local window settings
     window=$(main_window)
-    sleep 1.5
     DISPLAY=":$display" xdotool windowfocus "$window"
     sleep 0.3
     key "$window" ctrl+comma
-    settings=$(find_window "$display" '/"Trevalin Settings"/') || {
-        echo "The settings window did not appear." >&2
-        cat "$work/app.log" >&2
-        return 1
-    }
+    settings=$(expect_window '/"Trevalin Settings"/' "The settings window")
     sleep 1
     echo "$settings"
 }
 
-shoot_settings() { # appearance
-    begin 1280x1000
-    write_scheme "$home" "$1"
-    launch kde -- --demo
-    local settings
-    settings=$(open_settings)
-    # No window manager: keep the two windows apart.
-    DISPLAY=":$display" xdotool windowmove "$settings" 0 300
-    DISPLAY=":$display" xdotool windowfocus "$settings"
-    sleep 0.5
-    # Choose the first category, so the tab shows its editor too.
-    DISPLAY=":$display" xdotool mousemove --window "$settings" 68 190 click 1
-    sleep 0.5
-    shot "$settings" "settings-$1"
-    key "$settings" ctrl+Tab
-    sleep 0.5
-    shot "$settings" "settings-advanced-$1"
-    key "$settings" ctrl+Tab
-    sleep 0.5
-    shot "$settings" "settings-storage-$1"
-    end
-}
-
-shoot_settings_200() { # appearance
-    # A 1400x900 screen at 200 %: the window must shrink into it and scroll.
-    begin 1400x900
-    write_scheme "$home" "$1"
-    launch kde QT_SCALE_FACTOR=2 -- --demo
-    local settings tab
-    settings=$(open_settings)
-    DISPLAY=":$display" xdotool windowfocus "$settings"
-    sleep 0.5
-    for tab in organization advanced storage; do
-        shot "$settings" "settings-$tab-$1-200"
-        key "$settings" ctrl+Tab
-        sleep 0.5
-    done
-    end
-}
-
 shoot_live() {
-    begin 1280x800
+    begin 1400x900
     # A private session bus without service folders: only our portal answers.
     cat >"$work/bus.conf" <<BUS
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -420,11 +471,18 @@ BUS
     end
 }
 
+if [ "${TREVALIN_SCREENSHOT_ONLY:-}" = history ]; then
+    for appearance in light dark; do
+        shoot_history "$appearance"
+    done
+    exit 0
+fi
 for appearance in light dark; do
-    shoot_main "$appearance"
-    shoot_main_200 "$appearance"
-    shoot_onboarding "$appearance"
-    shoot_settings "$appearance"
-    shoot_settings_200 "$appearance"
+    shoot_history "$appearance"
+    for scale in 1 2; do
+        shoot_main_windows "$appearance" "$scale"
+        shoot_onboarding "$appearance" "$scale"
+    done
 done
+suffix="" scale=1
 shoot_live

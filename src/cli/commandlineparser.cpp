@@ -29,7 +29,8 @@ const QList<CommandShape> &commandShapes()
         { "show", TrevalinCommand::Kind::show, 0, 0,
             { QStringLiteral("json"), QStringLiteral("from"), QStringLiteral("to") },
             "show [--json] [--from DAY] [--to DAY]" },
-        { "export", TrevalinCommand::Kind::exportMarkdown, 1, 1, {}, "export FILE" },
+        { "export", TrevalinCommand::Kind::exportMarkdown, 1, 1, { QStringLiteral("csv") },
+            "export [--csv] FILE" },
     };
     return shapes;
 }
@@ -87,7 +88,9 @@ Commands:
   show [--json] [--from DAY] [--to DAY]
                                 marks and notes per project and day (default:
                                 the days the window shows)
-  export FILE                   write the data file's Markdown to FILE
+  export [--csv] FILE           write the data file's Markdown to FILE, or
+                                with --csv one row per project and day:
+                                project,category,date,mark,note
 
 PROJECT is a project's exact name, its name in any case when that is unique,
 or its UUID. DAY is YYYY-MM-DD, today (the default) or yesterday, in local
@@ -102,6 +105,7 @@ Options:
   --json             (list, show) print JSON, versioned as {"version": 1, ...}
   --from DAY         (show) first day to print
   --to DAY           (show) last day to print
+  --csv              (export) write CSV (RFC 4180, UTF-8) instead of Markdown
   --force-unlock     take over the lock on the data folder that another
                      computer left behind; only when Trevalin no longer runs
                      there
@@ -121,7 +125,7 @@ parseCommandLine(const QStringList &arguments, const QDateTime &now, const QStri
     const QCommandLineOption version(QStringList { QStringLiteral("v"), QStringLiteral("version") });
     parser.addOption(help);
     parser.addOption(version);
-    for (const char *flag : { "demo", "demo-large", "zero", "json", "force-unlock" })
+    for (const char *flag : { "demo", "demo-large", "zero", "json", "force-unlock", "csv" })
         parser.addOption(QCommandLineOption(QString::fromLatin1(flag)));
     parser.addOption(QCommandLineOption(QStringLiteral("from"), QString(), QStringLiteral("DAY")));
     parser.addOption(QCommandLineOption(QStringLiteral("to"), QString(), QStringLiteral("DAY")));
@@ -187,6 +191,7 @@ parseCommandLine(const QStringList &arguments, const QDateTime &now, const QStri
     command.kind = shape->kind;
     command.json = parser.isSet(QStringLiteral("json"));
     command.zero = parser.isSet(QStringLiteral("zero"));
+    command.csv = parser.isSet(QStringLiteral("csv"));
     parsed.forceUnlock = parser.isSet(QStringLiteral("force-unlock"));
 
     const auto day = [&](const QString &text) -> std::optional<QString> {

@@ -4,6 +4,7 @@
 #include "cli/projectlookup.h"
 #include "core/trevalinstore.h"
 #include "files/datamarkdowncodec.h"
+#include "files/progresscsv.h"
 #include "model/daykeys.h"
 #include "platform/localfilesystem.h"
 
@@ -75,6 +76,8 @@ TrevalinCommandOutcome CommandRunner::change(const TrevalinCommand &command)
         m_store.setDayMark(found.value(), *day, command.zero ? DayMark::zero : DayMark::progress);
     else
         m_store.setNote(found.value(), *day, command.note);
+    // Journalled by now; a script is told "done" once the files hold it too.
+    m_store.flushSaves();
     QObject::disconnect(watch);
     if (failure)
         return TrevalinCommandOutcome::failure(failure->simplified());
@@ -140,8 +143,11 @@ TrevalinCommandOutcome CommandRunner::show(const TrevalinCommand &command)
 
 TrevalinCommandOutcome CommandRunner::exportMarkdown(const TrevalinCommand &command)
 {
-    const TrevalinResult<QByteArray> text = renderDataMarkdown(m_store.document().categories,
-        m_store.document().projects, m_store.config().statuses);
+    const TrevalinResult<QByteArray> text = command.csv
+        ? TrevalinResult<QByteArray>(renderProgressCsv(m_store.document().categories,
+            m_store.orderedProjects(), m_store.config().statuses))
+        : renderDataMarkdown(m_store.document().categories, m_store.document().projects,
+            m_store.config().statuses);
     if (!text)
         return TrevalinCommandOutcome::failure(text.error().description);
     const TrevalinResult<void> written = LocalFileSystem().writeFileAtomically(command.file, text.value());

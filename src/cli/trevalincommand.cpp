@@ -21,6 +21,7 @@ QByteArray TrevalinCommand::encode() const
         { QStringLiteral("note"), note },
         { QStringLiteral("json"), json },
         { QStringLiteral("file"), file },
+        { QStringLiteral("csv"), csv },
     };
     if (from)
         object.insert(QStringLiteral("from"), *from);
@@ -49,6 +50,7 @@ std::optional<TrevalinCommand> TrevalinCommand::decode(const QByteArray &bytes)
     command.note = object.value(QStringLiteral("note")).toString();
     command.json = object.value(QStringLiteral("json")).toBool();
     command.file = object.value(QStringLiteral("file")).toString();
+    command.csv = object.value(QStringLiteral("csv")).toBool();
     if (object.contains(QStringLiteral("from")))
         command.from = object.value(QStringLiteral("from")).toString();
     if (object.contains(QStringLiteral("to")))

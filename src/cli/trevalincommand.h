@@ -21,6 +21,7 @@ struct TrevalinCommand
     std::optional<QString> from; // show: first day key; none: the calendar window's
     std::optional<QString> to;   // show: last day key
     QString file;                // export: absolute path
+    bool csv = false;            // export: the CSV table instead of the Markdown file
 
     // Whether it changes the data file.
     bool changesData() const { return kind == Kind::mark || kind == Kind::note; }

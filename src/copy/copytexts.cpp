@@ -13,7 +13,7 @@ QString CopyTexts::text(const QString &key, const CopyPlaceholders &placeholders
     return copyText(key, m_catalog, placeholders);
 }
 
-void CopyTexts::startRefresh(const QUrl &endpoint, std::chrono::milliseconds timeout)
+void CopyTexts::startRefresh(const QUrl &endpoint, std::chrono::milliseconds timeout, TrevalinTimers &timers)
 {
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
@@ -25,5 +25,5 @@ void CopyTexts::startRefresh(const QUrl &endpoint, std::chrono::milliseconds tim
             m_catalog = catalog;
             Q_EMIT copyChanged();
         },
-        timeout);
+        timeout, timers);
 }

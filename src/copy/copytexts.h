@@ -8,6 +8,7 @@
 #include <chrono>
 
 class QNetworkAccessManager;
+class TrevalinTimers;
 
 // The copy catalog in use: every text the user sees, by copy key. It starts
 // as the shipped catalog and takes the product's newer one when a refresh
@@ -23,7 +24,7 @@ public:
     QString text(const QString &key, const CopyPlaceholders &placeholders = {}) const;
 
     // One fetch of the remote catalog; a catalog that differs replaces this one.
-    void startRefresh(const QUrl &endpoint, std::chrono::milliseconds timeout);
+    void startRefresh(const QUrl &endpoint, std::chrono::milliseconds timeout, TrevalinTimers &timers);
 
 Q_SIGNALS:
     void copyChanged();

@@ -23,6 +23,7 @@ struct RemoteCopyFetch
     QByteArray body;
     bool refused = false; // over the size cap or past the deadline
     bool settled = false;
+    std::unique_ptr<TrevalinTimer> deadline; // gone with the reply
 
     void settle(const TrevalinCopyCatalog &result)
     {
@@ -66,7 +67,7 @@ QUrl copyCatalogRefreshURL(const QUrl &endpoint, qint64 unixSeconds)
 
 void fetchRemoteCopyCatalog(const TrevalinCopyCatalog &base, const QUrl &endpoint,
     QNetworkAccessManager *network, QObject *context, std::function<void(const TrevalinCopyCatalog &)> done,
-    std::chrono::milliseconds timeout)
+    std::chrono::milliseconds timeout, TrevalinTimers &timers)
 {
     if (!context || !done)
         return;
@@ -92,10 +93,16 @@ void fetchRemoteCopyCatalog(const TrevalinCopyCatalog &base, const QUrl &endpoin
     };
 
     // setTransferTimeout only measures silence; this bounds the whole exchange.
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, reply, refuse);
-    deadline->start(timeout);
+    // The timer holds the fetch weakly: the fetch owns it.
+    fetch->deadline = timers.create(timeout, TrevalinTimers::Repeat::once,
+        [weak = std::weak_ptr<RemoteCopyFetch>(fetch), reply = QPointer<QNetworkReply>(reply)] {
+            const std::shared_ptr<RemoteCopyFetch> fetch = weak.lock();
+            if (!fetch || !reply)
+                return;
+            fetch->refused = true;
+            reply->abort();
+        });
+    fetch->deadline->start();
 
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [refuse](qint64 received, qint64 total) {
         if (received > remoteCopyCatalogMaxBytes || total > remoteCopyCatalogMaxBytes)
@@ -110,6 +117,7 @@ void fetchRemoteCopyCatalog(const TrevalinCopyCatalog &base, const QUrl &endpoin
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [fetch, reply] {
         reply->deleteLater();
+        fetch->deadline->stop();
         const std::optional<TrevalinCopyCatalog> fetched = fetchedCatalog(reply, *fetch);
         fetch->body.clear();
         fetch->settle(fetched ? mergeCopyCatalogs(fetch->base, *fetched) : fetch->base);

@@ -31,7 +31,7 @@ struct TrevalinCopyCatalog
 // Placeholder name -> value, applied in list order.
 using CopyPlaceholders = QList<std::pair<QString, QString>>;
 
-// The complete English catalog built into the program (191 texts).
+// The complete English catalog built into the program (263 texts).
 const TrevalinCopyCatalog &builtInCopyCatalog();
 
 // Text of `key` from `strings`, else the built-in text, else the key itself,

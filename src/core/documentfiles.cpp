@@ -1,6 +1,7 @@
 #include "core/documentfiles.h"
 
 #include "copy/trevalincopycatalog.h"
+#include "core/backgroundsaver.h"
 #include "core/errornotice.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
@@ -194,6 +195,7 @@ bool DocumentFiles::writeConfiguration(const TrevalinConfig &config)
 
 TrevalinResult<void> DocumentFiles::writeBoth(const TrevalinDocument &document, const TrevalinConfig &config)
 {
+    waitForBackgroundWrite(); // an older state must not land after this one
     const TrevalinResult<QByteArray> dataText = renderData(document, config);
     if (!dataText)
         return dataText.error();
@@ -204,8 +206,23 @@ TrevalinResult<void> DocumentFiles::writeBoth(const TrevalinDocument &document, 
         = writeDataFileSafely(dataText.value(), m_dataFilePath, *m_environment.fileSystem);
         !written)
         return written;
-    return writeConfigurationFileSafely(configurationText.value(), m_configurationFilePath,
-        *m_environment.fileSystem);
+    TrevalinResult<void> written = writeConfigurationFileSafely(configurationText.value(),
+        m_configurationFilePath, *m_environment.fileSystem);
+    if (written)
+        filesWrittenDirectly(document, config);
+    return written;
+}
+
+void DocumentFiles::exportFile(const QByteArray &text, const QString &title, const QString &proposedName)
+{
+    if (!m_saveDialog)
+        return;
+    const std::optional<QString> path = m_saveDialog->chooseSaveLocation(title, proposedName);
+    if (!path || path->isEmpty())
+        return;
+    const TrevalinResult<void> written = m_environment.fileSystem->writeFileAtomically(*path, text);
+    if (!written)
+        m_errors.show(saveFailedKey, written.error());
 }
 
 void DocumentFiles::exportMarkdown(const TrevalinDocument &document, const TrevalinConfig &config,
@@ -216,14 +233,7 @@ void DocumentFiles::exportMarkdown(const TrevalinDocument &document, const Treva
         m_errors.show(saveFailedKey, text.error());
         return;
     }
-    if (!m_saveDialog)
-        return;
-    const std::optional<QString> path = m_saveDialog->chooseSaveLocation(title, proposedName);
-    if (!path || path->isEmpty())
-        return;
-    const TrevalinResult<void> written = m_environment.fileSystem->writeFileAtomically(*path, text.value());
-    if (!written)
-        m_errors.show(saveFailedKey, written.error());
+    exportFile(text.value(), title, proposedName);
 }
 
 std::optional<QString> DocumentFiles::chooseDataLocation(const TrevalinDocument &document,
@@ -293,4 +303,27 @@ std::optional<std::pair<TrevalinConfig, QList<TrackedProject>>> DocumentFiles::r
     }
     dropUnknownCategories(projects, config.categories);
     return std::pair { std::move(config), std::move(projects) };
+}
+
+TrevalinResult<QString> DocumentFiles::backUpBeforeImport(const QString &stamp)
+{
+    TrevalinFileSystem &files = *m_environment.fileSystem;
+    const QString backups = m_environment.applicationFolder + QStringLiteral("/Backups/");
+    QString folder = backups + QStringLiteral("Before import ") + stamp;
+    for (int attempt = 2; files.entryKind(folder) != TrevalinEntryKind::missing; ++attempt)
+        folder = backups + QStringLiteral("Before import %1 (%2)").arg(stamp).arg(attempt);
+    if (TrevalinResult<void> made = files.createDirectory(folder); !made)
+        return made.error();
+    for (const QString &path : { m_dataFilePath, m_configurationFilePath }) {
+        if (!files.fileExists(path))
+            continue;
+        const TrevalinResult<QByteArray> bytes = files.readFile(path);
+        if (!bytes)
+            return bytes.error();
+        const TrevalinResult<void> copied
+            = files.writeFileAtomically(folder + u'/' + QFileInfo(path).fileName(), bytes.value());
+        if (!copied)
+            return copied.error();
+    }
+    return folder;
 }

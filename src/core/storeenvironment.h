@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class TrevalinAppInfo;
 class TrevalinClock;
 class TrevalinDeviceSettings;
 class TrevalinFileSystem;
+class TrevalinTimers;
 
 // The operating-system services the store works with. The application passes
 // the real ones (TrevalinStoreEnvironment::system()); tests pass temporary
@@ -31,10 +33,17 @@ struct TrevalinStoreEnvironment
     QList<std::chrono::milliseconds> syncDiscoveryDelays;
     QString hostName; // names this computer beside its change log; empty: the system's
     std::chrono::milliseconds copyRefreshTimeout { 8000 };
+    std::shared_ptr<TrevalinTimers> timers; // for sync and the copy refresh; empty: the real ones
     // The command line's start-up: loads with recovery (a damaged file is
     // still archived and its backup restored) but creates and repairs no
     // file and starts neither sync nor the copy refresh.
     bool quietStartUp = false;
+    // With a delay, a save records the change in the change journal before it
+    // returns and rewrites the files on a worker thread within the delay
+    // (the application); without one, every save writes the files before it
+    // returns (tests, previews).
+    std::optional<std::chrono::milliseconds> saveDelay;
+    static constexpr std::chrono::milliseconds applicationSaveDelay { 250 };
 
     static TrevalinStoreEnvironment system(const QStringList &arguments);
 };

@@ -79,6 +79,7 @@ void SyncLink::start(Access access)
     environment.deviceSettings = m_environment.deviceSettings;
     environment.fileSystem = m_environment.fileSystem;
     environment.clock = m_environment.clock;
+    environment.timers = m_environment.timers;
     environment.applicationFolder = m_environment.applicationFolder;
     environment.conflictsFolder = m_conflictsFolder;
     environment.hostName

@@ -11,8 +11,7 @@
 #include "platform/trevalinclock.h"
 #include "platform/trevalindevicesettings.h"
 #include "platform/trevalinpaths.h"
-
-namespace { } // namespace
+#include "platform/trevalintimer.h"
 
 TrevalinStoreEnvironment TrevalinStoreEnvironment::system(const QStringList &arguments)
 {
@@ -24,6 +23,7 @@ TrevalinStoreEnvironment TrevalinStoreEnvironment::system(const QStringList &arg
     environment.applicationFolder = defaultApplicationFolder();
     environment.homeFolder = ::homeFolder();
     environment.arguments = arguments;
+    environment.saveDelay = applicationSaveDelay;
     return environment;
 }
 
@@ -39,6 +39,8 @@ TrevalinStore::TrevalinStore(std::optional<TrevalinDocument> document, std::opti
         m_environment.appInfo = std::make_shared<StaticAppInfo>();
     if (!m_environment.clock)
         m_environment.clock = std::make_shared<SystemClock>();
+    if (!m_environment.timers)
+        m_environment.timers = std::make_shared<SystemTimers>();
     if (m_environment.applicationFolder.isEmpty())
         m_environment.applicationFolder = defaultApplicationFolder();
     if (m_environment.homeFolder.isEmpty())
@@ -59,6 +61,8 @@ TrevalinStore::TrevalinStore(std::optional<TrevalinDocument> document, std::opti
 
 TrevalinStore::~TrevalinStore()
 {
+    // Quitting writes what only the journal holds so far.
+    flushSaves();
     // The coordinator reads the document until it stops.
     delete m_sync;
 }
@@ -87,6 +91,14 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
     }
 
     StartUpFiles files = m_files->loadAtStartUp(now());
+    // Changes journalled after the files were last written, by a run that
+    // quit before the rewrite or was killed, come before anything else.
+    JournalReplay replay;
+    if (m_persistenceEnabled && files.loadErrors.isEmpty()) {
+        replay = m_files->replayJournal(files.document, files.config, files.notices);
+        files.dataNeedsSave = files.dataNeedsSave || replay.applied;
+        files.configNeedsSave = files.configNeedsSave || replay.applied;
+    }
     m_document = std::move(files.document);
     m_config = std::move(files.config);
 
@@ -101,10 +113,14 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
 
     if (!m_persistenceEnabled || m_environment.quietStartUp)
         return;
+    bool written = true;
     if (files.configNeedsSave || files.configRepaired)
-        saveConfiguration(files.configFromFile && files.configRepaired);
+        written = saveConfiguration(files.configFromFile && files.configRepaired);
     if (files.dataNeedsSave)
-        saveDocument(false);
+        written = saveDocument(false) && written;
+    m_files->startBackgroundSaving(replay, written, m_document, m_config, [this] {
+        return std::pair { m_document, m_config };
+    });
     m_sync->start();
     startCopyRefresh();
 }
@@ -157,10 +173,13 @@ bool TrevalinStore::needsOnboarding() const
 void TrevalinStore::publishDocument(const std::optional<QUuid> &changedProject)
 {
     // A change inside one project's entries leaves every other streak as it was.
-    if (changedProject)
+    if (changedProject) {
         m_streaks.forget(*changedProject);
-    else
+        Q_EMIT projectEntriesChanged(*changedProject);
+    } else {
         m_streaks.forgetAll();
+        Q_EMIT projectsChanged();
+    }
     Q_EMIT documentChanged();
     Q_EMIT windowTitleChanged();
 }
@@ -204,5 +223,6 @@ QString TrevalinStore::windowTitle() const
 
 void TrevalinStore::startCopyRefresh()
 {
-    m_texts->startRefresh(copyCatalogURL(*m_environment.appInfo), m_environment.copyRefreshTimeout);
+    m_texts->startRefresh(copyCatalogURL(*m_environment.appInfo), m_environment.copyRefreshTimeout,
+        *m_environment.timers);
 }

@@ -24,11 +24,13 @@
 #include <memory>
 #include <optional>
 
+class ImportPlan;
 struct SyncedState;
 
 // The one object that owns the application's state. Views read its published
 // fields, redraw on its change signals and change anything only through its
-// operations; every change is written to disk before the operation returns.
+// operations; every change is on disk before the operation returns (in the
+// change journal, or in the files themselves when saving has no delay).
 class TrevalinStore final : public QObject
 {
     Q_OBJECT
@@ -92,15 +94,33 @@ public:
     int ongoingStreakCount() const;
     QString windowTitle() const;
 
-    // The files as a whole.
+    // The files as a whole. A save writes (or journals) the state and hands
+    // it to sync; false when it failed (and says so).
+    bool saveConfiguration(bool markUnsynced);
+    bool saveDocument(bool markUnsynced);
     void exportMarkdown();
     void chooseDataLocation();
     void reloadConfiguration();
+    // Writes the files now if a rewrite is pending and waits for it.
+    void flushSaves();
+    // Whether changes are in the journal that the files do not hold yet.
+    bool hasPendingSave() const;
+
+    // CSV: export through the save dialog; import of a plan made beforehand,
+    // after copying both files into a new folder under "Backups". The backup
+    // folder, or nothing after showing why nothing was written.
+    void exportCsv();
+    std::optional<QString> importDays(const ImportPlan &plan);
 
     void startCopyRefresh();
 
 Q_SIGNALS:
     void documentChanged();
+    // Sent with documentChanged, one or the other: the project list, its
+    // names, order or categories may have changed (views re-read it all), or
+    // only one project's days did (its row alone needs redrawing).
+    void projectsChanged();
+    void projectEntriesChanged(const QUuid &projectID);
     void configChanged();
     void windowTitleChanged();
 
@@ -109,9 +129,6 @@ private:
     void startDemo(int projectCount);
     void publishDocument(const std::optional<QUuid> &changedProject = std::nullopt);
     void publishConfig();
-    // Every change ends here: written to its file, then handed to sync.
-    void saveConfiguration(bool markUnsynced);
-    void saveDocument(bool markUnsynced);
     TrevalinResult<void> adoptSyncedState(const SyncedState &state);
     int projectIndex(const QUuid &projectID) const;
 

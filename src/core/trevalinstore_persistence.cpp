@@ -1,18 +1,34 @@
 // Saving after a change, export, moving the data file and reloading the configuration.
 #include "core/trevalinstore.h"
 
-void TrevalinStore::saveConfiguration(bool markUnsynced)
+bool TrevalinStore::saveConfiguration(bool markUnsynced)
 {
-    if (!m_persistenceEnabled || !m_files->writeConfiguration(m_config))
-        return;
+    if (!m_persistenceEnabled)
+        return true;
+    if (!m_files->saveConfiguration(m_document, m_config))
+        return false;
     m_sync->localStateSaved(markUnsynced);
+    return true;
 }
 
-void TrevalinStore::saveDocument(bool markUnsynced)
+bool TrevalinStore::saveDocument(bool markUnsynced)
 {
-    if (!m_persistenceEnabled || !m_files->writeData(m_document, m_config))
-        return;
+    if (!m_persistenceEnabled)
+        return true;
+    if (!m_files->saveData(m_document, m_config))
+        return false;
     m_sync->localStateSaved(markUnsynced);
+    return true;
+}
+
+void TrevalinStore::flushSaves()
+{
+    m_files->flushSaves();
+}
+
+bool TrevalinStore::hasPendingSave() const
+{
+    return m_files->hasPendingSave();
 }
 
 void TrevalinStore::exportMarkdown()
@@ -34,6 +50,7 @@ void TrevalinStore::chooseDataLocation()
     m_config.storage.dataFilePath = *path;
     publishConfig();
     saveConfiguration(true);
+    flushSaves(); // the next start must find the configuration that names the new place
     // The data file was written at the new place before the move.
     m_sync->localStateSaved(true);
 }
@@ -55,4 +72,5 @@ void TrevalinStore::reloadConfiguration()
     publishDocument();
     saveConfiguration(true);
     saveDocument(true);
+    flushSaves(); // the data file may have moved: the journal belongs to the files as they are now
 }

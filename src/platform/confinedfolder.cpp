@@ -441,6 +441,9 @@ TrevalinResult<QList<ConfinedFolder::Entry>> ConfinedFolder::entries(const QStri
     if (!listing)
         return failure(QStringLiteral("list"), shown, systemReason(errno));
     const int descriptor = folder.value().release(); // closedir() closes it
+    // The folder itself comes as a duplicate of ours, which shares its read
+    // position: a second listing would start where the first one ended.
+    ::rewinddir(listing);
     QList<Entry> found;
     while (const struct dirent *entry = ::readdir(listing)) {
         const QByteArray name(entry->d_name);

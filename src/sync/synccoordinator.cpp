@@ -7,6 +7,7 @@
 #include "platform/trevalinclock.h"
 #include "platform/trevalindevicesettings.h"
 #include "platform/trevalinfilesystem.h"
+#include "platform/trevalintimer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -100,19 +101,16 @@ SyncCoordinator::SyncCoordinator(Environment environment, QString syncFolder, QO
         takeNewComputerID();
     m_clock.setComputer(m_computerID);
 
-    m_settleTimer.setSingleShot(true);
-    m_settleTimer.setInterval(m_environment.settleDelay);
-    connect(&m_settleTimer, &QTimer::timeout, this, &SyncCoordinator::scan);
-    m_checkTimer.setInterval(m_environment.checkInterval);
-    connect(&m_checkTimer, &QTimer::timeout, this, &SyncCoordinator::scan);
-    m_retryTimer.setSingleShot(true);
-    m_retryTimer.setInterval(m_environment.retryDelay);
-    connect(&m_retryTimer, &QTimer::timeout, this, &SyncCoordinator::scan);
-    m_writeTimer.setSingleShot(true);
-    m_writeTimer.setInterval(m_environment.writeDelay);
-    connect(&m_writeTimer, &QTimer::timeout, this, &SyncCoordinator::flush);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_settleTimer.start(); });
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_settleTimer.start(); });
+    if (!m_environment.timers)
+        m_environment.timers = std::make_shared<SystemTimers>();
+    TrevalinTimers &timers = *m_environment.timers;
+    using Repeat = TrevalinTimers::Repeat;
+    m_settleTimer = timers.create(m_environment.settleDelay, Repeat::once, [this] { scan(); });
+    m_checkTimer = timers.create(m_environment.checkInterval, Repeat::repeatedly, [this] { scan(); });
+    m_retryTimer = timers.create(m_environment.retryDelay, Repeat::once, [this] { scan(); });
+    m_writeTimer = timers.create(m_environment.writeDelay, Repeat::once, [this] { flush(); });
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_settleTimer->start(); });
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_settleTimer->start(); });
     countOverwritten();
 }
 
@@ -157,7 +155,7 @@ std::optional<ConfinedFolder> SyncCoordinator::openFolder()
     if (!folder) {
         // Gone, or not there yet: tried again after a while.
         report(TrevalinSyncState::unavailable(u"sync.detail.notReady"_s));
-        m_retryTimer.start();
+        m_retryTimer->start();
         return std::nullopt;
     }
     return std::move(folder).value();
@@ -340,7 +338,7 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
             m_recorded = local;
             reportInStep();
             watch(folder, logs);
-            m_checkTimer.start();
+            m_checkTimer->start();
             return true;
         }
     }
@@ -363,6 +361,16 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
         const SyncedState history
             = syncedStateFrom(m_replica, SyncedState { {}, {}, defaultSettings() }, {}, true);
         changes = syncFieldChanges(history, local);
+        // A value the unread part of a log carries came from there: files
+        // written by a merge that was cut off before its read offsets were
+        // noted. Stamped anew as this computer's, it would beat a newer edit.
+        QHash<QString, QList<QJsonValue>> unread;
+        for (const SyncRecord &record : std::as_const(later))
+            unread[record.field].append(record.value);
+        changes.removeIf([&](const SyncFieldChange &change) {
+            const auto values = unread.constFind(change.field);
+            return values != unread.cend() && values->contains(change.value);
+        });
     }
     record(changes);
     m_joined = true;
@@ -376,7 +384,7 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
     listOverwritten(overwrites);
     adoptWholeMerge(local);
     watch(folder, logs);
-    m_checkTimer.start();
+    m_checkTimer->start();
     if (m_state.kind() != TrevalinSyncState::Case::failed
         && m_state.kind() != TrevalinSyncState::Case::unavailable)
         reportInStep();
@@ -455,7 +463,7 @@ void SyncCoordinator::record(const QList<SyncFieldChange> &changes)
         (void)m_replica.apply(record, m_computerID);
         m_pending += encodeSyncRecord(record);
     }
-    m_writeTimer.start();
+    m_writeTimer->start();
 }
 
 void SyncCoordinator::localStateSaved()
@@ -471,7 +479,7 @@ void SyncCoordinator::localStateSaved()
 
 void SyncCoordinator::flush()
 {
-    m_writeTimer.stop();
+    m_writeTimer->stop();
     if (m_pending.isEmpty() || m_environment.readOnly)
         return;
     std::optional<ConfinedFolder> folder = openFolder();
@@ -489,7 +497,7 @@ void SyncCoordinator::flush()
     if (!appended) {
         // Kept and tried again; the local files hold the changes meanwhile.
         report(TrevalinSyncState::failed(appended.error().description));
-        m_retryTimer.start();
+        m_retryTimer->start();
         return;
     }
     m_ownLogBytes += m_pending.size();

@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -25,6 +24,8 @@ class ConfinedFolder;
 class TrevalinClock;
 class TrevalinFileSystem;
 class TrevalinDeviceSettings;
+class TrevalinTimer;
+class TrevalinTimers;
 struct TrevalinFileVersion;
 
 // Keeps this computer in step with the others through a sync folder. Each
@@ -44,7 +45,8 @@ public:
         std::shared_ptr<TrevalinDeviceSettings> deviceSettings; // the computer id
         std::shared_ptr<TrevalinFileSystem> fileSystem;         // the application folder
         std::shared_ptr<TrevalinClock> clock;
-        QString applicationFolder; // holds the local sync state
+        std::shared_ptr<TrevalinTimers> timers; // empty: the real ones
+        QString applicationFolder;              // holds the local sync state
         QString conflictsFolder;
         QString hostName;                                   // written beside the log
         std::chrono::milliseconds settleDelay { 150 };      // file events collected before reading
@@ -158,8 +160,8 @@ private:
     TrevalinSyncState m_state = TrevalinSyncState::connecting();
     QFileSystemWatcher m_watcher;
     QHash<QString, QPair<quint64, quint64>> m_watchedFolders; // device and inode when watched
-    QTimer m_settleTimer;
-    QTimer m_checkTimer;
-    QTimer m_retryTimer;
-    QTimer m_writeTimer;
+    std::unique_ptr<TrevalinTimer> m_settleTimer;
+    std::unique_ptr<TrevalinTimer> m_checkTimer;
+    std::unique_ptr<TrevalinTimer> m_retryTimer;
+    std::unique_ptr<TrevalinTimer> m_writeTimer;
 };

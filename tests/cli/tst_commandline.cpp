@@ -7,6 +7,7 @@
 #include "model/daykeys.h"
 #include "model/trevalindocument.h"
 #include "platform/trevalinversion.h"
+#include "sync/changejournal.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -234,6 +235,8 @@ private Q_SLOTS:
     void lockThatCannotBeTakenIsSaid_data();
     void lockThatCannotBeTakenIsSaid();
     void exportWritesTheDataFile();
+    void exportCsvWritesOneRowPerDay();
+    void journalledChangesAreSeenAndWritten();
     void damagedFileIsRecoveredAndSaid_data();
     void damagedFileIsRecoveredAndSaid();
     void commandsReachTheRunningWindow();
@@ -278,8 +281,8 @@ void CommandLineTest::helpAndVersionTouchNothing()
     if (expectedStart.startsWith("Usage")) {
         // Every command and option is documented.
         for (const char *word : { "mark PROJECT [DAY] [--zero]", "note PROJECT [DAY] TEXT", "list [--json]",
-                 "show [--json] [--from DAY] [--to DAY]", "export FILE", "--force-unlock", "--demo-large",
-                 "Exit status" })
+                 "show [--json] [--from DAY] [--to DAY]", "export [--csv] FILE", "--csv", "--force-unlock",
+                 "--demo-large", "Exit status" })
             QVERIFY2(run.out.contains(word), word);
     } else {
         QCOMPARE(run.out, expectedStart);
@@ -616,6 +619,31 @@ void CommandLineTest::lockThatCannotBeTakenIsSaid()
     QCOMPARE(home.files(), before);
 }
 
+// Changes a window journalled but had not written into the files yet (it
+// was killed) are what a command sees; a changing command writes them too.
+void CommandLineTest::journalledChangesAreSeenAndWritten()
+{
+    Home home;
+    home.writeFixture();
+    const QString segment = home.folder() + u"/Journal/0000000001.jsonl"_s;
+    home.write(segment,
+        encodeJournalRecord({ 1, { { u"project/"_s + uuidText(running) + u"/name"_s, u"Jogging"_s } } }));
+    const QMap<QString, QByteArray> before = home.files();
+
+    const Run list = home.run({ u"list"_s });
+    QVERIFY2(list.exit == 0, list.err.constData());
+    QVERIFY2(list.out.contains("Jogging") && !list.out.contains("Running"), list.out.constData());
+    QCOMPARE(home.files(), before); // a reading command writes nothing
+
+    const Run mark = home.run({ u"mark"_s, u"Writing"_s, u"2026-12-07"_s });
+    QVERIFY2(mark.exit == 0, mark.err.constData());
+    TrevalinDocument expected = fixtureDocument();
+    expected.projects[1].name = u"Jogging"_s;
+    expected.projects[0].entries.insert(u"2026-12-07"_s, DayEntry { DayState { u"in-progress"_s }, {} });
+    QCOMPARE(home.document(), expected);
+    QVERIFY(!QFileInfo::exists(segment)); // in the files now: not replayed again
+}
+
 void CommandLineTest::exportWritesTheDataFile()
 {
     Home home;
@@ -630,6 +658,29 @@ void CommandLineTest::exportWritesTheDataFile()
     QMap<QString, QByteArray> rest = before;
     rest.remove(u"work/out.md"_s);
     QCOMPARE(after, rest);
+}
+
+void CommandLineTest::exportCsvWritesOneRowPerDay()
+{
+    Home home;
+    home.writeFixture();
+    const QMap<QString, QByteArray> before = home.files();
+    const Run run = home.run({ u"export"_s, u"--csv"_s, u"out.csv"_s });
+    QVERIFY2(run.exit == 0, run.err.constData());
+    QCOMPARE(run.out, QByteArray());
+    QMap<QString, QByteArray> after = home.files();
+    const QByteArray csv = after.take(u"work/out.csv"_s);
+    QCOMPARE(after, before); // the data and configuration files are untouched
+    const QList<QByteArray> lines = csv.split('\n');
+    QCOMPARE(lines.size(), 5); // header, three days, and nothing after the last CRLF
+    QCOMPARE(lines.first(), QByteArray("project,category,date,mark,note\r"));
+    QVERIFY(lines.contains("Writing,Work,2026-12-01,1,draft\r"));
+    QVERIFY(lines.contains("Writing,Work,2026-12-02,0,only a note\r"));
+    QVERIFY(lines.contains("Running,,2026-11-30,1,\r"));
+    QCOMPARE(lines.last(), QByteArray());
+
+    const Run misplaced = home.run({ u"list"_s, u"--csv"_s });
+    QCOMPARE(misplaced.exit, 2);
 }
 
 void CommandLineTest::damagedFileIsRecoveredAndSaid_data()
@@ -702,8 +753,12 @@ void CommandLineTest::commandsReachTheRunningWindow()
     QCOMPARE(throughWindow.exit, 0);
     QCOMPARE(window->state(), QProcess::Running);
 
+    // SIGTERM, as at logout: the window quits as if closed, and gives back its lock.
     window->terminate();
     QVERIFY(window->waitForFinished(10'000));
+    QCOMPARE(window->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(window->exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(home.folder() + u"/Trevalin.lock"_s));
     // Without the window the files give the same answer, byte for byte.
     const Run fromFiles = home.run(show);
     QCOMPARE(fromFiles.exit, 0);

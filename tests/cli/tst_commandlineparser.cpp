@@ -34,6 +34,8 @@ void CommandLineParserTest::actions_data()
     QTest::newRow("help wins over a bad command") << QStringList { u"frobnicate"_s, u"-h"_s } << Action::help;
     QTest::newRow("version") << QStringList { u"-v"_s } << Action::version;
     QTest::newRow("export") << QStringList { u"export"_s, u"out.md"_s } << Action::command;
+    QTest::newRow("export --csv") << QStringList { u"export"_s, u"--csv"_s, u"out.md"_s } << Action::command;
+    QTest::newRow("--csv on another command") << QStringList { u"show"_s, u"--csv"_s } << Action::error;
 }
 
 void CommandLineParserTest::actions()
@@ -47,6 +49,8 @@ void CommandLineParserTest::actions()
         QCOMPARE(parsed.exit, TrevalinExit::usage);
     if (arguments.value(0) == u"export"_s)
         QCOMPARE(parsed.command.file, u"/home/someone/work/out.md"_s);
+    if (action == ParsedCommandLine::Action::command)
+        QCOMPARE(parsed.command.csv, arguments.contains(u"--csv"_s));
 }
 
 void CommandLineParserTest::daysAreLocalDays()
@@ -79,6 +83,9 @@ void CommandLineParserTest::commandTravelsToTheWindowUnchanged()
     command.project = u"Writing"_s;
     command.note = u"line\nbreak \u00e9"_s;
     command.from.reset();
+    QCOMPARE(TrevalinCommand::decode(command.encode()), command);
+    command.kind = TrevalinCommand::Kind::exportMarkdown;
+    command.csv = true;
     QCOMPARE(TrevalinCommand::decode(command.encode()), command);
     QVERIFY(!TrevalinCommand::decode("{\"kind\":\"delete\"}"));
     QVERIFY(!TrevalinCommand::decode("not json"));

@@ -51,7 +51,7 @@ private Q_SLOTS:
 void TestCopyCatalog::builtInCatalogHasEveryText()
 {
     const TrevalinCopyCatalog &catalog = builtInCopyCatalog();
-    QCOMPARE(catalog.strings.size(), 199);
+    QCOMPARE(catalog.strings.size(), 263);
     QCOMPARE(catalog.version, 2);
     QCOMPARE(catalog.locale, u"en"_s);
     const QHash<QString, TrevalinOnboardingGraphic> graphics = {
@@ -81,6 +81,7 @@ void TestCopyCatalog::builtInTextsAreExact_data()
     QTest::newRow("window title")
         << u"app.window.title"_s << u"Trevalin - {projects} projects, {streaks} ongoing streaks"_s;
     QTest::newRow("streak") << u"project.streak"_s << u"Streak is {count} days hot"_s;
+    QTest::newRow("streak of one day") << u"project.streak.one"_s << u"Streak is {count} day hot"_s;
     QTest::newRow("codec error")
         << u"error.codec.missingDataBlock"_s
         << u"The Markdown file does not contain a complete Trevalin JSON block."_s;

@@ -1,10 +1,11 @@
 #include "copy/copycatalogcodec.h"
 #include "copy/remotecopyrefresh.h"
 #include "copy/trevalincopycatalog.h"
+#include "support/manualtimers.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -134,6 +135,12 @@ struct Outcome
     }
 };
 
+// No reply is left on `network`: nothing more can reach the fetch.
+bool exchangeOver(const QNetworkAccessManager &network)
+{
+    return network.findChildren<QNetworkReply *>().isEmpty();
+}
+
 } // namespace
 
 class TestRemoteCopyRefresh final : public QObject
@@ -191,14 +198,18 @@ void TestRemoteCopyRefresh::answer()
     QNetworkAccessManager network;
     QObject context;
     Outcome outcome;
+    ManualTimers timers;
     fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(u"/copy/en.json"_s), &network, &context,
-        outcome.recorder());
+        outcome.recorder(), 8s, timers);
+    // Every answer ends the exchange by itself, long before the deadline.
     QTRY_COMPARE_WITH_TIMEOUT(outcome.calls, 1, 10000);
     QCOMPARE(outcome.catalog, merged ? goodCatalogMergedOverBuiltIn() : builtInCopyCatalog());
     // Qt's HTTP layer itself retries a connection that answers with garbage.
     if (response.startsWith("HTTP/"))
         QCOMPARE(server.requests.size(), 1);
-    QTest::qWait(50);
+    QTRY_VERIFY(exchangeOver(network));
+    QCOMPARE(timers.activeCount(), 0);
+    timers.advance(8s);
     QCOMPARE(outcome.calls, 1);
 }
 
@@ -237,21 +248,30 @@ void TestRemoteCopyRefresh::unansweredRequestTimesOut()
     QNetworkAccessManager network;
     QObject context;
     Outcome outcome;
-    QElapsedTimer clock;
-    clock.start();
+    ManualTimers timers;
     fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(u"/copy/en.json"_s), &network, &context,
-        outcome.recorder(), 300ms);
-    QTRY_COMPARE_WITH_TIMEOUT(outcome.calls, 1, 5000);
-    QVERIFY(clock.elapsed() >= 250);
+        outcome.recorder(), 300ms, timers);
+    QTRY_COMPARE(server.requests.size(), 1);
+    // The server holds its answer: only the deadline can end the exchange.
+    timers.advance(299ms);
+    QCoreApplication::processEvents();
+    QCOMPARE(outcome.calls, 0);
+    QCOMPARE(server.closedConnections, 0);
+    QVERIFY(!exchangeOver(network));
+
+    timers.advance(1ms);
+    QTRY_COMPARE(outcome.calls, 1);
     QCOMPARE(outcome.catalog, builtInCopyCatalog());
     QCOMPARE(server.requests.size(), 1);
     // The request is dropped, not left open.
     QTRY_COMPARE(server.closedConnections, 1);
+    QTRY_VERIFY(exchangeOver(network));
 
     // A late answer changes nothing.
     server.releaseAnswers();
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     QCOMPARE(outcome.calls, 1);
+    QCOMPARE(outcome.catalog, builtInCopyCatalog());
 }
 
 void TestRemoteCopyRefresh::refusedConnectionKeepsBase()
@@ -281,14 +301,17 @@ void TestRemoteCopyRefresh::destroyedContextGetsNothing()
     QNetworkAccessManager network;
     auto context = std::make_unique<QObject>();
     Outcome outcome;
+    ManualTimers timers;
     fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(u"/copy/en.json"_s), &network, context.get(),
-        outcome.recorder());
+        outcome.recorder(), 8s, timers);
     QTRY_COMPARE(server.requests.size(), 1);
 
     context.reset();
     QTRY_COMPARE(server.closedConnections, 1);
+    QTRY_VERIFY(exchangeOver(network));
     server.releaseAnswers();
-    QTest::qWait(200);
+    timers.advance(8s);
+    QCoreApplication::processEvents();
     QCOMPARE(outcome.calls, 0);
 }
 
@@ -301,15 +324,18 @@ void TestRemoteCopyRefresh::destroyedManagerStillAnswers()
     auto network = std::make_unique<QNetworkAccessManager>();
     QObject context;
     Outcome outcome;
+    ManualTimers timers;
     fetchRemoteCopyCatalog(builtInCopyCatalog(), server.url(u"/copy/en.json"_s), network.get(), &context,
-        outcome.recorder());
+        outcome.recorder(), 8s, timers);
     QTRY_COMPARE(server.requests.size(), 1);
 
     network.reset();
     QTRY_COMPARE(outcome.calls, 1);
     QCOMPARE(outcome.catalog, builtInCopyCatalog());
+    // The reply went with its manager: neither the late answer nor the deadline reaches the fetch.
     server.releaseAnswers();
-    QTest::qWait(100);
+    timers.advance(8s);
+    QCoreApplication::processEvents();
     QCOMPARE(outcome.calls, 1);
 }
 

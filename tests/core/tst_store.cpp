@@ -1,6 +1,8 @@
 // The store against real files in a temporary folder: start-up, saving,
 // marking days, projects and categories, calendar window, streaks, demo mode.
-#include "core/storefixture.h"
+#include "support/core/storefixture.h"
+#include "support/faultyfilesystem.h"
+#include "support/scriptedsavedialog.h"
 
 #include "calendar/calendarwindow.h"
 #include "calendar/streaks.h"
@@ -25,27 +27,6 @@ TrackedProject project(const QString &name, std::optional<QUuid> category = std:
 {
     return TrackedProject { QUuid::createUuid(), name, category, {} };
 }
-
-// Fails every whole-file write while `failing` is set.
-class FailingWrites final : public TrevalinFileSystem
-{
-public:
-    bool failing = false;
-    LocalFileSystem local;
-    bool fileExists(const QString &path) const override { return local.fileExists(path); }
-    TrevalinResult<QByteArray> readFile(const QString &path) const override { return local.readFile(path); }
-    TrevalinResult<void> writeFileAtomically(const QString &path, const QByteArray &bytes) override
-    {
-        if (failing)
-            return TrevalinError { QStringLiteral("No space left on device") };
-        return local.writeFileAtomically(path, bytes);
-    }
-    TrevalinResult<void> moveItem(const QString &from, const QString &to) override
-    {
-        return local.moveItem(from, to);
-    }
-    TrevalinResult<void> createDirectory(const QString &path) override { return local.createDirectory(path); }
-};
 
 // Per-device settings that behave like QSettings on a read-only folder while
 // `failing` is set: the value holds in memory, the write reports failure,
@@ -85,18 +66,6 @@ private:
             stored = memory;
     }
     bool m_lastFailed = false;
-};
-
-class ScriptedSaveDialog final : public TrevalinSaveDialog
-{
-public:
-    std::optional<QString> answer;
-    QStringList titles;
-    std::optional<QString> chooseSaveLocation(const QString &title, const QString &proposedName) override
-    {
-        titles.append(title + QLatin1Char('|') + proposedName);
-        return answer;
-    }
 };
 
 std::unique_ptr<TrevalinStore>
@@ -578,7 +547,7 @@ void StoreTest::unknownProjectChangesNothing()
 void StoreTest::saveFailureKeepsTheChange()
 {
     StoreFixture fixture;
-    auto failing = std::make_shared<FailingWrites>();
+    auto failing = std::make_shared<FaultyFileSystem>();
     fixture.fileSystem = failing;
     auto store = fixture.start();
     QVERIFY(store->addProject(QStringLiteral("Fragile")));
@@ -587,7 +556,8 @@ void StoreTest::saveFailureKeepsTheChange()
     store->setNote(id, today, QStringLiteral("before"));
     store->errors().dismiss();
 
-    failing->failing = true;
+    failing->failOn(FaultyFileSystem::Operation::writeFileAtomically, {}, 0,
+        QStringLiteral("No space left on device"));
     QSignalSpy errors(&store->errors(), &ErrorNotice::errorChanged);
     store->toggleDayMark(id, today);
     QCOMPARE(errors.size(), 1);
@@ -600,7 +570,7 @@ void StoreTest::saveFailureKeepsTheChange()
     QCOMPARE(onDisk.projects.at(0).entries.value(dayKey(today)),
         (DayEntry { DayState {}, QStringLiteral("before") }));
 
-    failing->failing = false;
+    failing->clearFaults();
     store->setNote(id, today, QStringLiteral("after"));
     QCOMPARE(fixture.documentOnDisk().projects.at(0).entries.value(dayKey(today)),
         (DayEntry { DayState { inProgress }, QStringLiteral("after") }));
@@ -958,7 +928,8 @@ void StoreTest::exportAndChooseLocation()
     QVERIFY(store->addProject(QStringLiteral("Exported")));
     store->exportMarkdown(); // cancelled: nothing, no message
     QVERIFY(!store->errors().message());
-    QCOMPARE(dialog.titles.last(), QStringLiteral("Export Markdown|Trevalin.md"));
+    QCOMPARE(dialog.titles.last(), QStringLiteral("Export Markdown"));
+    QCOMPARE(dialog.proposedNames.last(), QStringLiteral("Trevalin.md"));
 
     const QString target = fixture.root.path() + QStringLiteral("/export.md");
     fixture.write(target, "old");
@@ -972,7 +943,8 @@ void StoreTest::exportAndChooseLocation()
     dialog.answer = moved;
     const QByteArray oldFile = StoreFixture::read(fixture.dataPath());
     store->chooseDataLocation();
-    QCOMPARE(dialog.titles.last(), QStringLiteral("Choose Trevalin Data Location|Trevalin.md"));
+    QCOMPARE(dialog.titles.last(), QStringLiteral("Choose Trevalin Data Location"));
+    QCOMPARE(dialog.proposedNames.last(), QStringLiteral("Trevalin.md"));
     QCOMPARE(store->files().dataFilePath(), moved);
     QCOMPARE(StoreFixture::read(fixture.dataPath()), oldFile);
     QCOMPARE(fixture.configOnDisk().storage.dataFilePath, moved);

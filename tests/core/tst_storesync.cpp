@@ -2,14 +2,16 @@
 // its own application folder, device settings and copy of the sync folder, and a
 // stand-in for the file-sync service that carries files between the copies the
 // way Syncthing does (a temporary file renamed over the old one).
-#include "core/storefixture.h"
+#include "support/core/storefixture.h"
 
 #include "model/daykeys.h"
+#include "support/manualtimers.h"
 #include "sync/synccoordinator.h"
 #include "sync/syncfields.h"
 #include "sync/syncrecord.h"
 
 #include <QDirIterator>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 #include <cstdio>
@@ -178,6 +180,9 @@ private Q_SLOTS:
     void killedComputerKeepsItsID();
     void readingMergesWithoutWriting();
     void replacedFolderIsStillWatched();
+    void mergedValuesAreNotTakenForLocalEdits();
+    void commandsInTurnWithPartialDelivery_data();
+    void commandsInTurnWithPartialDelivery();
 };
 
 void StoreSyncTest::withoutSyncFolderNothingStarts()
@@ -737,20 +742,178 @@ void StoreSyncTest::replacedFolderIsStillWatched()
 {
     Computer first;
     Computer second;
+    // B reads only when the test moves its time on, and never reaches its periodic look.
+    auto timers = std::make_shared<ManualTimers>();
+    second.timers = timers;
+    const std::optional<std::chrono::milliseconds> settling = 20ms; // the discovery delay
     auto [a, b, project] = startInStep(first, second, u"Shared"_s);
     const QString folder = second.syncFolder + u"/Trevalin/"_s + first.computerID();
     const QString copy = second.root.path() + u"/copy"_s;
     QVERIFY(QDir().mkpath(copy));
     for (const QString &name : QDir(folder).entryList(QDir::Files))
         QVERIFY(QFile::copy(folder + u'/' + name, copy + u'/' + name));
+    QVERIFY(timers->nextDue() > settling);
     QVERIFY(QDir().rename(folder, second.root.path() + u"/moved away"_s));
     QVERIFY(QDir().rename(copy, folder));
-    QTest::qWait(200); // the rename's own event is read
+    // The rename's own event is read.
+    QTRY_COMPARE(timers->nextDue(), settling);
+    timers->advance(20ms);
+    QVERIFY(timers->nextDue() > settling);
 
     QVERIFY(a->renameProject(project, u"Renamed on A"_s));
     a->sync().requestSyncNow();
     carry(first, second);
-    QTRY_COMPARE_WITH_TIMEOUT(projectNames(*b), QStringList { u"Renamed on A"_s }, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(timers->nextDue(), settling, 3000);
+    QCOMPARE(projectNames(*b), QStringList { u"Shared"_s });
+    timers->advance(20ms);
+    QCOMPARE(projectNames(*b), QStringList { u"Renamed on A"_s });
+}
+
+// B wrote a merged mark into its files and was killed before it noted how far
+// it had read A's log. At its next start the mark in its files is A's, not an
+// edit of B's: taken for one, it would be stamped anew and beat A's later zero.
+void StoreSyncTest::mergedValuesAreNotTakenForLocalEdits()
+{
+    Computer first;
+    Computer second;
+    const QDateTime day = dayByAdding(-1, first.clock->now());
+    {
+        auto [a, b, project] = startInStep(first, second, u"Shared"_s);
+        const QString statePath = second.appFolder() + u'/' + SyncCoordinator::localStateFileName();
+        const QByteArray stateBeforeMerge = StoreFixture::read(statePath);
+        a->setDayMark(project, day, DayMark::progress);
+        exchange({ &first, &second }, { a.get(), b.get() });
+        QCOMPARE(markOf(*b, project, day), inProgress);
+        b.reset();
+        second.write(statePath, stateBeforeMerge);
+
+        for (const Computer *computer : { &first, &second })
+            computer->clock->setNow(computer->clock->now().addSecs(60));
+        a->setDayMark(project, day, DayMark::zero);
+        a->sync().requestSyncNow();
+    }
+    carry(first, second);
+    auto b = second.start();
+    auto a = first.start();
+    exchange({ &first, &second }, { a.get(), b.get() });
+    const QUuid project = a->document().projects.at(0).id;
+    QCOMPARE(markOf(*b, project, day), QString());
+    QCOMPARE(markOf(*a, project, day), QString());
+    QVERIFY(!StoreFixture::read(second.ownLog()).contains("in-progress"));
+    QVERIFY(!QFile::exists(first.overwrittenList()));
+}
+
+// Each log of `from` that `to` lacks or holds a shorter copy of, each with the
+// chance `share` in a hundred: a file-sync service that has carried some
+// files and not yet others.
+void carrySome(const Computer &from, const Computer &to, QRandomGenerator &random, int share)
+{
+    QDirIterator files(from.syncFolder + u"/Trevalin"_s, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString target = to.syncFolder + path.mid(from.syncFolder.size());
+        const QByteArray bytes = StoreFixture::read(path);
+        const QByteArray existing = StoreFixture::read(target);
+        if ((QFile::exists(target) && (bytes.size() <= existing.size() || !bytes.startsWith(existing)))
+            || int(random.bounded(100)) >= share)
+            continue;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        const QString temporary
+            = QFileInfo(target).absolutePath() + u"/.syncthing."_s + QFileInfo(target).fileName() + u".tmp"_s;
+        to.write(temporary, bytes);
+        QVERIFY(std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData())
+            == 0);
+    }
+}
+
+// Three computers take turns with one command each, as a script on each would,
+// while the files between them arrive late and out of order. Each project is
+// edited on one computer only, so every edit must survive as made.
+void StoreSyncTest::commandsInTurnWithPartialDelivery_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 12; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void StoreSyncTest::commandsInTurnWithPartialDelivery()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    Computer first;
+    Computer second;
+    Computer third;
+    const QList<const Computer *> computers { &first, &second, &third };
+    QDateTime now = first.clock->now();
+    const auto setNow = [&](const QDateTime &time) {
+        for (const Computer *computer : computers)
+            computer->clock->setNow(time);
+    };
+    {
+        auto a = first.start();
+        for (const QString &name : { u"Alpha"_s, u"Beta"_s, u"Gamma"_s })
+            QVERIFY(a->addProject(name));
+        auto b = second.start();
+        auto c = third.start();
+        exchange(computers, { a.get(), b.get(), c.get() });
+        QCOMPARE(projectNames(*c), (QStringList { u"Alpha"_s, u"Beta"_s, u"Gamma"_s }));
+    }
+
+    // (project, day) -> the state and note last set
+    QMap<QPair<QString, QString>, QPair<QString, QString>> expected;
+    for (int index = 0; index < 60; ++index) {
+        const int turn = index % 3;
+        for (int from = 0; from < 3; ++from) {
+            if (from != turn)
+                carrySome(*computers.at(from), *computers.at(turn), random, 50);
+        }
+        now = now.addMSecs(200 + random.bounded(1000));
+        setNow(now);
+        const QString project = QStringList { u"Alpha"_s, u"Beta"_s, u"Gamma"_s }.at(turn);
+        const int target = index >= 18 && index % 10 == 0 ? index - 18 : index;
+        const QDateTime day = dayByAdding(-(1 + target / 3), now);
+        QPair<QString, QString> &cell = expected[{ project, dayKey(day) }];
+
+        TrevalinStoreEnvironment environment = computers.at(turn)->environment();
+        environment.hostName = u"test computer"_s;
+        environment.quietStartUp = true;
+        TrevalinStore command(std::nullopt, std::nullopt, true, environment);
+        command.sync().start();
+        QUuid id;
+        for (const TrackedProject &candidate : command.document().projects) {
+            if (candidate.name == project)
+                id = candidate.id;
+        }
+        QVERIFY(!id.isNull());
+        if (index % 4 == 3) {
+            cell.second = u"note %1"_s.arg(index);
+            command.setNote(id, day, cell.second);
+        } else if (target != index) {
+            cell.first = QString();
+            command.setDayMark(id, day, DayMark::zero);
+        } else {
+            cell.first = inProgress;
+            command.setDayMark(id, day, DayMark::progress);
+        }
+        command.flushSaves();
+    }
+
+    std::vector<std::unique_ptr<TrevalinStore>> stores;
+    for (const Computer *computer : computers)
+        stores.push_back(computer->start());
+    exchange(computers, { stores[0].get(), stores[1].get(), stores[2].get() });
+    for (const auto &store : stores) {
+        QMap<QString, QUuid> ids;
+        for (const TrackedProject &project : store->document().projects)
+            ids.insert(project.name, project.id);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QDateTime day = QDateTime(*parseDayKeyDate(it.key().second), QTime(12, 0));
+            QCOMPARE(markOf(*store, ids.value(it.key().first), day), it.value().first);
+            QCOMPARE(noteOf(*store, ids.value(it.key().first), day), it.value().second);
+        }
+    }
+    for (const Computer *computer : computers)
+        QVERIFY2(!QFile::exists(computer->overwrittenList()), qPrintable(computer->overwrittenList()));
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)

@@ -3,8 +3,9 @@
 // name no day sit between real ones. The store keeps each project's streak
 // between clicks; its counts must equal a fresh count after every change.
 #include "calendar/streaks.h"
-#include "core/storefixture.h"
 #include "model/daykeys.h"
+#include "support/core/storefixture.h"
+#include "support/timezoneguard.h"
 
 #include <ctime>
 
@@ -87,17 +88,6 @@ TrevalinDocument streakDocument(QDate today, const ProjectCategory &category)
     document.projects.append(noted);
     return document;
 }
-
-// Restores the process time zone a case changed.
-struct ZoneGuard
-{
-    QByteArray saved = qgetenv("TZ");
-    ~ZoneGuard()
-    {
-        qputenv("TZ", saved);
-        tzset();
-    }
-};
 
 } // namespace
 
@@ -258,7 +248,7 @@ void StreaksTest::keptStreaksMatchAFreshCount()
 {
     QFETCH(QDateTime, start);
     QFETCH(Steps, steps);
-    const ZoneGuard zoneGuard;
+    const TimeZoneGuard zoneGuard;
     StoreFixture fixture;
     fixture.clock->setNow(start);
     const ProjectCategory category { QUuid::createUuid(), QStringLiteral("Work"),

@@ -48,7 +48,9 @@ HISTORY_DAYS = 60
 # Deadlines, not assertions: each wait polls until its condition holds.
 START_DEADLINE = 30.0
 SETTLE_DEADLINE = 120.0
-ARRIVAL_DEADLINE = 30.0
+# A change reaches the other computer through Syncthing, whose scans and
+# transfers slow down on a loaded two-core machine; a loss still fails.
+ARRIVAL_DEADLINE = 120.0
 COMMAND_DEADLINE = 30.0
 # The edits of one scenario, so an engine that stalls fails in minutes, not at CTest's timeout.
 EDITS_DEADLINE = 300.0
@@ -627,6 +629,37 @@ class Cluster:
         """How many overwritten values the computers list in Conflicts/, one item each."""
         return sum(line.startswith("- ") for c in self.computers for line in c.conflict_texts().splitlines())
 
+    def field_history(self, project, day, kind):
+        """Every logged record of one field, in every computer's copy of every log, and the lists
+        of overwritten values: what a report of a lost edit needs to tell whose write won."""
+        suffix = f"/day/{day}/" + ("note" if kind == "note" else "state")
+        lines = [f"\n--- records of {project} {day} {kind}:"]
+        for computer in self.computers:
+            root = os.path.join(computer.syncthing.folder, "Trevalin")
+            logs = sorted(os.path.join(base, name) for base, _, names in os.walk(root)
+                          for name in names if name.endswith(".jsonl"))
+            projects = set()
+            records = []
+            for path in logs:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        try:
+                            record = json.loads(line)
+                        except ValueError:
+                            continue
+                        field = str(record.get("field", record.get("f", "")))
+                        if field.endswith("/name") and record.get("value", record.get("v")) == project:
+                            projects.add(field[:-len("/name")])
+                        records.append((os.path.relpath(path, root), number, field, line.strip()))
+            for path, number, field, line in records:
+                if any(field == p + suffix for p in projects):
+                    lines.append(f"{computer.name}: {path}:{number} {line}")
+        for computer in self.computers:
+            listed = [line for line in computer.conflict_texts().splitlines() if line.startswith("- ")]
+            if listed:
+                lines.append(f"{computer.name} lists: " + " | ".join(listed))
+        return "\n".join(lines)
+
     def sync_conflict_copies(self):
         copies = []
         for computer in self.computers:
@@ -672,7 +705,8 @@ def check(cluster, state):
     cluster.figures.update({"edits": len(cluster.expected.fields), "lost": len(lost), "unexpected": len(extra),
                             "sync_conflicts": len(copies), "listed": cluster.overwritten_listed()})
     if lost or extra or copies:
-        raise Failure(f"lost {lost[:5]}, unexpected {extra[:5]}, conflict copies {copies[:5]}")
+        raise Failure(f"lost {lost[:5]}, unexpected {extra[:5]}, conflict copies {copies[:5]}"
+                      + "".join(cluster.field_history(project, day, kind) for project, day, kind, _, _ in lost[:3]))
 
 
 def edit_visible(state, edit):
@@ -689,9 +723,11 @@ def measure_arrival(cluster, source, target, edit):
                             if before.get(name) != digest}, ARRIVAL_DEADLINE,
                    f"{source.name} to write its edit into the sync folder", 0.02)
 
+    # The source may write those files again (its files rewritten after the edit update its
+    # log's companions), so they count as arrived when the target holds the source's latest.
     def files_arrived():
-        tree = folder_tree(target.syncthing.folder)
-        return all(tree.get(name) == digest for name, digest in changed.items())
+        tree, latest = folder_tree(target.syncthing.folder), folder_tree(source.syncthing.folder)
+        return all(tree.get(name) == latest.get(name) for name in changed)
 
     poll(files_arrived, ARRIVAL_DEADLINE, f"{source.name}'s files on {target.name}", 0.02)
     arrived = time.monotonic()

@@ -1,4 +1,5 @@
 #include "model/daykeys.h"
+#include "support/timezoneguard.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -6,31 +7,6 @@
 #include <ctime>
 
 namespace {
-
-// Switches the process time zone for one test and back afterwards.
-class TimeZoneOverride
-{
-public:
-    explicit TimeZoneOverride(const QByteArray &zone)
-        : m_wasSet(qEnvironmentVariableIsSet("TZ")), m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TimeZoneOverride()
-    {
-        if (m_wasSet)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    Q_DISABLE_COPY_MOVE(TimeZoneOverride)
-
-private:
-    bool m_wasSet;
-    QByteArray m_previous;
-};
 
 QDateTime local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
@@ -62,7 +38,7 @@ private Q_SLOTS:
     void weekdayNumbersStartOnSunday();
 
 private:
-    std::optional<TimeZoneOverride> m_berlin;
+    std::optional<TimeZoneGuard> m_berlin;
 };
 
 void DayKeysTest::keyCoversTheWholeLocalDay_data()
@@ -179,7 +155,7 @@ void DayKeysTest::dayStartingAfterMidnightGap()
 {
     // São Paulo moved its clocks from 00:00 to 01:00 on 4 November 2018, so
     // that day started at 01:00 local time.
-    const TimeZoneOverride zone("America/Sao_Paulo");
+    const TimeZoneGuard zone("America/Sao_Paulo");
     const std::optional<QDateTime> start = parseDayKey(u"2018-11-04");
     QVERIFY(start);
     QCOMPARE(start->time(), QTime(1, 0));
@@ -193,12 +169,12 @@ void DayKeysTest::timeZoneChangeTakesEffectAtNextCall()
 {
     const QDateTime instant(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
     {
-        const TimeZoneOverride zone("Pacific/Kiritimati"); // UTC+14
+        const TimeZoneGuard zone("Pacific/Kiritimati"); // UTC+14
         QCOMPARE(dayKey(instant), QStringLiteral("2026-06-02"));
         QCOMPARE(weekdayNumber(instant), 3);
     }
     {
-        const TimeZoneOverride zone("Pacific/Pago_Pago"); // UTC-11
+        const TimeZoneGuard zone("Pacific/Pago_Pago"); // UTC-11
         QCOMPARE(dayKey(instant), QStringLiteral("2026-06-01"));
         QCOMPARE(parseDayKey(u"2026-06-01")->toUTC(), QDateTime(QDate(2026, 6, 1), QTime(11, 0), Qt::UTC));
     }

@@ -5,7 +5,8 @@
 #   - every hicolor PNG exists at its size and was rendered from the current drawings;
 #   - with --build-dir: `cmake --install` puts exactly the expected files in place;
 #   - with --deb: the package holds exactly those files, owned by root, with the
-#     right modes and control fields.
+#     right modes and control fields, and lintian reports no error or warning
+#     (informational tags are shown, and pass).
 # Exits 0 when all passed, 1 when any failed, 77 when nothing failed but a
 # validator was missing, so part of the check could not run.
 #
@@ -94,6 +95,7 @@ expected_files() {
     done
     echo "usr/share/man/man1/trevalin.1.gz"
     echo "usr/share/doc/trevalin/copyright"
+    echo "usr/share/doc/trevalin/changelog.gz"
 }
 
 # Compares the files (not folders) below root with the expected list.
@@ -124,6 +126,14 @@ $difference"
             pass "$label: manual page names the program and its version"
         else
             fail "$label: manual page is not a trevalin(1) page of version ${version:-?}"
+        fi
+    fi
+    local changelog="$root/usr/share/doc/trevalin/changelog.gz"
+    if [ -f "$changelog" ]; then
+        if gzip -dc "$changelog" | cmp -s - "$packaging/changelog"; then
+            pass "$label: changelog.gz is the Debian changelog"
+        else
+            fail "$label: changelog.gz differs from packaging/changelog"
         fi
     fi
 }
@@ -175,6 +185,16 @@ for size in "${ICON_SIZES[@]}"; do
         fail "icon ${size}x${size}: expected a ${size}x${size} PNG, found '$(png_size "$png")'"
     fi
 done
+
+if [ -n "$version" ]; then
+    # dpkg-parsechangelog would need the whole dpkg-dev; the first line names the version.
+    newest=$(sed -n '1s/^trevalin (\([^)]*\)) .*/\1/p' "$packaging/changelog")
+    if [ "$newest" = "$version" ]; then
+        pass "changelog: newest entry is the project version $version"
+    else
+        fail "changelog: newest entry is '$newest', the project version is $version"
+    fi
+fi
 
 stamp="$packaging/icons/hicolor/sources.sha256"
 stamped=$(sed -n 's|^[0-9a-f]*  \./||p' "$stamp" 2>/dev/null | LC_ALL=C sort)
@@ -242,6 +262,17 @@ if [ -n "$deb" ]; then
             pass "package: description has a summary and a long text"
         else
             fail "package: description is a single line: $description"
+        fi
+
+        if ! have lintian; then
+            skip "package: lintian is not installed (lintian)"
+        # Informational tags are shown but do not fail; overridden tags count as neither.
+        elif output=$(lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" 2>&1); then
+            pass "package: lintian reports no error or warning${output:+:
+$output}"
+        else
+            fail "package: lintian:
+$output"
         fi
     fi
 fi

@@ -362,6 +362,10 @@ private Q_SLOTS:
         QCOMPARE(entries[1].name, QStringLiteral("b.md"));
         QVERIFY(!entries[1].isFolder);
         QCOMPARE(confined.entries(QStringLiteral("a")).value().size(), 1);
+        // Listed again, the folder itself shows the same names, not none.
+        const QList<ConfinedFolder::Entry> again = confined.entries().value();
+        QCOMPARE(again.size(), 2);
+        QCOMPARE(again[1].name, QStringLiteral("b.md"));
     }
 
     void moveAndRemove()

@@ -3,7 +3,10 @@
 // "ACK <step>" once the edit has returned, which is when the change must be on
 // disk. The test kills it with SIGKILL at random moments.
 //
-//   trevalin_crashdriver <application folder> <seed>
+//   trevalin_crashdriver <application folder> <seed> [<save delay in ms>]
+//
+// With a save delay the edits are journalled and the files rewritten that
+// long after, as in the application, so kills land between the two.
 #include "crashworkload.h"
 
 #include "core/trevalinstore.h"
@@ -38,8 +41,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 3) {
-        say("usage: trevalin_crashdriver <application folder> <seed>");
+    if (arguments.size() != 3 && arguments.size() != 4) {
+        say("usage: trevalin_crashdriver <application folder> <seed> [<save delay in ms>]");
         return 2;
     }
     const quint64 seed = arguments.at(2).toULongLong();
@@ -55,6 +58,8 @@ int main(int argc, char **argv)
     environment.clock = std::make_shared<SettableClock>(CrashWorkload::today());
     environment.applicationFolder = arguments.at(1);
     environment.homeFolder = arguments.at(1);
+    if (arguments.size() == 4)
+        environment.saveDelay = std::chrono::milliseconds(arguments.at(3).toInt());
 
     TrevalinStore store(std::nullopt, std::nullopt, true, environment);
     if (store.errors().message()) {
@@ -71,5 +76,7 @@ int main(int argc, char **argv)
             return 1;
         }
         say("ACK " + QByteArray::number(step));
+        // Lets the rewrite start and its end be taken, as a window's event loop does.
+        QCoreApplication::processEvents();
     }
 }

@@ -1,7 +1,10 @@
 // Every change is on disk before the click returns: a process that saves
 // after every edit is killed with SIGKILL at random moments, a few hundred
-// times, and after each kill the files must read, and hold every acknowledged
-// edit (only the one in flight may be missing).
+// times, and after each kill the files must read, and after the next start
+// (which replays the change journal into them) hold every acknowledged edit
+// (only the one in flight may be missing). Most runs journal their edits and
+// rewrite the files later, as the application does, so kills land between
+// the journal record and the rewrite, and in the rewrite itself.
 #include "crashworkload.h"
 
 #include "core/trevalinstore.h"
@@ -29,7 +32,20 @@ struct State
 {
     TrevalinDocument document;
     TrevalinConfig config;
-    friend bool operator==(const State &, const State &) = default;
+    // A day without state and note is no entry: the journal records field
+    // values, in which the two are one, and the history shows them alike.
+    friend bool operator==(const State &a, const State &b)
+    {
+        return a.config == b.config && withoutEmptyEntries(a.document) == withoutEmptyEntries(b.document);
+    }
+    static TrevalinDocument withoutEmptyEntries(TrevalinDocument document)
+    {
+        for (TrackedProject &project : document.projects) {
+            for (auto it = project.entries.begin(); it != project.entries.end();)
+                it = it.value() == DayEntry {} ? project.entries.erase(it) : std::next(it);
+        }
+        return document;
+    }
 };
 
 QByteArray readBytes(const QString &path)
@@ -63,12 +79,56 @@ RunOutput readOutput(const QByteArray &output)
     return run;
 }
 
-// Names beside the two files that are neither of them nor their backups.
+// Names beside the two files that are neither of them, their backups nor the journal.
 QStringList leftoversIn(const QString &folder)
 {
     return QDir(folder)
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-        .filter(QRegularExpression(QStringLiteral("^(?!(Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?$)")));
+        .filter(QRegularExpression(
+            QStringLiteral("^(?!((Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?|Journal)$)")));
+}
+
+// What tells two states apart, for a failure message.
+QString differences(const State &found, const State &expected)
+{
+    QStringList lines;
+    if (!(found.config == expected.config))
+        lines << QStringLiteral("the configurations differ");
+    if (found.document.projects.size() != expected.document.projects.size())
+        lines << QStringLiteral("%1 projects, not %2")
+                     .arg(found.document.projects.size())
+                     .arg(expected.document.projects.size());
+    for (qsizetype index = 0;
+         index < std::min(found.document.projects.size(), expected.document.projects.size()); ++index) {
+        const TrackedProject &a = found.document.projects.at(index);
+        const TrackedProject &b = expected.document.projects.at(index);
+        if (a.id != b.id || a.name != b.name || a.categoryID != b.categoryID)
+            lines << QStringLiteral("project %1: %2 “%3” in %4 where %5 “%6” in %7 was expected")
+                         .arg(index)
+                         .arg(a.id.toString().mid(1, 8), a.name,
+                             a.categoryID ? a.categoryID->toString().mid(1, 8) : QStringLiteral("none"),
+                             b.id.toString().mid(1, 8), b.name,
+                             b.categoryID ? b.categoryID->toString().mid(1, 8) : QStringLiteral("none"));
+        for (auto it = b.entries.cbegin(); it != b.entries.cend(); ++it) {
+            if (a.entries.value(it.key()) != it.value()
+                && !(it.value() == DayEntry {} && !a.entries.contains(it.key())))
+                lines << QStringLiteral("project %1 day %2: [%3|%4] where [%5|%6] was expected")
+                             .arg(index)
+                             .arg(it.key(), a.entries.value(it.key()).state.rawValue,
+                                 a.entries.value(it.key()).comment.left(30), it.value().state.rawValue,
+                                 it.value().comment.left(30));
+        }
+        for (auto it = a.entries.cbegin(); it != a.entries.cend(); ++it) {
+            if (!b.entries.contains(it.key()) && !(it.value() == DayEntry {}))
+                lines << QStringLiteral("project %1 day %2: not expected").arg(index).arg(it.key());
+        }
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+QStringList journalSegmentsIn(const QString &folder)
+{
+    return QDir(folder + QStringLiteral("/Journal")).entryList(QDir::Files | QDir::Hidden);
 }
 
 } // namespace
@@ -93,6 +153,11 @@ TrevalinStoreEnvironment CrashConsistencyTest::shadowEnvironment(const QString &
     environment.clock = std::make_shared<SettableClock>(CrashWorkload::today());
     environment.applicationFolder = folder;
     environment.homeFolder = folder;
+    auto appInfo = std::make_shared<StaticAppInfo>();
+    // Port 9 on loopback refuses at once: the copy refresh never leaves the machine.
+    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
+        QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+    environment.appInfo = appInfo;
     return environment;
 }
 
@@ -126,6 +191,9 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
     int killedDuringStartUp = 0;
     int killedMidEdit = 0;
     int midEditAlreadyOnDisk = 0;
+    int killsWithJournalAhead = 0; // acknowledged edits only in the journal when killed
+    int journalRuns = 0;
+    int tornRecords = 0; // an in-flight record cut by the kill, kept aside at the start
     qint64 acknowledged = 0;
     QElapsedTimer elapsed;
     elapsed.start();
@@ -139,8 +207,17 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         const State base { baseDocument.value(), baseConfig.value() };
 
         const quint64 runSeed = random.bounded(1'000'000u);
+        // One run in five writes the files on every edit as before; the others
+        // journal and rewrite at once (kills in the rewrite) or a second later
+        // (kills between the journal and the rewrite).
+        QStringList arguments { folder, QString::number(runSeed) };
+        const quint32 mode = random.bounded(5u);
+        if (mode > 0) {
+            arguments.append(QString::number(mode == 1 ? 0 : mode == 2 ? 3 : 1000));
+            ++journalRuns;
+        }
         QProcess driver;
-        driver.start(QStringLiteral(TREVALIN_CRASH_DRIVER), { folder, QString::number(runSeed) });
+        driver.start(QStringLiteral(TREVALIN_CRASH_DRIVER), arguments);
         QVERIFY2(driver.waitForStarted(), qPrintable(driver.errorString()));
 
         // One kill in ten lands while the process is still starting and loading.
@@ -156,6 +233,7 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
             }
             QVERIFY2(output.contains("READY\n"), output.constData());
         }
+        // A random moment to kill a real process: what the test is about, not a wait for something.
         QThread::usleep(random.bounded(duringStartUp ? 40'000u : 30'000u));
         driver.kill();
         QVERIFY(driver.waitForFinished(20'000));
@@ -188,7 +266,6 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
                     : parseDataMarkdown(bytes).ok(),
                 qPrintable(QStringLiteral("kill %1: %2 does not read").arg(kills).arg(backup)));
         }
-        const State onDisk { document.value(), config.value() };
         // A killed save leaves at most its own temporary names, of the kinds a start clears.
         const QStringList leftovers = leftoversIn(folder);
         mostLeftovers = std::max(mostLeftovers, int(leftovers.size()));
@@ -198,8 +275,39 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                   .filter(QRegularExpression(QStringLiteral(
                       "^(?!(Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?"
-                      "(\\.save-[0-9a-f]{16}|\\.link-[0-9a-f]{1,8})?$)")));
+                      "(\\.save-[0-9a-f]{16}|\\.link-[0-9a-f]{1,8})?$|Journal$)")));
         QVERIFY2(strangers.isEmpty(), qPrintable(strangers.join(u' ')));
+        // What a start sees: the journal replayed into the files, which are
+        // then rewritten and the journal emptied.
+        const State filesAlone { document.value(), config.value() };
+        QByteArray journalText; // for a failure message
+        for (const QString &segment : journalSegmentsIn(folder))
+            journalText += segment.toUtf8() + ": "
+                + readBytes(folder + QStringLiteral("/Journal/") + segment).left(3000) + '\n';
+        std::optional<QString> restartNotice;
+        {
+            TrevalinStoreEnvironment environment = shadowEnvironment(folder);
+            TrevalinStore restart(std::nullopt, std::nullopt, true, environment);
+            restartNotice = restart.errors().message();
+        }
+        QVERIFY2(journalSegmentsIn(folder).isEmpty(), qPrintable(journalSegmentsIn(folder).join(u' ')));
+        // A kill can cut a long record in the middle of its write: only the
+        // edit in flight may be torn, and it is kept aside, not applied.
+        const QString damaged = folder + QStringLiteral("/Journal/Damaged");
+        QCOMPARE(restartNotice.has_value(), QFileInfo::exists(damaged));
+        if (restartNotice) {
+            QVERIFY2(restartNotice->contains(QStringLiteral("change journal"))
+                    && run.lastBegun > run.lastAcknowledged,
+                qPrintable(*restartNotice));
+            ++tornRecords;
+            QVERIFY(QDir(damaged).removeRecursively());
+        }
+        const TrevalinResult<TrevalinDocument> replayedDocument = parseDataMarkdown(readBytes(dataPath));
+        const TrevalinResult<TrevalinConfig> replayedConfig
+            = parseConfigurationMarkdown(readBytes(configPath));
+        QVERIFY(replayedDocument && replayedConfig);
+        const State onDisk { replayedDocument.value(), replayedConfig.value() };
+        killsWithJournalAhead += onDisk == filesAlone ? 0 : 1;
 
         // Replay the run in memory: after the last acknowledged edit, and
         // after the one that was in flight.
@@ -208,6 +316,8 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
             CrashWorkload::apply(shadow, runSeed, step);
         const State acknowledgedState { shadow.document(), shadow.config() };
         const bool inFlight = run.lastBegun > run.lastAcknowledged;
+        QVERIFY2(!restartNotice || onDisk == acknowledgedState,
+            qPrintable(QStringLiteral("kill %1: a torn record was applied").arg(kills)));
         if (onDisk == acknowledgedState) {
             killedMidEdit += inFlight ? 1 : 0;
             continue;
@@ -222,11 +332,15 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         const State inFlightState { shadow.document(), shadow.config() };
         QVERIFY2(onDisk == inFlightState,
             qPrintable(
-                QStringLiteral("kill %1 (run seed %2): the files hold neither edit %3 nor edit %4")
+                QStringLiteral("kill %1 (run seed %2, %3): the files hold neither edit %4 nor edit %5; %6")
                     .arg(kills)
                     .arg(runSeed)
+                    .arg(arguments.mid(2).join(u' '))
                     .arg(run.lastAcknowledged)
-                    .arg(run.lastBegun)));
+                    .arg(run.lastBegun)
+                    .arg(differences(onDisk, acknowledgedState) + QStringLiteral("; the files alone: ")
+                        + differences(filesAlone, acknowledgedState) + QStringLiteral("; journal: ")
+                        + QString::fromUtf8(journalText))));
         ++killedMidEdit;
         ++midEditAlreadyOnDisk;
     }
@@ -243,15 +357,19 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
     const QStringList leftoversAfterAStart = leftoversIn(folder);
     QVERIFY2(leftoversAfterAStart.isEmpty(), qPrintable(leftoversAfterAStart.join(u' ')));
 
-    qInfo(
-        "%d kills of %d requested%s in %.1f s: %d during start-up, %d in the middle of an edit (%d of those "
-        "already on disk), %lld edits acknowledged, none lost; at most %d temporary files left by a killed "
-        "save "
-        "(%lld after the last), none after the next start",
+    qInfo("%d kills of %d requested%s in %.1f s (%d of the runs journalled): %d during start-up, %d in the "
+          "middle "
+          "of an edit (%d of those already on disk, %d torn in the journal), %d with edits in the journal "
+          "only, %lld edits acknowledged, "
+          "none lost; at most %d temporary files left by a killed save (%lld after the last), none after the "
+          "next start",
         kills, wantedKills, killsRequested ? "" : " (or as many as 90 s allow)",
-        double(elapsed.elapsed()) / 1000.0, killedDuringStartUp, killedMidEdit, midEditAlreadyOnDisk,
-        acknowledged, std::max(mostLeftovers, int(leftoversAfterTheLastKill.size())),
+        double(elapsed.elapsed()) / 1000.0, journalRuns, killedDuringStartUp, killedMidEdit,
+        midEditAlreadyOnDisk, tornRecords, killsWithJournalAhead, acknowledged,
+        std::max(mostLeftovers, int(leftoversAfterTheLastKill.size())),
         qint64(leftoversAfterTheLastKill.size()));
+    // Without kills between the journal and the rewrite this would test nothing new.
+    QVERIFY(killsWithJournalAhead > 0);
     if (killsRequested)
         QCOMPARE(kills, wantedKills);
     else

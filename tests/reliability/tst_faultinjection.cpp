@@ -4,9 +4,10 @@
 // never half-written, a damaged one never overwritten), and the next save
 // writes everything. Then a real read-only folder, in a private mount
 // namespace where the machine allows one (tst_fulldisk has the full disk).
-#include "core/storefixture.h"
 #include "files/saferecovery.h"
+#include "support/core/storefixture.h"
 #include "support/faultyfilesystem.h"
+#include "support/mountnamespace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +15,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sched.h>
 #include <sys/mount.h>
 
 using Operation = FaultyFileSystem::Operation;
@@ -350,14 +350,8 @@ void FaultInjectionTest::readOnlyFolder()
 
 int main(int argc, char **argv)
 {
-    // Before any thread starts: a mount namespace of our own, with nothing
-    // propagating back, so test mounts vanish with the process.
-    if (::unshare(CLONE_NEWNS) != 0)
-        mountNamespaceProblem = QString::fromLocal8Bit(std::strerror(errno));
-    else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        mountNamespaceProblem = QString::fromLocal8Bit(std::strerror(errno));
-    else
-        privateMountNamespace = true;
+    mountNamespaceProblem = enterPrivateMountNamespace();
+    privateMountNamespace = mountNamespaceProblem.isEmpty();
 
     QCoreApplication application(argc, argv);
     FaultInjectionTest test;

@@ -4,9 +4,10 @@
 // as it was; a store shows "Save Failed" and writes everything once there is
 // room again. Where no mount namespace can be had the tests are skipped and
 // the injected failures of tst_faultinjection stand in.
-#include "core/storefixture.h"
 #include "files/saferecovery.h"
 #include "model/daykeys.h"
+#include "support/core/storefixture.h"
+#include "support/mountnamespace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -221,14 +221,8 @@ void FullDiskTest::storeSavesOnAFullDisk()
 
 int main(int argc, char **argv)
 {
-    // Before any thread starts: a mount namespace of our own, with nothing
-    // propagating back, so the test's mounts vanish with the process.
-    if (::unshare(CLONE_NEWNS) != 0)
-        mountNamespaceProblem = QString::fromLocal8Bit(std::strerror(errno));
-    else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        mountNamespaceProblem = QString::fromLocal8Bit(std::strerror(errno));
-    else
-        privateMountNamespace = true;
+    mountNamespaceProblem = enterPrivateMountNamespace();
+    privateMountNamespace = mountNamespaceProblem.isEmpty();
 
     QCoreApplication application(argc, argv);
     FullDiskTest test;

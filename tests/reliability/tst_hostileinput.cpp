@@ -6,10 +6,11 @@
 // outside the application's folders.
 #include "copy/copycatalogcodec.h"
 #include "copy/remotecopyrefresh.h"
-#include "core/storefixture.h"
 #include "files/jsondecoder.h"
 #include "files/saferecovery.h"
 #include "model/daykeys.h"
+#include "support/core/storefixture.h"
+#include "support/manualtimers.h"
 #include "sync/syncrecord.h"
 
 #include <QCryptographicHash>
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -116,6 +118,8 @@ class HostileServer final : public QObject
 {
 public:
     std::function<void(QTcpSocket *)> answer;
+    int answered = 0;
+    int closed = 0; // connections the client ended or the server closed
 
     bool start() { return m_server.listen(QHostAddress::LocalHost); }
     QUrl url() const
@@ -128,10 +132,12 @@ public:
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 socket->setParent(this);
+                QObject::connect(socket, &QTcpSocket::disconnected, this, [this] { ++closed; });
                 // Answer once the request has arrived.
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                     if (!socket->property("answered").toBool() && socket->readAll().contains("\r\n\r\n")) {
                         socket->setProperty("answered", true);
+                        ++answered;
                         answer(socket);
                     }
                 });
@@ -146,6 +152,12 @@ private:
 QByteArray headers(const QByteArray &extra = {})
 {
     return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + extra + "\r\n";
+}
+
+// No reply is left under `owner`: the request was dropped and nothing more can arrive.
+bool noReplyUnder(const QObject &owner)
+{
+    return owner.findChildren<QNetworkReply *>().isEmpty();
 }
 
 } // namespace
@@ -548,17 +560,19 @@ void HostileInputTest::hostileCatalogServers_data()
 {
     QTest::addColumn<QString>("behaviour");
     QTest::addColumn<bool>("merged");
-    for (const char *behaviour :
-        { "empty body", "slow drip", "100 MB without length", "length larger than the body", "deeply nested",
-            "not UTF-8", "decompression bomb", "redirect loop" })
-        QTest::newRow(behaviour) << QString::fromLatin1(behaviour) << false;
-    QTest::newRow("20k texts under the cap") << QStringLiteral("many texts") << true;
+    QTest::addColumn<bool>("onlyTheDeadlineEndsIt");
+    for (const char *behaviour : { "empty body", "100 MB without length", "length larger than the body",
+             "deeply nested", "not UTF-8", "decompression bomb", "redirect loop" })
+        QTest::newRow(behaviour) << QString::fromLatin1(behaviour) << false << false;
+    QTest::newRow("slow drip") << QStringLiteral("slow drip") << false << true;
+    QTest::newRow("20k texts under the cap") << QStringLiteral("many texts") << true << false;
 }
 
 void HostileInputTest::hostileCatalogServers()
 {
     QFETCH(QString, behaviour);
     QFETCH(bool, merged);
+    QFETCH(bool, onlyTheDeadlineEndsIt);
 
     HostileServer server;
     int connections = 0;
@@ -608,7 +622,11 @@ void HostileInputTest::hostileCatalogServers()
                     + "\r\n")
                 + body);
         } else if (behaviour == u"redirect loop") {
-            socket->write("HTTP/1.1 302 Found\r\nLocation: /copy/en.json?again\r\nContent-Length: 0\r\n\r\n");
+            // Each on a new connection: one kept open would wait for an answer this server never gives.
+            socket->write(
+                "HTTP/1.1 302 Found\r\nLocation: /copy/en.json?again\r\nContent-Length: 0\r\n"
+                "Connection: close\r\n\r\n");
+            socket->disconnectFromHost();
         } else if (behaviour == u"many texts") {
             QByteArray strings;
             for (int index = 0; index < 20'000; ++index)
@@ -623,6 +641,7 @@ void HostileInputTest::hostileCatalogServers()
 
     QNetworkAccessManager network;
     QObject context;
+    ManualTimers timers;
     int calls = 0;
     TrevalinCopyCatalog result;
     QElapsedTimer clock;
@@ -633,7 +652,14 @@ void HostileInputTest::hostileCatalogServers()
             ++calls;
             result = catalog;
         },
-        1500ms);
+        1500ms, timers);
+    if (onlyTheDeadlineEndsIt) {
+        QTRY_VERIFY(server.answered >= 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, 0);
+        timers.advance(1500ms);
+    }
+    // The others end by themselves: their time never reaches the deadline.
     QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 20'000);
     QVERIFY2(clock.elapsed() < 10'000, qPrintable(QString::number(clock.elapsed())));
     if (merged) {
@@ -643,7 +669,11 @@ void HostileInputTest::hostileCatalogServers()
         QCOMPARE(result, builtInCopyCatalog());
     }
     QVERIFY(connections >= 1);
-    QTest::qWait(50);
+    if (behaviour == u"redirect loop")
+        QVERIFY2(connections > 1, "the redirects were not followed"); // followed until Qt's limit ends them
+    QTRY_VERIFY(noReplyUnder(network));
+    timers.advance(1500ms);
+    QCoreApplication::processEvents();
     QCOMPARE(calls, 1);
 }
 
@@ -658,15 +688,34 @@ void HostileInputTest::slowCatalogNeverBlocksTheStore()
     };
     QVERIFY(server.start());
     StoreFixture fixture;
+    auto timers = std::make_shared<ManualTimers>();
+    fixture.timers = timers;
     fixture.appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), server.url().toString());
     auto store = fixture.start();
-    // Edits go on while the catalog trickles in; the fetch gives up by itself.
+    QSignalSpy copies(&store->texts(), &CopyTexts::copyChanged);
+    QTRY_COMPARE(server.answered, 1);
+
+    // Edits go on while the catalog trickles in.
     QVERIFY(store->addProject(QStringLiteral("Meanwhile")));
     QCOMPARE(fixture.documentOnDisk(), store->document());
-    QSignalSpy copies(&store->texts(), &CopyTexts::copyChanged);
-    QTest::qWait(1500);
+    const std::chrono::milliseconds timeout = fixture.environment().copyRefreshTimeout;
+    timers->advance(timeout - 1ms);
+    QCoreApplication::processEvents();
+    QVERIFY(!noReplyUnder(*store));
+    QCOMPARE(server.closed, 0);
+    QCOMPARE(timers->activeCount(), 1);
+
+    // The fetch gives up by itself at its deadline: the request is dropped and
+    // the store keeps its texts and its data.
+    timers->advance(1ms);
+    QTRY_VERIFY(noReplyUnder(*store));
+    QTRY_COMPARE(server.closed, 1);
+    QCOMPARE(timers->activeCount(), 0);
     QCOMPARE(copies.size(), 0);
     QCOMPARE(store->texts().text(QStringLiteral("error.save.title")), QStringLiteral("Save Failed"));
+    QCOMPARE(store->document().projects.size(), 1);
+    QCOMPARE(fixture.documentOnDisk(), store->document());
+    QCOMPARE(server.answered, 1);
 }
 
 void HostileInputTest::hostileSyncFolders_data()

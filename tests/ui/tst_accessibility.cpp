@@ -4,15 +4,18 @@
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
 #include "platform/trevalindevicesettings.h"
+#include "support/ui/windowfixture.h"
 #include "ui/app/trevalinmainwindow.h"
 #include "ui/common/appearance.h"
 #include "ui/common/daymarkbadge.h"
+#include "ui/common/destructiveconfirmation.h"
 #include "ui/matrix/daycell.h"
 #include "ui/matrix/inlineaddprojectrow.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/trevalinview.h"
 #include "ui/onboarding/onboardingbadgepair.h"
 #include "ui/onboarding/onboardingmarkbutton.h"
+#include "ui/onboarding/onboardingpicture.h"
 #include "ui/onboarding/trevalinonboardingview.h"
 #include "ui/settings/daymarklegenditem.h"
 #include "ui/settings/trevalinsettingsview.h"
@@ -22,12 +25,16 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -39,77 +46,14 @@
 
 namespace {
 
-void settle()
-{
-    for (int round = 0; round < 4; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
-
-QDateTime day(int dayOfMonth)
-{
-    return QDateTime(QDate(2026, 12, dayOfMonth), QTime(0, 0));
-}
-
-// A main window on a store in a temporary folder, the clock on Monday
-// 14 December 2026: the calendar shows 7 to 21 December, column 7 is today.
 // Alpha has progress and a note on the 13th; Beta has nothing.
-struct WindowFixture
+TrevalinDocument alphaAndBeta(const WindowFixture &fixture)
 {
-    QTemporaryDir root;
-    std::shared_ptr<SettableClock> clock
-        = std::make_shared<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30)));
-    std::shared_ptr<StaticAppInfo> appInfo = std::make_shared<StaticAppInfo>();
-    std::unique_ptr<TrevalinStore> store;
-    std::unique_ptr<TrevalinMainWindow> window;
-    QUuid alpha = QUuid::createUuid();
-    QUuid beta = QUuid::createUuid();
-
-    WindowFixture()
-    {
-        // Port 9 on loopback refuses at once: the copy refresh fails fast and silently.
-        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
-            QStringLiteral("http://127.0.0.1:9/copy/en.json"));
-    }
-
-    TrevalinStoreEnvironment environment() const
-    {
-        TrevalinStoreEnvironment environment;
-        environment.fileSystem = std::make_shared<LocalFileSystem>();
-        environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
-        environment.appInfo = appInfo;
-        environment.clock = clock;
-        environment.applicationFolder = root.path() + QStringLiteral("/app");
-        environment.homeFolder = root.path();
-        environment.copyRefreshTimeout = std::chrono::milliseconds(300);
-        return environment;
-    }
-
-    void open()
-    {
-        TrevalinDocument document;
-        TrackedProject first { alpha, QStringLiteral("Alpha"), std::nullopt, {} };
-        first.entries.insert(QStringLiteral("2026-12-13"),
-            { { QStringLiteral("in-progress") }, QStringLiteral("Met the team") });
-        document.projects = { first, { beta, QStringLiteral("Beta"), std::nullopt, {} } };
-        TrevalinConfig config = defaultConfiguration(root.path() + QStringLiteral("/app/Trevalin.md"));
-        config.onboardingCompleted = true;
-        store = std::make_unique<TrevalinStore>(document, config, true, environment());
-        window = std::make_unique<TrevalinMainWindow>(store.get());
-        window->move(40, 40);
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        settle();
-    }
-
-    MatrixRowsView *rows() const { return window->view()->rowsView(); }
-    CellSelection cell(const QUuid &project, int dayOfMonth) const
-    {
-        return DayCell::identity(project, day(dayOfMonth));
-    }
-};
+    TrackedProject alpha { fixture.alpha, QStringLiteral("Alpha"), std::nullopt, {} };
+    alpha.entries.insert(QStringLiteral("2026-12-13"),
+        { { QStringLiteral("in-progress") }, QStringLiteral("Met the team") });
+    return TrevalinDocument { {}, { alpha, { fixture.beta, QStringLiteral("Beta"), std::nullopt, {} } } };
+}
 
 // Every interface below `root`, depth first, the way a screen reader walks it.
 QList<QAccessibleInterface *> accessibleTree(QAccessibleInterface *root)
@@ -379,6 +323,8 @@ private Q_SLOTS:
     void focusRingStandsOut_data();
     void focusRingStandsOut();
     void noteMarkerOnlyOnNotedCells();
+    void onboardingPictureAndFieldsStandOut_data();
+    void onboardingPictureAndFieldsStandOut();
     void paletteSwitchReachesEveryWidget();
     void paletteSwitchRecoloursCategoryCircles();
 
@@ -424,7 +370,7 @@ void TestAccessibility::portalSignalReachesAFreshApplication()
     // The portal appears after the subscription; repeat until its new owner is known.
     for (int attempt = 0; attempt < 50 && !isDarkAppearance(QApplication::palette()); ++attempt) {
         portal.announceColorScheme(1);
-        QTest::qWait(50);
+        QTest::qWait(50); // dbus-daemon learns the portal's name in its own time; a retry, not a check
     }
     QVERIFY(isDarkAppearance(QApplication::palette()));
     QCOMPARE(appearance.desktopColorScheme(), Appearance::ColorScheme::preferDark);
@@ -447,7 +393,7 @@ void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints_data()
         << QStringLiteral("Zero day");
     QTest::newRow("project cell")
         << QStringLiteral("Rename project Alpha") << int(QAccessible::Button) << QString()
-        << QStringLiteral("Streak is 1 days hot");
+        << QStringLiteral("Streak is 1 day hot");
     QTest::newRow("today's header cell")
         << QStringLiteral("M 14 TODAY") << int(QAccessible::ColumnHeader) << QString() << QString();
     QTest::newRow("project column header")
@@ -469,7 +415,7 @@ void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints()
     QFETCH(QString, description);
 
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     // The note editor shows the note of the selected cell.
     fixture.window->view()->setFocusedCell(fixture.cell(fixture.alpha, 13));
     settle();
@@ -504,7 +450,7 @@ void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints()
 void TestAccessibility::addFieldIsNamedWhenOpen()
 {
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     InlineAddProjectRow *addRow = fixture.window->view()->addRow();
     addRow->expand();
     settle();
@@ -535,7 +481,7 @@ void TestAccessibility::noNamelessControls()
 {
     QFETCH(QString, window);
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     QWidget *top = fixture.window.get();
     if (window == QLatin1String("settings")) {
         fixture.window->openSettings();
@@ -643,7 +589,7 @@ void TestAccessibility::paletteSwitchRepaintsBadges()
     QWidget *painted = nullptr;
     QPoint at;
     if (surface == QLatin1String("matrix")) {
-        fixture.open();
+        fixture.open(alphaAndBeta(fixture));
         painted = fixture.rows();
         // Alpha: progress on the 13th (column 6), nothing on the 14th.
         at = badgeFillPoint(fixture.rows()->cellRect(0, dayMark == DayMark::progress ? 6 : 7));
@@ -712,7 +658,7 @@ void TestAccessibility::focusRingStandsOut()
     QFETCH(int, mark);
 
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     Appearance appearance;
     if (dark) {
         appearance.applyColorScheme(Appearance::ColorScheme::preferDark);
@@ -752,11 +698,88 @@ void TestAccessibility::focusRingStandsOut()
         screenPixel(fixture.rows(), QPoint(outside.x(), neighbour.top())));
 }
 
+void TestAccessibility::onboardingPictureAndFieldsStandOut_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Measured on screen: the first page's picture and the name fields' outlines
+// (unfocused and focused) stand out at least 3:1 against what is around them.
+void TestAccessibility::onboardingPictureAndFieldsStandOut()
+{
+    QFETCH(bool, dark);
+    WindowFixture fixture;
+    fixture.store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, fixture.environment());
+    Appearance appearance;
+    if (dark)
+        appearance.applyColorScheme(Appearance::ColorScheme::preferDark);
+    const auto light = qScopeGuard([&appearance] {
+        appearance.applyColorScheme(Appearance::ColorScheme::preferLight);
+    });
+    TrevalinOnboardingView view(fixture.store.get());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(isDarkAppearance(view.palette()), dark);
+    settle();
+    auto report = [](const char *what, const QColor &first, const QColor &second) {
+        return QStringLiteral("%1: %2 on %3, %4:1")
+            .arg(QLatin1String(what), first.name(), second.name())
+            .arg(contrast(first, second), 0, 'f', 2);
+    };
+
+    // The picture: its strongest pixel against the sheet behind it in the box's corner.
+    auto *picture = view.findChild<OnboardingPicture *>();
+    QVERIFY(picture && picture->isVisible());
+    const QPoint origin = picture->mapTo(&view, QPoint(0, 0));
+    const QImage shown
+        = view.screen()
+              ->grabWindow(view.winId(), origin.x(), origin.y(), picture->width(), picture->height())
+              .toImage();
+    const QColor sheet = shown.pixelColor(1, 1);
+    QColor strongest = sheet;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            if (contrast(pixel, sheet) > contrast(strongest, sheet))
+                strongest = pixel;
+        }
+    }
+    QVERIFY2(contrast(strongest, sheet) >= 3.0, qPrintable(report("picture", strongest, sheet)));
+    qInfo("%s", qPrintable(report("picture", strongest, sheet)));
+
+    // The name fields on the setup card: the outline against the card
+    // outside it and the field inside it.
+    QPushButton *forward = buttonWithText(&view, QStringLiteral("Continue"));
+    QVERIFY(forward);
+    forward->click();
+    forward->click();
+    settle();
+    auto *field = view.findChild<QLineEdit *>(QStringLiteral("projectName1"));
+    QVERIFY(field && field->isVisible());
+    const int middle = field->height() / 2;
+    const QColor card = screenPixel(field, QPoint(-3, middle));
+    const QColor inside = screenPixel(field, QPoint(field->width() - 5, middle));
+    const QColor outline = screenPixel(field, QPoint(0, middle));
+    QVERIFY2(contrast(outline, card) >= 3.0, qPrintable(report("outline on card", outline, card)));
+    QVERIFY2(contrast(outline, inside) >= 3.0, qPrintable(report("outline on field", outline, inside)));
+    qInfo("%s", qPrintable(report("outline on card", outline, card)));
+
+    field->setFocus();
+    QTRY_VERIFY(screenPixel(field, QPoint(1, middle)) != inside);
+    const QColor focused = screenPixel(field, QPoint(1, middle));
+    QVERIFY2(contrast(focused, card) >= 3.0, qPrintable(report("focused outline on card", focused, card)));
+    QVERIFY2(contrast(focused, inside) >= 3.0,
+        qPrintable(report("focused outline on field", focused, inside)));
+    qInfo("%s", qPrintable(report("focused outline on card", focused, card)));
+}
+
 // A dot in the top-right corner of the badge of a day with a note.
 void TestAccessibility::noteMarkerOnlyOnNotedCells()
 {
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     auto cornerOf = [&](int row, int column) {
         const QRect cell = fixture.rows()->cellRect(row, column);
         const int badgeLeft = cell.left() + (cell.width() - DayMarkBadge::badgeSize) / 2;
@@ -776,7 +799,7 @@ void TestAccessibility::noteMarkerOnlyOnNotedCells()
 void TestAccessibility::paletteSwitchReachesEveryWidget()
 {
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     // The add field and the rename field set palettes of their own.
     fixture.window->view()->addRow()->expand();
     fixture.rows()->beginRename(1);
@@ -952,7 +975,7 @@ void TestAccessibility::portalSwitchesAppearanceLive()
     portal.colorScheme = 1;
 
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     MatrixRowsView *rows = fixture.rows();
     const QPoint zeroBadge = badgeFillPoint(rows->cellRect(0, 7));
     QTRY_COMPARE(screenPixel(rows, zeroBadge), DayMarkBadge::fillColor(DayMark::zero, false));
@@ -1008,7 +1031,8 @@ void TestAccessibility::missingPortalChangesNothing()
     appearance.followDesktop(bus.connect(QStringLiteral("application")));
     if (portalRuns)
         QTRY_COMPARE(portal.reads, 1);
-    QTest::qWait(200);
+    // The answer, an error either way, has been handled once its watcher is gone.
+    QTRY_VERIFY(appearance.findChildren<QDBusPendingCallWatcher *>().isEmpty());
     QCOMPARE(QApplication::palette(), before);
     QCOMPARE(appearance.desktopColorScheme(), Appearance::ColorScheme::noPreference);
     QCOMPARE(changes.count(), 0);
@@ -1023,7 +1047,7 @@ void TestAccessibility::missingPortalChangesNothing()
 void TestAccessibility::keyboardReachesEveryCommand()
 {
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     TrevalinMainWindow *window = fixture.window.get();
     MatrixRowsView *rows = fixture.rows();
     rows->setFocus(Qt::OtherFocusReason);
@@ -1075,7 +1099,7 @@ void TestAccessibility::keyboardReachesEveryCommand()
 void TestAccessibility::keyboardOpensContextMenus()
 {
     WindowFixture fixture;
-    fixture.open();
+    fixture.open(alphaAndBeta(fixture));
     MatrixRowsView *rows = fixture.rows();
     rows->setFocus(Qt::OtherFocusReason);
     fixture.window->view()->setFocusedCell(fixture.cell(fixture.beta, 14));
@@ -1094,16 +1118,30 @@ void TestAccessibility::keyboardOpensContextMenus()
     QTRY_COMPARE(fixture.store->dayMark(fixture.store->document().projects.at(1), day(14)),
         DayMark::progress);
 
-    // Ctrl+Shift+F10 opens the menu of the focused cell's project.
+    // Ctrl+Shift+F10 opens the menu of the focused cell's project; the
+    // confirmation's destructive button is reached with Tab from Cancel.
     QStringList projectMenu;
     onNextMenu([&](QMenu *menu) {
         projectMenu = menuTitles(menu);
         chooseByKeyboard(menu, QStringLiteral("Delete Project"));
     });
+    setDestructiveConfirmationObserver([](QMessageBox *box) {
+        // Closed whatever happens, so a failure cannot leave the test waiting.
+        const auto close = qScopeGuard([box] { box->reject(); });
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("destructiveButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    });
+    const auto restore = qScopeGuard([] { setDestructiveConfirmationObserver({}); });
     QTest::keyClick(rows, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
-    QTRY_COMPARE(projectMenu.value(0), QStringLiteral("Set Category"));
+    QTRY_COMPARE(projectMenu.value(0), QStringLiteral("History…"));
+    QCOMPARE(projectMenu.value(2), QStringLiteral("Set Category"));
     QTRY_COMPARE(fixture.store->document().projects.size(), 1);
     QCOMPARE(fixture.store->document().projects.at(0).id, fixture.alpha);
+    // The keyboard is back in the main window.
+    QTRY_VERIFY(fixture.window->isActiveWindow());
 
     // In a text field the key opens that field's own menu.
     fixture.window->view()->addRow()->expand();

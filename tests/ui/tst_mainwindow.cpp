@@ -9,27 +9,34 @@
 #include "platform/trevalinsavedialog.h"
 #include "platform/trevalinversion.h"
 #include "support/faultyfilesystem.h"
+#include "support/timezoneguard.h"
+#include "support/ui/windowfixture.h"
 #include "support/urlrecorder.h"
 #include "ui/app/aboutdialog.h"
 #include "ui/app/erroralert.h"
 #include "ui/app/onboardingsheet.h"
 #include "ui/app/trevalinmainwindow.h"
+#include "ui/common/destructiveconfirmation.h"
 #include "ui/common/plaintext.h"
 #include "ui/common/symbolicon.h"
 #include "ui/markupcatalog.h"
 #include "ui/matrix/addprojectbutton.h"
+#include "ui/matrix/datenavigator.h"
 #include "ui/matrix/daycell.h"
+#include "ui/matrix/gotodatedialog.h"
 #include "ui/matrix/inlineaddprojectrow.h"
 #include "ui/matrix/matrixrowsview.h"
 #include "ui/matrix/notefooter.h"
 #include "ui/matrix/placeholdertextview.h"
 #include "ui/matrix/projectcell.h"
 #include "ui/matrix/timelineheader.h"
+#include "ui/matrix/timenavigationactions.h"
 #include "ui/matrix/trevalinview.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -40,11 +47,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -54,19 +64,6 @@
 #include <time.h>
 
 namespace {
-
-// A file-save dialog that answers with a fixed path.
-class ScriptedSaveDialog final : public TrevalinSaveDialog
-{
-public:
-    std::optional<QString> answer;
-    QStringList titles;
-    std::optional<QString> chooseSaveLocation(const QString &title, const QString &) override
-    {
-        titles.append(title);
-        return answer;
-    }
-};
 
 // Counts the resize events a widget receives.
 class ResizeCounter final : public QObject
@@ -112,152 +109,6 @@ QStringList entriesOf(const TrevalinDocument &document)
     return lines;
 }
 
-// Restores the process's time zone when a test changed it.
-class TimeZoneGuard final
-{
-public:
-    TimeZoneGuard() : m_wasSet(qEnvironmentVariableIsSet("TZ")), m_saved(qgetenv("TZ")) { }
-    ~TimeZoneGuard()
-    {
-        if (m_wasSet) {
-            set(m_saved);
-        } else {
-            qunsetenv("TZ");
-            tzset();
-        }
-    }
-    static void set(const QByteArray &zone)
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-
-private:
-    bool m_wasSet;
-    QByteArray m_saved;
-};
-
-// Lets queued layouts, deferred resizes and repaints run.
-void settle()
-{
-    for (int round = 0; round < 4; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
-
-QDateTime day(int dayOfMonth)
-{
-    return QDateTime(QDate(2026, 12, dayOfMonth), QTime(0, 0));
-}
-
-// A main window on a store in a temporary folder (real files), with a
-// settable clock on Monday 14 December 2026. The calendar shows 7 to 21
-// December: column 7 is today.
-struct WindowFixture
-{
-    QTemporaryDir root;
-    std::shared_ptr<SettableClock> clock
-        = std::make_shared<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30)));
-    std::shared_ptr<StaticAppInfo> appInfo = std::make_shared<StaticAppInfo>();
-    std::shared_ptr<FaultyFileSystem> fileSystem = std::make_shared<FaultyFileSystem>();
-    ScriptedSaveDialog saveDialog;
-    std::unique_ptr<TrevalinStore> store;
-    std::unique_ptr<TrevalinMainWindow> window;
-    QUuid alpha = QUuid::createUuid();
-    QUuid beta = QUuid::createUuid();
-    QUuid bold = QUuid::createUuid();
-    QUuid work = QUuid::createUuid();
-
-    WindowFixture()
-    {
-        // Port 9 on loopback refuses at once: the copy refresh fails fast and silently.
-        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
-            QStringLiteral("http://127.0.0.1:9/copy/en.json"));
-    }
-
-    QString dataPath() const { return root.path() + QStringLiteral("/app/Trevalin.md"); }
-
-    TrevalinStoreEnvironment environment(const QStringList &arguments = {}) const
-    {
-        TrevalinStoreEnvironment environment;
-        environment.fileSystem = fileSystem;
-        environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
-        environment.appInfo = appInfo;
-        environment.clock = clock;
-        environment.applicationFolder = root.path() + QStringLiteral("/app");
-        environment.homeFolder = root.path();
-        environment.arguments = arguments;
-        environment.copyRefreshTimeout = std::chrono::milliseconds(300);
-        return environment;
-    }
-
-    // Alpha (category Work) with progress on the 13th and a note; Beta and
-    // a project whose name looks like markup, both without category.
-    TrevalinDocument sampleDocument() const
-    {
-        TrevalinDocument document;
-        document.categories = { { work, QStringLiteral("Work"), { QStringLiteral("blue") } } };
-        TrackedProject first { alpha, QStringLiteral("Alpha"), work, {} };
-        first.entries.insert(QStringLiteral("2026-12-13"),
-            { { QStringLiteral("in-progress") }, QStringLiteral("Met the team") });
-        document.projects = { first, { beta, QStringLiteral("Beta"), std::nullopt, {} },
-            { bold, QStringLiteral("<b>bold</b>"), std::nullopt, {} } };
-        return document;
-    }
-
-    void open(const TrevalinDocument &document, bool show = true)
-    {
-        TrevalinConfig config = defaultConfiguration(dataPath());
-        config.categories = document.categories;
-        config.onboardingCompleted = true;
-        store = std::make_unique<TrevalinStore>(document, config, true, environment());
-        openWindow(show);
-    }
-
-    void openWindow(bool show = true)
-    {
-        store->files().setSaveDialog(&saveDialog);
-        window = std::make_unique<TrevalinMainWindow>(store.get());
-        window->move(40, 40);
-        if (show) {
-            window->show();
-            window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        }
-        settle();
-    }
-
-    TrevalinView *view() const { return window->view(); }
-    MatrixRowsView *rows() const { return view()->rowsView(); }
-    QPoint cellCenter(int row, int column) const { return rows()->cellRect(row, column).center(); }
-    CellSelection cell(const QUuid &project, int dayOfMonth) const
-    {
-        return DayCell::identity(project, day(dayOfMonth));
-    }
-    const TrackedProject *project(const QUuid &id) const
-    {
-        for (const TrackedProject &candidate : store->document().projects) {
-            if (candidate.id == id)
-                return &candidate;
-        }
-        return nullptr;
-    }
-    QByteArray bytesOnDisk() const
-    {
-        QFile file(dataPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    TrevalinDocument documentOnDisk() const
-    {
-        QFile file(dataPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const auto parsed = parseDataMarkdown(file.readAll());
-        return parsed ? parsed.value() : TrevalinDocument {};
-    }
-};
-
 } // namespace
 
 class TestMainWindow : public QObject
@@ -270,6 +121,8 @@ private Q_SLOTS:
     void demoModeShowsTitleAndRows();
     void helpAboutShowsVersionAndDataFolder();
     void windowSizesItselfToTheMatrix();
+    void windowOpensSizedToTheScreen_data();
+    void windowOpensSizedToTheScreen();
     void clickTogglesAndSaves();
     void activationKeysToggle_data();
     void activationKeysToggle();
@@ -306,10 +159,17 @@ private Q_SLOTS:
     void manyProjectsScrollWithPinnedHeader();
     void narrowWindowScrollsHeaderRowsAndFooterTogether();
     void wideMatrixOpensWithTodayInView();
+    void pagingMovesTheWindow_data();
+    void pagingMovesTheWindow();
+    void markingAPastDayWorksAsToday();
+    void focusKeepsItsPlaceAcrossPages();
+    void goToDateAndHeaderButtons();
+    void cellChangeTouchesOnlyItsRow();
     void onboardingSheetCannotBeDismissed();
     void settingsOpenOnceAndAreReused();
     void menuCommands();
     void symbolTableIsComplete();
+    void iconsIgnoreTheDesktopIconTheme();
 };
 
 void TestMainWindow::initTestCase()
@@ -388,7 +248,11 @@ void TestMainWindow::windowSizesItselfToTheMatrix()
     // 215 + 46 x 15 wide; header, three rows, add row and footer high;
     // no wider than the screen allows.
     QCOMPARE(fixture.view()->sizeRequest().desired, QSize(905, 62 + 46 * 4 + 46));
-    QCOMPARE(fixture.view()->size(), QSize(qMin(905, screen.width() - 40), 292));
+    // A screen too narrow for every day adds room for the horizontal bar,
+    // so the rows and the add row stay in view without a vertical bar.
+    const int horizontalBar = screen.width() - 40 < 905 ? 16 : 0;
+    QCOMPARE(fixture.view()->size(), QSize(qMin(905, screen.width() - 40), 292 + horizontalBar));
+    QVERIFY(!fixture.view()->currentLayout().verticalScroll);
     QCOMPARE(fixture.view()->appliedSignature(), QStringLiteral("3:15:46"));
     QCOMPARE(fixture.view()->minimumSize(), QSize(353, 200));
     QCOMPARE(fixture.view()->horizontalBar()->isVisible(), screen.width() - 40 < 905);
@@ -399,6 +263,65 @@ void TestMainWindow::windowSizesItselfToTheMatrix()
     empty.open(TrevalinDocument {});
     QCOMPARE(empty.view()->sizeRequest().desired, QSize(905, 154));
     QCOMPARE(empty.view()->size(), QSize(qMin(905, screen.width() - 40), 200));
+}
+
+void TestMainWindow::windowOpensSizedToTheScreen_data()
+{
+    QTest::addColumn<int>("projects");
+    QTest::addColumn<int>("daysEachSide");
+    QTest::newRow("three projects, 7 + 7 days") << 3 << 7;
+    QTest::newRow("three projects, 31 + 31 days") << 3 << 31;
+    QTest::newRow("a thousand projects, 31 + 31 days") << 1000 << 31;
+}
+
+// Sized before it is first shown: it opens at its size, whole on the screen,
+// and the matrix gets all the room the screen has for it.
+void TestMainWindow::windowOpensSizedToTheScreen()
+{
+    QFETCH(int, projects);
+    QFETCH(int, daysEachSide);
+    WindowFixture fixture;
+    TrevalinDocument document;
+    for (int index = 0; index < projects; ++index)
+        document.projects.append(
+            { QUuid::createUuid(), QStringLiteral("Project %1").arg(index), std::nullopt, {} });
+    TrevalinConfig config = defaultConfiguration(fixture.dataPath());
+    config.onboardingCompleted = true;
+    config.calendar.pastDays = daysEachSide;
+    config.calendar.futureDays = daysEachSide;
+    fixture.store = std::make_unique<TrevalinStore>(document, config, true, fixture.environment());
+    fixture.openWindow(false);
+    TrevalinMainWindow *window = fixture.window.get();
+    // Placed far down and right: it must come back onto the screen.
+    const QRect available = window->screen()->availableGeometry();
+    window->move(available.right() - 100, available.bottom() - 100);
+
+    window->show();
+    const QSize opened = window->size();
+    const QSize content = fixture.view()->size();
+    const QSize desired = fixture.view()->sizeRequest().desired;
+    QCOMPARE(desired, QSize(215 + 46 * (2 * daysEachSide + 1), 62 + 46 * (projects + 1) + 46));
+    QVERIFY2(available.contains(window->frameGeometry()),
+        qPrintable(
+            QStringLiteral("%1x%2 at %3,%4")
+                .arg(window->width())
+                .arg(window->height())
+                .arg(window->x())
+                .arg(window->y())));
+    // Every day where the screen has room, else all the width it allows.
+    const int gutter = desired.height() > available.height() - 80 ? 16 : 0;
+    QCOMPARE(content.width(), qMin(desired.width() + gutter, available.width() - 40));
+    // With room below for the horizontal scroll bar when not every day fits.
+    const int bar = content.width() < desired.width() + gutter ? 16 : 0;
+    QCOMPARE(content.height(), qMin(desired.height() + bar, available.height() - 80));
+    // So the rows scroll only when the screen is too low for them.
+    QCOMPARE(fixture.view()->currentLayout().verticalScroll, gutter > 0);
+
+    // Nothing changes once it is on screen and the deferred sizing has run.
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    settle();
+    QCOMPARE(window->size(), opened);
+    QVERIFY(available.contains(window->frameGeometry()));
 }
 
 void TestMainWindow::clickTogglesAndSaves()
@@ -600,7 +523,8 @@ void TestMainWindow::editorFocusRetriesThenGivesUp()
     // Never shown: the first attempt and four retries, 50 ms apart, then nothing.
     footer->requestEditorFocus();
     QTRY_COMPARE_WITH_TIMEOUT(footer->focusAttempts(), 5, 2000);
-    QTest::qWait(200);
+    QTest::qWait(
+        200); // four retry intervals: the footer's retries run on its own QTimer, which tests cannot drive
     QCOMPARE(footer->focusAttempts(), 5);
     QVERIFY(!footer->editor()->hasFocus());
 }
@@ -626,7 +550,8 @@ void TestMainWindow::footerGrowsWithLongNote()
     QVERIFY2(footer > 60, qPrintable(QString::number(footer)));
     QCOMPARE(fixture.view()->noteFooter()->height(), footer);
     QCOMPARE(applied.count(), 1);
-    QCOMPARE(fixture.view()->height(), 62 + 46 * 4 + footer);
+    const int horizontalBar = fixture.view()->currentLayout().horizontalScroll ? 16 : 0;
+    QCOMPARE(fixture.view()->height(), 62 + 46 * 4 + footer + horizontalBar);
     // The footer fits the wrapped text: the editor has nothing to scroll.
     QCOMPARE(fixture.view()->noteFooter()->editor()->verticalScrollBar()->maximum(), 0);
 
@@ -979,7 +904,33 @@ void TestMainWindow::deletingRowResizesOnce()
             remove = action;
     }
     QVERIFY(remove);
+
+    // The confirmation asks first: Cancel is the default and keeps the project.
+    QStringList asked;
+    setDestructiveConfirmationObserver([&asked](QMessageBox *box) {
+        const auto close = qScopeGuard([box] { box->reject(); });
+        asked.append(box->text());
+        QCOMPARE(box->buttonRole(box->defaultButton()), QMessageBox::RejectRole);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
     remove->trigger();
+    settle();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.at(0).startsWith(QStringLiteral("Delete “Beta”?")));
+    QCOMPARE(fixture.store->document().projects.size(), 3);
+    QCOMPARE(resizes.count, 0);
+
+    // Its destructive button deletes.
+    setDestructiveConfirmationObserver([](QMessageBox *box) {
+        const auto close = qScopeGuard([box] { box->reject(); });
+        auto *destructive = box->findChild<QPushButton *>(QStringLiteral("destructiveButton"));
+        QVERIFY(destructive);
+        QCOMPARE(box->buttonRole(destructive), QMessageBox::DestructiveRole);
+        QCOMPARE(destructive->text(), QStringLiteral("Delete Project"));
+        destructive->click();
+    });
+    remove->trigger();
+    setDestructiveConfirmationObserver({});
     settle();
 
     QCOMPARE(fixture.store->document().projects.size(), 2);
@@ -1266,7 +1217,8 @@ void TestMainWindow::headerAndToolTips()
     // The dates end where the rows do, clear of the vertical scroll bar.
     QCOMPARE(header->width(), fixture.rows()->width());
     if (fixture.view()->verticalBar()->isVisible())
-        QVERIFY(header->geometry().right() < fixture.view()->verticalBar()->geometry().left());
+        QVERIFY(header->mapTo(fixture.view(), header->rect().topRight()).x()
+            < fixture.view()->verticalBar()->mapTo(fixture.view(), QPoint(0, 0)).x());
     QCOMPARE(header->projectTitle(), QStringLiteral("PROJECT"));
     // Column 7 is today: its combined text carries the tag; the next one not.
     QVERIFY(header->dateAccessibleText(7).endsWith(QStringLiteral("14 TODAY")));
@@ -1288,8 +1240,14 @@ void TestMainWindow::headerAndToolTips()
 
     QCOMPARE(DayCell::toolTip(*fixture.store, DayMark::progress), QStringLiteral("Made progress"));
     QCOMPARE(DayCell::toolTip(*fixture.store, DayMark::zero), QStringLiteral("Zero day"));
+    // One day in the singular, none and two in the plural.
     QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.alpha)),
-        QStringLiteral("Streak is 1 days hot"));
+        QStringLiteral("Streak is 1 day hot"));
+    QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.beta)),
+        QStringLiteral("Streak is 0 days hot"));
+    fixture.store->setDayMark(fixture.alpha, day(12), DayMark::progress);
+    QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.alpha)),
+        QStringLiteral("Streak is 2 days hot"));
 }
 
 void TestMainWindow::manyProjectsScrollWithPinnedHeader()
@@ -1372,6 +1330,269 @@ void TestMainWindow::wideMatrixOpensWithTodayInView()
     fixture.window->resize(fixture.window->width() - 40, fixture.window->height());
     settle();
     QCOMPARE(view->horizontalBar()->value(), 0);
+}
+
+// Page Up and Page Down move the window its own length (hidden weekdays
+// included) back or forward, Home returns; the TODAY tag goes with today,
+// while the title and the streaks keep counting from today.
+void TestMainWindow::pagingMovesTheWindow_data()
+{
+    QTest::addColumn<int>("pastDays");
+    QTest::addColumn<int>("futureDays");
+    QTest::addColumn<QList<int>>("weekdays");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("todayColumn"); // -1: today is not shown
+
+    const QList<int> everyDay { 1, 2, 3, 4, 5, 6, 7 };
+    const QList<int> workdays { 2, 3, 4, 5, 6 };
+    QTest::newRow("back a page")
+        << 7 << 7 << everyDay << QList<int> { Qt::Key_PageUp } << QDate(2026, 11, 22) << QDate(2026, 12, 6)
+        << 15 << -1;
+    QTest::newRow("forward across the new year")
+        << 7 << 7 << everyDay << QList<int> { Qt::Key_PageDown } << QDate(2026, 12, 22) << QDate(2027, 1, 5)
+        << 15 << -1;
+    QTest::newRow("two pages on, in the new year")
+        << 7 << 7 << everyDay << QList<int> { Qt::Key_PageDown, Qt::Key_PageDown } << QDate(2027, 1, 6)
+        << QDate(2027, 1, 20) << 15 << -1;
+    QTest::newRow("back and forward again")
+        << 7 << 7 << everyDay << QList<int> { Qt::Key_PageUp, Qt::Key_PageDown } << QDate(2026, 12, 7)
+        << QDate(2026, 12, 21) << 15 << 7;
+    QTest::newRow("home returns")
+        << 7 << 7 << everyDay << QList<int> { Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_Home }
+        << QDate(2026, 12, 7) << QDate(2026, 12, 21) << 15 << 7;
+    // Five days from Friday 11 to Tuesday 15 show three workdays; the page
+    // before, Sunday 6 to Thursday 10, shows four.
+    QTest::newRow("hidden weekend, back a page")
+        << 3 << 1 << workdays << QList<int> { Qt::Key_PageUp } << QDate(2026, 12, 7) << QDate(2026, 12, 10)
+        << 4 << -1;
+    QTest::newRow("hidden weekend, forward a page")
+        << 3 << 1 << workdays << QList<int> { Qt::Key_PageDown } << QDate(2026, 12, 16) << QDate(2026, 12, 18)
+        << 3 << -1;
+    QTest::newRow("one-day window steps a day")
+        << 0 << 0 << everyDay << QList<int> { Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown }
+        << QDate(2026, 12, 17) << QDate(2026, 12, 17) << 1 << -1;
+    QTest::newRow("63 days, two pages back")
+        << 31 << 31 << everyDay << QList<int> { Qt::Key_PageUp, Qt::Key_PageUp } << QDate(2026, 7, 10)
+        << QDate(2026, 9, 10) << 63 << -1;
+}
+
+void TestMainWindow::pagingMovesTheWindow()
+{
+    QFETCH(int, pastDays);
+    QFETCH(int, futureDays);
+    QFETCH(QList<int>, weekdays);
+    QFETCH(QList<int>, keys);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(int, columns);
+    QFETCH(int, todayColumn);
+
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    TrevalinCalendarConfig calendar = fixture.store->config().calendar;
+    calendar.pastDays = pastDays;
+    calendar.futureDays = futureDays;
+    calendar.visibleWeekdays = { weekdays.cbegin(), weekdays.cend() };
+    fixture.store->setCalendar(calendar);
+    settle();
+    const QString title = fixture.window->windowTitle();
+    const QString streak = ProjectCell::streakText(*fixture.store, *fixture.project(fixture.alpha));
+    const QByteArray before = fixture.bytesOnDisk();
+
+    for (int key : keys)
+        QTest::keyClick(fixture.rows(), Qt::Key(key));
+    settle();
+
+    TrevalinView *view = fixture.view();
+    QCOMPARE(view->dates().size(), columns);
+    QCOMPARE(view->dates().first(), first.startOfDay());
+    QCOMPARE(view->dates().last(), last.startOfDay());
+    QCOMPARE(view->header()->dates(), view->dates());
+    for (int column = 0; column < columns; ++column) {
+        QCOMPARE(view->header()->dateAccessibleText(column).contains(QStringLiteral("TODAY")),
+            column == todayColumn);
+        QCOMPARE(weekdays.contains(weekdayNumber(view->dates().at(column))), true);
+    }
+    QCOMPARE(view->windowPosition().followsToday(), todayColumn >= 0);
+    // Counted from today wherever the window stands; nothing written.
+    QCOMPARE(fixture.window->windowTitle(), title);
+    QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.alpha)), streak);
+    QCOMPARE(fixture.bytesOnDisk(), before);
+}
+
+// A day on another page is marked as one around today: saved under its own
+// key, nothing else touched; the streak still counts from today.
+void TestMainWindow::markingAPastDayWorksAsToday()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    const QStringList entriesBefore = entriesOf(fixture.store->document());
+    const QString streak = ProjectCell::streakText(*fixture.store, *fixture.project(fixture.beta));
+    QTest::keyClick(fixture.rows(), Qt::Key_PageUp);
+    settle();
+    // Column 3 of 22 November to 6 December.
+    QCOMPARE(fixture.view()->dates().at(3), QDate(2026, 11, 25).startOfDay());
+    fixture.view()->horizontalBar()->setValue(0);
+    settle();
+    QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 3));
+    settle();
+
+    QStringList expected = entriesBefore;
+    expected.append(QStringLiteral("Beta 2026-11-25 in-progress "));
+    QCOMPARE(entriesOf(fixture.store->document()), expected);
+    QCOMPARE(entriesOf(fixture.documentOnDisk()), expected);
+    QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.beta)), streak);
+    QCOMPARE(fixture.store->selection().current(),
+        std::optional<CellSelection>(DayCell::identity(fixture.beta, QDate(2026, 11, 25).startOfDay())));
+
+    // Back at today the mark stays where it was made.
+    QTest::keyClick(fixture.rows(), Qt::Key_Home);
+    settle();
+    QCOMPARE(fixture.view()->dates().first(), day(7));
+    QCOMPARE(entriesOf(fixture.documentOnDisk()), expected);
+}
+
+// A focused cell keeps its row and column on the next page, so the arrow
+// keys go on from where they were; the note footer follows the selection.
+void TestMainWindow::focusKeepsItsPlaceAcrossPages()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    fixture.view()->setFocusedCell(fixture.cell(fixture.beta, 16));
+    QTest::keyClick(fixture.rows(), Qt::Key_PageDown);
+    settle();
+    const CellSelection moved = DayCell::identity(fixture.beta, QDate(2026, 12, 31).startOfDay());
+    QCOMPARE(fixture.view()->focusedCell(), std::optional<CellSelection>(moved));
+    QCOMPARE(fixture.store->selection().current(), std::optional<CellSelection>(moved));
+    QTest::keyClick(fixture.rows(), Qt::Key_Right);
+    QCOMPARE(fixture.view()->focusedCell(),
+        std::optional<CellSelection>(DayCell::identity(fixture.beta, QDate(2027, 1, 1).startOfDay())));
+    QVERIFY(fixture.rows()->rect().contains(fixture.rows()->cellRect(1, 10)));
+}
+
+// Ctrl+G asks for a day and shows the window around it; Cancel changes
+// nothing. The header's buttons and the View menu do what the keys do.
+void TestMainWindow::goToDateAndHeaderButtons()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    TrevalinView *view = fixture.view();
+    TimeNavigationActions *navigation = view->timeNavigation();
+
+    QStringList viewMenu;
+    for (QAction *menu : fixture.window->menuBar()->actions()) {
+        if (menu->menu() && menu->menu()->actions().contains(navigation->goToDateAction())) {
+            for (QAction *item : menu->menu()->actions()) {
+                if (!item->isSeparator())
+                    viewMenu.append(item->text());
+            }
+        }
+    }
+    QCOMPARE(viewMenu,
+        (QStringList { QStringLiteral("Toggle Full Screen"), QStringLiteral("Previous"),
+            QStringLiteral("Next"), QStringLiteral("Today"), QStringLiteral("Go to Date…") }));
+    QCOMPARE(navigation->goToDateAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+
+    // A locale whose short dates have two-digit years ("M/d/yy").
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QTest::keyClick(fixture.rows(), Qt::Key_G, Qt::ControlModifier);
+    QLocale::setDefault(locale);
+    QTRY_VERIFY(navigation->goToDateDialog() && navigation->goToDateDialog()->isVisible());
+    GoToDateDialog *dialog = navigation->goToDateDialog();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Go to Date"));
+    QCOMPARE(dialog->date(), QDate(2026, 12, 14));
+    // Typed years are whole: "25" would mean 1925.
+    QCOMPARE(dialog->dateEdit()->text(), QStringLiteral("12/14/2026"));
+    dialog->dateEdit()->setDate(QDate(2025, 2, 3));
+    dialog->reject();
+    settle();
+    QCOMPARE(view->dates().first(), day(7));
+
+    navigation->goToDateAction()->trigger();
+    QTRY_VERIFY(navigation->goToDateDialog());
+    navigation->goToDateDialog()->dateEdit()->setDate(QDate(2025, 2, 3));
+    QTest::keyClick(navigation->goToDateDialog()->dateEdit(), Qt::Key_Return);
+    settle();
+    QVERIFY(!navigation->goToDateDialog());
+    QCOMPARE(view->dates().first(), QDate(2025, 1, 27).startOfDay());
+    QCOMPARE(view->dates().last(), QDate(2025, 2, 10).startOfDay());
+
+    // The header's buttons: a page on, back to today, a page back.
+    DateNavigator *buttons = view->dateNavigator();
+    QVERIFY(buttons->isVisible());
+    QVERIFY(view->header()->geometry().contains(buttons->geometry()));
+    QCOMPARE(buttons->previousButton()->accessibleName(), QStringLiteral("Previous"));
+    QCOMPARE(buttons->nextButton()->toolTip(), QStringLiteral("Show the 15 days after these"));
+    QTest::mouseClick(buttons->nextButton(), Qt::LeftButton);
+    QCOMPARE(view->dates().first(), QDate(2025, 2, 11).startOfDay());
+    QTest::mouseClick(buttons->todayButton(), Qt::LeftButton);
+    QCOMPARE(view->dates().first(), day(7));
+    QTest::mouseClick(buttons->previousButton(), Qt::LeftButton);
+    QCOMPARE(view->dates().first(), QDate(2026, 11, 22).startOfDay());
+}
+
+// A mark or a note changes one project's days: only that row is re-read and
+// repainted, the rows keep their order and their items. A change of order
+// (a category) still re-sorts.
+void TestMainWindow::cellChangeTouchesOnlyItsRow()
+{
+    WindowFixture fixture;
+    TrevalinDocument document;
+    for (int index = 0; index < 12; ++index)
+        document.projects.append(
+            { QUuid::createUuid(), QStringLiteral("Project %1").arg(index), std::nullopt, {} });
+    fixture.open(document);
+    MatrixRowsView *rows = fixture.rows();
+    const QUuid changed = rows->rows().at(2).id;
+    QList<QUuid> order;
+    for (const TrackedProject &project : rows->rows())
+        order.append(project.id);
+
+    struct PaintRecorder final : QObject
+    {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } recorder;
+    rows->installEventFilter(&recorder);
+    settle();
+    recorder.painted = QRegion();
+    QSignalSpy itemsChanged(rows, &MatrixRowsView::itemsChanged);
+
+    // As the note editor and the range reset do, without moving the selection.
+    fixture.store->setDayMark(changed, day(14), DayMark::progress);
+    fixture.store->setNote(changed, day(13), QStringLiteral("short"));
+    settle();
+    QVERIFY(!recorder.painted.isEmpty());
+    const QRect row(0, rows->cellRect(2, -1).top(), rows->width(), 46);
+    QVERIFY2(row.contains(recorder.painted.boundingRect()), "a cell change repainted other rows");
+    QCOMPARE(itemsChanged.count(), 0);
+    QCOMPARE(rows->rows().at(2).entries.value(QStringLiteral("2026-12-14")).state.rawValue,
+        QStringLiteral("in-progress"));
+    QCOMPARE(rows->rows().at(2).entries.value(QStringLiteral("2026-12-13")).comment, QStringLiteral("short"));
+    QCOMPARE(ProjectCell::streakText(*fixture.store, rows->rows().at(2)),
+        QStringLiteral("Streak is 1 day hot"));
+    QList<QUuid> after;
+    for (const TrackedProject &project : rows->rows())
+        after.append(project.id);
+    QCOMPARE(after, order);
+
+    // Into a category: its rows come first.
+    const std::optional<QUuid> category
+        = fixture.store->addCategory(QStringLiteral("Work"), { QStringLiteral("blue") });
+    QVERIFY(category);
+    fixture.store->assignCategory(category, order.at(7));
+    settle();
+    QCOMPARE(rows->rows().first().id, order.at(7));
+    QCOMPARE(rows->rowOf(changed), 3);
 }
 
 void TestMainWindow::onboardingSheetCannotBeDismissed()
@@ -1470,7 +1691,6 @@ void TestMainWindow::symbolTableIsComplete()
     for (const QString &name : required) {
         QVERIFY2(knownSymbolNames().contains(name), qPrintable(name));
         QVERIFY2(QFile::exists(symbolResourcePath(name)), qPrintable(name));
-        QVERIFY2(!symbolThemeIconName(name).isEmpty(), qPrintable(name));
         // The bundled drawing renders in the colour asked for.
         const QImage image = symbolIcon(name, QColor(255, 0, 0)).pixmap(QSize(24, 24)).toImage();
         bool red = false;
@@ -1484,6 +1704,61 @@ void TestMainWindow::symbolTableIsComplete()
         QVERIFY(!symbolIcon(name).isNull());
     }
     QVERIFY(symbolIcon(QStringLiteral("no.such.symbol")).isNull());
+}
+
+// A desktop icon theme with full-colour icons for some of the names: the
+// settings tabs, the links and the tool bar still draw the bundled
+// one-colour drawings, so no full-colour icon sits beside them.
+void TestMainWindow::iconsIgnoreTheDesktopIconTheme()
+{
+    QTemporaryDir themes;
+    const QString folder = themes.path() + QStringLiteral("/colourful");
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/24x24")));
+    QFile index(folder + QStringLiteral("/index.theme"));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=colourful\nDirectories=24x24\n\n[24x24]\nSize=24\nType=Fixed\n");
+    index.close();
+    const QStringList themed { QStringLiteral("view-grid"), QStringLiteral("preferences-other"),
+        QStringLiteral("drive-harddisk"), QStringLiteral("preferences-system"), QStringLiteral("help-about"),
+        QStringLiteral("security-high"), QStringLiteral("list-add"), QStringLiteral("list-remove") };
+    QImage red(24, 24, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0));
+    for (const QString &name : themed)
+        QVERIFY(red.save(folder + QStringLiteral("/24x24/") + name + QStringLiteral(".png")));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(themeName);
+    });
+    QIcon::setThemeSearchPaths({ themes.path() });
+    QIcon::setThemeName(QStringLiteral("colourful"));
+    QVERIFY(!QIcon::fromTheme(QStringLiteral("drive-harddisk")).isNull());
+
+    auto hasRed = [](const QIcon &icon) {
+        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() > 128 && pixel.red() > 200 && pixel.green() < 60)
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (const QString &name : knownSymbolNames())
+        QVERIFY2(!hasRed(symbolIcon(name)), qPrintable(name));
+
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    fixture.window->settingsAction()->trigger();
+    QTabWidget *tabs = fixture.window->settingsView()->tabs();
+    for (int index = 0; index < tabs->count(); ++index)
+        QVERIFY2(!hasRed(tabs->tabIcon(index)), qPrintable(tabs->tabText(index)));
+    const QList<QAbstractButton *> buttons
+        = fixture.window->settingsView()->findChildren<QAbstractButton *>();
+    for (QAbstractButton *button : buttons)
+        QVERIFY2(button->icon().isNull() || !hasRed(button->icon()), qPrintable(button->objectName()));
 }
 
 QTEST_MAIN(TestMainWindow)

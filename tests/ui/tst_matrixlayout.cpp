@@ -113,7 +113,9 @@ void TestMatrixLayout::fittedContentSize_data()
     QTest::newRow("no projects gets the minimum height") << QSize(905, 154) << screen << QSize(905, 200);
     // Taller than the screen less 80: capped, and 16 wider for the scroll bar.
     QTest::newRow("taller than the screen") << QSize(905, 5000) << screen << QSize(921, 1000);
-    QTest::newRow("wider than the screen") << QSize(3000, 292) << screen << QSize(1880, 292);
+    // Wider than the screen: 16 higher for the horizontal scroll bar.
+    QTest::newRow("wider than the screen") << QSize(3000, 292) << screen << QSize(1880, 308);
+    QTest::newRow("wider and taller than the screen") << QSize(3000, 5000) << screen << QSize(1880, 1000);
     QTest::newRow("tiny") << QSize(100, 100) << screen << QSize(353, 200);
     // No screen at all: the minimum limits hold.
     QTest::newRow("no screen") << QSize(905, 292) << QRect() << QSize(353, 200);

@@ -5,6 +5,7 @@
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
 #include "platform/trevalindevicesettings.h"
+#include "support/core/storefixture.h"
 #include "ui/app/onboardingsheet.h"
 #include "ui/markupcatalog.h"
 #include "ui/onboarding/onboardingmarkbutton.h"
@@ -29,43 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A store on a temporary folder whose copy refresh cannot reach the network.
-struct OnboardingFixture
-{
-    QTemporaryDir root;
-    std::shared_ptr<StaticAppInfo> appInfo = std::make_shared<StaticAppInfo>();
-    std::shared_ptr<SettableClock> clock
-        = std::make_shared<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30)));
-
-    OnboardingFixture()
-    {
-        // Port 9 on loopback refuses at once.
-        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
-            QStringLiteral("http://127.0.0.1:9/copy/en.json"));
-    }
-
-    QString appFolder() const { return root.path() + QStringLiteral("/app"); }
-
-    std::unique_ptr<TrevalinStore> start() const
-    {
-        TrevalinStoreEnvironment environment;
-        environment.fileSystem = std::make_shared<LocalFileSystem>();
-        environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
-        environment.appInfo = appInfo;
-        environment.clock = clock;
-        environment.applicationFolder = appFolder();
-        environment.homeFolder = root.path();
-        environment.copyRefreshTimeout = std::chrono::milliseconds(300);
-        return std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, environment);
-    }
-
-    static QByteArray read(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-};
 
 // Answers every request with one fixed HTTP response and records the request lines.
 class OneAnswerServer : public QTcpServer
@@ -169,7 +133,7 @@ private Q_SLOTS:
     // Texts of a catalog from the network are shown as written, tool tips included.
     void catalogTextsInToolTipsStayLiteral()
     {
-        OnboardingFixture fixture;
+        StoreFixture fixture;
         fixture.appInfo->resources.insert(QStringLiteral("DefaultTrevalinCopy.json"), markedUpCatalogJson());
         auto store = fixture.start();
         TrevalinOnboardingView view(store.get());
@@ -188,7 +152,7 @@ private Q_SLOTS:
 
     void pagesAndNavigation()
     {
-        OnboardingFixture fixture;
+        StoreFixture fixture;
         auto store = fixture.start();
         QVERIFY(store->needsOnboarding());
         TrevalinOnboardingView view(store.get());
@@ -259,7 +223,7 @@ private Q_SLOTS:
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(bool, enabled);
-        OnboardingFixture fixture;
+        StoreFixture fixture;
         auto store = fixture.start();
         TrevalinOnboardingView view(store.get());
         view.show();
@@ -275,7 +239,8 @@ private Q_SLOTS:
         // Neither a click nor Return gets past a disabled Start.
         QTest::mouseClick(forward(view), Qt::LeftButton);
         QTest::keyClick(nameField(view, 1), Qt::Key_Return);
-        QTest::qWait(300); // animateClick
+        // Return presses Start with animateClick, which holds it down until its click.
+        QTRY_VERIFY(!forward(view)->isDown());
         QCOMPARE(store->document().projects.size(), enabled ? 2 : 0);
         QCOMPARE(store->needsOnboarding(), !enabled);
     }
@@ -292,7 +257,7 @@ private Q_SLOTS:
     void startCreatesTrimmedProjectsWithMarks()
     {
         QFETCH(QList<QList<bool>>, worked);
-        OnboardingFixture fixture;
+        StoreFixture fixture;
         auto store = fixture.start();
         TrevalinOnboardingView view(store.get());
         view.show();
@@ -334,19 +299,19 @@ private Q_SLOTS:
         QCOMPARE(store->config().onboardingCompleted, std::optional<bool>(true));
 
         // Both files on disk hold the result.
-        const auto onDisk = parseDataMarkdown(
-            OnboardingFixture::read(fixture.appFolder() + QStringLiteral("/Trevalin.md")));
+        const auto onDisk
+            = parseDataMarkdown(StoreFixture::read(fixture.appFolder() + QStringLiteral("/Trevalin.md")));
         QVERIFY(onDisk);
         checkProjects(onDisk.value().projects);
         const auto configOnDisk = parseConfigurationMarkdown(
-            OnboardingFixture::read(fixture.appFolder() + QStringLiteral("/TrevalinConfig.md")));
+            StoreFixture::read(fixture.appFolder() + QStringLiteral("/TrevalinConfig.md")));
         QVERIFY(configOnDisk);
         QCOMPARE(configOnDisk.value().onboardingCompleted, std::optional<bool>(true));
     }
 
     void dayButtonsFlipAndDescribeThemselves()
     {
-        OnboardingFixture fixture;
+        StoreFixture fixture;
         auto store = fixture.start();
         TrevalinOnboardingView view(store.get());
         view.show();
@@ -391,7 +356,7 @@ private Q_SLOTS:
 
     void returnTriggersTheForwardButton()
     {
-        OnboardingFixture fixture;
+        StoreFixture fixture;
         auto store = fixture.start();
         TrevalinOnboardingView view(store.get());
         view.show();
@@ -446,7 +411,7 @@ private Q_SLOTS:
         if (qgetenv("QT_QPA_PLATFORMTHEME") == "gnome")
             QVERIFY(platformPressesFocusedButtonsOnReturn());
 
-        OnboardingFixture fixture;
+        StoreFixture fixture;
         auto store = fixture.start();
         OnboardingSheet sheet(store.get(), nullptr);
         TrevalinOnboardingView &view = *sheet.view();
@@ -463,9 +428,8 @@ private Q_SLOTS:
             QTest::mouseClick(markButton(view, 1, 2), Qt::LeftButton);
         }
         const QList<QList<bool>> worked = view.worked();
-        const QByteArray dataBefore = OnboardingFixture::read(store->files().dataFilePath());
-        const QByteArray configurationBefore
-            = OnboardingFixture::read(store->files().configurationFilePath());
+        const QByteArray dataBefore = StoreFixture::read(store->files().dataFilePath());
+        const QByteArray configurationBefore = StoreFixture::read(store->files().configurationFilePath());
 
         auto *target = view.findChild<QWidget *>(focus);
         QVERIFY(target);
@@ -478,8 +442,8 @@ private Q_SLOTS:
         if (step < 2) {
             QTRY_COMPARE(view.step(), step + 1);
             QCOMPARE(view.worked(), worked);
-            QCOMPARE(OnboardingFixture::read(store->files().dataFilePath()), dataBefore);
-            QCOMPARE(OnboardingFixture::read(store->files().configurationFilePath()), configurationBefore);
+            QCOMPARE(StoreFixture::read(store->files().dataFilePath()), dataBefore);
+            QCOMPARE(StoreFixture::read(store->files().configurationFilePath()), configurationBefore);
             QVERIFY(store->document().projects.isEmpty());
             return;
         }
@@ -498,12 +462,12 @@ private Q_SLOTS:
         const auto rendered
             = renderDataMarkdown(expected.categories, expected.projects, store->config().statuses);
         QVERIFY(rendered);
-        QCOMPARE(OnboardingFixture::read(store->files().dataFilePath()), rendered.value());
+        QCOMPARE(StoreFixture::read(store->files().dataFilePath()), rendered.value());
     }
 
     void escapeDoesNotDismissTheSheet()
     {
-        OnboardingFixture fixture;
+        StoreFixture fixture;
         auto store = fixture.start();
         // Hosted like the main window hosts it: inside a modal dialog.
         QDialog dialog;
@@ -580,7 +544,7 @@ private Q_SLOTS:
         QFETCH(bool, loaded);
         OneAnswerServer server(httpResponse(status, body, "image/png"));
         QVERIFY(server.isListening());
-        OnboardingFixture fixture;
+        StoreFixture fixture;
         fixture.appInfo->resources.insert(QStringLiteral("DefaultTrevalinCopy.json"),
             catalogWithPurpose(QStringLiteral("remoteImage"),
                 server.base() + QStringLiteral("/purpose.png?theme=light"), 7));
@@ -606,30 +570,39 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("catalog"); // empty: none shipped
         QTest::addColumn<QString>("symbol");
-        QTest::newRow("built-in") << QByteArray() << QStringLiteral("square.grid.3x3.fill");
+        QTest::addColumn<bool>("refusesAddress"); // an address was given, and refused unloaded
+        QTest::newRow("built-in") << QByteArray() << QStringLiteral("square.grid.3x3.fill") << false;
         QTest::newRow("catalog symbol")
             << catalogWithPurpose(QStringLiteral("sfSymbol"), QStringLiteral("checkmark.square.fill"), 3)
-            << QStringLiteral("checkmark.square.fill");
+            << QStringLiteral("checkmark.square.fill") << false;
         QTest::newRow("remote value that is no URL is a symbol")
             << catalogWithPurpose(QStringLiteral("remoteImage"), QStringLiteral("checkmark.square.fill"), 3)
-            << QStringLiteral("checkmark.square.fill");
+            << QStringLiteral("checkmark.square.fill") << false;
         // Only web addresses are fetched.
         QTest::newRow("local file is not loaded")
             << catalogWithPurpose(QStringLiteral("remoteImage"), QStringLiteral("file:///etc/hostname"), 3)
-            << QStringLiteral("square.grid.2x2.fill");
+            << QStringLiteral("square.grid.2x2.fill") << true;
     }
 
     void purposePictureSymbols()
     {
         QFETCH(QByteArray, catalog);
         QFETCH(QString, symbol);
-        OnboardingFixture fixture;
+        QFETCH(bool, refusesAddress);
+        StoreFixture fixture;
         if (!catalog.isEmpty())
             fixture.appInfo->resources.insert(QStringLiteral("DefaultTrevalinCopy.json"), catalog);
         auto store = fixture.start();
         TrevalinOnboardingView view(store.get());
         QSignalSpy finished(view.purposePicture(), &OnboardingPicture::loadFinished);
-        QTest::qWait(50);
+        // A refused address reports a failed load from the event loop; a symbol starts none.
+        if (refusesAddress) {
+            QTRY_COMPARE(finished.count(), 1);
+            QCOMPARE(finished.first().first().toBool(), false);
+        } else {
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(finished.count(), 0);
+        }
         QCOMPARE(view.purposePicture()->shownSymbol(), symbol);
         QVERIFY(!view.purposePicture()->showsImage());
     }

@@ -8,6 +8,7 @@
 #include "platform/trevalinappinfo.h"
 #include "platform/trevalinclock.h"
 #include "platform/trevalindevicesettings.h"
+#include "support/core/storefixture.h"
 #include "support/urlrecorder.h"
 #include "sync/syncrecord.h"
 #include "ui/markupcatalog.h"
@@ -38,6 +39,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,42 +47,10 @@
 
 namespace {
 
-// A store on a temporary folder; its copy refresh cannot reach the network.
-struct SettingsFixture
+// A store on a temporary folder that can also start on a given configuration.
+struct SettingsFixture : StoreFixture
 {
-    QTemporaryDir root;
-    std::shared_ptr<StaticAppInfo> appInfo = std::make_shared<StaticAppInfo>();
-    std::shared_ptr<InMemoryDeviceSettings> defaults = std::make_shared<InMemoryDeviceSettings>();
-    std::shared_ptr<SettableClock> clock
-        = std::make_shared<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30))); // a Monday
-
-    SettingsFixture()
-    {
-        appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
-            QStringLiteral("http://127.0.0.1:9/copy/en.json"));
-    }
-
-    QString appFolder() const { return root.path() + QStringLiteral("/app"); }
-    QString configPath() const { return appFolder() + QStringLiteral("/TrevalinConfig.md"); }
-
-    TrevalinStoreEnvironment environment() const
-    {
-        TrevalinStoreEnvironment environment;
-        environment.fileSystem = std::make_shared<LocalFileSystem>();
-        environment.deviceSettings = defaults;
-        environment.appInfo = appInfo;
-        environment.clock = clock;
-        environment.applicationFolder = appFolder();
-        environment.homeFolder = root.path();
-        environment.copyRefreshTimeout = std::chrono::milliseconds(300);
-        return environment;
-    }
-
-    // Starts from the files in the folder (none: defaults).
-    std::unique_ptr<TrevalinStore> start() const
-    {
-        return std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, environment());
-    }
+    using StoreFixture::start;
 
     // Starts on the given configuration, saving to the folder.
     std::unique_ptr<TrevalinStore> start(const TrevalinConfig &config) const
@@ -90,19 +60,7 @@ struct SettingsFixture
             environment());
     }
 
-    TrevalinConfig defaultConfig() const
-    {
-        return defaultConfiguration(appFolder() + QStringLiteral("/Trevalin.md"));
-    }
-
-    TrevalinConfig configOnDisk() const
-    {
-        QFile file(configPath());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const auto parsed = parseConfigurationMarkdown(file.readAll());
-        return parsed ? parsed.value() : TrevalinConfig {};
-    }
+    TrevalinConfig defaultConfig() const { return defaultConfiguration(dataPath()); }
 };
 
 class RecordingReveal final : public TrevalinFileReveal
@@ -240,6 +198,43 @@ private Q_SLOTS:
                 }
             }
         }
+    }
+
+    // Every picker shows its longest choice whole, in every tab, whatever
+    // font and style the platform theme brings (also run under GNOME's).
+    void pickersShowTheirLongestChoice()
+    {
+        SettingsFixture fixture;
+        auto store = fixture.start();
+        TrevalinSettingsView view(store.get());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        int checked = 0;
+        for (int tab = 0; tab < view.tabs()->count(); ++tab) {
+            view.tabs()->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            for (QComboBox *picker : view.tabs()->currentWidget()->findChildren<QComboBox *>()) {
+                if (!picker->isVisible())
+                    continue;
+                QStyleOptionComboBox option;
+                option.initFrom(picker);
+                option.editable = picker->isEditable();
+                const QRect field = picker->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                    QStyle::SC_ComboBoxEditField, picker);
+                for (int index = 0; index < picker->count(); ++index) {
+                    const QString text = picker->itemText(index);
+                    QVERIFY2(picker->fontMetrics().horizontalAdvance(text) <= field.width(),
+                        qPrintable(
+                            QStringLiteral("%1: \"%2\" needs %3, has %4")
+                                .arg(picker->objectName(), text)
+                                .arg(picker->fontMetrics().horizontalAdvance(text))
+                                .arg(field.width())));
+                }
+                QVERIFY2(picker->width() >= picker->sizeHint().width(), qPrintable(picker->objectName()));
+                ++checked;
+            }
+        }
+        QVERIFY(checked >= 3);
     }
 
     void organizationTabShowsLegendAndAnEmptyEditor()

@@ -52,6 +52,8 @@ AboutDialog::AboutDialog(TrevalinStore *store, QWidget *parent) : QDialog(parent
     });
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // The style's full-colour picture would sit beside one-colour icons.
+    m_buttons->button(QDialogButtonBox::Close)->setIcon(QIcon());
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *actions = new QHBoxLayout;

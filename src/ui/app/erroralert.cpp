@@ -33,7 +33,8 @@ void ErrorAlert::sync()
         m_box->setIcon(QMessageBox::Warning);
         m_box->setWindowModality(Qt::WindowModal);
         m_box->setTextFormat(Qt::PlainText);
-        m_box->addButton(QMessageBox::Ok);
+        // Without the style's full-colour picture, like every other button.
+        m_box->addButton(QMessageBox::Ok)->setIcon(QIcon());
         connect(m_box, &QDialog::finished, this, &ErrorAlert::onFinished);
     }
     m_box->setWindowTitle(m_store->errors().title());

@@ -2,6 +2,7 @@
 #include "cli/commandlineparser.h"
 #include "cli/commandrunner.h"
 #include "core/trevalinstore.h"
+#include "platform/quitsignals.h"
 #include "platform/singleinstance.h"
 #include "platform/trevalinversion.h"
 #include "ui/app/trevalinmainwindow.h"
@@ -163,6 +164,9 @@ int runWindow(int argc, char *argv[], bool demo)
         window.raise();
         window.activateWindow();
     });
+    // A logout or `kill` quits like closing the window, so nothing waits unwritten.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, &QApplication::quit);
     window.show();
     return QApplication::exec();
 }

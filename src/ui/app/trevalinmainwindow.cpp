@@ -3,25 +3,33 @@
 #include "core/trevalinstore.h"
 #include "ui/app/aboutdialog.h"
 #include "ui/app/erroralert.h"
+#include "ui/app/importflow.h"
 #include "ui/app/onboardingsheet.h"
 #include "ui/app/syncproblemindicator.h"
 #include "ui/common/plaintext.h"
 #include "ui/common/symbolicon.h"
+#include "ui/history/projecthistorywindow.h"
 #include "ui/settings/storagesettingstab.h"
 
 #include "ui/matrix/inlineaddprojectrow.h"
+#include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixrowsview.h"
+#include "ui/matrix/timenavigationactions.h"
 #include "ui/matrix/trevalinview.h"
 #include "ui/settings/trevalinsettingsview.h"
 #include <QTabWidget>
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <optional>
 
 namespace {
 
@@ -37,6 +45,18 @@ int keyboardProjectRow(TrevalinView *view, TrevalinStore *store)
         return -1;
     view->scrollToCell(*cell);
     return view->rowsView()->rowOf(cell->projectID);
+}
+
+// The free area of the window's screen; nothing while the desktop decides
+// its size (full screen, maximized) or without a screen.
+std::optional<QRect> freeScreenArea(const QWidget *window)
+{
+    if (window->isFullScreen() || window->isMaximized())
+        return std::nullopt;
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry();
 }
 
 } // namespace
@@ -73,6 +93,9 @@ TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     addToolBar(Qt::TopToolBarArea, toolBar);
 
     buildMenus();
+    connect(m_view->rowsView(), &MatrixRowsView::historyRequested, this, [this](const QUuid &projectID) {
+        ProjectHistoryWindow::open(m_store, projectID, this);
+    });
     m_errorAlert = new ErrorAlert(store, this);
 
     connect(store, &TrevalinStore::windowTitleChanged, this, [this] {
@@ -86,12 +109,20 @@ TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     updateTexts();
 
     resize(defaultWidth, defaultHeight);
+    // The matrix sizes the window to itself; menus and tool bar come on top.
+    connect(m_view, &TrevalinView::windowSizeApplied, this, &TrevalinMainWindow::keepInsideScreen);
     // Keyboard users start in the matrix: the first arrow key lands on a cell.
     m_view->rowsView()->setFocus(Qt::OtherFocusReason);
 }
 
 void TrevalinMainWindow::showEvent(QShowEvent *event)
 {
+    // Before the window is mapped: it opens at its size, on screen, and the
+    // matrix lays out once for that size (scrolled to today when it must scroll).
+    if (!m_fittedOnce) {
+        m_fittedOnce = true;
+        fitToScreen();
+    }
     QMainWindow::showEvent(event);
     // The sheet covers the window as soon as it is on screen.
     QTimer::singleShot(0, this, &TrevalinMainWindow::updateOnboarding);
@@ -116,6 +147,14 @@ void TrevalinMainWindow::buildMenus()
     m_exportAction->setObjectName(QStringLiteral("exportAction"));
     m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     connect(m_exportAction, &QAction::triggered, this, [this] { m_store->exportMarkdown(); });
+    m_exportCsvAction = m_fileMenu->addAction(QString());
+    m_exportCsvAction->setObjectName(QStringLiteral("exportCsvAction"));
+    connect(m_exportCsvAction, &QAction::triggered, this, [this] { m_store->exportCsv(); });
+    m_importAction = m_fileMenu->addAction(QString());
+    m_importAction->setObjectName(QStringLiteral("importAction"));
+    connect(m_importAction, &QAction::triggered, this, [this] {
+        ImportFlow::run(*m_store, ImportFlow::dialogs(this, m_store));
+    });
     m_fileMenu->addSeparator();
     m_settingsAction = m_fileMenu->addAction(QString());
     m_settingsAction->setObjectName(QStringLiteral("settingsAction"));
@@ -137,6 +176,9 @@ void TrevalinMainWindow::buildMenus()
         { QKeySequence(Qt::Key_F11), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_F) });
     connect(m_fullScreenAction, &QAction::triggered, this,
         &TrevalinMainWindow::toggleFullScreenOfActiveWindow);
+    m_viewMenu->addSeparator();
+    m_viewMenu->addActions(m_view->timeNavigation()->actions());
+    addActions(m_view->timeNavigation()->actions());
     m_helpMenu = menuBar()->addMenu(QString());
     m_aboutAction = m_helpMenu->addAction(QString());
     m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
@@ -200,6 +242,8 @@ void TrevalinMainWindow::updateTexts()
     m_settingsAction->setText(tr("Settings…"));
     m_quitAction->setText(tr("&Quit"));
     m_exportAction->setText(menuText(m_store->texts().text(QStringLiteral("command.export"))));
+    m_exportCsvAction->setText(menuText(m_store->texts().text(QStringLiteral("command.exportCsv"))));
+    m_importAction->setText(menuText(m_store->texts().text(QStringLiteral("command.import"))));
     m_fullScreenAction->setText(menuText(m_store->texts().text(QStringLiteral("command.toggleFullScreen"))));
 
     const QString settingsText = m_store->texts().text(QStringLiteral("toolbar.settings"));
@@ -249,6 +293,38 @@ void TrevalinMainWindow::toggleFullScreenOfActiveWindow()
     if (!active)
         return;
     active->setWindowState(active->windowState() ^ Qt::WindowFullScreen);
+}
+
+void TrevalinMainWindow::fitToScreen()
+{
+    const std::optional<QRect> available = freeScreenArea(this);
+    if (!available)
+        return;
+    m_view->layoutNow();
+    if (layout())
+        layout()->activate();
+    const QSize chrome = size() - m_view->size();
+    resize(fittedContentSize(m_view->sizeRequest().desired, *available) + chrome);
+    keepInsideScreen();
+}
+
+void TrevalinMainWindow::keepInsideScreen()
+{
+    const std::optional<QRect> found = freeScreenArea(this);
+    if (!found)
+        return;
+    const QRect available = *found;
+    // The window manager's frame is known once the window is mapped.
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = available.size() - frame;
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    QRect placed = frameGeometry();
+    if (!available.contains(placed)) {
+        placed.moveLeft(qBound(available.left(), placed.left(), available.right() - placed.width() + 1));
+        placed.moveTop(qBound(available.top(), placed.top(), available.bottom() - placed.height() + 1));
+        move(placed.topLeft());
+    }
 }
 
 void TrevalinMainWindow::updateOnboarding()

@@ -43,6 +43,10 @@ public:
     AboutDialog *aboutDialog() const;
     // Full screen on and off for whichever window is active; nothing without one.
     static void toggleFullScreenOfActiveWindow();
+    // Sizes the window for the matrix on its screen (the whole window of days
+    // where there is room) and keeps the whole frame inside the screen's
+    // available area.
+    void fitToScreen();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -51,6 +55,7 @@ private:
     void buildMenus();
     void updateTexts();
     void updateOnboarding();
+    void keepInsideScreen();
 
     TrevalinStore *m_store;
     TrevalinView *m_view;
@@ -63,8 +68,11 @@ private:
     QAction *m_aboutAction = nullptr;
     QPointer<AboutDialog> m_about;
     QAction *m_exportAction = nullptr;
+    QAction *m_exportCsvAction = nullptr;
+    QAction *m_importAction = nullptr;
     QAction *m_settingsAction = nullptr;
     QAction *m_quitAction = nullptr;
     QAction *m_fullScreenAction = nullptr;
     QAction *m_toolbarSettingsAction = nullptr;
+    bool m_fittedOnce = false;
 };

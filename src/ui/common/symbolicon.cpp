@@ -7,45 +7,40 @@
 
 namespace {
 
-struct SymbolEntry
-{
-    const char *symbol;
-    const char *themeIcon;
+// Every icon name the application draws; the bundled drawing is
+// resources/icons/<name>.svg.
+constexpr const char *symbolTable[] = {
+    "gearshape",
+    "checkmark",
+    "note.text",
+    "eraser",
+    "plus",
+    "minus",
+    "square.grid.2x2",
+    "square.grid.2x2.fill",
+    "square.grid.3x3.fill",
+    "checkmark.square.fill",
+    "slider.horizontal.3",
+    "externaldrive",
+    "checkmark.syncfolder",
+    "syncfolder",
+    "exclamationmark.syncfolder",
+    "hand.raised",
+    "questionmark.circle",
+    "folder",
+    "chevron.left",
+    "chevron.right",
+    "circle.fill",
+    "xmark",
 };
 
-// Icon name -> freedesktop icon name. The bundled drawing is
-// resources/icons/<symbol>.svg.
-constexpr SymbolEntry symbolTable[] = {
-    { "gearshape", "preferences-system" },
-    { "checkmark", "object-select" },
-    { "note.text", "document-edit" },
-    { "eraser", "edit-clear" },
-    { "plus", "list-add" },
-    { "minus", "list-remove" },
-    { "square.grid.2x2", "view-grid" },
-    { "square.grid.2x2.fill", "view-app-grid" },
-    { "square.grid.3x3.fill", "view-app-grid" },
-    { "checkmark.square.fill", "checkbox-checked" },
-    { "slider.horizontal.3", "preferences-other" },
-    { "externaldrive", "drive-harddisk" },
-    { "checkmark.syncfolder", "emblem-default" },
-    { "syncfolder", "folder-remote" },
-    { "exclamationmark.syncfolder", "dialog-warning" },
-    { "hand.raised", "security-high" },
-    { "questionmark.circle", "help-about" },
-    { "folder", "folder" },
-    { "chevron.right", "go-next" },
-    { "circle.fill", "media-record" },
-    { "xmark", "window-close" },
-};
-
-const SymbolEntry *findSymbol(const QString &name)
+bool isKnownSymbol(const QString &name)
 {
-    for (const SymbolEntry &entry : symbolTable) {
-        if (name == QLatin1String(entry.symbol))
-            return &entry;
+    for (const char *symbol : symbolTable) {
+        if (name == QLatin1String(symbol))
+            return true;
     }
-    return nullptr;
+    return false;
 }
 
 QByteArray bundledSvg(const QString &name)
@@ -74,15 +69,16 @@ QIcon bundledIcon(const QString &name, const QColor &color)
 
 QIcon symbolIcon(const QString &iconName)
 {
-    const SymbolEntry *entry = findSymbol(iconName);
-    if (!entry)
+    if (!isKnownSymbol(iconName))
         return {};
-    return QIcon::fromTheme(QLatin1String(entry->themeIcon), bundledIcon(iconName, QColor()));
+    // Never the desktop theme's icon: themes cover only some of these names,
+    // and their full-colour icons would sit beside our one-colour ones.
+    return bundledIcon(iconName, QColor());
 }
 
 QIcon symbolIcon(const QString &iconName, const QColor &color)
 {
-    if (!findSymbol(iconName))
+    if (!isKnownSymbol(iconName))
         return {};
     return bundledIcon(iconName, color);
 }
@@ -90,20 +86,14 @@ QIcon symbolIcon(const QString &iconName, const QColor &color)
 QStringList knownSymbolNames()
 {
     QStringList names;
-    for (const SymbolEntry &entry : symbolTable)
-        names.append(QLatin1String(entry.symbol));
+    for (const char *symbol : symbolTable)
+        names.append(QLatin1String(symbol));
     return names;
-}
-
-QString symbolThemeIconName(const QString &iconName)
-{
-    const SymbolEntry *entry = findSymbol(iconName);
-    return entry ? QLatin1String(entry->themeIcon) : QString();
 }
 
 QString symbolResourcePath(const QString &iconName)
 {
-    if (!findSymbol(iconName))
+    if (!isKnownSymbol(iconName))
         return {};
     return QStringLiteral(":/resources/icons/") + iconName + QStringLiteral(".svg");
 }

@@ -47,11 +47,14 @@ WindowSizeRequest windowSizeRequest(int days, int projects, int footerHeight)
 QSize fittedContentSize(QSize desired, QRect screenVisible)
 {
     const int maximumHeight = qMax(screenVisible.height() - 80, minimumContentHeight);
-    const int height = qMin(qMax(desired.height(), minimumContentHeight), maximumHeight);
     // The matrix will scroll vertically and show its scroll bar.
     const int gutter = maximumHeight < desired.height() ? scrollerGutter : 0;
     const int width = qMin(qMax(desired.width() + gutter, minimumContentWidth),
         qMax(screenVisible.width() - 40, minimumContentWidth));
+    // Too narrow for every day: the horizontal scroll bar needs room of its
+    // own, or it pushes the add row out of view behind a vertical bar.
+    const int horizontalGutter = width < desired.width() + gutter ? scrollerGutter : 0;
+    const int height = qMin(qMax(desired.height() + horizontalGutter, minimumContentHeight), maximumHeight);
     return { width, height };
 }
 

@@ -13,6 +13,7 @@
 #include "ui/matrix/projecttimelinerow.h"
 #include "ui/matrix/trevalinview.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
@@ -64,12 +65,40 @@ void MatrixRowsView::refreshRows()
     for (qsizetype index = 0; sameRows && index < rows.size(); ++index)
         sameRows = rows.at(index).id == m_rows.at(index).id;
     m_rows = std::move(rows);
+    m_positions.clear();
+    m_positions.reserve(m_rows.size());
+    for (int row = 0; row < m_rows.size(); ++row)
+        if (!m_positions.contains(m_rows.at(row).id))
+            m_positions.insert(m_rows.at(row).id, Position { row, -1 });
+    // A hand-edited file may repeat an id: such rows are re-read together.
+    m_idsAreUnique = m_positions.size() == m_rows.size();
+    const QList<TrackedProject> &projects = m_store->document().projects;
+    for (qsizetype index = 0; index < projects.size(); ++index) {
+        const auto found = m_positions.find(projects.at(index).id);
+        if (found != m_positions.end() && found->documentIndex < 0)
+            found->documentIndex = index;
+    }
     m_renameField->setPlaceholderText(m_store->texts().text(QStringLiteral("project.rename.placeholder")));
     placeChildren();
     update();
     // A mark or a name changing keeps every item where it was.
     if (!sameRows)
         Q_EMIT itemsChanged();
+}
+
+void MatrixRowsView::refreshProject(const QUuid &projectID)
+{
+    const auto found = m_positions.constFind(projectID);
+    const QList<TrackedProject> &projects = m_store->document().projects;
+    // Only a project the rows already hold, still where it was.
+    if (!m_idsAreUnique || found == m_positions.cend() || found->documentIndex < 0
+        || found->documentIndex >= projects.size() || projects.at(found->documentIndex).id != projectID) {
+        refreshRows();
+        return;
+    }
+    m_rows[found->row] = projects.at(found->documentIndex);
+    // The whole row: its marks, and the streak on the project cell.
+    update(QRect(0, found->row * rowHeight - m_verticalOffset, width(), rowHeight));
 }
 
 void MatrixRowsView::refreshColumns()
@@ -95,11 +124,7 @@ void MatrixRowsView::setOffsets(int horizontal, int vertical)
 
 int MatrixRowsView::rowOf(const QUuid &projectID) const
 {
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows.at(row).id == projectID)
-            return row;
-    }
-    return -1;
+    return m_positions.value(projectID).row;
 }
 
 int MatrixRowsView::columnOf(const QDateTime &day) const
@@ -243,6 +268,18 @@ bool MatrixRowsView::event(QEvent *event)
 
 bool MatrixRowsView::eventFilter(QObject *watched, QEvent *event)
 {
+    // The first click of a double click on the name began a rename: the
+    // second lands in the rename field and opens the history instead.
+    if (watched == m_renameField && event->type() == QEvent::MouseButtonDblClick && m_renamingProject
+        && m_renameClicked.isValid() && m_renameClicked.elapsed() <= QApplication::doubleClickInterval()) {
+        const QUuid projectID = *m_renamingProject;
+        const int row = rowOf(projectID);
+        if (row >= 0 && m_renameField->text() == m_rows.at(row).name) {
+            commitRename();
+            Q_EMIT historyRequested(projectID);
+            return true;
+        }
+    }
     if (watched == m_renameField && event->type() == QEvent::FocusOut
         && !isTransientFocusLoss(static_cast<QFocusEvent *>(event)->reason()))
         commitRename();
@@ -303,8 +340,21 @@ void MatrixRowsView::mouseReleaseEvent(QMouseEvent *event)
         toggle(DayCell::identity(m_rows.at(pressed.row).id, dates().at(pressed.column)));
     } else if (pressed.onName && released->onName) {
         beginRename(pressed.row);
+        m_renameClicked.start();
     }
     event->accept();
+}
+
+void MatrixRowsView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const std::optional<Hit> hit = hitTest(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && hit && hit->column < 0) {
+        m_pressed.reset();
+        Q_EMIT historyRequested(m_rows.at(hit->row).id);
+        event->accept();
+        return;
+    }
+    mousePressEvent(event);
 }
 
 void MatrixRowsView::keyPressEvent(QKeyEvent *event)
@@ -363,7 +413,12 @@ void MatrixRowsView::contextMenuEvent(QContextMenuEvent *event)
     const TrackedProject project = m_rows.at(hit->row);
     QMenu menu(this);
     if (hit->column < 0) {
-        ProjectCell::populateContextMenu(&menu, m_store, project);
+        const QPointer<MatrixRowsView> self(this);
+        const QUuid projectID = project.id;
+        ProjectCell::populateContextMenu(&menu, m_store, project, [self, projectID] {
+            if (self)
+                Q_EMIT self->historyRequested(projectID);
+        });
     } else {
         const QDateTime day = dates().at(hit->column);
         const CellSelection cell = DayCell::identity(project.id, day);
@@ -399,11 +454,6 @@ void MatrixRowsView::focusOutEvent(QFocusEvent *event)
         m_view->clearFocusedCell();
     update();
     QWidget::focusOutEvent(event);
-}
-
-void MatrixRowsView::wheelEvent(QWheelEvent *event)
-{
-    m_view->scrollByWheel(event);
 }
 
 void MatrixRowsView::changeEvent(QEvent *event)

@@ -3,6 +3,8 @@
 #include "model/trevalindocument.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -35,10 +37,13 @@ public:
 
     TrevalinStore *store() const { return m_store; }
     TrevalinView *view() const { return m_view; }
-    // The projects in row order, re-read from the store on every change.
+    // The projects in row order, as the store last published them.
     const QList<TrackedProject> &rows() const { return m_rows; }
     const QList<QDateTime> &dates() const;
+    // Re-reads and re-sorts every project (the list, a name or a category changed).
     void refreshRows();
+    // Re-reads one project whose days changed; the order stays as it is.
+    void refreshProject(const QUuid &projectID);
     // The visible dates changed: columns moved under the painted items.
     void refreshColumns();
 
@@ -65,6 +70,8 @@ public:
 Q_SIGNALS:
     // The painted rows or columns changed (accessibility drops its items).
     void itemsChanged();
+    // A double click on a project cell, or History… in its menu.
+    void historyRequested(const QUuid &projectID);
 
 protected:
     bool event(QEvent *event) override;
@@ -72,11 +79,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -88,10 +95,19 @@ private:
     TrevalinStore *m_store;
     TrevalinView *m_view;
     QList<TrackedProject> m_rows;
+    // Where each project stands: its row, and its place in the store's document.
+    struct Position
+    {
+        int row = -1;
+        qsizetype documentIndex = -1;
+    };
+    QHash<QUuid, Position> m_positions;
+    bool m_idsAreUnique = true;
     int m_horizontalOffset = 0;
     int m_verticalOffset = 0;
     std::optional<Hit> m_pressed;
     InlineAddProjectRow *m_addRow;
     QLineEdit *m_renameField;
     std::optional<QUuid> m_renamingProject;
+    QElapsedTimer m_renameClicked; // when a click on a name began the rename
 };

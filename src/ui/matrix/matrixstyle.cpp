@@ -1,10 +1,9 @@
 #include "ui/matrix/matrixstyle.h"
 
 #include "ui/common/appearance.h"
+#include "ui/common/colorcontrast.h"
 
 #include <QPalette>
-
-#include <cmath>
 
 namespace MatrixStyle {
 
@@ -16,16 +15,7 @@ QColor withOpacity(QColor color, qreal opacity)
 
 qreal contrast(const QColor &first, const QColor &second)
 {
-    auto luminance = [](const QColor &color) {
-        auto channel = [](qreal value) {
-            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
-            + 0.0722 * channel(color.blueF());
-    };
-    const qreal a = luminance(first) + 0.05;
-    const qreal b = luminance(second) + 0.05;
-    return a > b ? a / b : b / a;
+    return contrastRatio(first, second);
 }
 
 QColor composite(const QColor &top, const QColor &bottom)

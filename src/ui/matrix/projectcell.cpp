@@ -2,10 +2,12 @@
 
 #include "core/trevalinstore.h"
 #include "ui/common/appearance.h"
+#include "ui/common/destructiveconfirmation.h"
 #include "ui/common/plaintext.h"
 #include "ui/common/symbolicon.h"
 #include "ui/matrix/matrixstyle.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
@@ -26,6 +28,16 @@ qreal stackTop(const QRectF &plate, const QFont &base)
     const qreal height = QFontMetricsF(ProjectCell::nameFont(base)).height() + lineSpacing
         + QFontMetricsF(ProjectCell::streakFont(base)).height();
     return plate.top() + (plate.height() - height) / 2;
+}
+
+// Deleting takes every day of the project with it, and nothing brings it back.
+bool confirmProjectDeletion(QWidget *parent, const TrevalinStore &store, const QString &projectName)
+{
+    const CopyPlaceholders project { { QStringLiteral("project"), projectName } };
+    return confirmDestructiveAction(parent ? parent : QApplication::activeWindow(),
+        store.texts().text(QStringLiteral("project.delete.confirm.title"), project),
+        store.texts().text(QStringLiteral("project.delete.confirm.message"), project),
+        store.texts().text(QStringLiteral("project.delete")));
 }
 
 } // namespace
@@ -80,8 +92,11 @@ TrevalinColor ProjectCell::plateTint(const TrackedProject &project, const Treval
 
 QString ProjectCell::streakText(const TrevalinStore &store, const TrackedProject &project)
 {
-    return store.texts().text(QStringLiteral("project.streak"),
-        { { QStringLiteral("count"), QString::number(store.streakLength(project, store.now())) } });
+    // English counts one day, and any other number of days.
+    const int length = store.streakLength(project, store.now());
+    return store.texts().text(
+        length == 1 ? QStringLiteral("project.streak.one") : QStringLiteral("project.streak"),
+        { { QStringLiteral("count"), QString::number(length) } });
 }
 
 QString ProjectCell::renameAccessibleName(const TrevalinStore &store, const TrackedProject &project)
@@ -122,8 +137,15 @@ void ProjectCell::paint(QPainter *painter, const QRectF &slot, const TrackedProj
     painter->restore();
 }
 
-void ProjectCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const TrackedProject &project)
+void ProjectCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const TrackedProject &project,
+    const std::function<void()> &openHistory)
 {
+    if (openHistory) {
+        QAction *history = menu->addAction(menuText(store->texts().text(QStringLiteral("command.history"))));
+        history->setObjectName(QStringLiteral("historyAction"));
+        QObject::connect(history, &QAction::triggered, menu, openHistory);
+        menu->addSeparator();
+    }
     const QPointer<TrevalinStore> target(store);
     const QUuid projectID = project.id;
     const QIcon checkmark = symbolIcon(QStringLiteral("checkmark"));
@@ -151,8 +173,10 @@ void ProjectCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const T
     }
     menu->addSeparator();
     QAction *remove = menu->addAction(menuText(store->texts().text(QStringLiteral("project.delete"))));
-    QObject::connect(remove, &QAction::triggered, menu, [target, projectID] {
-        if (target)
+    const QString name = project.name;
+    const QPointer<QWidget> owner = menu->parentWidget();
+    QObject::connect(remove, &QAction::triggered, menu, [target, projectID, name, owner] {
+        if (target && confirmProjectDeletion(owner, *target, name))
             target->deleteProject(projectID);
     });
 }

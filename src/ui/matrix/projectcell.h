@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QMenu;
@@ -38,8 +39,9 @@ public:
     static void paint(QPainter *painter, const QRectF &slot, const TrackedProject &project,
         const QString &streakText, bool editing, const TrevalinConfig &config, const QPalette &palette);
 
-    // Set Category (with the current one checked), Clear Category, Delete Project.
-    static void populateContextMenu(QMenu *menu, TrevalinStore *store, const TrackedProject &project);
+    // History…, Set Category (with the current one checked), Clear Category, Delete Project.
+    static void populateContextMenu(QMenu *menu, TrevalinStore *store, const TrackedProject &project,
+        const std::function<void()> &openHistory = {});
 
     ProjectCell() = delete;
 };

@@ -34,6 +34,14 @@ void TimelineHeader::setHorizontalOffset(int offset)
     update();
 }
 
+void TimelineHeader::setTitleTrailingSpace(int width)
+{
+    if (m_titleTrailingSpace == width)
+        return;
+    m_titleTrailingSpace = width;
+    update(columnRect(-1));
+}
+
 QRect TimelineHeader::columnRect(int column) const
 {
     if (column < 0)
@@ -67,7 +75,7 @@ void TimelineHeader::paintEvent(QPaintEvent *event)
         painter.setFont(MatrixStyle::font(font(), MatrixStyle::caption2Size, QFont::DemiBold, 0.5));
         painter.setPen(MatrixStyle::secondaryLabel(pal));
         // The padded title box is centred in the column: the text starts 7.5 in.
-        const QRectF textRect = QRectF(title).adjusted(7.5, 0, 0, 0);
+        const QRectF textRect = QRectF(title).adjusted(7.5, 0, -m_titleTrailingSpace, 0);
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
             painter.fontMetrics().elidedText(projectTitle(), Qt::ElideRight, int(textRect.width())));
         painter.restore();

@@ -19,6 +19,8 @@ public:
     const QList<QDateTime> &dates() const { return m_dates; }
     void setHorizontalOffset(int offset);
     int horizontalOffset() const { return m_horizontalOffset; }
+    // Room at the end of the project title left to widgets laid over it.
+    void setTitleTrailingSpace(int width);
     TrevalinStore *store() const { return m_store; }
 
     // Rectangle of the project title (-1) or of a date column, in widget coordinates.
@@ -37,4 +39,5 @@ private:
     TrevalinStore *m_store;
     QList<QDateTime> m_dates;
     int m_horizontalOffset = 0;
+    int m_titleTrailingSpace = 0;
 };

@@ -2,20 +2,21 @@
 
 #include "core/trevalinstore.h"
 #include "model/daykeys.h"
+#include "ui/matrix/datenavigator.h"
 #include "ui/matrix/daycell.h"
 #include "ui/matrix/matrixaccessibility.h"
 #include "ui/matrix/matrixrowsview.h"
+#include "ui/matrix/matrixscrollarea.h"
 #include "ui/matrix/notefooter.h"
 #include "ui/matrix/placeholdertextview.h"
 #include "ui/matrix/timelineheader.h"
+#include "ui/matrix/timenavigationactions.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
-#include <QWheelEvent>
 
 using namespace MatrixGeometry;
 
@@ -30,25 +31,23 @@ TrevalinView::TrevalinView(TrevalinStore *store, QWidget *parent) : QWidget(pare
     m_header = new TimelineHeader(store, this);
     m_rows = new MatrixRowsView(store, this, this);
     m_footer = new NoteFooter(store, this, this);
-    m_verticalBar = new QScrollBar(Qt::Vertical, this);
-    m_verticalBar->setObjectName(QStringLiteral("matrixVerticalScrollBar"));
-    m_verticalBar->hide();
-    m_horizontalBar = new QScrollBar(Qt::Horizontal, this);
-    m_horizontalBar->setObjectName(QStringLiteral("matrixHorizontalScrollBar"));
-    m_horizontalBar->hide();
-    connect(m_verticalBar, &QScrollBar::valueChanged, this, &TrevalinView::applyScrollOffsets);
-    connect(m_horizontalBar, &QScrollBar::valueChanged, this, &TrevalinView::applyScrollOffsets);
-    connect(m_horizontalBar, &QScrollBar::valueChanged, this, [this] {
-        if (!m_revealingToday)
-            m_followToday = false;
+    m_area = new MatrixScrollArea(m_header, m_rows, m_footer, this);
+    m_navigator = new DateNavigator(this, m_area);
+    m_area->setHeaderAccessory(m_navigator);
+    m_timeNavigation = new TimeNavigationActions(this);
+    connect(horizontalBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_revealingAnchor)
+            m_followAnchor = false;
     });
 
     m_lastSelection = store->selection().current();
     m_lastComposing = store->selection().isComposingEmptyNote();
-    connect(store, &TrevalinStore::documentChanged, this, &TrevalinView::onDocumentChanged);
-    connect(store, &TrevalinStore::configChanged, this, &TrevalinView::onDocumentChanged);
-    connect(&store->texts(), &CopyTexts::copyChanged, this, &TrevalinView::onDocumentChanged);
-    connect(&store->selection(), &MatrixSelection::selectionChanged, this, &TrevalinView::onSelectionChanged);
+    connect(store, &TrevalinStore::projectsChanged, this, &TrevalinView::onProjectsChanged);
+    connect(store, &TrevalinStore::projectEntriesChanged, this, &TrevalinView::onProjectEntriesChanged);
+    connect(store, &TrevalinStore::configChanged, this, &TrevalinView::onProjectsChanged);
+    connect(&store->texts(), &CopyTexts::copyChanged, this, &TrevalinView::onProjectsChanged);
+    connect(&store->selection(), &MatrixSelection::selectionChanged, this,
+        &TrevalinView::onSelectionChanged);
 
     m_dayChangeTimer = new QTimer(this);
     m_dayChangeTimer->setObjectName(QStringLiteral("dayChangeTimer"));
@@ -64,6 +63,16 @@ TrevalinView::~TrevalinView() = default;
 InlineAddProjectRow *TrevalinView::addRow() const
 {
     return m_rows->addRow();
+}
+
+QScrollBar *TrevalinView::verticalBar() const
+{
+    return m_area->verticalScrollBar();
+}
+
+QScrollBar *TrevalinView::horizontalBar() const
+{
+    return m_area->horizontalScrollBar();
 }
 
 int TrevalinView::gridContentHeight() const
@@ -161,11 +170,65 @@ void TrevalinView::returnToCell()
     }
 }
 
-void TrevalinView::onDocumentChanged()
+void TrevalinView::onProjectsChanged()
 {
     m_rows->refreshRows();
     m_header->update();
     scheduleLayout();
+}
+
+void TrevalinView::onProjectEntriesChanged(const QUuid &projectID)
+{
+    // Marks, notes and the streak of one row; the order stays. The layout
+    // still runs: a note can change the footer's height.
+    m_rows->refreshProject(projectID);
+    scheduleLayout();
+}
+
+void TrevalinView::showPreviousPage()
+{
+    CalendarWindowPosition position = m_position;
+    if (position.movePages(-1, m_store->config().calendar, localDate(m_store->now())))
+        moveWindow(position);
+}
+
+void TrevalinView::showNextPage()
+{
+    CalendarWindowPosition position = m_position;
+    if (position.movePages(1, m_store->config().calendar, localDate(m_store->now())))
+        moveWindow(position);
+}
+
+void TrevalinView::showToday()
+{
+    CalendarWindowPosition position = m_position;
+    position.returnToToday();
+    moveWindow(position);
+}
+
+void TrevalinView::showDay(QDate day)
+{
+    CalendarWindowPosition position = m_position;
+    position.goTo(day, m_store->config().calendar, localDate(m_store->now()));
+    moveWindow(position);
+}
+
+void TrevalinView::moveWindow(const CalendarWindowPosition &position)
+{
+    // The anchor day comes into view even when it was shown already.
+    m_followAnchor = true;
+    if (position == m_position) {
+        layoutNow();
+        return;
+    }
+    const std::optional<CellSelection> focused = m_focusedCell;
+    const int focusedColumn = focused ? m_rows->columnOf(focused->day) : -1;
+    m_position = position;
+    layoutNow();
+    // The focus keeps its place in the grid, so the arrows go on from there.
+    if (focused && focusedColumn >= 0 && !m_dates.isEmpty())
+        setFocusedCell(
+            DayCell::identity(focused->projectID, m_dates.at(qMin(focusedColumn, int(m_dates.size()) - 1))));
 }
 
 void TrevalinView::onSelectionChanged()
@@ -205,7 +268,7 @@ void TrevalinView::scheduleLayout()
 void TrevalinView::layoutNow()
 {
     m_layoutPending = false;
-    const QList<QDateTime> dates = m_store->visibleDates(m_store->now());
+    const QList<QDateTime> dates = m_position.visibleDates(m_store->now(), m_store->config().calendar);
     const bool datesChanged = dates != m_dates;
     m_dates = dates;
     if (datesChanged)
@@ -216,38 +279,19 @@ void TrevalinView::layoutNow()
     m_layout = computeMatrixLayout(size(), days, projects, footer);
 
     const int frameWidth = qMin(m_layout.width, m_layout.contentWidth);
-    const int rowsWidth = qMax(frameWidth - m_layout.verticalGutter, 0);
     const int headerShown = qMin(headerHeight, m_layout.viewportHeight);
-    const int rowsShown = qMax(m_layout.viewportHeight - headerShown, 0);
     m_header->setDates(m_dates);
-    // Not over the vertical scroll bar's gutter: the dates end where the rows do.
-    m_header->setGeometry(0, 0, rowsWidth, headerShown);
-    m_rows->setGeometry(0, headerShown, rowsWidth, rowsShown);
-
-    m_verticalBar->setGeometry(rowsWidth, headerShown, m_layout.verticalGutter, rowsShown);
-    m_verticalBar->setRange(0, m_layout.verticalScroll ? qMax(0, rowHeight * (projects + 1) - rowsShown) : 0);
-    m_verticalBar->setPageStep(qMax(rowsShown, 1));
-    m_verticalBar->setSingleStep(rowHeight / 2);
-    m_verticalBar->setVisible(m_layout.verticalScroll);
-
     // A footer taller than the room left shows its top part; the editor
     // then scrolls inside it instead of running off the window.
-    const int footerTop = m_layout.viewportHeight;
-    const int footerShown = qMax(0, qMin(footer, height() - footerTop - m_layout.horizontalGutter));
-    m_footer->setGeometry(0, footerTop, rowsWidth, footerShown);
+    const int footerShown
+        = qMax(0, qMin(footer, height() - m_layout.viewportHeight - m_layout.horizontalGutter));
+    m_area->setGeometry(0, 0, frameWidth, m_layout.viewportHeight + footerShown + m_layout.horizontalGutter);
+    m_area->setContent(QSize(matrixWidth(days), rowHeight * (projects + 1)), headerShown, footerShown,
+        m_layout.verticalScroll, m_layout.horizontalScroll);
+    if (m_followAnchor && m_layout.horizontalScroll)
+        revealAnchorDay();
 
-    m_horizontalBar->setGeometry(0, footerTop + footerShown, m_layout.width, m_layout.horizontalGutter);
-    m_horizontalBar->setRange(0, m_layout.horizontalScroll ? m_layout.contentWidth - m_layout.width : 0);
-    m_horizontalBar->setPageStep(qMax(rowsWidth, 1));
-    m_horizontalBar->setSingleStep(dayColumnWidth / 2);
-    m_horizontalBar->setVisible(m_layout.horizontalScroll);
-    if (m_followToday && m_layout.horizontalScroll)
-        revealToday();
-
-    applyScrollOffsets();
     m_footer->sync(days);
-    m_rows->update();
-    m_header->update();
     if (m_noteFocused && m_footer->showsEditor() && !m_footer->editor()->hasFocus())
         m_footer->requestEditorFocus();
 
@@ -255,62 +299,43 @@ void TrevalinView::layoutNow()
     applyWindowSize();
 }
 
-void TrevalinView::applyScrollOffsets()
+void TrevalinView::revealAnchorDay()
 {
-    const int horizontal = m_horizontalBar->isVisibleTo(this) ? m_horizontalBar->value() : 0;
-    const int vertical = m_verticalBar->isVisibleTo(this) ? m_verticalBar->value() : 0;
-    m_header->setHorizontalOffset(horizontal);
-    m_rows->setOffsets(horizontal, vertical);
-    m_footer->setHorizontalOffset(horizontal);
-}
-
-void TrevalinView::scrollByWheel(QWheelEvent *event)
-{
-    const QPoint delta = event->angleDelta();
-    const bool sideways = qAbs(delta.x()) > qAbs(delta.y()) || (event->modifiers() & Qt::ShiftModifier);
-    QScrollBar *bar = sideways ? m_horizontalBar : m_verticalBar;
-    if (!bar->isVisibleTo(this)) {
-        event->ignore();
-        return;
-    }
-    QCoreApplication::sendEvent(bar, event);
-}
-
-void TrevalinView::revealToday()
-{
-    const QDate today = startOfLocalDay(m_store->now()).date();
+    const QDate anchor = m_position.anchorDay(localDate(m_store->now()));
     for (int column = 0; column < m_dates.size(); ++column) {
-        if (m_dates.at(column).toLocalTime().date() != today)
+        if (m_dates.at(column).toLocalTime().date() != anchor)
             continue;
-        // As little as shows today whole, so the names stay in view where they can.
+        // As little as shows the day whole, so the names stay in view where they can.
         const int right = projectColumnWidth + (column + 1) * dayColumnWidth;
-        m_revealingToday = true;
-        m_horizontalBar->setValue(qMax(0, right - m_rows->width()));
-        m_revealingToday = false;
+        m_revealingAnchor = true;
+        horizontalBar()->setValue(qMax(0, right - m_rows->width()));
+        m_revealingAnchor = false;
         return;
     }
 }
 
 void TrevalinView::scrollToCell(const CellSelection &cell)
 {
-    m_followToday = false;
+    m_followAnchor = false;
     const int row = m_rows->rowOf(cell.projectID);
     const int column = m_rows->columnOf(cell.day);
     if (row < 0 || column < 0)
         return;
+    QScrollBar *vertical = verticalBar();
     const int top = row * rowHeight;
     const int visibleHeight = m_rows->height();
-    if (top < m_verticalBar->value())
-        m_verticalBar->setValue(top);
-    else if (top + rowHeight > m_verticalBar->value() + visibleHeight)
-        m_verticalBar->setValue(top + rowHeight - visibleHeight);
+    if (top < vertical->value())
+        vertical->setValue(top);
+    else if (top + rowHeight > vertical->value() + visibleHeight)
+        vertical->setValue(top + rowHeight - visibleHeight);
 
+    QScrollBar *horizontal = horizontalBar();
     const int left = projectColumnWidth + column * dayColumnWidth;
     const int visibleWidth = m_rows->width();
-    if (left < m_horizontalBar->value())
-        m_horizontalBar->setValue(left);
-    else if (left + dayColumnWidth > m_horizontalBar->value() + visibleWidth)
-        m_horizontalBar->setValue(left + dayColumnWidth - visibleWidth);
+    if (left < horizontal->value())
+        horizontal->setValue(left);
+    else if (left + dayColumnWidth > horizontal->value() + visibleWidth)
+        horizontal->setValue(left + dayColumnWidth - visibleWidth);
 }
 
 void TrevalinView::applyWindowSize()

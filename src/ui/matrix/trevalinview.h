@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calendar/calendarwindowposition.h"
 #include "model/trevalindocument.h"
 #include "ui/matrix/matrixgeometry.h"
 
@@ -9,19 +10,22 @@
 
 #include <optional>
 
+class DateNavigator;
 class InlineAddProjectRow;
 class MatrixRowsView;
+class MatrixScrollArea;
 class NoteFooter;
 class QScrollBar;
 class QTimer;
-class QWheelEvent;
+class TimeNavigationActions;
 class TimelineHeader;
 class TrevalinStore;
 
 // The content of the main window: the date header pinned over the project
 // rows, the add row, the note footer and the scroll bars. It lays the
 // matrix out, owns the keyboard focus between the day cells and the note
-// editor, and sizes its window to the matrix whenever the matrix changes shape.
+// editor, moves the calendar window through time, and sizes its window to
+// the matrix whenever the matrix changes shape.
 class TrevalinView final : public QWidget
 {
     Q_OBJECT
@@ -57,16 +61,28 @@ public:
     const WindowSizeRequest &sizeRequest() const { return m_request; }
     const std::optional<QString> &appliedSignature() const { return m_appliedSignature; }
 
-    void scrollByWheel(QWheelEvent *event);
     // Scrolls so the day cell is in view.
     void scrollToCell(const CellSelection &cell);
+
+    // Moving through time: the window one page (its own length) back or
+    // forward, back to today, or to any day. A focused cell keeps its row
+    // and column on the new page.
+    const CalendarWindowPosition &windowPosition() const { return m_position; }
+    void showPreviousPage();
+    void showNextPage();
+    void showToday();
+    void showDay(QDate day);
 
     TimelineHeader *header() const { return m_header; }
     MatrixRowsView *rowsView() const { return m_rows; }
     InlineAddProjectRow *addRow() const;
     NoteFooter *noteFooter() const { return m_footer; }
-    QScrollBar *verticalBar() const { return m_verticalBar; }
-    QScrollBar *horizontalBar() const { return m_horizontalBar; }
+    DateNavigator *dateNavigator() const { return m_navigator; }
+    // Previous, Next, Today and Go to Date…, for the window's menu.
+    TimeNavigationActions *timeNavigation() const { return m_timeNavigation; }
+    MatrixScrollArea *scrollArea() const { return m_area; }
+    QScrollBar *verticalBar() const;
+    QScrollBar *horizontalBar() const;
     // Ticks at the next local midnight, and at least once a minute so that
     // a new time zone or a clock that jumped (after suspend) is noticed.
     QTimer *dayChangeTimer() const { return m_dayChangeTimer; }
@@ -85,9 +101,10 @@ protected:
 
 private:
     void scheduleLayout();
-    void applyScrollOffsets();
-    void revealToday();
-    void onDocumentChanged();
+    void revealAnchorDay();
+    void moveWindow(const CalendarWindowPosition &position);
+    void onProjectsChanged();
+    void onProjectEntriesChanged(const QUuid &projectID);
     void onSelectionChanged();
     void applyWindowSize();
     void applyWindowSizeNow();
@@ -97,11 +114,12 @@ private:
     TrevalinStore *m_store;
     TimelineHeader *m_header;
     MatrixRowsView *m_rows;
-    QWidget *m_footerClip;
     NoteFooter *m_footer;
-    QScrollBar *m_verticalBar;
-    QScrollBar *m_horizontalBar;
+    MatrixScrollArea *m_area;
+    DateNavigator *m_navigator;
+    TimeNavigationActions *m_timeNavigation;
     QTimer *m_dayChangeTimer;
+    CalendarWindowPosition m_position;
     QDate m_shownDay;
 
     QList<QDateTime> m_dates;
@@ -112,9 +130,10 @@ private:
 
     std::optional<CellSelection> m_focusedCell;
     bool m_noteFocused = false;
-    // Until the user or the keyboard scrolls, the matrix keeps today in view.
-    bool m_followToday = true;
-    bool m_revealingToday = false;
+    // Until the user or the keyboard scrolls, the matrix keeps today (or the
+    // day the window moved to) in view.
+    bool m_followAnchor = true;
+    bool m_revealingAnchor = false;
     std::optional<CellSelection> m_noteReturnSelection;
     // What the store published last, to tell which of the two changed.
     std::optional<CellSelection> m_lastSelection;

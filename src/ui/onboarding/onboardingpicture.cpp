@@ -1,5 +1,6 @@
 #include "ui/onboarding/onboardingpicture.h"
 
+#include "ui/common/colorcontrast.h"
 #include "ui/common/symbolicon.h"
 
 #include <QNetworkAccessManager>
@@ -148,7 +149,10 @@ void OnboardingPicture::paintEvent(QPaintEvent *)
         return;
     }
 
-    const QColor accent = palette().color(QPalette::Highlight);
+    // The theme's accent, made lighter or darker where it would fade into
+    // the sheet (the dark GTK-like palette's blue reaches only 1.6:1).
+    const QColor accent
+        = standingOut(palette().color(QPalette::Highlight), { palette().color(QPalette::Window) });
     QIcon icon = symbolIcon(m_symbol, accent);
     if (icon.isNull())
         icon = symbolIcon(fallbackSymbol, accent);

@@ -7,6 +7,7 @@
 #include "ui/common/textstyle.h"
 #include "ui/onboarding/onboardingbadgepair.h"
 #include "ui/onboarding/onboardingmarkbutton.h"
+#include "ui/onboarding/onboardingnamefield.h"
 #include "ui/onboarding/onboardingpicture.h"
 
 #include <QFrame>
@@ -126,7 +127,7 @@ QWidget *TrevalinOnboardingView::buildSetupPage()
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        auto *field = new QLineEdit(card);
+        auto *field = new OnboardingNameField(card);
         field->setObjectName(QStringLiteral("projectName%1").arg(project));
         followSecondaryTextColor(field, QPalette::PlaceholderText);
         connect(field, &QLineEdit::textChanged, this, [this, project](const QString &text) {

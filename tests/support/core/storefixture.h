@@ -8,6 +8,7 @@
 #include "platform/trevalinclock.h"
 #include "platform/trevalindevicesettings.h"
 #include "platform/trevalinsavedialog.h"
+#include "platform/trevalintimer.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 
 // A store environment in a temporary folder: real files, in-memory user
 // defaults, a settable clock and a copy refresh that cannot reach the network.
+// Timers are the real ones unless a test hands in its own.
 struct StoreFixture
 {
     QTemporaryDir root;
@@ -24,6 +26,7 @@ struct StoreFixture
     std::shared_ptr<SettableClock> clock
         = std::make_shared<SettableClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30))); // a Monday
     std::shared_ptr<TrevalinFileSystem> fileSystem = std::make_shared<LocalFileSystem>();
+    std::shared_ptr<TrevalinTimers> timers; // empty: the real ones
     QStringList arguments;
 
     StoreFixture()
@@ -45,6 +48,7 @@ struct StoreFixture
         environment.deviceSettings = defaults;
         environment.appInfo = appInfo;
         environment.clock = clock;
+        environment.timers = timers;
         environment.applicationFolder = appFolder();
         environment.homeFolder = home();
         environment.arguments = arguments;

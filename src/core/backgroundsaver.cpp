@@ -1,0 +1,143 @@
+#include "core/backgroundsaver.h"
+
+#include "files/configurationmarkdowncodec.h"
+#include "files/saferecovery.h"
+#include "platform/trevalinfilesystem.h"
+
+BackgroundSaver::BackgroundSaver(ChangeJournal journal, std::shared_ptr<TrevalinFileSystem> fileSystem,
+    std::chrono::milliseconds delay, QObject *parent)
+    : QObject(parent), m_journal(std::move(journal)), m_fileSystem(std::move(fileSystem))
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(delay);
+    connect(&m_timer, &QTimer::timeout, this, &BackgroundSaver::startWrite);
+}
+
+BackgroundSaver::~BackgroundSaver()
+{
+    if (m_write.valid())
+        m_write.wait();
+}
+
+TrevalinResult<void> BackgroundSaver::record(const QList<SyncFieldChange> &changes)
+{
+    return m_journal.append(changes);
+}
+
+void BackgroundSaver::scheduleRewrite(bool data, bool configuration)
+{
+    m_dataDirty = m_dataDirty || data;
+    m_configurationDirty = m_configurationDirty || configuration;
+    // Started by the first change, not pushed back by later ones: steady
+    // clicking still reaches the files within the delay and one write.
+    if (!m_write.valid() && !m_timer.isActive())
+        m_timer.start();
+}
+
+void BackgroundSaver::startWrite()
+{
+    if (m_write.valid() || !(m_dataDirty || m_configurationDirty) || !snapshot)
+        return;
+    m_timer.stop();
+    Snapshot state = snapshot();
+    const bool data = m_dataDirty;
+    const bool configuration = m_configurationDirty;
+    m_dataDirty = false;
+    m_configurationDirty = false;
+    // Records appended from now on go to the next segment: this write holds
+    // everything up to here.
+    const qint64 covered = m_journal.rotate();
+    std::shared_ptr<TrevalinFileSystem> fileSystem = m_fileSystem;
+    DataMarkdownRenderer *renderer = &m_renderer;
+    const quint64 number = ++m_writeNumber;
+    m_write = std::async(std::launch::async,
+        [this, state = std::move(state), data, configuration, covered, fileSystem, renderer,
+            number]() -> Outcome {
+            Outcome outcome { {}, covered, data, configuration };
+            const auto done = [&] {
+                // Handled on the UI thread, unless a wait there took it first.
+                QMetaObject::invokeMethod(
+                    this, [this, number] { finishWrite(number); }, Qt::QueuedConnection);
+                return outcome;
+            };
+            if (data) {
+                const TrevalinResult<QByteArray> text = renderer->render(state.document.categories,
+                    state.document.projects, state.config.statuses);
+                if (!text) {
+                    outcome.result = text.error();
+                    return done();
+                }
+                outcome.result = writeDataFileSafely(text.value(), state.dataPath, *fileSystem);
+                if (!outcome.result)
+                    return done();
+            }
+            if (configuration) {
+                const TrevalinResult<QByteArray> text = renderConfigurationMarkdown(state.config);
+                if (!text) {
+                    outcome.result = text.error();
+                    return done();
+                }
+                outcome.result
+                    = writeConfigurationFileSafely(text.value(), state.configurationPath, *fileSystem);
+            }
+            return done();
+        });
+}
+
+void BackgroundSaver::finishWrite(quint64 number)
+{
+    if (!m_write.valid() || number != m_writeNumber)
+        return; // already taken by a wait
+    const Outcome outcome = m_write.get();
+    if (outcome.result) {
+        // Durable in the files now; a failure to delete only leaves records
+        // that replay to the same values.
+        const TrevalinResult<void> discarded = m_journal.discardThrough(outcome.coveredSegment);
+        Q_UNUSED(discarded);
+    } else {
+        // The journal keeps the changes; the next change or the quit tries again.
+        m_dataDirty = m_dataDirty || outcome.data;
+        m_configurationDirty = m_configurationDirty || outcome.configuration;
+        m_renderer.clear();
+    }
+    if (onWritten)
+        onWritten(outcome.result);
+    if (outcome.result && (m_dataDirty || m_configurationDirty) && !m_timer.isActive())
+        m_timer.start();
+}
+
+void BackgroundSaver::waitForWrite()
+{
+    if (m_write.valid())
+        finishWrite(m_writeNumber);
+}
+
+TrevalinResult<void> BackgroundSaver::flush()
+{
+    waitForWrite();
+    if (!(m_dataDirty || m_configurationDirty))
+        return {};
+    TrevalinResult<void> result;
+    const auto previous = onWritten;
+    onWritten = [&](const TrevalinResult<void> &written) {
+        result = written;
+        if (previous)
+            previous(written);
+    };
+    startWrite();
+    waitForWrite();
+    onWritten = previous;
+    m_timer.stop();
+    return result;
+}
+
+void BackgroundSaver::filesWrittenElsewhere()
+{
+    waitForWrite();
+    m_timer.stop();
+    m_dataDirty = false;
+    m_configurationDirty = false;
+    m_renderer.clear();
+    const TrevalinResult<void> discarded = m_journal.discardThrough(m_journal.rotate());
+    Q_UNUSED(discarded);
+}

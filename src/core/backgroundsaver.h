@@ -1,0 +1,89 @@
+#pragma once
+
+#include "config/trevalinconfig.h"
+#include "files/datamarkdowncodec.h"
+#include "model/trevalindocument.h"
+#include "platform/trevalinerror.h"
+#include "sync/changejournal.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+
+class TrevalinFileSystem;
+
+// Saving off the click: a change is recorded in the change journal (one
+// flushed line) before the edit returns, and the two Markdown files are
+// rewritten from a copy of the state on a worker thread, coalesced: a write
+// starts `delay` after the first change it carries, never two at once. Once a
+// rewrite is durable the journal segments it covers are deleted.
+//
+// The copy is cheap: the document's lists, maps and strings are implicitly
+// shared with atomic counts, so the worker holds its own references while the
+// UI thread detaches the one project it changes next.
+class BackgroundSaver final : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Snapshot
+    {
+        TrevalinDocument document;
+        TrevalinConfig config;
+        QString dataPath;
+        QString configurationPath;
+    };
+
+    BackgroundSaver(ChangeJournal journal, std::shared_ptr<TrevalinFileSystem> fileSystem,
+        std::chrono::milliseconds delay, QObject *parent = nullptr);
+    ~BackgroundSaver() override; // waits for a write under way; the owner flushes first
+
+    // Taken on the UI thread when a write starts.
+    std::function<Snapshot()> snapshot;
+    // A rewrite ended (on the UI thread); an error is the one to show.
+    std::function<void(const TrevalinResult<void> &)> onWritten;
+
+    // One journal record with `changes`, flushed before returning.
+    TrevalinResult<void> record(const QList<SyncFieldChange> &changes);
+    // The files are behind the state; `data` and `configuration` say which.
+    void scheduleRewrite(bool data, bool configuration);
+    // Writes what is pending now and waits for it (quit, tests, before the
+    // store writes the files itself); the write's result.
+    TrevalinResult<void> flush();
+    // Waits for a write under way without starting one.
+    void waitForWrite();
+    // The store wrote both files itself with the whole state: nothing is pending.
+    void filesWrittenElsewhere();
+
+    // The shared state as last recorded, which the next record is compared with.
+    SyncedState recorded;
+
+    bool hasPendingWrite() const { return m_dataDirty || m_configurationDirty || m_write.valid(); }
+    ChangeJournal &journal() { return m_journal; }
+
+private:
+    struct Outcome
+    {
+        TrevalinResult<void> result;
+        qint64 coveredSegment = 0;
+        bool data = false;
+        bool configuration = false;
+    };
+    void startWrite();
+    // Takes the result of the write under way; `number` names the write a
+    // queued call was posted for, so a late one leaves a newer write alone.
+    void finishWrite(quint64 number);
+
+    ChangeJournal m_journal;
+    std::shared_ptr<TrevalinFileSystem> m_fileSystem;
+    QTimer m_timer;
+    DataMarkdownRenderer m_renderer; // used by the worker only, one write at a time
+    std::future<Outcome> m_write;
+    quint64 m_writeNumber = 0;
+    bool m_dataDirty = false;
+    bool m_configurationDirty = false;
+};

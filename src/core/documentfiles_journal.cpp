@@ -1,0 +1,193 @@
+// Saving through the change journal: replayed into the loaded files at
+// start-up, then one record per save while the files are rewritten off the click.
+#include "core/documentfiles.h"
+
+#include "core/backgroundsaver.h"
+#include "core/errornotice.h"
+#include "platform/trevalinclock.h"
+#include "sync/changejournal.h"
+#include "sync/syncfields.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+const QString saveFailedKey = QStringLiteral("error.save.title");
+
+} // namespace
+
+bool DocumentFiles::saveData(const TrevalinDocument &document, const TrevalinConfig &config)
+{
+    if (recordSave(document, config, true, false))
+        return true;
+    waitForBackgroundWrite();
+    if (!writeData(document, config))
+        return false;
+    return writeReplayedChanges(document, config);
+}
+
+bool DocumentFiles::saveConfiguration(const TrevalinDocument &document, const TrevalinConfig &config)
+{
+    if (recordSave(document, config, false, true))
+        return true;
+    waitForBackgroundWrite();
+    if (!writeConfiguration(config))
+        return false;
+    return writeReplayedChanges(document, config);
+}
+
+bool DocumentFiles::writeReplayedChanges(const TrevalinDocument &document, const TrevalinConfig &config)
+{
+    if (m_replayedInMemoryThrough == 0)
+        return true;
+    // Changes replayed only in memory (the command line) are in the files
+    // once both are written; then the journal has served.
+    const qint64 through = std::exchange(m_replayedInMemoryThrough, 0);
+    const bool both = writeData(document, config) && writeConfiguration(config);
+    if (!both) {
+        m_replayedInMemoryThrough = through;
+        return false;
+    }
+    if (TrevalinResult<ChangeJournal> journal = ChangeJournal::open(m_environment.applicationFolder, false))
+        Q_UNUSED(journal.value().discardThrough(through));
+    return true;
+}
+
+JournalReplay DocumentFiles::replayJournal(TrevalinDocument &document, TrevalinConfig &config,
+    QStringList &notices)
+{
+    JournalReplay replay;
+    const QString folder = m_environment.applicationFolder + u'/' + ChangeJournal::folderName();
+    if (!QFileInfo::exists(folder))
+        return replay;
+    TrevalinResult<ChangeJournal> journal = ChangeJournal::open(m_environment.applicationFolder, false);
+    TrevalinResult<JournalContents> contents
+        = journal ? journal.value().read() : TrevalinResult<JournalContents>(journal.error());
+    if (!contents) {
+        notices.append(
+            QStringLiteral("The change journal at %1 could not be read: %2")
+                .arg(folder, contents.error().description));
+        return replay;
+    }
+    const JournalContents &read = contents.value();
+    replay.damaged = read.damagedSegment != 0;
+    if (replay.damaged) {
+        // Read up to the damage and no further; the rest is kept, never applied
+        // in part, and moved aside once the files hold what was read.
+        notices.append(QStringLiteral(
+            "Trevalin applied the changes it could read from its change journal and kept "
+            "the rest, which does not read (%1), in %2.")
+                           .arg(read.damageReason, folder + QStringLiteral("/Damaged")));
+    }
+    replay.contents = read;
+    // Segments left empty by a kill in the middle of an append go too.
+    replay.throughSegment = read.lastSegment;
+    if (read.records.isEmpty())
+        return replay;
+
+    SyncedState state = syncedStateOf(document, config);
+    for (const JournalRecord &record : read.records)
+        applyFieldChanges(state, record.changes);
+    TrevalinResult<TrevalinConfig> merged = configurationWith(config, state);
+    if (!merged) {
+        notices.append(
+            QStringLiteral("The change journal at %1 could not be applied: %2")
+                .arg(folder, merged.error().description));
+        return replay;
+    }
+    config = std::move(merged).value();
+    QSet<QUuid> categories;
+    for (const ProjectCategory &category : std::as_const(config.categories))
+        categories.insert(category.id);
+    for (TrackedProject &project : state.projects) {
+        if (project.categoryID && !categories.contains(*project.categoryID))
+            project.categoryID.reset();
+    }
+    document = TrevalinDocument { config.categories, std::move(state.projects) };
+    replay.applied = true;
+    if (m_environment.quietStartUp)
+        m_replayedInMemoryThrough = read.lastSegment;
+    return replay;
+}
+
+void DocumentFiles::startBackgroundSaving(const JournalReplay &replay, bool startUpWritesSucceeded,
+    const TrevalinDocument &document, const TrevalinConfig &config,
+    std::function<std::pair<TrevalinDocument, TrevalinConfig>()> snapshot)
+{
+    if ((replay.throughSegment > 0 || replay.damaged) && startUpWritesSucceeded) {
+        // The files hold what the journal said: its whole segments can go, the
+        // damaged one and those after it are kept aside.
+        TrevalinResult<ChangeJournal> journal = ChangeJournal::open(m_environment.applicationFolder, false);
+        const TrevalinResult<QString> archived = journal
+            ? journal.value().archiveDamage(replay.contents,
+                m_environment.clock->now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")))
+            : TrevalinResult<QString>(journal.error());
+        if (!archived)
+            return; // the journal stops at the damage: every save writes the files
+        Q_UNUSED(journal.value().discardThrough(replay.throughSegment));
+    } else if (replay.damaged) {
+        return; // records after the damage would never be read
+    }
+    if (!m_environment.saveDelay)
+        return;
+    TrevalinResult<ChangeJournal> journal = ChangeJournal::open(m_environment.applicationFolder, true);
+    if (!journal)
+        return; // every save writes the files as it returns
+    m_saver = std::make_unique<BackgroundSaver>(std::move(journal).value(), m_environment.fileSystem,
+        *m_environment.saveDelay);
+    m_saver->recorded = syncedStateOf(document, config);
+    m_saver->snapshot = [this, snapshot = std::move(snapshot)] {
+        auto [document, config] = snapshot();
+        return BackgroundSaver::Snapshot { std::move(document), std::move(config), m_dataFilePath,
+            m_configurationFilePath };
+    };
+    m_saver->onWritten = [this](const TrevalinResult<void> &written) {
+        if (!written)
+            m_errors.show(saveFailedKey, written.error());
+    };
+}
+
+bool DocumentFiles::recordSave(const TrevalinDocument &document, const TrevalinConfig &config, bool data,
+    bool configuration)
+{
+    if (!m_saver)
+        return false;
+    // Only what a save of this kind can have changed is compared again.
+    SyncedState now { config.categories, document.projects,
+        configuration ? syncedSettingsOf(config) : m_saver->recorded.settings };
+    const QList<SyncFieldChange> changes = syncFieldChanges(m_saver->recorded, now);
+    if (!changes.isEmpty()) {
+        const TrevalinResult<void> recorded = m_saver->record(changes);
+        if (!recorded)
+            return false; // written the slow way, which reports its own failure
+        m_saver->recorded = std::move(now);
+    }
+    m_saver->scheduleRewrite(data, configuration);
+    return true;
+}
+
+void DocumentFiles::waitForBackgroundWrite()
+{
+    if (m_saver)
+        m_saver->waitForWrite();
+}
+
+void DocumentFiles::filesWrittenDirectly(const TrevalinDocument &document, const TrevalinConfig &config)
+{
+    if (m_saver) {
+        m_saver->filesWrittenElsewhere();
+        m_saver->recorded = syncedStateOf(document, config);
+    }
+}
+
+void DocumentFiles::flushSaves()
+{
+    if (m_saver)
+        Q_UNUSED(m_saver->flush());
+}
+
+bool DocumentFiles::hasPendingSave() const
+{
+    return m_saver && m_saver->hasPendingWrite();
+}

@@ -1,0 +1,56 @@
+// CSV export and import.
+#include "core/trevalinstore.h"
+
+#include "core/importplan.h"
+#include "files/progresscsv.h"
+
+namespace {
+
+const QString importFailedKey = QStringLiteral("import.error.title");
+
+} // namespace
+
+void TrevalinStore::exportCsv()
+{
+    if (!m_files->hasSaveDialog())
+        return;
+    m_files->exportFile(renderProgressCsv(m_document.categories, orderedProjects(), m_config.statuses),
+        m_texts->text(QStringLiteral("exportCsv.panelTitle")),
+        m_texts->text(QStringLiteral("exportCsv.defaultFilename")));
+}
+
+std::optional<QString> TrevalinStore::importDays(const ImportPlan &plan)
+{
+    if (!m_persistenceEnabled) {
+        m_errors->show(importFailedKey, m_texts->text(QStringLiteral("import.error.demo")));
+        return std::nullopt;
+    }
+    // Both files as they are now, in a folder of their own, so the user can go back.
+    const TrevalinResult<QString> folder
+        = m_files->backUpBeforeImport(now().toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
+    if (!folder) {
+        m_errors->show(importFailedKey,
+            m_texts->text(QStringLiteral("import.error.backup"),
+                { { QStringLiteral("problem"), folder.error().description } }));
+        return std::nullopt;
+    }
+
+    QHash<QString, QUuid> categoryIDs;
+    for (const ProjectCategory &category : m_config.categories)
+        categoryIDs.insert(category.name.toLower(), category.id);
+    for (const QString &name : plan.summary().newCategories) {
+        if (const std::optional<QUuid> id = addCategory(name, CategoryColor { QStringLiteral("gray") }))
+            categoryIDs.insert(name.toLower(), *id);
+    }
+    const std::optional<QString> errorBefore = m_errors->message();
+    const QList<QUuid> changed = plan.apply(m_document, categoryIDs);
+    if (changed.size() == 1 && plan.summary().newProjects.isEmpty())
+        publishDocument(changed.first());
+    else
+        publishDocument();
+    saveDocument(true);
+    // A failed save is shown as such; the import stays in memory for the next save.
+    if (m_errors->message() && m_errors->message() != errorBefore)
+        return std::nullopt;
+    return folder.value();
+}

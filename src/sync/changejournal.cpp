@@ -1,0 +1,383 @@
+#include "sync/changejournal.h"
+
+#include "model/daykeys.h"
+#include "model/trevalindocument.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <array>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+quint32 crc32(QByteArrayView bytes)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> values {};
+        for (quint32 index = 0; index < 256; ++index) {
+            quint32 value = index;
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value & 1) ? 0xEDB88320u ^ (value >> 1) : value >> 1;
+            values[index] = value;
+        }
+        return values;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes)
+        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+constexpr int segmentDigits = 10;
+const QString segmentSuffix = u".jsonl"_s;
+const QString damagedFolder = u"Damaged"_s;
+
+std::optional<qint64> segmentNumber(const QString &name)
+{
+    if (name.size() != segmentDigits + segmentSuffix.size() || !name.endsWith(segmentSuffix))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = name.left(segmentDigits).toLongLong(&ok);
+    if (!ok || number < 1
+        || !std::all_of(name.cbegin(), name.cbegin() + segmentDigits, [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    return number;
+}
+
+// Where in a list of items with ids an id is, or -1.
+template <typename Item> qsizetype indexOf(const QList<Item> &items, const QUuid &id)
+{
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        if (items.at(index).id == id)
+            return index;
+    }
+    return -1;
+}
+
+// The object "project/<id>" or "category/<id>" and the rest of the path.
+struct FieldPath
+{
+    bool isProject = false;
+    QUuid id;
+    QStringView rest;
+};
+
+std::optional<FieldPath> splitPath(QStringView field)
+{
+    FieldPath path;
+    QStringView tail;
+    if (field.startsWith(u"project/"))
+        path.isProject = true, tail = field.sliced(8);
+    else if (field.startsWith(u"category/"))
+        tail = field.sliced(9);
+    else
+        return std::nullopt;
+    const qsizetype slash = tail.indexOf(u'/');
+    if (slash < 0)
+        return std::nullopt;
+    const std::optional<QUuid> id = uuidFromText(tail.first(slash));
+    if (!id)
+        return std::nullopt;
+    path.id = *id;
+    path.rest = tail.sliced(slash + 1);
+    return path;
+}
+
+template <typename Item> void reorder(QList<Item> &items, const QHash<QUuid, qint64> &positions)
+{
+    if (positions.isEmpty())
+        return;
+    // Items without a new position keep their index, which a save leaves
+    // unchanged for them; ties keep the current order.
+    QList<std::pair<qint64, qsizetype>> keys;
+    keys.reserve(items.size());
+    for (qsizetype index = 0; index < items.size(); ++index)
+        keys.append({ positions.value(items.at(index).id, index), index });
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
+        return a.first < b.first;
+    });
+    QList<Item> sorted;
+    sorted.reserve(items.size());
+    for (const auto &key : std::as_const(keys))
+        sorted.append(items.at(key.second));
+    items = std::move(sorted);
+}
+
+} // namespace
+
+QByteArray encodeJournalRecord(const JournalRecord &record)
+{
+    QJsonArray changes;
+    for (const SyncFieldChange &change : record.changes)
+        changes.append(QJsonObject { { u"field"_s, change.field },
+            { u"value"_s, change.value.isUndefined() ? QJsonValue() : change.value } });
+    const QByteArray json
+        = QJsonDocument(QJsonObject { { u"seq"_s, record.sequence }, { u"changes"_s, changes } })
+              .toJson(QJsonDocument::Compact);
+    return QByteArray::number(crc32(json), 16).rightJustified(8, '0') + ' ' + json + '\n';
+}
+
+std::optional<JournalRecord> decodeJournalRecord(QByteArrayView line)
+{
+    if (line.size() < 10 || line.at(8) != ' ')
+        return std::nullopt;
+    bool ok = false;
+    const quint32 expected = line.first(8).toByteArray().toUInt(&ok, 16);
+    const QByteArrayView json = line.sliced(9);
+    if (!ok || crc32(json) != expected)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue sequence = object.value(u"seq"_s);
+    if (!sequence.isDouble() || sequence.toDouble() < 1 || sequence.toDouble() != double(sequence.toInteger())
+        || !object.value(u"changes"_s).isArray())
+        return std::nullopt;
+    JournalRecord record { sequence.toInteger(), {} };
+    for (const QJsonValue &value : object.value(u"changes"_s).toArray()) {
+        const QJsonObject change = value.toObject();
+        const QJsonValue field = change.value(u"field"_s);
+        if (!field.isString() || field.toString().isEmpty() || !change.contains(u"value"_s))
+            return std::nullopt;
+        record.changes.append({ field.toString(), change.value(u"value"_s) });
+    }
+    return record;
+}
+
+void applyFieldChanges(SyncedState &state, const QList<SyncFieldChange> &changes)
+{
+    QHash<QUuid, qint64> projectPositions;
+    QHash<QUuid, qint64> categoryPositions;
+    for (const SyncFieldChange &change : changes) {
+        if (change.field.startsWith(u"setting/")) {
+            state.settings.insert(change.field.mid(8), change.value);
+            continue;
+        }
+        const std::optional<FieldPath> path = splitPath(change.field);
+        if (!path)
+            continue; // not a field this version writes
+        if (path->isProject) {
+            qsizetype index = indexOf(state.projects, path->id);
+            if (path->rest == u"deleted") {
+                if (index >= 0 && change.value.toBool())
+                    state.projects.removeAt(index);
+                projectPositions.remove(path->id);
+                continue;
+            }
+            if (index < 0) {
+                state.projects.append(TrackedProject { path->id, {}, std::nullopt, {} });
+                index = state.projects.size() - 1;
+            }
+            TrackedProject &project = state.projects[index];
+            if (path->rest == u"name") {
+                project.name = change.value.toString();
+            } else if (path->rest == u"category") {
+                project.categoryID
+                    = change.value.isString() ? uuidFromText(change.value.toString()) : std::nullopt;
+            } else if (path->rest == u"position") {
+                projectPositions.insert(path->id, change.value.toInteger());
+            } else if (path->rest.startsWith(u"day/")) {
+                const QStringView day = path->rest.sliced(4);
+                const qsizetype slash = day.indexOf(u'/');
+                if (slash < 0)
+                    continue;
+                const QString key = day.first(slash).toString();
+                const QStringView what = day.sliced(slash + 1);
+                DayEntry entry = project.entries.value(key);
+                if (what == u"state")
+                    entry.state.rawValue = change.value.toString();
+                else if (what == u"note")
+                    entry.comment = change.value.toString();
+                else
+                    continue;
+                if (entry.state.rawValue.isEmpty() && entry.comment.isEmpty())
+                    project.entries.remove(key);
+                else
+                    project.entries.insert(key, entry);
+            }
+            continue;
+        }
+        qsizetype index = indexOf(state.categories, path->id);
+        if (path->rest == u"deleted") {
+            if (index >= 0 && change.value.toBool())
+                state.categories.removeAt(index);
+            categoryPositions.remove(path->id);
+            continue;
+        }
+        if (index < 0) {
+            state.categories.append(ProjectCategory { path->id, {}, {} });
+            index = state.categories.size() - 1;
+        }
+        ProjectCategory &category = state.categories[index];
+        if (path->rest == u"name")
+            category.name = change.value.toString();
+        else if (path->rest == u"color")
+            category.color.rawValue = change.value.toString();
+        else if (path->rest == u"position")
+            categoryPositions.insert(path->id, change.value.toInteger());
+    }
+    reorder(state.projects, projectPositions);
+    reorder(state.categories, categoryPositions);
+}
+
+TrevalinResult<ChangeJournal> ChangeJournal::open(const QString &applicationFolder, bool create)
+{
+    TrevalinResult<ConfinedFolder> application = ConfinedFolder::open(applicationFolder, create);
+    if (!application)
+        return application.error();
+    if (create) {
+        const std::optional<TrevalinFileVersion> plainFile = application.value().fileVersion(folderName());
+        if (!plainFile) {
+            if (const TrevalinResult<void> made = application.value().createDirectory(folderName()); !made) {
+                // Made by another process in the meantime is fine; the open below tells.
+                Q_UNUSED(made);
+            }
+        }
+    }
+    TrevalinResult<ConfinedFolder> folder
+        = ConfinedFolder::open(applicationFolder + u'/' + folderName(), false);
+    if (!folder)
+        return folder.error();
+    ChangeJournal journal(std::move(folder).value());
+    const TrevalinResult<QList<qint64>> existing = journal.segments();
+    if (!existing)
+        return existing.error();
+    // This run appends to a segment of its own, after whatever is there.
+    journal.m_segment = existing.value().isEmpty() ? 1 : existing.value().last() + 1;
+    const TrevalinResult<JournalContents> contents = journal.read();
+    if (!contents)
+        return contents.error();
+    if (!contents.value().records.isEmpty())
+        journal.m_nextSequence = contents.value().records.last().sequence + 1;
+    return journal;
+}
+
+QString ChangeJournal::segmentName(qint64 segment)
+{
+    return QString::number(segment).rightJustified(segmentDigits, u'0') + segmentSuffix;
+}
+
+TrevalinResult<QList<qint64>> ChangeJournal::segments() const
+{
+    const TrevalinResult<QList<ConfinedFolder::Entry>> entries = m_folder.entries();
+    if (!entries)
+        return entries.error();
+    QList<qint64> numbers;
+    for (const ConfinedFolder::Entry &entry : entries.value()) {
+        if (const std::optional<qint64> number = segmentNumber(entry.name); number && !entry.isFolder)
+            numbers.append(*number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+TrevalinResult<JournalContents> ChangeJournal::read() const
+{
+    const TrevalinResult<QList<qint64>> numbers = segments();
+    if (!numbers)
+        return numbers.error();
+    JournalContents contents;
+    for (const qint64 segment : numbers.value()) {
+        const TrevalinResult<QByteArray> bytes = m_folder.readFile(segmentName(segment));
+        if (!bytes)
+            return bytes.error();
+        const QByteArray &text = bytes.value();
+        qsizetype start = 0;
+        while (start < text.size()) {
+            const qsizetype end = text.indexOf('\n', start);
+            const auto stop = [&](const QString &reason) {
+                contents.damagedSegment = segment;
+                contents.damageReason = reason;
+            };
+            if (end < 0) {
+                stop(
+                    u"a record without its line end at byte %1 of %2"_s.arg(start).arg(segmentName(segment)));
+                return contents;
+            }
+            std::optional<JournalRecord> record
+                = decodeJournalRecord(QByteArrayView(text).sliced(start, end - start));
+            if (!record) {
+                stop(u"a record that does not read at byte %1 of %2"_s.arg(start).arg(segmentName(segment)));
+                return contents;
+            }
+            if (!contents.records.isEmpty() && record->sequence != contents.records.last().sequence + 1) {
+                stop(u"record %1 follows record %2 in %3"_s.arg(record->sequence)
+                         .arg(contents.records.last().sequence)
+                         .arg(segmentName(segment)));
+                return contents;
+            }
+            contents.records.append(std::move(*record));
+            start = end + 1;
+        }
+        contents.lastSegment = segment;
+    }
+    return contents;
+}
+
+TrevalinResult<QString> ChangeJournal::archiveDamage(const JournalContents &contents, const QString &stamp)
+{
+    if (contents.damagedSegment == 0)
+        return QString();
+    const TrevalinResult<QList<qint64>> numbers = segments();
+    if (!numbers)
+        return numbers.error();
+    QString first;
+    for (const qint64 segment : numbers.value()) {
+        if (segment < contents.damagedSegment)
+            continue;
+        const QString target = damagedFolder + u'/' + segmentName(segment).chopped(segmentSuffix.size())
+            + u'-' + stamp + segmentSuffix;
+        if (!m_folder.fileVersion(damagedFolder)) {
+            const TrevalinResult<void> made = m_folder.createDirectory(damagedFolder);
+            Q_UNUSED(made); // the move below reports a folder that is not there
+        }
+        if (const TrevalinResult<void> moved = m_folder.moveFile(segmentName(segment), target); !moved)
+            return moved.error();
+        if (first.isEmpty())
+            first = path() + u'/' + target;
+    }
+    if (!contents.records.isEmpty())
+        m_nextSequence = contents.records.last().sequence + 1;
+    return first;
+}
+
+TrevalinResult<void> ChangeJournal::append(const QList<SyncFieldChange> &changes)
+{
+    const QByteArray line = encodeJournalRecord(JournalRecord { m_nextSequence, changes });
+    if (const TrevalinResult<void> appended = m_folder.appendToFile(segmentName(m_segment), line); !appended)
+        return appended;
+    m_segmentUsed = true;
+    ++m_nextSequence;
+    return {};
+}
+
+qint64 ChangeJournal::rotate()
+{
+    const qint64 covered = m_segmentUsed ? m_segment : m_segment - 1;
+    if (m_segmentUsed) {
+        ++m_segment;
+        m_segmentUsed = false;
+    }
+    return covered;
+}
+
+TrevalinResult<void> ChangeJournal::discardThrough(qint64 segment)
+{
+    const TrevalinResult<QList<qint64>> numbers = segments();
+    if (!numbers)
+        return numbers.error();
+    for (const qint64 number : numbers.value()) {
+        if (number > segment)
+            break;
+        if (const TrevalinResult<void> removed = m_folder.removeFile(segmentName(number)); !removed)
+            return removed;
+    }
+    return {};
+}

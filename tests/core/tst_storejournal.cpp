@@ -1,0 +1,209 @@
+// Saving through the change journal: a click is one journal record before it
+// returns, the files follow off the click, and a start replays what the files
+// do not hold yet.
+#include "support/core/storefixture.h"
+
+#include "files/saferecovery.h"
+#include "model/daykeys.h"
+#include "support/faultyfilesystem.h"
+#include "sync/changejournal.h"
+
+#include <QDirIterator>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString journalFolder(const QString &appFolder)
+{
+    return appFolder + QStringLiteral("/Journal");
+}
+
+QStringList segmentsIn(const QString &appFolder)
+{
+    return QDir(journalFolder(appFolder)).entryList({ QStringLiteral("*.jsonl") }, QDir::Files, QDir::Name);
+}
+
+// What a killed process leaves: the folder as it is at this moment.
+void copyFolder(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + u'/' + QDir(from).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QVERIFY(QFile::copy(file, target));
+    }
+}
+
+} // namespace
+
+class StoreJournalTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void clickIsJournalledAndReplayedAfterAKill();
+    void filesFollowWithinTheDelay();
+    void failedRewriteKeepsTheStateAndTheJournal();
+    void journalThatCannotBeWrittenFallsBackToTheFiles();
+    void damagedJournalReplaysUpToTheDamage();
+
+private:
+    // The files of two projects, "Piano" first, written the direct way.
+    QUuid seed(StoreFixture &fixture)
+    {
+        std::unique_ptr<TrevalinStore> store = fixture.start();
+        if (!store->completeOnboarding({ QStringLiteral("Piano"), QStringLiteral("Run") },
+                { { false, false, false }, { false, true, false } }, fixture.clock->now()))
+            return {};
+        // Named relative to the configuration, so a copy of the folder is whole.
+        TrevalinConfig config = store->config();
+        config.storage.dataFilePath = QStringLiteral("Trevalin.md");
+        fixture.write(fixture.configPath(), StoreFixture::render(config));
+        return store->document().projects.value(0).id;
+    }
+    TrevalinStoreEnvironment deferred(const StoreFixture &fixture, std::chrono::milliseconds delay = 1h) const
+    {
+        TrevalinStoreEnvironment environment = fixture.environment();
+        environment.saveDelay = delay;
+        return environment;
+    }
+};
+
+void StoreJournalTest::clickIsJournalledAndReplayedAfterAKill()
+{
+    StoreFixture fixture;
+    const QUuid piano = seed(fixture);
+    QVERIFY(!piano.isNull());
+    const QByteArray dataBefore = StoreFixture::read(fixture.dataPath());
+    const QByteArray configBefore = StoreFixture::read(fixture.configPath());
+
+    TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture));
+    const QDateTime today = fixture.clock->now();
+    store.toggleDayMark(piano, today);
+    store.setNote(piano, today, QStringLiteral("scales"));
+    store.renameProject(piano, QStringLiteral("Piano practice"));
+    TrevalinColors colors = store.config().colors;
+    colors.note = QStringLiteral("#123456");
+    store.setColors(colors);
+    QVERIFY(!store.errors().message());
+
+    // On the click: one record each, and neither file touched yet.
+    QCOMPARE(segmentsIn(fixture.appFolder()), QStringList { QStringLiteral("0000000001.jsonl") });
+    const TrevalinResult<ChangeJournal> journal = ChangeJournal::open(fixture.appFolder(), false);
+    QVERIFY(journal);
+    QCOMPARE(journal.value().read().value().records.size(), 4);
+    QCOMPARE(StoreFixture::read(fixture.dataPath()), dataBefore);
+    QCOMPARE(StoreFixture::read(fixture.configPath()), configBefore);
+
+    // Killed now: the next start replays the journal into the files first.
+    StoreFixture killed;
+    copyFolder(fixture.appFolder(), killed.appFolder());
+    {
+        const std::unique_ptr<TrevalinStore> restarted = killed.start();
+        QVERIFY(!restarted->errors().message());
+        QCOMPARE(restarted->document(), store.document());
+        QCOMPARE(restarted->config(), store.config());
+    }
+    QCOMPARE(killed.documentOnDisk(), store.document());
+    QCOMPARE(killed.configOnDisk().colors.note, QStringLiteral("#123456"));
+    QCOMPARE(StoreFixture::read(fixture.dataPath()), dataBefore); // the copy wrote its own files only
+    QVERIFY(segmentsIn(killed.appFolder()).isEmpty());
+
+    // Quitting writes them too, and the journal has served.
+    store.flushSaves();
+    QCOMPARE(fixture.documentOnDisk(), store.document());
+    QCOMPARE(fixture.configOnDisk(), store.config());
+    QVERIFY(segmentsIn(fixture.appFolder()).isEmpty());
+    QVERIFY(QFileInfo::exists(backupPath(fixture.dataPath())));
+}
+
+void StoreJournalTest::filesFollowWithinTheDelay()
+{
+    StoreFixture fixture;
+    const QUuid piano = seed(fixture);
+    TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture, 0ms));
+    store.toggleDayMark(piano, fixture.clock->now());
+    const TrevalinDocument clicked = store.document();
+    QVERIFY(fixture.documentOnDisk() != clicked);
+    // The rewrite runs from the event loop on its own, without a flush.
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.documentOnDisk(), clicked, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(segmentsIn(fixture.appFolder()).isEmpty(), 5000);
+    QVERIFY(!store.errors().message());
+}
+
+void StoreJournalTest::failedRewriteKeepsTheStateAndTheJournal()
+{
+    StoreFixture fixture;
+    const QUuid piano = seed(fixture);
+    QVERIFY(!piano.isNull());
+    const QByteArray dataBefore = StoreFixture::read(fixture.dataPath());
+    auto faulty = std::make_shared<FaultyFileSystem>();
+    fixture.fileSystem = faulty;
+    TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture));
+    faulty->failOn(FaultyFileSystem::Operation::writeFileAtomically, fixture.dataPath(), 0,
+        QStringLiteral("disk full"));
+
+    store.toggleDayMark(piano, fixture.clock->now());
+    QVERIFY(!store.errors().message()); // the click itself is durable in the journal
+    store.flushSaves();
+    QVERIFY(store.errors().message());
+    QCOMPARE(store.errors().title(), store.texts().text(QStringLiteral("error.save.title")));
+    QVERIFY(store.errors().message()->contains(QStringLiteral("disk full")));
+    QCOMPARE(store.dayMark(store.document().projects.at(0), fixture.clock->now()), DayMark::progress);
+    QCOMPARE(StoreFixture::read(fixture.dataPath()), dataBefore);
+    QCOMPARE(segmentsIn(fixture.appFolder()).size(), 1);
+
+    // Once the disk takes it, the next rewrite writes the state and the journal goes.
+    faulty->clearFaults();
+    store.flushSaves();
+    QCOMPARE(fixture.documentOnDisk(), store.document());
+    QVERIFY(segmentsIn(fixture.appFolder()).isEmpty());
+}
+
+void StoreJournalTest::journalThatCannotBeWrittenFallsBackToTheFiles()
+{
+    StoreFixture fixture;
+    const QUuid piano = seed(fixture);
+    // A folder where the segment would go: every append fails.
+    QVERIFY(QDir().mkpath(journalFolder(fixture.appFolder()) + QStringLiteral("/0000000001.jsonl")));
+    TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture));
+    store.toggleDayMark(piano, fixture.clock->now());
+    QVERIFY(!store.errors().message());
+    QCOMPARE(fixture.documentOnDisk(), store.document()); // written before the click returned
+}
+
+void StoreJournalTest::damagedJournalReplaysUpToTheDamage()
+{
+    StoreFixture fixture;
+    const QUuid piano = seed(fixture);
+    const QString field
+        = QStringLiteral("project/%1/day/%2/").arg(uuidText(piano), dayKey(fixture.clock->now()));
+    const QByteArray good
+        = encodeJournalRecord({ 1, { { field + QStringLiteral("state"), QStringLiteral("in-progress") } } });
+    const QByteArray torn
+        = encodeJournalRecord({ 2, { { field + QStringLiteral("note"), QStringLiteral("lost") } } })
+              .chopped(6);
+    fixture.write(journalFolder(fixture.appFolder()) + QStringLiteral("/0000000001.jsonl"), good + torn);
+
+    const std::unique_ptr<TrevalinStore> store = fixture.start();
+    const std::optional<DayEntry> entry = store->dayEntry(piano, fixture.clock->now());
+    QVERIFY(entry);
+    QCOMPARE(entry->state.rawValue, QStringLiteral("in-progress"));
+    QCOMPARE(entry->comment, QString()); // never applied in part
+    QVERIFY(store->errors().message());
+    QVERIFY(store->errors().message()->contains(QStringLiteral("change journal")));
+    QCOMPARE(fixture.documentOnDisk(), store->document());
+    // Kept byte for byte, out of the way of the next start.
+    QVERIFY(segmentsIn(fixture.appFolder()).isEmpty());
+    const QStringList kept
+        = QDir(journalFolder(fixture.appFolder()) + QStringLiteral("/Damaged")).entryList(QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(
+        StoreFixture::read(journalFolder(fixture.appFolder()) + QStringLiteral("/Damaged/") + kept.first()),
+        good + torn);
+}
+
+QTEST_MAIN(StoreJournalTest)
+#include "tst_storejournal.moc"
