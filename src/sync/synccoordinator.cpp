@@ -14,12 +14,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QSysInfo>
+#include <QThread>
 #include <QUuid>
 
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
+
+// Off unless QT_LOGGING_RULES="trevalin.sync.debug=true": what was read and recorded, for
+// finding out afterwards why a value won.
+Q_LOGGING_CATEGORY(syncLog, "trevalin.sync", QtWarningMsg)
 
 namespace {
 
@@ -173,7 +179,9 @@ QString SyncCoordinator::ownLog() const
 
 void SyncCoordinator::takeNewComputerID()
 {
+    const QString previous = m_computerID;
     m_computerID = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    qCDebug(syncLog) << "computer id" << previous << "replaced by" << m_computerID;
     if (!m_environment.readOnly) {
         m_environment.deviceSettings->setValue(computerIDKey(), m_computerID);
         m_environment.deviceSettings->setValue(computerMachineKey(), machine());
@@ -263,9 +271,43 @@ void SyncCoordinator::start()
     firstSync(*folder);
 }
 
+std::optional<SyncCoordinator::WholeLog>
+SyncCoordinator::readWholeLog(const ConfinedFolder &folder, const QString &log)
+{
+    // A file-sync service replaces a log while it is looked at; a moment later it reads.
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        const std::optional<TrevalinFileVersion> version = folder.fileVersion(log);
+        TrevalinResult<QByteArray> bytes = version
+            ? folder.readFile(log, 0, logFileLimit)
+            : TrevalinResult<QByteArray>(
+                TrevalinError { u"“%1” is not a file that can be read."_s.arg(m_syncFolder + u'/' + log) });
+        if (bytes)
+            return WholeLog { log, *version, std::move(bytes).value() };
+        if (attempt == attempts) {
+            m_readProblem = bytes.error().description;
+            return std::nullopt;
+        }
+        QThread::msleep(20);
+    }
+}
+
 bool SyncCoordinator::firstSync(ConfinedFolder &folder)
 {
     m_readProblem.clear();
+    // Every log is read before anything is decided: with one missing, the
+    // values merged from it earlier would look like this computer's edits.
+    QList<WholeLog> wholeLogs;
+    for (const QString &log : listLogs(folder)) {
+        std::optional<WholeLog> whole = readWholeLog(folder, log);
+        if (!whole) {
+            qCDebug(syncLog) << "start: a log could not be read, tried again later:" << m_readProblem;
+            report(TrevalinSyncState::failed(m_readProblem));
+            m_retryTimer->start();
+            return false;
+        }
+        wholeLogs.append(std::move(*whole));
+    }
     loadLocalState();
     // The id was made on another machine: a copied home folder, which must
     // not write under the original's id. On the same machine, entries beyond
@@ -287,20 +329,17 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
     }
 
     const bool fresh = !m_joined;
-    const QStringList logs = listLogs(folder);
+    QStringList logs;
+    for (const WholeLog &whole : std::as_const(wholeLogs))
+        logs.append(whole.path);
+    qCDebug(syncLog) << "start: computer" << m_computerID << (fresh ? "joins" : "rejoins") << "with"
+                     << logs.size() << "logs";
     SyncReplica base;
     QList<SyncRecord> later;
     m_logs.clear();
-    for (const QString &log : logs) {
-        const std::optional<TrevalinFileVersion> version = folder.fileVersion(log);
-        if (!version)
-            continue; // not a regular file
-        TrevalinResult<QByteArray> bytes = folder.readFile(log, 0, logFileLimit);
-        if (!bytes) {
-            m_readProblem = bytes.error().description;
-            continue; // read at the next look
-        }
-        const QByteArray &text = bytes.value();
+    for (const WholeLog &whole : std::as_const(wholeLogs)) {
+        const QString &log = whole.path;
+        const QByteArray &text = whole.text;
         const bool own = log == ownLog();
         // What the local files already reflect is history; the rest is news.
         const qint64 known
@@ -311,12 +350,16 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
             (void)base.apply(record, m_computerID);
         }
         const SyncLogChunk news = takeSyncRecords(QByteArrayView(text).sliced(history.consumed));
+        qCDebug(syncLog)
+            << "start:" << log << "size" << text.size() << "noted" << m_savedOffsets.value(log, -1)
+            << "history" << history.records.size() << "news" << news.records.size();
         for (const SyncRecord &record : news.records)
             m_clock.observe(record.stamp);
         later += news.records;
         const qint64 offset = history.consumed + news.consumed;
         m_logs.insert(log,
-            LogCursor { version->device, version->inode, offset, text.left(offset).right(tailBytes) });
+            LogCursor { whole.version.device, whole.version.inode, offset,
+                text.left(offset).right(tailBytes) });
         if (own) {
             m_ownLogBytes = text.size();
             // A line cut short by a crash must not swallow the next one.
@@ -367,11 +410,17 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
         QHash<QString, QList<QJsonValue>> unread;
         for (const SyncRecord &record : std::as_const(later))
             unread[record.field].append(record.value);
+        const qsizetype found = changes.size();
         changes.removeIf([&](const SyncFieldChange &change) {
             const auto values = unread.constFind(change.field);
             return values != unread.cend() && values->contains(change.value);
         });
+        if (found > 0)
+            qCDebug(syncLog) << "start: local files differ from the logged history in" << found << "fields,"
+                             << found - changes.size() << "of them values from unread records";
     }
+    for (const SyncFieldChange &change : std::as_const(changes))
+        qCDebug(syncLog) << "start: recorded as this computer's:" << change.field << change.value;
     record(changes);
     m_joined = true;
 
@@ -382,11 +431,11 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
             overwrites.append(*outcome.overwritten);
     }
     listOverwritten(overwrites);
-    adoptWholeMerge(local);
+    const bool adopted = adoptWholeMerge(local);
     watch(folder, logs);
     m_checkTimer->start();
-    if (m_state.kind() != TrevalinSyncState::Case::failed
-        && m_state.kind() != TrevalinSyncState::Case::unavailable)
+    // A failed adoption or append has said so; a problem of an earlier look is over.
+    if (adopted && (m_pending.isEmpty() || m_environment.readOnly))
         reportInStep();
     return true;
 }
@@ -604,6 +653,8 @@ void SyncCoordinator::merge(const QList<SyncRecord> &records)
     QSet<QString> touched;
     bool changed = false;
     QList<SyncOverwrite> overwrites;
+    if (!records.isEmpty())
+        qCDebug(syncLog) << "merging" << records.size() << "records";
     for (const SyncRecord &record : records) {
         m_clock.observe(record.stamp);
         const SyncReplica::Outcome outcome = m_replica.apply(record, m_computerID);

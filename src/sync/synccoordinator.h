@@ -3,6 +3,7 @@
 #include "config/trevalinconfig.h"
 #include "model/trevalindocument.h"
 #include "platform/trevalinerror.h"
+#include "platform/trevalinfilesystem.h"
 #include "sync/hybridlogicalclock.h"
 #include "sync/syncfields.h"
 #include "sync/syncreplica.h"
@@ -26,7 +27,6 @@ class TrevalinFileSystem;
 class TrevalinDeviceSettings;
 class TrevalinTimer;
 class TrevalinTimers;
-struct TrevalinFileVersion;
 
 // Keeps this computer in step with the others through a sync folder. Each
 // computer appends its changes, field by field, to its own log
@@ -106,6 +106,13 @@ private:
         QByteArray tail; // the bytes just before offset
     };
 
+    struct WholeLog
+    {
+        QString path;
+        TrevalinFileVersion version;
+        QByteArray text;
+    };
+
     void report(const TrevalinSyncState &state);
     void reportInStep();
     // The sync folder, or nothing (then reported unavailable and retried).
@@ -118,6 +125,8 @@ private:
     QString ownFolder() const;
     QString ownLog() const;
     QStringList listLogs(const ConfinedFolder &folder) const;
+    // A log read whole, or nothing (then m_readProblem says why).
+    std::optional<WholeLog> readWholeLog(const ConfinedFolder &folder, const QString &log);
     bool firstSync(ConfinedFolder &folder);
     void readLegacyLayout(ConfinedFolder &folder, SyncReplica &base);
     void scan();

@@ -181,6 +181,7 @@ private Q_SLOTS:
     void readingMergesWithoutWriting();
     void replacedFolderIsStillWatched();
     void mergedValuesAreNotTakenForLocalEdits();
+    void unreadableLogHoldsBackTheStart();
     void commandsInTurnWithPartialDelivery_data();
     void commandsInTurnWithPartialDelivery();
 };
@@ -801,6 +802,37 @@ void StoreSyncTest::mergedValuesAreNotTakenForLocalEdits()
     QCOMPARE(markOf(*a, project, day), QString());
     QVERIFY(!StoreFixture::read(second.ownLog()).contains("in-progress"));
     QVERIFY(!QFile::exists(first.overwrittenList()));
+}
+
+// A log that cannot be read when B starts (here: grown past what any history
+// holds) leaves B's history without A's changes, though B's files hold them.
+// B must not take them for its own edits: it waits until the log reads.
+void StoreSyncTest::unreadableLogHoldsBackTheStart()
+{
+    Computer first;
+    Computer second;
+    const QDateTime day = dayByAdding(-1, first.clock->now());
+    QString aLog;
+    {
+        auto [a, b, project] = startInStep(first, second, u"Shared"_s);
+        a->setDayMark(project, day, DayMark::progress);
+        exchange({ &first, &second }, { a.get(), b.get() });
+        QCOMPARE(markOf(*b, project, day), inProgress);
+        aLog = second.syncFolder + u"/Trevalin/"_s + first.computerID() + u"/changes.jsonl"_s;
+    }
+    const QByteArray logText = StoreFixture::read(aLog);
+    QFile huge(aLog);
+    QVERIFY(huge.resize(300LL * 1024 * 1024)); // sparse: nothing is written
+
+    auto b = second.start();
+    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::failed);
+    QCOMPARE(projectNames(*b), QStringList { u"Shared"_s });
+    QVERIFY(!StoreFixture::read(second.ownLog()).contains("Shared"));
+
+    QVERIFY(huge.resize(logText.size()));
+    QTRY_COMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
+    QVERIFY(!StoreFixture::read(second.ownLog()).contains("Shared"));
+    QCOMPARE(markOf(*b, b->document().projects.at(0).id, day), inProgress);
 }
 
 // Each log of `from` that `to` lacks or holds a shorter copy of, each with the
