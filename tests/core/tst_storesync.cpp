@@ -825,12 +825,12 @@ void StoreSyncTest::unreadableLogHoldsBackTheStart()
     QVERIFY(huge.resize(300LL * 1024 * 1024)); // sparse: nothing is written
 
     auto b = second.start();
-    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::failed);
+    QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::failed);
     QCOMPARE(projectNames(*b), QStringList { u"Shared"_s });
     QVERIFY(!StoreFixture::read(second.ownLog()).contains("Shared"));
 
     QVERIFY(huge.resize(logText.size()));
-    QTRY_COMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
+    QTRY_COMPARE(b->sync().state().kind(), TrevalinSyncState::Case::synced);
     QVERIFY(!StoreFixture::read(second.ownLog()).contains("Shared"));
     QCOMPARE(markOf(*b, b->document().projects.at(0).id, day), inProgress);
 }
