@@ -1238,8 +1238,8 @@ void TestMainWindow::headerAndToolTips()
         QVERIFY(!header->dateAccessibleText(column).contains(QStringLiteral("TODAY")));
     QCOMPARE(fixture.view()->appliedSignature(), QStringLiteral("3:12:46"));
 
-    QCOMPARE(DayCell::toolTip(*fixture.store, DayMark::progress), QStringLiteral("Made progress"));
-    QCOMPARE(DayCell::toolTip(*fixture.store, DayMark::zero), QStringLiteral("Zero day"));
+    QCOMPARE(DayCell::toolTip(fixture.store->texts(), DayMark::progress), QStringLiteral("Made progress"));
+    QCOMPARE(DayCell::toolTip(fixture.store->texts(), DayMark::zero), QStringLiteral("Zero day"));
     // One day in the singular, none and two in the plural.
     QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.alpha)),
         QStringLiteral("Streak is 1 day hot"));

@@ -44,34 +44,33 @@ ImportFlow::Prompts ImportFlow::dialogs(QWidget *parent, TrevalinStore *store)
     return prompts;
 }
 
-QString ImportFlow::summaryText(const TrevalinStore &store, const ImportSummary &summary)
+QString ImportFlow::summaryText(const CopyTexts &texts, const ImportSummary &summary)
 {
     const auto count = [](int value) {
         return CopyPlaceholders { { QStringLiteral("count"), QString::number(value) } };
     };
     QStringList lines;
-    lines.append(store.texts().text(QStringLiteral("import.summary.rows"),
+    lines.append(texts.text(QStringLiteral("import.summary.rows"),
         { { QStringLiteral("rows"), QString::number(summary.rows) },
             { QStringLiteral("projects"), QString::number(summary.projects) } }));
     if (!summary.newProjects.isEmpty())
-        lines.append(store.texts().text(QStringLiteral("import.summary.newProjects"),
+        lines.append(texts.text(QStringLiteral("import.summary.newProjects"),
             { { QStringLiteral("names"), summary.newProjects.join(QStringLiteral(", ")) } }));
     if (summary.marks > 0)
-        lines.append(store.texts().text(QStringLiteral("import.summary.marks"), count(summary.marks)));
+        lines.append(texts.text(QStringLiteral("import.summary.marks"), count(summary.marks)));
     if (summary.notes > 0)
-        lines.append(store.texts().text(QStringLiteral("import.summary.notes"), count(summary.notes)));
+        lines.append(texts.text(QStringLiteral("import.summary.notes"), count(summary.notes)));
     if (summary.kept > 0)
-        lines.append(store.texts().text(QStringLiteral("import.summary.kept"), count(summary.kept)));
+        lines.append(texts.text(QStringLiteral("import.summary.kept"), count(summary.kept)));
     if (summary.same > 0)
-        lines.append(store.texts().text(QStringLiteral("import.summary.same"), count(summary.same)));
+        lines.append(texts.text(QStringLiteral("import.summary.same"), count(summary.same)));
     if (summary.duplicates > 0)
-        lines.append(
-            store.texts().text(QStringLiteral("import.summary.duplicates"), count(summary.duplicates)));
+        lines.append(texts.text(QStringLiteral("import.summary.duplicates"), count(summary.duplicates)));
     if (!summary.missing.isEmpty())
-        lines.append(store.texts().text(QStringLiteral("import.summary.missing"),
+        lines.append(texts.text(QStringLiteral("import.summary.missing"),
             { { QStringLiteral("names"), summary.missing.join(QStringLiteral(", ")) } }));
     lines.append(QString());
-    lines.append(store.texts().text(summary.changedDays > 0 || !summary.newProjects.isEmpty()
+    lines.append(texts.text(summary.changedDays > 0 || !summary.newProjects.isEmpty()
             ? QStringLiteral("import.summary.backup")
             : QStringLiteral("import.summary.nothing")));
     return lines.join(u'\n');
@@ -97,7 +96,7 @@ void ImportFlow::run(TrevalinStore &store, const Prompts &prompts)
     plan.summary().missing = source.value().missing;
     const QString title = store.texts().text(QStringLiteral("import.summary.title"),
         { { QStringLiteral("file"), QFileInfo(*path).fileName() } });
-    const QString text = summaryText(store, plan.summary());
+    const QString text = summaryText(store.texts(), plan.summary());
     if (plan.changesNothing() && plan.summary().newProjects.isEmpty()) {
         prompts.inform(title, text);
         return;

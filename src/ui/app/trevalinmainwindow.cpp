@@ -81,7 +81,7 @@ TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     auto *spacer = new QWidget(toolBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolBar->addWidget(spacer);
-    auto *syncProblem = new SyncProblemIndicator(store, toolBar);
+    auto *syncProblem = new SyncProblemIndicator(&store->sync(), &store->texts(), toolBar);
     syncProblem->setToolBarAction(toolBar->addWidget(syncProblem));
     connect(syncProblem, &SyncProblemIndicator::storageSettingsRequested, this, [this] {
         openSettings();
@@ -96,7 +96,7 @@ TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     connect(m_view->rowsView(), &MatrixRowsView::historyRequested, this, [this](const QUuid &projectID) {
         ProjectHistoryWindow::open(m_store, projectID, this);
     });
-    m_errorAlert = new ErrorAlert(store, this);
+    m_errorAlert = new ErrorAlert(&store->errors(), &store->texts(), this);
 
     connect(store, &TrevalinStore::windowTitleChanged, this, [this] {
         setWindowTitle(m_store->windowTitle());
@@ -281,7 +281,7 @@ AboutDialog *TrevalinMainWindow::aboutDialog() const
 void TrevalinMainWindow::openAbout()
 {
     if (!m_about)
-        m_about = new AboutDialog(m_store, this);
+        m_about = new AboutDialog(&m_store->texts(), &m_store->files(), this);
     m_about->show();
     m_about->raise();
     m_about->activateWindow();

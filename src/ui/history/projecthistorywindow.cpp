@@ -88,7 +88,7 @@ ProjectHistoryWindow::ProjectHistoryWindow(TrevalinStore *store, const QUuid &pr
     figures->addStretch(1);
 
     m_monthSharesHeading = plainLabel(this);
-    m_monthShares = new MonthSharesView(store, this);
+    m_monthShares = new MonthSharesView(&store->texts(), this);
     auto *shares = new QVBoxLayout;
     shares->addWidget(m_monthSharesHeading);
     shares->addWidget(m_monthShares);

@@ -94,38 +94,37 @@ void DayCell::paintDivider(QPainter *painter, const QRectF &rect, const QDateTim
     painter->fillRect(QRectF(rect.left(), rect.top(), look.dividerWidth, rect.height()), look.divider);
 }
 
-QString DayCell::toolTip(const TrevalinStore &store, DayMark mark)
+QString DayCell::toolTip(const CopyTexts &texts, DayMark mark)
 {
-    return store.texts().text(mark == DayMark::progress
+    return texts.text(mark == DayMark::progress
             ? QStringLiteral("mac.cell.mark.progress")
             : QStringLiteral("mac.cell.mark.zero"));
 }
 
-QString
-DayCell::accessibleName(const TrevalinStore &store, const TrackedProject &project, const QDateTime &day)
+QString DayCell::accessibleName(const CopyTexts &texts, const TrackedProject &project, const QDateTime &day)
 {
     const QString date = QLocale().toString(day.toLocalTime().date(), QLocale::LongFormat);
-    return store.texts().text(QStringLiteral("cell.accessibility"),
+    return texts.text(QStringLiteral("cell.accessibility"),
         { { QStringLiteral("project"), project.name }, { QStringLiteral("date"), date } });
 }
 
-QString DayCell::accessibleValue(const TrevalinStore &store, DayMark mark, bool hasNote)
+QString DayCell::accessibleValue(const CopyTexts &texts, DayMark mark, bool hasNote)
 {
-    const QString value = dayMarkRawValue(mark) + QStringLiteral(", ") + toolTip(store, mark);
+    const QString value = dayMarkRawValue(mark) + QStringLiteral(", ") + toolTip(texts, mark);
     if (!hasNote)
         return value;
-    return store.texts().text(QStringLiteral("cell.hasNote"), { { QStringLiteral("state"), value } });
+    return texts.text(QStringLiteral("cell.hasNote"), { { QStringLiteral("state"), value } });
 }
 
-QString DayCell::accessibleHint(const TrevalinStore &store)
+QString DayCell::accessibleHint(const CopyTexts &texts)
 {
-    return store.texts().text(QStringLiteral("mac.cell.mark.toggle.hint"));
+    return texts.text(QStringLiteral("mac.cell.mark.toggle.hint"));
 }
 
 QString DayCell::accessibleDescription(const TrevalinStore &store, const QUuid &projectID,
     const QDateTime &day, DayMark mark)
 {
-    const QString state = toolTip(store, mark);
+    const QString state = toolTip(store.texts(), mark);
     const std::optional<DayEntry> entry = store.dayEntry(projectID, day);
     if (!entry || entry->comment.isEmpty())
         return state;

@@ -180,7 +180,7 @@ void MatrixRowsView::beginRename(int row)
     commitRename();
     m_renamingProject = m_rows.at(row).id;
     m_renameField->setText(m_rows.at(row).name);
-    m_renameField->setAccessibleName(ProjectCell::renameAccessibleName(*m_store, m_rows.at(row)));
+    m_renameField->setAccessibleName(ProjectCell::renameAccessibleName(m_store->texts(), m_rows.at(row)));
     placeChildren();
     m_renameField->show();
     m_renameField->setFocus(Qt::OtherFocusReason);
@@ -488,7 +488,7 @@ void MatrixRowsView::showToolTip(QHelpEvent *event)
     const QRect area = cellRect(hit->row, hit->column);
     QString text;
     if (hit->column >= 0) {
-        text = DayCell::toolTip(*m_store, m_store->dayMark(project, dates().at(hit->column)));
+        text = DayCell::toolTip(m_store->texts(), m_store->dayMark(project, dates().at(hit->column)));
     } else if (ProjectCell::nameIsElided(QRectF(area), font(), project.name)) {
         // The full name of a project whose name is cut short on its plate.
         text = project.name;

@@ -31,13 +31,13 @@ qreal stackTop(const QRectF &plate, const QFont &base)
 }
 
 // Deleting takes every day of the project with it, and nothing brings it back.
-bool confirmProjectDeletion(QWidget *parent, const TrevalinStore &store, const QString &projectName)
+bool confirmProjectDeletion(QWidget *parent, const CopyTexts &texts, const QString &projectName)
 {
     const CopyPlaceholders project { { QStringLiteral("project"), projectName } };
     return confirmDestructiveAction(parent ? parent : QApplication::activeWindow(),
-        store.texts().text(QStringLiteral("project.delete.confirm.title"), project),
-        store.texts().text(QStringLiteral("project.delete.confirm.message"), project),
-        store.texts().text(QStringLiteral("project.delete")));
+        texts.text(QStringLiteral("project.delete.confirm.title"), project),
+        texts.text(QStringLiteral("project.delete.confirm.message"), project),
+        texts.text(QStringLiteral("project.delete")));
 }
 
 } // namespace
@@ -99,9 +99,9 @@ QString ProjectCell::streakText(const TrevalinStore &store, const TrackedProject
         { { QStringLiteral("count"), QString::number(length) } });
 }
 
-QString ProjectCell::renameAccessibleName(const TrevalinStore &store, const TrackedProject &project)
+QString ProjectCell::renameAccessibleName(const CopyTexts &texts, const TrackedProject &project)
 {
-    return store.texts().text(QStringLiteral("project.rename.accessibility"),
+    return texts.text(QStringLiteral("project.rename.accessibility"),
         { { QStringLiteral("project"), project.name } });
 }
 
@@ -176,7 +176,7 @@ void ProjectCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const T
     const QString name = project.name;
     const QPointer<QWidget> owner = menu->parentWidget();
     QObject::connect(remove, &QAction::triggered, menu, [target, projectID, name, owner] {
-        if (target && confirmProjectDeletion(owner, *target, name))
+        if (target && confirmProjectDeletion(owner, target->texts(), name))
             target->deleteProject(projectID);
     });
 }

@@ -57,7 +57,8 @@ void TimeNavigationActions::openGoToDate()
         return;
     }
     const QDate today = localDate(m_view->store()->now());
-    m_dialog = new GoToDateDialog(m_view->store(), m_view->windowPosition().anchorDay(today), m_view);
+    m_dialog
+        = new GoToDateDialog(m_view->store()->texts(), m_view->windowPosition().anchorDay(today), m_view);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QPointer<GoToDateDialog> dialog = m_dialog;
     connect(m_dialog, &QDialog::accepted, m_view, [view = m_view, dialog] {
