@@ -18,8 +18,6 @@
 
 namespace {
 
-const QString saveFailedKey = QStringLiteral("error.save.title");
-
 QString recoveryNotice(const QString &key, const QString &path)
 {
     return builtInCopyText(key, { { QStringLiteral("path"), path } });
@@ -166,12 +164,12 @@ DocumentFiles::writeData(const TrevalinDocument &document, const TrevalinConfig 
 {
     TrevalinResult<QByteArray> text = renderData(document, config);
     if (!text) {
-        m_errors.show(saveFailedKey, text.error());
+        m_errors.show(ErrorNotice::saveFailedKey, text.error());
         return std::nullopt;
     }
     const TrevalinResult<void> written = writeDataFileSafely(text.value(), path, *m_environment.fileSystem);
     if (!written) {
-        m_errors.show(saveFailedKey, written.error());
+        m_errors.show(ErrorNotice::saveFailedKey, written.error());
         return std::nullopt;
     }
     return std::move(text).value();
@@ -181,13 +179,13 @@ bool DocumentFiles::writeConfiguration(const TrevalinConfig &config)
 {
     const TrevalinResult<QByteArray> text = renderConfigurationMarkdown(config);
     if (!text) {
-        m_errors.show(saveFailedKey, text.error());
+        m_errors.show(ErrorNotice::saveFailedKey, text.error());
         return false;
     }
     const TrevalinResult<void> written
         = writeConfigurationFileSafely(text.value(), m_configurationFilePath, *m_environment.fileSystem);
     if (!written) {
-        m_errors.show(saveFailedKey, written.error());
+        m_errors.show(ErrorNotice::saveFailedKey, written.error());
         return false;
     }
     return true;
@@ -222,7 +220,7 @@ void DocumentFiles::exportFile(const QByteArray &text, const QString &title, con
         return;
     const TrevalinResult<void> written = m_environment.fileSystem->writeFileAtomically(*path, text);
     if (!written)
-        m_errors.show(saveFailedKey, written.error());
+        m_errors.show(ErrorNotice::saveFailedKey, written.error());
 }
 
 void DocumentFiles::exportMarkdown(const TrevalinDocument &document, const TrevalinConfig &config,
@@ -230,7 +228,7 @@ void DocumentFiles::exportMarkdown(const TrevalinDocument &document, const Treva
 {
     const TrevalinResult<QByteArray> text = renderData(document, config);
     if (!text) {
-        m_errors.show(saveFailedKey, text.error());
+        m_errors.show(ErrorNotice::saveFailedKey, text.error());
         return;
     }
     exportFile(text.value(), title, proposedName);
@@ -247,7 +245,8 @@ std::optional<QString> DocumentFiles::chooseDataLocation(const TrevalinDocument 
     const QString path = resolveDataFilePath(*chosen);
     const QByteArray remembered = encodeChosenDataFile(path);
     if (remembered.isEmpty()) {
-        m_errors.show(saveFailedKey, QStringLiteral("Could not remember the location “%1”.").arg(path));
+        m_errors.show(ErrorNotice::saveFailedKey,
+            QStringLiteral("Could not remember the location “%1”.").arg(path));
         return std::nullopt;
     }
     // The new place must take the file before anything points at it: a

@@ -122,8 +122,8 @@ public:
 private:
     // Records a save in the journal and schedules the rewrite; false when
     // the files must be written now instead.
-    bool recordSave(const TrevalinDocument &document, const TrevalinConfig &config, bool data,
-        bool configuration);
+    bool
+    recordSave(const TrevalinDocument &document, const TrevalinConfig &config, bool data, bool configuration);
     void waitForBackgroundWrite();
     void filesWrittenDirectly(const TrevalinDocument &document, const TrevalinConfig &config);
     // The command line's replayed changes are in the files once both are written.

@@ -9,13 +9,6 @@
 #include "sync/syncfields.h"
 
 #include <QFileInfo>
-#include <QSet>
-
-namespace {
-
-const QString saveFailedKey = QStringLiteral("error.save.title");
-
-} // namespace
 
 bool DocumentFiles::saveData(const TrevalinDocument &document, const TrevalinConfig &config)
 {
@@ -54,8 +47,8 @@ bool DocumentFiles::writeReplayedChanges(const TrevalinDocument &document, const
     return true;
 }
 
-JournalReplay DocumentFiles::replayJournal(TrevalinDocument &document, TrevalinConfig &config,
-    QStringList &notices)
+JournalReplay
+DocumentFiles::replayJournal(TrevalinDocument &document, TrevalinConfig &config, QStringList &notices)
 {
     JournalReplay replay;
     const QString folder = m_environment.applicationFolder + u'/' + ChangeJournal::folderName();
@@ -97,13 +90,7 @@ JournalReplay DocumentFiles::replayJournal(TrevalinDocument &document, TrevalinC
         return replay;
     }
     config = std::move(merged).value();
-    QSet<QUuid> categories;
-    for (const ProjectCategory &category : std::as_const(config.categories))
-        categories.insert(category.id);
-    for (TrackedProject &project : state.projects) {
-        if (project.categoryID && !categories.contains(*project.categoryID))
-            project.categoryID.reset();
-    }
+    dropUnknownCategories(state.projects, config.categories);
     document = TrevalinDocument { config.categories, std::move(state.projects) };
     replay.applied = true;
     if (m_environment.quietStartUp)
@@ -144,7 +131,7 @@ void DocumentFiles::startBackgroundSaving(const JournalReplay &replay, bool star
     };
     m_saver->onWritten = [this](const TrevalinResult<void> &written) {
         if (!written)
-            m_errors.show(saveFailedKey, written.error());
+            m_errors.show(ErrorNotice::saveFailedKey, written.error());
     };
 }
 

@@ -4,7 +4,7 @@
 #include "platform/trevalindevicesettings.h"
 
 ErrorNotice::ErrorNotice(const CopyTexts &texts, QObject *parent)
-    : QObject(parent), m_texts(texts), m_title(builtInCopyText(QStringLiteral("error.save.title")))
+    : QObject(parent), m_texts(texts), m_title(builtInCopyText(saveFailedKey))
 { }
 
 void ErrorNotice::show(const QString &titleKey, const QString &message)
@@ -37,6 +37,6 @@ bool writeDeviceSetting(TrevalinDeviceSettings &settings, const QString &key, co
         settings.remove(key);
     const TrevalinResult<void> written = settings.lastWriteResult();
     if (!written)
-        errors.show(QStringLiteral("error.save.title"), written.error());
+        errors.show(ErrorNotice::saveFailedKey, written.error());
     return written.ok();
 }

@@ -20,6 +20,9 @@ class ErrorNotice final : public QObject
     Q_PROPERTY(QString message READ messageText NOTIFY errorChanged)
 
 public:
+    // The title of every failed write.
+    static inline const QString saveFailedKey = QStringLiteral("error.save.title");
+
     explicit ErrorNotice(const CopyTexts &texts, QObject *parent = nullptr);
 
     QString title() const { return m_title; }

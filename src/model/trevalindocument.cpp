@@ -1,5 +1,7 @@
 #include "model/trevalindocument.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 QString dayMarkRawValue(DayMark mark)
@@ -50,10 +52,11 @@ int projectIndex(const TrevalinDocument &document, const QUuid &projectID)
 
 void dropUnknownCategories(QList<TrackedProject> &projects, const QList<ProjectCategory> &categories)
 {
+    QSet<QUuid> known;
+    for (const ProjectCategory &category : categories)
+        known.insert(category.id);
     for (TrackedProject &project : projects) {
-        const bool known = std::any_of(categories.cbegin(), categories.cend(),
-            [&](const ProjectCategory &category) { return project.categoryID == category.id; });
-        if (project.categoryID && !known)
+        if (project.categoryID && !known.contains(*project.categoryID))
             project.categoryID.reset();
     }
 }

@@ -46,8 +46,7 @@ TrevalinView::TrevalinView(TrevalinStore *store, QWidget *parent) : QWidget(pare
     connect(store, &TrevalinStore::projectEntriesChanged, this, &TrevalinView::onProjectEntriesChanged);
     connect(store, &TrevalinStore::configChanged, this, &TrevalinView::onProjectsChanged);
     connect(&store->texts(), &CopyTexts::copyChanged, this, &TrevalinView::onProjectsChanged);
-    connect(&store->selection(), &MatrixSelection::selectionChanged, this,
-        &TrevalinView::onSelectionChanged);
+    connect(&store->selection(), &MatrixSelection::selectionChanged, this, &TrevalinView::onSelectionChanged);
 
     m_dayChangeTimer = new QTimer(this);
     m_dayChangeTimer->setObjectName(QStringLiteral("dayChangeTimer"));
