@@ -201,6 +201,7 @@ void SyncCoordinator::loadLocalState()
     m_joined = false;
     m_ownLogBytes = 0;
     m_savedOffsets.clear();
+    m_missingSince.clear();
     const QString path = m_environment.applicationFolder + u'/' + localStateFileName();
     if (!m_environment.fileSystem->fileExists(path))
         return;
@@ -217,6 +218,9 @@ void SyncCoordinator::loadLocalState()
     const QJsonObject offsets = object.value(u"offsets"_s).toObject();
     for (auto it = offsets.begin(); it != offsets.end(); ++it)
         m_savedOffsets.insert(it.key(), qint64(it.value().toDouble()));
+    const QJsonObject missing = object.value(u"missingSince"_s).toObject();
+    for (auto it = missing.begin(); it != missing.end(); ++it)
+        m_missingSince.insert(it.key(), qint64(it.value().toDouble()));
 }
 
 void SyncCoordinator::saveLocalState()
@@ -226,13 +230,19 @@ void SyncCoordinator::saveLocalState()
     QJsonObject offsets;
     for (auto it = m_savedOffsets.cbegin(); it != m_savedOffsets.cend(); ++it)
         offsets.insert(it.key(), double(it.value()));
-    const QJsonObject object {
+    QJsonObject object {
         { u"folder"_s, m_syncFolder },
         { u"computer"_s, m_computerID },
         { u"joined"_s, m_joined },
         { u"ownLogBytes"_s, double(m_ownLogBytes) },
         { u"offsets"_s, offsets },
     };
+    if (!m_missingSince.isEmpty()) {
+        QJsonObject missing;
+        for (auto it = m_missingSince.cbegin(); it != m_missingSince.cend(); ++it)
+            missing.insert(it.key(), double(it.value()));
+        object.insert(u"missingSince"_s, missing);
+    }
     // A failure only costs a re-read at the next start.
     (void)m_environment.fileSystem->createDirectory(m_environment.applicationFolder);
     (void)m_environment.fileSystem->writeFileAtomically(
@@ -292,23 +302,81 @@ SyncCoordinator::readWholeLog(const ConfinedFolder &folder, const QString &log)
     }
 }
 
+QStringList SyncCoordinator::missingLogs(const QStringList &listed) const
+{
+    QStringList missing;
+    for (auto it = m_savedOffsets.cbegin(); it != m_savedOffsets.cend(); ++it) {
+        if (it.value() > 0 && it.key() != ownLog() && !listed.contains(it.key()))
+            missing.append(it.key());
+    }
+    return missing;
+}
+
+bool SyncCoordinator::acceptMissingLogs(const QStringList &missing)
+{
+    // A log that stays away is taken as deleted: its values stand in the
+    // local files, and this computer publishes them again as its own.
+    constexpr qint64 graceMs = 60'000;
+    const qint64 now = m_environment.clock->now().toMSecsSinceEpoch();
+    for (auto it = m_missingSince.begin(); it != m_missingSince.end();)
+        it = missing.contains(it.key()) ? std::next(it) : m_missingSince.erase(it);
+    bool waiting = false;
+    for (const QString &log : missing) {
+        const qint64 since = m_missingSince.value(log, now);
+        m_missingSince.insert(log, since);
+        if (now - since < graceMs) {
+            waiting = true;
+            m_readProblem
+                = u"The change log “%1” is missing from the sync folder; Trevalin waits a minute "
+                  "for it to come back before it counts as deleted."_s.arg(m_syncFolder + u'/' + log);
+        }
+    }
+    if (!missing.isEmpty())
+        qCDebug(syncLog)
+            << "start: noted logs missing:" << missing << (waiting ? "waiting" : "taken as deleted");
+    if (waiting) {
+        saveLocalState(); // the minute counts across starts of the command line too
+        return false;
+    }
+    for (const QString &log : missing) {
+        m_savedOffsets.remove(log);
+        m_missingSince.remove(log);
+    }
+    return true;
+}
+
+bool SyncCoordinator::holdBackStart()
+{
+    qCDebug(syncLog) << "start: held back:" << m_readProblem;
+    report(TrevalinSyncState::failed(m_readProblem));
+    m_retryTimer->start();
+    return false;
+}
+
 bool SyncCoordinator::firstSync(ConfinedFolder &folder)
 {
     m_readProblem.clear();
+    loadLocalState();
     // Every log is read before anything is decided: with one missing, the
     // values merged from it earlier would look like this computer's edits.
+    QStringList logs;
+    QStringList missing;
+    for (int attempt = 1;; ++attempt) {
+        logs = listLogs(folder);
+        missing = missingLogs(logs);
+        if (missing.isEmpty() || attempt == 5)
+            break;
+        QThread::msleep(20); // a file-sync service takes a log away while it replaces it
+    }
+    if (!acceptMissingLogs(missing))
+        return holdBackStart();
     QList<WholeLog> wholeLogs;
-    for (const QString &log : listLogs(folder)) {
+    for (const QString &log : std::as_const(logs)) {
         std::optional<WholeLog> whole = readWholeLog(folder, log);
-        if (!whole) {
-            qCDebug(syncLog) << "start: a log could not be read, tried again later:" << m_readProblem;
-            report(TrevalinSyncState::failed(m_readProblem));
-            m_retryTimer->start();
-            return false;
-        }
+        if (!whole)
+            return holdBackStart();
         wholeLogs.append(std::move(*whole));
     }
-    loadLocalState();
     // The id was made on another machine: a copied home folder, which must
     // not write under the original's id. On the same machine, entries beyond
     // the saved size are this computer's own, appended before it was killed.
@@ -329,9 +397,6 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
     }
 
     const bool fresh = !m_joined;
-    QStringList logs;
-    for (const WholeLog &whole : std::as_const(wholeLogs))
-        logs.append(whole.path);
     qCDebug(syncLog) << "start: computer" << m_computerID << (fresh ? "joins" : "rejoins") << "with"
                      << logs.size() << "logs";
     SyncReplica base;

@@ -127,6 +127,12 @@ private:
     QStringList listLogs(const ConfinedFolder &folder) const;
     // A log read whole, or nothing (then m_readProblem says why).
     std::optional<WholeLog> readWholeLog(const ConfinedFolder &folder, const QString &log);
+    // Logs this computer has read from that are not in `listed`.
+    QStringList missingLogs(const QStringList &listed) const;
+    // Whether the start may go on without `missing`: only once they stayed away a minute.
+    bool acceptMissingLogs(const QStringList &missing);
+    // Reports the read problem and tries again later; false.
+    bool holdBackStart();
     bool firstSync(ConfinedFolder &folder);
     void readLegacyLayout(ConfinedFolder &folder, SyncReplica &base);
     void scan();
@@ -158,6 +164,7 @@ private:
     bool m_hasSettings = false;
     QHash<QString, LogCursor> m_logs;
     QHash<QString, qint64> m_savedOffsets; // as in the local sync state: what the local files reflect
+    QHash<QString, qint64> m_missingSince; // read before, not there now: since when (ms since the epoch)
     QByteArray m_pending;                  // own lines not yet appended
     qint64 m_ownLogBytes = 0;
     bool m_started = false;

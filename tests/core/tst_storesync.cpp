@@ -182,6 +182,7 @@ private Q_SLOTS:
     void replacedFolderIsStillWatched();
     void mergedValuesAreNotTakenForLocalEdits();
     void unreadableLogHoldsBackTheStart();
+    void missingLogHoldsBackTheStartForAMinute();
     void commandsInTurnWithPartialDelivery_data();
     void commandsInTurnWithPartialDelivery();
 };
@@ -832,6 +833,47 @@ void StoreSyncTest::unreadableLogHoldsBackTheStart()
     QVERIFY(huge.resize(logText.size()));
     QTRY_COMPARE(b->sync().state().kind(), TrevalinSyncState::Case::synced);
     QVERIFY(!StoreFixture::read(second.ownLog()).contains("Shared"));
+    QCOMPARE(markOf(*b, b->document().projects.at(0).id, day), inProgress);
+}
+
+// A log B has read from is gone when B starts: for a moment, as when a
+// file-sync service replaces it, B waits; gone for a minute, it counts as
+// deleted and B publishes its values again as its own.
+void StoreSyncTest::missingLogHoldsBackTheStartForAMinute()
+{
+    Computer first;
+    Computer second;
+    const QDateTime day = dayByAdding(-1, first.clock->now());
+    QString aLog;
+    {
+        auto [a, b, project] = startInStep(first, second, u"Shared"_s);
+        a->setDayMark(project, day, DayMark::progress);
+        exchange({ &first, &second }, { a.get(), b.get() });
+        aLog = second.syncFolder + u"/Trevalin/"_s + first.computerID() + u"/changes.jsonl"_s;
+    }
+    const QString away = second.root.path() + u"/away.jsonl"_s;
+    QVERIFY(QFile::rename(aLog, away));
+    {
+        auto b = second.start();
+        QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::failed);
+        QVERIFY(!StoreFixture::read(second.ownLog()).contains("Shared"));
+        QVERIFY(QFile::rename(away, aLog));
+        QTRY_COMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
+        QVERIFY(!StoreFixture::read(second.ownLog()).contains("Shared"));
+    }
+
+    QVERIFY(QFile::rename(aLog, away));
+    auto b = second.start();
+    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::failed);
+    second.clock->setNow(second.clock->now().addSecs(30));
+    b->requestSyncNow();
+    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::failed);
+    second.clock->setNow(second.clock->now().addSecs(31));
+    b->requestSyncNow();
+    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
+    const QByteArray own = StoreFixture::read(second.ownLog());
+    QVERIFY(own.contains("Shared"));
+    QVERIFY(own.contains(dayKey(day).toUtf8()));
     QCOMPARE(markOf(*b, b->document().projects.at(0).id, day), inProgress);
 }
 
