@@ -855,22 +855,22 @@ void StoreSyncTest::missingLogHoldsBackTheStartForAMinute()
     QVERIFY(QFile::rename(aLog, away));
     {
         auto b = second.start();
-        QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::failed);
+        QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::failed);
         QVERIFY(!StoreFixture::read(second.ownLog()).contains("Shared"));
         QVERIFY(QFile::rename(away, aLog));
-        QTRY_COMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
+        QTRY_COMPARE(b->sync().state().kind(), TrevalinSyncState::Case::synced);
         QVERIFY(!StoreFixture::read(second.ownLog()).contains("Shared"));
     }
 
     QVERIFY(QFile::rename(aLog, away));
     auto b = second.start();
-    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::failed);
+    QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::failed);
     second.clock->setNow(second.clock->now().addSecs(30));
-    b->requestSyncNow();
-    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::failed);
+    b->sync().requestSyncNow();
+    QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::failed);
     second.clock->setNow(second.clock->now().addSecs(31));
-    b->requestSyncNow();
-    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
+    b->sync().requestSyncNow();
+    QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::synced);
     const QByteArray own = StoreFixture::read(second.ownLog());
     QVERIFY(own.contains("Shared"));
     QVERIFY(own.contains(dayKey(day).toUtf8()));
