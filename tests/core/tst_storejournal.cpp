@@ -87,7 +87,7 @@ void StoreJournalTest::clickIsJournalledAndReplayedAfterAKill()
     TrevalinColors colors = store.config().colors;
     colors.note = QStringLiteral("#123456");
     store.setColors(colors);
-    QVERIFY(!store.errorMessage());
+    QVERIFY(!store.errors().message());
 
     // On the click: one record each, and neither file touched yet.
     QCOMPARE(segmentsIn(fixture.appFolder()), QStringList { QStringLiteral("0000000001.jsonl") });
@@ -102,7 +102,7 @@ void StoreJournalTest::clickIsJournalledAndReplayedAfterAKill()
     copyFolder(fixture.appFolder(), killed.appFolder());
     {
         const std::unique_ptr<TrevalinStore> restarted = killed.start();
-        QVERIFY(!restarted->errorMessage());
+        QVERIFY(!restarted->errors().message());
         QCOMPARE(restarted->document(), store.document());
         QCOMPARE(restarted->config(), store.config());
     }
@@ -130,7 +130,7 @@ void StoreJournalTest::filesFollowWithinTheDelay()
     // The rewrite runs from the event loop on its own, without a flush.
     QTRY_COMPARE_WITH_TIMEOUT(fixture.documentOnDisk(), clicked, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(segmentsIn(fixture.appFolder()).isEmpty(), 5000);
-    QVERIFY(!store.errorMessage());
+    QVERIFY(!store.errors().message());
 }
 
 void StoreJournalTest::failedRewriteKeepsTheStateAndTheJournal()
@@ -146,11 +146,11 @@ void StoreJournalTest::failedRewriteKeepsTheStateAndTheJournal()
         QStringLiteral("disk full"));
 
     store.toggleDayMark(piano, fixture.clock->now());
-    QVERIFY(!store.errorMessage()); // the click itself is durable in the journal
+    QVERIFY(!store.errors().message()); // the click itself is durable in the journal
     store.flushSaves();
-    QVERIFY(store.errorMessage());
-    QCOMPARE(store.errorTitle(), store.text(QStringLiteral("error.save.title")));
-    QVERIFY(store.errorMessage()->contains(QStringLiteral("disk full")));
+    QVERIFY(store.errors().message());
+    QCOMPARE(store.errors().title(), store.texts().text(QStringLiteral("error.save.title")));
+    QVERIFY(store.errors().message()->contains(QStringLiteral("disk full")));
     QCOMPARE(store.dayMark(store.document().projects.at(0), fixture.clock->now()), DayMark::progress);
     QCOMPARE(StoreFixture::read(fixture.dataPath()), dataBefore);
     QCOMPARE(segmentsIn(fixture.appFolder()).size(), 1);
@@ -170,7 +170,7 @@ void StoreJournalTest::journalThatCannotBeWrittenFallsBackToTheFiles()
     QVERIFY(QDir().mkpath(journalFolder(fixture.appFolder()) + QStringLiteral("/0000000001.jsonl")));
     TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture));
     store.toggleDayMark(piano, fixture.clock->now());
-    QVERIFY(!store.errorMessage());
+    QVERIFY(!store.errors().message());
     QCOMPARE(fixture.documentOnDisk(), store.document()); // written before the click returned
 }
 
@@ -192,8 +192,8 @@ void StoreJournalTest::damagedJournalReplaysUpToTheDamage()
     QVERIFY(entry);
     QCOMPARE(entry->state.rawValue, QStringLiteral("in-progress"));
     QCOMPARE(entry->comment, QString()); // never applied in part
-    QVERIFY(store->errorMessage());
-    QVERIFY(store->errorMessage()->contains(QStringLiteral("change journal")));
+    QVERIFY(store->errors().message());
+    QVERIFY(store->errors().message()->contains(QStringLiteral("change journal")));
     QCOMPARE(fixture.documentOnDisk(), store->document());
     // Kept byte for byte, out of the way of the next start.
     QVERIFY(segmentsIn(fixture.appFolder()).isEmpty());
