@@ -805,6 +805,19 @@ void StoreSyncTest::mergedValuesAreNotTakenForLocalEdits()
     QVERIFY(!QFile::exists(first.overwrittenList()));
 }
 
+// A and B share a project whose `day` A marked and B merged, both closed
+// again; the path of A's log in B's copy of the sync folder, empty when B
+// did not merge the mark.
+QString markedOnAAndMergedOnB(const Computer &first, const Computer &second, const QDateTime &day)
+{
+    auto [a, b, project] = startInStep(first, second, u"Shared"_s);
+    a->setDayMark(project, day, DayMark::progress);
+    exchange({ &first, &second }, { a.get(), b.get() });
+    if (markOf(*b, project, day) != inProgress)
+        return {};
+    return second.syncFolder + u"/Trevalin/"_s + first.computerID() + u"/changes.jsonl"_s;
+}
+
 // A log that cannot be read when B starts (here: grown past what any history
 // holds) leaves B's history without A's changes, though B's files hold them.
 // B must not take them for its own edits: it waits until the log reads.
@@ -813,14 +826,8 @@ void StoreSyncTest::unreadableLogHoldsBackTheStart()
     Computer first;
     Computer second;
     const QDateTime day = dayByAdding(-1, first.clock->now());
-    QString aLog;
-    {
-        auto [a, b, project] = startInStep(first, second, u"Shared"_s);
-        a->setDayMark(project, day, DayMark::progress);
-        exchange({ &first, &second }, { a.get(), b.get() });
-        QCOMPARE(markOf(*b, project, day), inProgress);
-        aLog = second.syncFolder + u"/Trevalin/"_s + first.computerID() + u"/changes.jsonl"_s;
-    }
+    const QString aLog = markedOnAAndMergedOnB(first, second, day);
+    QVERIFY(!aLog.isEmpty());
     const QByteArray logText = StoreFixture::read(aLog);
     QFile huge(aLog);
     QVERIFY(huge.resize(300LL * 1024 * 1024)); // sparse: nothing is written
@@ -844,13 +851,8 @@ void StoreSyncTest::missingLogHoldsBackTheStartForAMinute()
     Computer first;
     Computer second;
     const QDateTime day = dayByAdding(-1, first.clock->now());
-    QString aLog;
-    {
-        auto [a, b, project] = startInStep(first, second, u"Shared"_s);
-        a->setDayMark(project, day, DayMark::progress);
-        exchange({ &first, &second }, { a.get(), b.get() });
-        aLog = second.syncFolder + u"/Trevalin/"_s + first.computerID() + u"/changes.jsonl"_s;
-    }
+    const QString aLog = markedOnAAndMergedOnB(first, second, day);
+    QVERIFY(!aLog.isEmpty());
     const QString away = second.root.path() + u"/away.jsonl"_s;
     QVERIFY(QFile::rename(aLog, away));
     {
