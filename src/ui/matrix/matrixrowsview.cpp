@@ -130,9 +130,9 @@ int MatrixRowsView::rowOf(const QUuid &projectID) const
 int MatrixRowsView::columnOf(const QDateTime &day) const
 {
     const QList<QDateTime> &visible = dates();
-    const QDateTime start = startOfLocalDay(day);
+    const QDate date = localDate(day);
     for (int column = 0; column < visible.size(); ++column) {
-        if (startOfLocalDay(visible.at(column)) == start)
+        if (localDate(visible.at(column)) == date)
             return column;
     }
     return -1;
