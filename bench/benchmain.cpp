@@ -250,7 +250,7 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
         std::unique_ptr<TrevalinStore> store;
         const double load = timeMilliseconds(
             [&] { store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, benchStoreEnvironment(folder)); });
-        if (store->document().projects.size() != document.projects.size() || store->errorMessage())
+        if (store->document().projects.size() != document.projects.size() || store->errors().message())
             result.problem = QStringLiteral("the store did not load the history");
         store.reset();
         // The first round warms the page cache and the allocator.
@@ -282,7 +282,7 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
     TrevalinStoreEnvironment syncedEnvironment = benchStoreEnvironment(syncedFolder);
     syncedEnvironment.deviceSettings->setValue(QStringLiteral("TrevalinSyncFolder"), syncedFolder + QStringLiteral("/sync"));
     TrevalinStore synced(std::nullopt, std::nullopt, true, syncedEnvironment);
-    if (!synced.syncCoordinator() || synced.syncState().kind() != TrevalinSyncState::Case::synced)
+    if (!synced.sync().coordinator() || synced.sync().state().kind() != TrevalinSyncState::Case::synced)
         result.problem = QStringLiteral("sync did not start");
     const QList<TrackedProject> &projects = store.document().projects;
     const QDateTime now = store.now();
@@ -315,12 +315,12 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
         // this computer's log (and flushed to disk) once the clicks pause.
         const double clickSynced = timeMilliseconds([&] { synced.toggleDayMark(projectID, day); });
         const double logAppend = timeMilliseconds([&] {
-            if (synced.syncCoordinator())
-                synced.syncCoordinator()->flush();
+            if (synced.sync().coordinator())
+                synced.sync().coordinator()->flush();
         });
-        if (store.errorMessage() || synced.errorMessage() || journalled.errorMessage()) {
-            result.problem = store.errorMessage().value_or(
-                synced.errorMessage().value_or(journalled.errorMessage().value_or(QString())));
+        if (store.errors().message() || synced.errors().message() || journalled.errors().message()) {
+            result.problem = store.errors().message().value_or(
+                synced.errors().message().value_or(journalled.errors().message().value_or(QString())));
             break;
         }
         // The floor writes exactly the bytes that the click wrote.
@@ -346,7 +346,7 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
     progress(QStringLiteral("%1: files rewritten after the last click").arg(shape.name()));
     // Only this store's work on the event loop: the other one stops syncing.
     synced.flushSaves();
-    synced.setSyncFolder(QString());
+    synced.sync().setSyncFolder(QString());
     journalled.flushSaves();
     for (int repetition = 0; repetition < 3; ++repetition) {
         journalled.toggleDayMark(projects.at(repetition % projects.size()).id, now);
@@ -368,7 +368,7 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
             result.mostCpuInATurn = std::max(result.mostCpuInATurn, cpu);
         }
         result.rewrite.add(double(sinceClick.nsecsElapsed()) / 1e6);
-        if (journalled.hasPendingSave() || journalled.errorMessage())
+        if (journalled.hasPendingSave() || journalled.errors().message())
             result.problem = QStringLiteral("the files were not rewritten after a click");
     }
 #ifdef TREVALIN_BENCH_WINDOW

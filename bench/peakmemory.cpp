@@ -26,8 +26,8 @@ int runPeakMemoryChild(const QString &applicationFolder)
     TrevalinStore store(std::nullopt, std::nullopt, true, benchStoreEnvironment(applicationFolder));
     if (!store.document().projects.isEmpty())
         store.toggleDayMark(store.document().projects.first().id, dayByAdding(-1, store.now()));
-    if (store.errorMessage()) {
-        std::fprintf(stderr, "%s\n", qPrintable(*store.errorMessage()));
+    if (store.errors().message()) {
+        std::fprintf(stderr, "%s\n", qPrintable(*store.errors().message()));
         return 1;
     }
     std::printf("peak-kib %lld\n", static_cast<long long>(peakResidentKiB()));

@@ -234,8 +234,8 @@ ClickTimings measureWindowClicks(const QString &folder, QScreen *screen, int rep
             QCoreApplication::sendEvent(rows, &press);
             QCoreApplication::sendEvent(rows, &release);
         });
-        if (store.errorMessage() || changes == before) {
-            timings.problem = store.errorMessage().value_or(QStringLiteral("a click changed nothing"));
+        if (store.errors().message() || changes == before) {
+            timings.problem = store.errors().message().value_or(QStringLiteral("a click changed nothing"));
             break;
         }
         if (repetition == 0)
@@ -268,8 +268,8 @@ int runWindowChild(int argc, char **argv, const QString &folder)
     if (!store.document().projects.isEmpty())
         store.toggleDayMark(store.document().projects.first().id, store.now());
     QCoreApplication::processEvents();
-    if (store.errorMessage()) {
-        std::fprintf(stderr, "%s\n", qPrintable(*store.errorMessage()));
+    if (store.errors().message()) {
+        std::fprintf(stderr, "%s\n", qPrintable(*store.errors().message()));
         return 1;
     }
     std::printf("peak-kib %lld\n", static_cast<long long>(peakResidentKiB()));

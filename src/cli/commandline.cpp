@@ -45,14 +45,14 @@ handToWindow(SingleInstance &instance, const TrevalinCommand &command, std::chro
 // that (a folder that is not there) is not waited for.
 void waitForSync(TrevalinStore &store, std::chrono::milliseconds wait)
 {
-    if (store.syncState().kind() != TrevalinSyncState::Case::connecting)
+    if (store.sync().state().kind() != TrevalinSyncState::Case::connecting)
         return;
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&store, &TrevalinStore::syncStateChanged, &loop, [&] {
-        if (store.syncState().kind() != TrevalinSyncState::Case::connecting)
+    QObject::connect(&store.sync(), &SyncLink::syncStateChanged, &loop, [&] {
+        if (store.sync().state().kind() != TrevalinSyncState::Case::connecting)
             loop.quit();
     });
     deadline.start(wait);
@@ -111,12 +111,12 @@ TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bo
 
     environment.quietStartUp = true;
     TrevalinStore store(std::nullopt, std::nullopt, true, std::move(environment));
-    if (const std::optional<QString> &message = store.errorMessage()) {
+    if (const std::optional<QString> &message = store.errors().message()) {
         // Recovery went as at window start-up; anything else means the files
         // could not be read, and a command must not work on what it did not read.
-        if (store.errorTitle() != builtInCopyText(QStringLiteral("error.recovery.title")))
+        if (store.errors().title() != builtInCopyText(QStringLiteral("error.recovery.title")))
             return TrevalinCommandOutcome::failure(QString::fromUtf8(notes) + message->simplified());
-        notes += (store.errorTitle() + QStringLiteral(": ") + message->simplified() + u'\n').toUtf8();
+        notes += (store.errors().title() + QStringLiteral(": ") + message->simplified() + u'\n').toUtf8();
     }
 
     // A build that starts on sample data would take a change and save nothing.
@@ -127,19 +127,20 @@ TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bo
     // A command that only reads shows what the other computers' logs say too,
     // merged in memory; it writes nothing.
     if (!command.changesData())
-        store.startSync(TrevalinStore::SyncAccess::readOnly);
+        store.sync().start(SyncLink::Access::readOnly);
     CommandRunner runner(store);
-    runner.beforeChange = [&store] { store.startSync(); };
+    runner.beforeChange = [&store] { store.sync().start(); };
     TrevalinCommandOutcome outcome = runner.run(command);
     if (command.changesData() && outcome.exit == TrevalinExit::done) {
         waitForSync(store, timing.syncWait);
-        const TrevalinSyncState &sync = store.syncState();
+        const TrevalinSyncState &sync = store.sync().state();
         if (sync.kind() == TrevalinSyncState::Case::failed
             || sync.kind() == TrevalinSyncState::Case::unavailable
             || sync.kind() == TrevalinSyncState::Case::conflict
             || sync.kind() == TrevalinSyncState::Case::connecting) {
-            QString line = QStringLiteral("Saved, but not synced: ") + syncStatusTitle(sync, store.copy());
-            if (const std::optional<QString> detail = syncStatusDetail(sync, store.copy()))
+            QString line
+                = QStringLiteral("Saved, but not synced: ") + syncStatusTitle(sync, store.texts().catalog());
+            if (const std::optional<QString> detail = syncStatusDetail(sync, store.texts().catalog()))
                 line += QStringLiteral(" – ") + *detail;
             notes += (line + u'\n').toUtf8();
         }

@@ -67,10 +67,10 @@ TrevalinCommandOutcome CommandRunner::change(const TrevalinCommand &command)
     // A failed save shows in the store's error; a message that was already
     // there (a recovery notice) is not this command's.
     std::optional<QString> failure;
-    const QMetaObject::Connection watch = QObject::connect(&m_store, &TrevalinStore::errorChanged, &m_store,
-        [&] {
-            if (m_store.errorMessage())
-                failure = m_store.errorTitle() + QStringLiteral(": ") + *m_store.errorMessage();
+    const QMetaObject::Connection watch = QObject::connect(&m_store.errors(), &ErrorNotice::errorChanged,
+        &m_store, [&] {
+            if (m_store.errors().message())
+                failure = m_store.errors().title() + QStringLiteral(": ") + *m_store.errors().message();
         });
     if (command.kind == TrevalinCommand::Kind::mark)
         m_store.setDayMark(found.value(), *day, command.zero ? DayMark::zero : DayMark::progress);

@@ -1,15 +1,11 @@
-// Cell marking, selection and notes.
+// Cell marking and notes.
 #include "core/trevalinstore.h"
 
 #include "model/daykeys.h"
 
 int TrevalinStore::projectIndex(const QUuid &projectID) const
 {
-    for (qsizetype index = 0; index < m_document.projects.size(); ++index) {
-        if (m_document.projects.at(index).id == projectID)
-            return int(index);
-    }
-    return -1;
+    return ::projectIndex(m_document, projectID);
 }
 
 std::optional<DayEntry> TrevalinStore::dayEntry(const QUuid &projectID, const QDateTime &day) const
@@ -31,38 +27,13 @@ DayMark TrevalinStore::dayMark(const TrackedProject &project, const QDateTime &d
     return countsAsProgress(state, m_config.statuses) ? DayMark::progress : DayMark::zero;
 }
 
-void TrevalinStore::selectCell(const QUuid &projectID, const QDateTime &day, bool composingEmptyNote)
-{
-    m_selection = CellSelection { projectID, startOfLocalDay(day) };
-    m_isComposingEmptyNote = composingEmptyNote;
-    Q_EMIT selectionChanged();
-}
-
-bool TrevalinStore::selectionShowsNote() const
-{
-    if (!m_selection)
-        return false;
-    const std::optional<DayEntry> entry = dayEntry(m_selection->projectID, m_selection->day);
-    if (entry && !entry->comment.isEmpty())
-        return true;
-    return m_isComposingEmptyNote;
-}
-
-void TrevalinStore::setComposingEmptyNote(bool composing)
-{
-    if (m_isComposingEmptyNote == composing)
-        return;
-    m_isComposingEmptyNote = composing;
-    Q_EMIT selectionChanged();
-}
-
 void TrevalinStore::toggleDayMark(const QUuid &projectID, const QDateTime &day)
 {
     const int index = projectIndex(projectID);
     if (index < 0)
         return;
     const DayMark current = dayMark(m_document.projects.at(index), day);
-    selectCell(projectID, day, false);
+    m_selection->select(projectID, day, false);
     setDayMark(projectID, day, current == DayMark::progress ? DayMark::zero : DayMark::progress);
 }
 

@@ -66,11 +66,7 @@ bool TrevalinStore::renameProject(const QUuid &projectID, const QString &name)
 void TrevalinStore::deleteProject(const QUuid &projectID)
 {
     m_document.projects.removeIf([&](const TrackedProject &project) { return project.id == projectID; });
-    if (m_selection && m_selection->projectID == projectID) {
-        m_selection.reset();
-        m_isComposingEmptyNote = false;
-        Q_EMIT selectionChanged();
-    }
+    m_selection->dropIfProjectGone();
     publishDocument();
     saveDocument(true);
 }
@@ -90,10 +86,7 @@ void TrevalinStore::assignCategory(const std::optional<QUuid> &categoryID, const
 void TrevalinStore::reconcileCategories()
 {
     m_document.categories = m_config.categories;
-    for (TrackedProject &project : m_document.projects) {
-        if (project.categoryID && !namesCategory(m_config.categories, *project.categoryID))
-            project.categoryID.reset();
-    }
+    dropUnknownCategories(m_document.projects, m_config.categories);
     publishConfig();
     publishDocument();
     saveConfiguration(true);

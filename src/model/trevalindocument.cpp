@@ -1,5 +1,9 @@
 #include "model/trevalindocument.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 QString dayMarkRawValue(DayMark mark)
 {
     return mark == DayMark::progress ? QStringLiteral("1") : QStringLiteral("0");
@@ -35,4 +39,24 @@ std::optional<QUuid> uuidFromText(QStringView text)
         }
     }
     return QUuid::fromString(text);
+}
+
+int projectIndex(const TrevalinDocument &document, const QUuid &projectID)
+{
+    for (qsizetype index = 0; index < document.projects.size(); ++index) {
+        if (document.projects.at(index).id == projectID)
+            return int(index);
+    }
+    return -1;
+}
+
+void dropUnknownCategories(QList<TrackedProject> &projects, const QList<ProjectCategory> &categories)
+{
+    QSet<QUuid> known;
+    for (const ProjectCategory &category : categories)
+        known.insert(category.id);
+    for (TrackedProject &project : projects) {
+        if (project.categoryID && !known.contains(*project.categoryID))
+            project.categoryID.reset();
+    }
 }

@@ -63,6 +63,11 @@ struct CellSelection
     friend bool operator==(const CellSelection &, const CellSelection &) = default;
 };
 
+// Position of a project in the document, or -1.
+int projectIndex(const TrevalinDocument &document, const QUuid &projectID);
+// A project whose category is not among `categories` becomes uncategorised.
+void dropUnknownCategories(QList<TrackedProject> &projects, const QList<ProjectCategory> &categories);
+
 enum class DayMark { zero, progress };
 
 // "0" or "1"; dayMarkFromRaw gives nothing for any other text.

@@ -14,12 +14,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QSysInfo>
+#include <QThread>
 #include <QUuid>
 
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
+
+// Off unless QT_LOGGING_RULES="trevalin.sync.debug=true": what was read and recorded, for
+// finding out afterwards why a value won.
+Q_LOGGING_CATEGORY(syncLog, "trevalin.sync", QtWarningMsg)
 
 namespace {
 
@@ -173,7 +179,9 @@ QString SyncCoordinator::ownLog() const
 
 void SyncCoordinator::takeNewComputerID()
 {
+    const QString previous = m_computerID;
     m_computerID = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    qCDebug(syncLog) << "computer id" << previous << "replaced by" << m_computerID;
     if (!m_environment.readOnly) {
         m_environment.deviceSettings->setValue(computerIDKey(), m_computerID);
         m_environment.deviceSettings->setValue(computerMachineKey(), machine());
@@ -193,6 +201,7 @@ void SyncCoordinator::loadLocalState()
     m_joined = false;
     m_ownLogBytes = 0;
     m_savedOffsets.clear();
+    m_missingSince.clear();
     const QString path = m_environment.applicationFolder + u'/' + localStateFileName();
     if (!m_environment.fileSystem->fileExists(path))
         return;
@@ -209,6 +218,9 @@ void SyncCoordinator::loadLocalState()
     const QJsonObject offsets = object.value(u"offsets"_s).toObject();
     for (auto it = offsets.begin(); it != offsets.end(); ++it)
         m_savedOffsets.insert(it.key(), qint64(it.value().toDouble()));
+    const QJsonObject missing = object.value(u"missingSince"_s).toObject();
+    for (auto it = missing.begin(); it != missing.end(); ++it)
+        m_missingSince.insert(it.key(), qint64(it.value().toDouble()));
 }
 
 void SyncCoordinator::saveLocalState()
@@ -218,13 +230,19 @@ void SyncCoordinator::saveLocalState()
     QJsonObject offsets;
     for (auto it = m_savedOffsets.cbegin(); it != m_savedOffsets.cend(); ++it)
         offsets.insert(it.key(), double(it.value()));
-    const QJsonObject object {
+    QJsonObject object {
         { u"folder"_s, m_syncFolder },
         { u"computer"_s, m_computerID },
         { u"joined"_s, m_joined },
         { u"ownLogBytes"_s, double(m_ownLogBytes) },
         { u"offsets"_s, offsets },
     };
+    if (!m_missingSince.isEmpty()) {
+        QJsonObject missing;
+        for (auto it = m_missingSince.cbegin(); it != m_missingSince.cend(); ++it)
+            missing.insert(it.key(), double(it.value()));
+        object.insert(u"missingSince"_s, missing);
+    }
     // A failure only costs a re-read at the next start.
     (void)m_environment.fileSystem->createDirectory(m_environment.applicationFolder);
     (void)m_environment.fileSystem->writeFileAtomically(
@@ -263,10 +281,102 @@ void SyncCoordinator::start()
     firstSync(*folder);
 }
 
+std::optional<SyncCoordinator::WholeLog>
+SyncCoordinator::readWholeLog(const ConfinedFolder &folder, const QString &log)
+{
+    // A file-sync service replaces a log while it is looked at; a moment later it reads.
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        const std::optional<TrevalinFileVersion> version = folder.fileVersion(log);
+        TrevalinResult<QByteArray> bytes = version
+            ? folder.readFile(log, 0, logFileLimit)
+            : TrevalinResult<QByteArray>(
+                TrevalinError { u"“%1” is not a file that can be read."_s.arg(m_syncFolder + u'/' + log) });
+        if (bytes)
+            return WholeLog { log, *version, std::move(bytes).value() };
+        if (attempt == attempts) {
+            m_readProblem = bytes.error().description;
+            return std::nullopt;
+        }
+        QThread::msleep(20);
+    }
+}
+
+QStringList SyncCoordinator::missingLogs(const QStringList &listed) const
+{
+    QStringList missing;
+    for (auto it = m_savedOffsets.cbegin(); it != m_savedOffsets.cend(); ++it) {
+        if (it.value() > 0 && it.key() != ownLog() && !listed.contains(it.key()))
+            missing.append(it.key());
+    }
+    return missing;
+}
+
+bool SyncCoordinator::acceptMissingLogs(const QStringList &missing)
+{
+    // A log that stays away is taken as deleted: its values stand in the
+    // local files, and this computer publishes them again as its own.
+    constexpr qint64 graceMs = 60'000;
+    const qint64 now = m_environment.clock->now().toMSecsSinceEpoch();
+    for (auto it = m_missingSince.begin(); it != m_missingSince.end();)
+        it = missing.contains(it.key()) ? std::next(it) : m_missingSince.erase(it);
+    bool waiting = false;
+    for (const QString &log : missing) {
+        const qint64 since = m_missingSince.value(log, now);
+        m_missingSince.insert(log, since);
+        if (now - since < graceMs) {
+            waiting = true;
+            m_readProblem
+                = u"The change log “%1” is missing from the sync folder; Trevalin waits a minute "
+                  "for it to come back before it counts as deleted."_s.arg(m_syncFolder + u'/' + log);
+        }
+    }
+    if (!missing.isEmpty())
+        qCDebug(syncLog)
+            << "start: noted logs missing:" << missing << (waiting ? "waiting" : "taken as deleted");
+    if (waiting) {
+        saveLocalState(); // the minute counts across starts of the command line too
+        return false;
+    }
+    for (const QString &log : missing) {
+        m_savedOffsets.remove(log);
+        m_missingSince.remove(log);
+    }
+    return true;
+}
+
+bool SyncCoordinator::holdBackStart()
+{
+    qCDebug(syncLog) << "start: held back:" << m_readProblem;
+    report(TrevalinSyncState::failed(m_readProblem));
+    m_retryTimer->start();
+    return false;
+}
+
 bool SyncCoordinator::firstSync(ConfinedFolder &folder)
 {
     m_readProblem.clear();
     loadLocalState();
+    // Every log is read before anything is decided: with one missing, the
+    // values merged from it earlier would look like this computer's edits.
+    QStringList logs;
+    QStringList missing;
+    for (int attempt = 1;; ++attempt) {
+        logs = listLogs(folder);
+        missing = missingLogs(logs);
+        if (missing.isEmpty() || attempt == 5)
+            break;
+        QThread::msleep(20); // a file-sync service takes a log away while it replaces it
+    }
+    if (!acceptMissingLogs(missing))
+        return holdBackStart();
+    QList<WholeLog> wholeLogs;
+    for (const QString &log : std::as_const(logs)) {
+        std::optional<WholeLog> whole = readWholeLog(folder, log);
+        if (!whole)
+            return holdBackStart();
+        wholeLogs.append(std::move(*whole));
+    }
     // The id was made on another machine: a copied home folder, which must
     // not write under the original's id. On the same machine, entries beyond
     // the saved size are this computer's own, appended before it was killed.
@@ -287,20 +397,14 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
     }
 
     const bool fresh = !m_joined;
-    const QStringList logs = listLogs(folder);
+    qCDebug(syncLog) << "start: computer" << m_computerID << (fresh ? "joins" : "rejoins") << "with"
+                     << logs.size() << "logs";
     SyncReplica base;
     QList<SyncRecord> later;
     m_logs.clear();
-    for (const QString &log : logs) {
-        const std::optional<TrevalinFileVersion> version = folder.fileVersion(log);
-        if (!version)
-            continue; // not a regular file
-        TrevalinResult<QByteArray> bytes = folder.readFile(log, 0, logFileLimit);
-        if (!bytes) {
-            m_readProblem = bytes.error().description;
-            continue; // read at the next look
-        }
-        const QByteArray &text = bytes.value();
+    for (const WholeLog &whole : std::as_const(wholeLogs)) {
+        const QString &log = whole.path;
+        const QByteArray &text = whole.text;
         const bool own = log == ownLog();
         // What the local files already reflect is history; the rest is news.
         const qint64 known
@@ -311,12 +415,16 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
             (void)base.apply(record, m_computerID);
         }
         const SyncLogChunk news = takeSyncRecords(QByteArrayView(text).sliced(history.consumed));
+        qCDebug(syncLog)
+            << "start:" << log << "size" << text.size() << "noted" << m_savedOffsets.value(log, -1)
+            << "history" << history.records.size() << "news" << news.records.size();
         for (const SyncRecord &record : news.records)
             m_clock.observe(record.stamp);
         later += news.records;
         const qint64 offset = history.consumed + news.consumed;
         m_logs.insert(log,
-            LogCursor { version->device, version->inode, offset, text.left(offset).right(tailBytes) });
+            LogCursor { whole.version.device, whole.version.inode, offset,
+                text.left(offset).right(tailBytes) });
         if (own) {
             m_ownLogBytes = text.size();
             // A line cut short by a crash must not swallow the next one.
@@ -367,11 +475,17 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
         QHash<QString, QList<QJsonValue>> unread;
         for (const SyncRecord &record : std::as_const(later))
             unread[record.field].append(record.value);
+        const qsizetype found = changes.size();
         changes.removeIf([&](const SyncFieldChange &change) {
             const auto values = unread.constFind(change.field);
             return values != unread.cend() && values->contains(change.value);
         });
+        if (found > 0)
+            qCDebug(syncLog) << "start: local files differ from the logged history in" << found << "fields,"
+                             << found - changes.size() << "of them values from unread records";
     }
+    for (const SyncFieldChange &change : std::as_const(changes))
+        qCDebug(syncLog) << "start: recorded as this computer's:" << change.field << change.value;
     record(changes);
     m_joined = true;
 
@@ -382,11 +496,11 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
             overwrites.append(*outcome.overwritten);
     }
     listOverwritten(overwrites);
-    adoptWholeMerge(local);
+    const bool adopted = adoptWholeMerge(local);
     watch(folder, logs);
     m_checkTimer->start();
-    if (m_state.kind() != TrevalinSyncState::Case::failed
-        && m_state.kind() != TrevalinSyncState::Case::unavailable)
+    // A failed adoption or append has said so; a problem of an earlier look is over.
+    if (adopted && (m_pending.isEmpty() || m_environment.readOnly))
         reportInStep();
     return true;
 }
@@ -604,6 +718,8 @@ void SyncCoordinator::merge(const QList<SyncRecord> &records)
     QSet<QString> touched;
     bool changed = false;
     QList<SyncOverwrite> overwrites;
+    if (!records.isEmpty())
+        qCDebug(syncLog) << "merging" << records.size() << "records";
     for (const SyncRecord &record : records) {
         m_clock.observe(record.stamp);
         const SyncReplica::Outcome outcome = m_replica.apply(record, m_computerID);

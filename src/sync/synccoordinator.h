@@ -3,6 +3,7 @@
 #include "config/trevalinconfig.h"
 #include "model/trevalindocument.h"
 #include "platform/trevalinerror.h"
+#include "platform/trevalinfilesystem.h"
 #include "sync/hybridlogicalclock.h"
 #include "sync/syncfields.h"
 #include "sync/syncreplica.h"
@@ -26,7 +27,6 @@ class TrevalinFileSystem;
 class TrevalinDeviceSettings;
 class TrevalinTimer;
 class TrevalinTimers;
-struct TrevalinFileVersion;
 
 // Keeps this computer in step with the others through a sync folder. Each
 // computer appends its changes, field by field, to its own log
@@ -106,6 +106,13 @@ private:
         QByteArray tail; // the bytes just before offset
     };
 
+    struct WholeLog
+    {
+        QString path;
+        TrevalinFileVersion version;
+        QByteArray text;
+    };
+
     void report(const TrevalinSyncState &state);
     void reportInStep();
     // The sync folder, or nothing (then reported unavailable and retried).
@@ -118,6 +125,14 @@ private:
     QString ownFolder() const;
     QString ownLog() const;
     QStringList listLogs(const ConfinedFolder &folder) const;
+    // A log read whole, or nothing (then m_readProblem says why).
+    std::optional<WholeLog> readWholeLog(const ConfinedFolder &folder, const QString &log);
+    // Logs this computer has read from that are not in `listed`.
+    QStringList missingLogs(const QStringList &listed) const;
+    // Whether the start may go on without `missing`: only once they stayed away a minute.
+    bool acceptMissingLogs(const QStringList &missing);
+    // Reports the read problem and tries again later; false.
+    bool holdBackStart();
     bool firstSync(ConfinedFolder &folder);
     void readLegacyLayout(ConfinedFolder &folder, SyncReplica &base);
     void scan();
@@ -149,6 +164,7 @@ private:
     bool m_hasSettings = false;
     QHash<QString, LogCursor> m_logs;
     QHash<QString, qint64> m_savedOffsets; // as in the local sync state: what the local files reflect
+    QHash<QString, qint64> m_missingSince; // read before, not there now: since when (ms since the epoch)
     QByteArray m_pending;                  // own lines not yet appended
     qint64 m_ownLogBytes = 0;
     bool m_started = false;

@@ -218,7 +218,7 @@ void TestImport::importTakesABackupFirst()
         store->document(), store->config().categories, store->config().statuses);
     const std::optional<QString> folder = store->importDays(plan);
     QVERIFY(folder);
-    QVERIFY(!store->errorMessage());
+    QVERIFY(!store->errors().message());
     QCOMPARE(*folder, fixture.appFolder() + u"/Backups/Before import 2026-12-14-103000"_s);
     QCOMPARE(StoreFixture::read(*folder + u"/Trevalin.md"_s), dataBefore);
     QCOMPARE(StoreFixture::read(*folder + u"/TrevalinConfig.md"_s), configBefore);
@@ -285,8 +285,8 @@ void TestImport::failedBackupWritesNothing()
     faulty->failOn(FaultyFileSystem::Operation::writeFileAtomically, u"TrevalinConfig.md"_s, 0,
         u"Disk full"_s);
     QCOMPARE(store->importDays(plan), std::nullopt);
-    QCOMPARE(store->errorTitle(), u"Import Failed"_s);
-    QCOMPARE(*store->errorMessage(),
+    QCOMPARE(store->errors().title(), u"Import Failed"_s);
+    QCOMPARE(*store->errors().message(),
         u"Nothing was imported, because the backup of both files could not be taken: Disk full"_s);
     QCOMPARE(store->document(), documentBefore);
     QCOMPARE(StoreFixture::read(fixture.dataPath()), dataBefore);
@@ -358,14 +358,14 @@ void TestImport::exportCsv()
     StoreFixture fixture;
     auto store = fixture.start();
     ScriptedSaveDialog dialog;
-    store->setSaveDialog(&dialog);
+    store->files().setSaveDialog(&dialog);
     QVERIFY(store->addProject(u"Thèse, vol. 2"_s));
     store->setNote(store->document().projects.first().id, QDateTime(QDate(2026, 12, 1), QTime()),
         u"line\nbreak"_s);
     store->exportCsv(); // cancelled: nothing
     QCOMPARE(dialog.titles, QStringList { u"Export CSV"_s });
     QCOMPARE(dialog.proposedNames, QStringList { u"Trevalin.csv"_s });
-    QVERIFY(!store->errorMessage());
+    QVERIFY(!store->errors().message());
 
     const QString target = fixture.root.path() + u"/out.csv"_s;
     fixture.write(target, "old");
@@ -377,7 +377,7 @@ void TestImport::exportCsv()
 
     dialog.answer = fixture.root.path() + u"/missing/folder/out.csv"_s;
     store->exportCsv();
-    QCOMPARE(store->errorTitle(), u"Save Failed"_s);
+    QCOMPARE(store->errors().title(), u"Save Failed"_s);
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -139,11 +139,11 @@ void StoreTest::firstLaunchWritesBothFilesQuietly()
     auto store = fixture.start();
     QVERIFY(QFile::exists(fixture.dataPath()));
     QVERIFY(QFile::exists(fixture.configPath()));
-    QVERIFY(!store->errorMessage());
-    QVERIFY(!store->hasUnsyncedChanges());
+    QVERIFY(!store->errors().message());
+    QVERIFY(!store->sync().hasUnsyncedChanges());
     QVERIFY(!fixture.defaults->value(QStringLiteral("TrevalinHasUnsyncedChanges")).toBool());
     QCOMPARE(fixture.configOnDisk().storage.dataFilePath, fixture.dataPath());
-    QCOMPARE(store->syncState(), TrevalinSyncState::localOnly());
+    QCOMPARE(store->sync().state(), TrevalinSyncState::localOnly());
     QVERIFY(store->needsOnboarding());
 }
 
@@ -163,12 +163,13 @@ void StoreTest::damagedConfigurationIsRestoredFromItsBackup()
     fixture.write(fixture.dataPath(), StoreFixture::render(document, config));
 
     auto store = fixture.start();
-    QCOMPARE(store->errorTitle(), QStringLiteral("Data Recovered"));
-    QVERIFY(store->errorMessage());
-    QVERIFY(store->errorMessage()->startsWith(
+    QCOMPARE(store->errors().title(), QStringLiteral("Data Recovered"));
+    QVERIFY(store->errors().message());
+    QVERIFY(store->errors().message()->startsWith(
         QStringLiteral("Trevalin preserved the unreadable configuration file at ")));
     const QString archived
-        = store->errorMessage()
+        = store->errors()
+              .message()
               ->section(QStringLiteral(" at "), 1)
               .section(QStringLiteral(" and restored"), 0, 0);
     QVERIFY2(QFile::exists(archived), qPrintable(archived));
@@ -183,8 +184,8 @@ void StoreTest::bothFilesDamagedGiveOneAlert()
     fixture.write(fixture.configPath(), "broken");
     fixture.write(fixture.dataPath(), "broken too");
     auto store = fixture.start();
-    QCOMPARE(store->errorTitle(), QStringLiteral("Data Recovered"));
-    const QStringList notices = store->errorMessage().value_or(QString()).split(QStringLiteral("\n\n"));
+    QCOMPARE(store->errors().title(), QStringLiteral("Data Recovered"));
+    const QStringList notices = store->errors().message().value_or(QString()).split(QStringLiteral("\n\n"));
     QCOMPARE(notices.size(), 2);
     QVERIFY(notices.at(0).contains(QStringLiteral("configuration file")));
     QVERIFY(notices.at(1).contains(QStringLiteral("project file")));
@@ -204,8 +205,8 @@ void StoreTest::loadErrorShowsBesideARecoveryNotice()
     QVERIFY(QDir().mkpath(fixture.dataPath()));
 
     auto store = fixture.start();
-    QCOMPARE(store->errorTitle(), QStringLiteral("Data Recovered"));
-    const QStringList parts = store->errorMessage().value_or(QString()).split(QStringLiteral("\n\n"));
+    QCOMPARE(store->errors().title(), QStringLiteral("Data Recovered"));
+    const QStringList parts = store->errors().message().value_or(QString()).split(QStringLiteral("\n\n"));
     QCOMPARE(parts.size(), 2);
     QVERIFY(parts.at(0).contains(QStringLiteral("configuration file")));
     QVERIFY2(parts.at(1).contains(fixture.dataPath()), qPrintable(parts.at(1)));
@@ -243,7 +244,7 @@ void StoreTest::todayColourIsUpgraded()
     QCOMPARE(store->config().colors.today, expected);
     QCOMPARE(store->config().styleRevision, std::optional<qint64>(2));
     QCOMPARE(StoreFixture::read(fixture.configPath()) != original, rewritten);
-    QCOMPARE(store->hasUnsyncedChanges(), rewritten);
+    QCOMPARE(store->sync().hasUnsyncedChanges(), rewritten);
 }
 
 void StoreTest::blankDataPathIsRepaired()
@@ -255,7 +256,7 @@ void StoreTest::blankDataPathIsRepaired()
     QCOMPARE(store->config().storage.dataFilePath, fixture.dataPath());
     QCOMPARE(fixture.configOnDisk().storage.dataFilePath, fixture.dataPath());
     // Re-pointing at the default file is not a user change.
-    QVERIFY(!store->hasUnsyncedChanges());
+    QVERIFY(!store->sync().hasUnsyncedChanges());
 }
 
 void StoreTest::tildePathResolvesInHome()
@@ -263,7 +264,7 @@ void StoreTest::tildePathResolvesInHome()
     StoreFixture fixture;
     fixture.write(fixture.configPath(), StoreFixture::render(defaultConfiguration(QStringLiteral("~/x.md"))));
     auto store = fixture.start();
-    QCOMPARE(store->dataFilePath(), fixture.home() + QStringLiteral("/x.md"));
+    QCOMPARE(store->files().dataFilePath(), fixture.home() + QStringLiteral("/x.md"));
     QVERIFY(QFile::exists(fixture.home() + QStringLiteral("/x.md")));
 }
 
@@ -311,7 +312,7 @@ void StoreTest::dataPathsResolveBesideTheConfiguration()
     for (const QString &folder :
         { fixture.root.path() + QStringLiteral("/elsewhere"), QStringLiteral("/") }) {
         QVERIFY(QDir::setCurrent(folder));
-        const QString resolved = store->resolveDataFilePath(configured, store->defaultDataFilePath());
+        const QString resolved = store->files().resolveDataFilePath(configured);
         QVERIFY(QDir::setCurrent(started));
         QCOMPARE(resolved, expected);
     }
@@ -334,9 +335,9 @@ void StoreTest::relativeDataPathIgnoresTheWorkingFolder()
     auto store = fixture.start();
     QVERIFY(QDir::setCurrent(started));
 
-    QCOMPARE(store->dataFilePath(), dataPath);
+    QCOMPARE(store->files().dataFilePath(), dataPath);
     QCOMPARE(store->document().projects, document.projects);
-    QVERIFY(!store->errorMessage());
+    QVERIFY(!store->errors().message());
     // The configured text stays relative, and nothing appeared where the application started.
     QCOMPARE(StoreFixture::read(fixture.configPath()), configBytes);
     QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -349,7 +350,7 @@ void StoreTest::unusableChosenFileIsIgnored()
     fixture.defaults->setValue(QStringLiteral("TrevalinDataFileSecurityBookmark"),
         encodeChosenDataFile(fixture.root.path() + QStringLiteral("/gone/Chosen.md")));
     auto store = fixture.start();
-    QCOMPARE(store->dataFilePath(), fixture.dataPath());
+    QCOMPARE(store->files().dataFilePath(), fixture.dataPath());
     QVERIFY(fixture.defaults->value(QStringLiteral("TrevalinDataFileSecurityBookmark")).isValid());
 
     // A chosen file whose folder exists wins over the configured path.
@@ -358,7 +359,7 @@ void StoreTest::unusableChosenFileIsIgnored()
     fixture.defaults->setValue(QStringLiteral("TrevalinDataFileSecurityBookmark"),
         encodeChosenDataFile(chosen));
     store = fixture.start();
-    QCOMPARE(store->dataFilePath(), chosen);
+    QCOMPARE(store->files().dataFilePath(), chosen);
     QCOMPARE(store->config().storage.dataFilePath, chosen);
 }
 
@@ -398,8 +399,9 @@ void StoreTest::togglingWritesBeforeReturning()
     store->toggleDayMark(id, today);
     QCOMPARE(fixture.documentOnDisk().projects.at(0).entries.value(dayKey(today)),
         (DayEntry { DayState { inProgress }, {} }));
-    QCOMPARE(store->selection(), std::optional<CellSelection>(CellSelection { id, startOfLocalDay(today) }));
-    QVERIFY(store->hasUnsyncedChanges());
+    QCOMPARE(store->selection().current(),
+        std::optional<CellSelection>(CellSelection { id, startOfLocalDay(today) }));
+    QVERIFY(store->sync().hasUnsyncedChanges());
     QVERIFY(fixture.defaults->value(QStringLiteral("TrevalinHasUnsyncedChanges")).toBool());
 
     store->toggleDayMark(id, today);
@@ -517,10 +519,10 @@ void StoreTest::notesFollowTheirRules()
         tracked.entries.insert(dayKey(today), DayEntry { DayState { state }, QStringLiteral("old") });
     TrevalinStore store(TrevalinDocument { {}, { tracked } }, defaultConfiguration({}), false,
         fixture.environment());
-    store.selectCell(tracked.id, today, false);
+    store.selection().select(tracked.id, today, false);
     store.setNote(tracked.id, today, note);
     QCOMPARE(store.dayEntry(tracked.id, today), expected);
-    QCOMPARE(store.selectionShowsNote(), showsNote);
+    QCOMPARE(store.selection().showsNote(), showsNote);
 }
 
 void StoreTest::unknownProjectChangesNothing()
@@ -538,7 +540,7 @@ void StoreTest::unknownProjectChangesNothing()
     store->assignCategory(std::nullopt, stranger);
     QVERIFY(!store->renameProject(stranger, QStringLiteral("x")));
     QCOMPARE(store->document(), before);
-    QVERIFY(!store->selection());
+    QVERIFY(!store->selection().current());
     QCOMPARE(StoreFixture::read(fixture.dataPath()), onDisk);
 }
 
@@ -552,15 +554,15 @@ void StoreTest::saveFailureKeepsTheChange()
     const QUuid id = store->document().projects.at(0).id;
     const QDateTime today = fixture.clock->now();
     store->setNote(id, today, QStringLiteral("before"));
-    store->dismissError();
+    store->errors().dismiss();
 
     failing->failOn(FaultyFileSystem::Operation::writeFileAtomically, {}, 0,
         QStringLiteral("No space left on device"));
-    QSignalSpy errors(store.get(), &TrevalinStore::errorChanged);
+    QSignalSpy errors(&store->errors(), &ErrorNotice::errorChanged);
     store->toggleDayMark(id, today);
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(store->errorTitle(), QStringLiteral("Save Failed"));
-    QVERIFY(store->errorMessage()->contains(QStringLiteral("No space left on device")));
+    QCOMPARE(store->errors().title(), QStringLiteral("Save Failed"));
+    QVERIFY(store->errors().message()->contains(QStringLiteral("No space left on device")));
     QCOMPARE(store->dayMark(store->document().projects.at(0), today), DayMark::progress);
     // The file on disk is still the previous version.
     const TrevalinDocument onDisk = fixture.documentOnDisk();
@@ -581,35 +583,35 @@ void StoreTest::settingsWriteFailureIsShown()
     const auto started = startWithDefaults(fixture, defaults);
     TrevalinStore &store = *started;
     const QString flagKey = QStringLiteral("TrevalinHasUnsyncedChanges");
-    QVERIFY(!store.errorMessage());
+    QVERIFY(!store.errors().message());
 
     defaults->failing = true;
-    QSignalSpy errors(&store, &TrevalinStore::errorChanged);
+    QSignalSpy errors(&store.errors(), &ErrorNotice::errorChanged);
     QVERIFY(store.addProject(QStringLiteral("Unsettled")));
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(store.errorTitle(), QStringLiteral("Save Failed"));
-    QCOMPARE(store.errorMessage(),
+    QCOMPARE(store.errors().title(), QStringLiteral("Save Failed"));
+    QCOMPARE(store.errors().message(),
         std::optional<QString>(QStringLiteral("Trevalin could not write its settings file.")));
     // The change itself was saved, and the flag holds in memory.
     QCOMPARE(fixture.documentOnDisk().projects.size(), 1);
-    QVERIFY(store.hasUnsyncedChanges());
+    QVERIFY(store.sync().hasUnsyncedChanges());
     QVERIFY(!defaults->stored.value(flagKey).toBool());
 
     // Every change tries the flag again until it is stored, then stops writing it.
-    store.dismissError();
+    store.errors().dismiss();
     const QUuid id = store.document().projects.at(0).id;
     store.toggleDayMark(id, fixture.clock->now());
     QCOMPARE(errors.size(), 3);
-    QVERIFY(store.errorMessage());
+    QVERIFY(store.errors().message());
     defaults->failing = false;
-    store.dismissError();
+    store.errors().dismiss();
     store.toggleDayMark(id, fixture.clock->now());
-    QVERIFY(!store.errorMessage());
+    QVERIFY(!store.errors().message());
     QVERIFY(defaults->stored.value(flagKey).toBool());
     const int writes = defaults->writes;
     store.toggleDayMark(id, fixture.clock->now());
     QCOMPARE(defaults->writes, writes);
-    QVERIFY(!store.errorMessage());
+    QVERIFY(!store.errors().message());
 }
 
 void StoreTest::projectsAreOrderedByCategory()
@@ -658,11 +660,11 @@ void StoreTest::deletingTheSelectedProjectClosesTheNote()
     auto store = fixture.start();
     QVERIFY(store->addProject(QStringLiteral("Gone")));
     const QUuid id = store->document().projects.at(0).id;
-    store->selectCell(id, fixture.clock->now(), true);
-    QVERIFY(store->selectionShowsNote());
+    store->selection().select(id, fixture.clock->now(), true);
+    QVERIFY(store->selection().showsNote());
     store->deleteProject(id);
-    QVERIFY(!store->selection());
-    QVERIFY(!store->isComposingEmptyNote());
+    QVERIFY(!store->selection().current());
+    QVERIFY(!store->selection().isComposingEmptyNote());
     QVERIFY(fixture.documentOnDisk().projects.isEmpty());
 }
 
@@ -906,12 +908,12 @@ void StoreTest::demoWritesNothing()
     QCOMPARE(store->document().projects.size(), 22);
 
     // Nor does it remember a data location it never wrote.
-    const QString dataFilePath = store->dataFilePath();
+    const QString dataFilePath = store->files().dataFilePath();
     ScriptedSaveDialog dialog;
     dialog.answer = fixture.root.path() + QStringLiteral("/Chosen.md");
-    store->setSaveDialog(&dialog);
+    store->files().setSaveDialog(&dialog);
     store->chooseDataLocation();
-    QCOMPARE(store->dataFilePath(), dataFilePath);
+    QCOMPARE(store->files().dataFilePath(), dataFilePath);
     QVERIFY(!fixture.defaults->value(QStringLiteral("TrevalinDataFileSecurityBookmark")).isValid());
     QVERIFY(!QFile::exists(*dialog.answer));
     QVERIFY(!QDir(fixture.appFolder()).exists());
@@ -922,10 +924,10 @@ void StoreTest::exportAndChooseLocation()
     StoreFixture fixture;
     auto store = fixture.start();
     ScriptedSaveDialog dialog;
-    store->setSaveDialog(&dialog);
+    store->files().setSaveDialog(&dialog);
     QVERIFY(store->addProject(QStringLiteral("Exported")));
     store->exportMarkdown(); // cancelled: nothing, no message
-    QVERIFY(!store->errorMessage());
+    QVERIFY(!store->errors().message());
     QCOMPARE(dialog.titles.last(), QStringLiteral("Export Markdown"));
     QCOMPARE(dialog.proposedNames.last(), QStringLiteral("Trevalin.md"));
 
@@ -943,15 +945,15 @@ void StoreTest::exportAndChooseLocation()
     store->chooseDataLocation();
     QCOMPARE(dialog.titles.last(), QStringLiteral("Choose Trevalin Data Location"));
     QCOMPARE(dialog.proposedNames.last(), QStringLiteral("Trevalin.md"));
-    QCOMPARE(store->dataFilePath(), moved);
+    QCOMPARE(store->files().dataFilePath(), moved);
     QCOMPARE(StoreFixture::read(fixture.dataPath()), oldFile);
     QCOMPARE(fixture.configOnDisk().storage.dataFilePath, moved);
     QVERIFY(parseDataMarkdown(StoreFixture::read(moved)));
 
     // Reloading keeps the chosen location: the configuration names it now.
     store->reloadConfiguration();
-    QVERIFY(!store->errorMessage());
-    QCOMPARE(store->dataFilePath(), moved);
+    QVERIFY(!store->errors().message());
+    QCOMPARE(store->files().dataFilePath(), moved);
 }
 
 // A place that cannot take the data file, for the superuser too: its folder is a file.
@@ -960,7 +962,7 @@ void StoreTest::unwritableLocationIsNotChosen()
     StoreFixture fixture;
     auto store = fixture.start();
     ScriptedSaveDialog dialog;
-    store->setSaveDialog(&dialog);
+    store->files().setSaveDialog(&dialog);
     QVERIFY(store->addProject(QStringLiteral("Stays")));
     const TrevalinDocument document = store->document();
     const TrevalinConfig config = store->config();
@@ -972,9 +974,9 @@ void StoreTest::unwritableLocationIsNotChosen()
     dialog.answer = blocked + QStringLiteral("/Moved.md");
     QSignalSpy configChanges(store.get(), &TrevalinStore::configChanged);
     store->chooseDataLocation();
-    QCOMPARE(store->errorTitle(), QStringLiteral("Save Failed"));
-    QVERIFY(store->errorMessage());
-    QCOMPARE(store->dataFilePath(), fixture.dataPath());
+    QCOMPARE(store->errors().title(), QStringLiteral("Save Failed"));
+    QVERIFY(store->errors().message());
+    QCOMPARE(store->files().dataFilePath(), fixture.dataPath());
     QCOMPARE(store->config(), config);
     QCOMPARE(configChanges.size(), 0);
     QVERIFY(!fixture.defaults->value(QStringLiteral("TrevalinDataFileSecurityBookmark")).isValid());
@@ -984,11 +986,11 @@ void StoreTest::unwritableLocationIsNotChosen()
 
     // The next start finds the projects where they were, and changes still go there.
     auto restarted = fixture.start();
-    QCOMPARE(restarted->dataFilePath(), fixture.dataPath());
+    QCOMPARE(restarted->files().dataFilePath(), fixture.dataPath());
     QCOMPARE(restarted->document(), document);
-    store->dismissError();
+    store->errors().dismiss();
     store->toggleDayMark(document.projects.at(0).id, fixture.clock->now());
-    QVERIFY(!store->errorMessage());
+    QVERIFY(!store->errors().message());
     QCOMPARE(fixture.documentOnDisk(), store->document());
 }
 
@@ -999,7 +1001,7 @@ void StoreTest::refusedChoiceKeepsTheOldLocation()
     const auto started = startWithDefaults(fixture, defaults);
     TrevalinStore &store = *started;
     ScriptedSaveDialog dialog;
-    store.setSaveDialog(&dialog);
+    store.files().setSaveDialog(&dialog);
     QVERIFY(store.addProject(QStringLiteral("Stays")));
     const QString chosenDataFileKey = QStringLiteral("TrevalinDataFileSecurityBookmark");
     const QByteArray previous = encodeChosenDataFile(fixture.dataPath());
@@ -1010,8 +1012,8 @@ void StoreTest::refusedChoiceKeepsTheOldLocation()
     dialog.answer = moved;
     defaults->failing = true;
     store.chooseDataLocation();
-    QCOMPARE(store.errorTitle(), QStringLiteral("Save Failed"));
-    QCOMPARE(store.dataFilePath(), fixture.dataPath());
+    QCOMPARE(store.errors().title(), QStringLiteral("Save Failed"));
+    QCOMPARE(store.files().dataFilePath(), fixture.dataPath());
     QCOMPARE(store.config().storage.dataFilePath, fixture.dataPath());
     QCOMPARE(StoreFixture::read(fixture.configPath()), configBytes);
     QCOMPARE(defaults->memory.value(chosenDataFileKey).toByteArray(), previous);
@@ -1037,7 +1039,7 @@ void StoreTest::reloadConfiguration()
         encodeChosenDataFile(fixture.dataPath()));
     fixture.write(fixture.configPath(), StoreFixture::render(defaultConfiguration(other)));
     store->reloadConfiguration();
-    QCOMPARE(store->dataFilePath(), other);
+    QCOMPARE(store->files().dataFilePath(), other);
     QCOMPARE(store->document().projects.at(0).name, QStringLiteral("Other"));
     QVERIFY(!fixture.defaults->value(QStringLiteral("TrevalinDataFileSecurityBookmark")).isValid());
 
@@ -1052,8 +1054,8 @@ void StoreTest::reloadConfiguration()
     const TrevalinConfig before = store->config();
     fixture.write(fixture.configPath(), "# just Markdown\n");
     store->reloadConfiguration();
-    QCOMPARE(store->errorTitle(), QStringLiteral("Configuration Reload Failed"));
-    QCOMPARE(store->errorMessage(),
+    QCOMPARE(store->errors().title(), QStringLiteral("Configuration Reload Failed"));
+    QCOMPARE(store->errors().message(),
         std::optional<QString>(
             QStringLiteral("The Markdown file does not contain a complete Trevalin JSON block.")));
     QCOMPARE(store->config(), before);

@@ -103,7 +103,7 @@ void StoreJournalTest::clickIsJournalledAndReplayedAfterAKill()
     TrevalinColors colors = store.config().colors;
     colors.note = QStringLiteral("#123456");
     store.setColors(colors);
-    QVERIFY(!store.errorMessage());
+    QVERIFY(!store.errors().message());
 
     // On the click: one record each, and neither file touched yet.
     QCOMPARE(segmentsIn(fixture.appFolder()), QStringList { QStringLiteral("0000000001.jsonl") });
@@ -118,7 +118,7 @@ void StoreJournalTest::clickIsJournalledAndReplayedAfterAKill()
     copyFolder(fixture.appFolder(), killed.appFolder());
     {
         const std::unique_ptr<TrevalinStore> restarted = killed.start();
-        QVERIFY(!restarted->errorMessage());
+        QVERIFY(!restarted->errors().message());
         QCOMPARE(restarted->document(), store.document());
         QCOMPARE(restarted->config(), store.config());
     }
@@ -148,7 +148,7 @@ void StoreJournalTest::filesFollowWithinTheDelay()
     QTRY_COMPARE_WITH_TIMEOUT(fixture.documentOnDisk(), clicked, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(segmentsWithRecords(fixture.appFolder()).isEmpty(), 5000);
     QVERIFY(segmentsIn(fixture.appFolder()).size() <= 1);
-    QVERIFY(!store.errorMessage());
+    QVERIFY(!store.errors().message());
 }
 
 void StoreJournalTest::uiThreadFlushesOnlyTheClicksRecord()
@@ -173,7 +173,7 @@ void StoreJournalTest::uiThreadFlushesOnlyTheClicksRecord()
 
     // The rewrite writes the files and empties the journal off this thread.
     store.flushSaves();
-    QVERIFY(!store.errorMessage());
+    QVERIFY(!store.errors().message());
     QCOMPARE(fixture.documentOnDisk(), store.document());
     QVERIFY(segmentsWithRecords(fixture.appFolder()).isEmpty());
     QCOMPARE(steps.size(), 0);
@@ -182,7 +182,7 @@ void StoreJournalTest::uiThreadFlushesOnlyTheClicksRecord()
     // flush of the folder, and the files stay as they were.
     const QByteArray dataBefore = StoreFixture::read(fixture.dataPath());
     store.toggleDayMark(piano, today.addDays(-1));
-    QVERIFY(!store.errorMessage());
+    QVERIFY(!store.errors().message());
     const QList<std::pair<ConfinedFolder::Step, QString>> expected {
         { ConfinedFolder::Step::write, QStringLiteral("0000000002.jsonl") },
         { ConfinedFolder::Step::dataSync, QStringLiteral("0000000002.jsonl") }
@@ -205,11 +205,11 @@ void StoreJournalTest::failedRewriteKeepsTheStateAndTheJournal()
         QStringLiteral("disk full"));
 
     store.toggleDayMark(piano, fixture.clock->now());
-    QVERIFY(!store.errorMessage()); // the click itself is durable in the journal
+    QVERIFY(!store.errors().message()); // the click itself is durable in the journal
     store.flushSaves();
-    QVERIFY(store.errorMessage());
-    QCOMPARE(store.errorTitle(), store.text(QStringLiteral("error.save.title")));
-    QVERIFY(store.errorMessage()->contains(QStringLiteral("disk full")));
+    QVERIFY(store.errors().message());
+    QCOMPARE(store.errors().title(), store.texts().text(QStringLiteral("error.save.title")));
+    QVERIFY(store.errors().message()->contains(QStringLiteral("disk full")));
     QCOMPARE(store.dayMark(store.document().projects.at(0), fixture.clock->now()), DayMark::progress);
     QCOMPARE(StoreFixture::read(fixture.dataPath()), dataBefore);
     QCOMPARE(segmentsWithRecords(fixture.appFolder()).size(), 1);
@@ -230,7 +230,7 @@ void StoreJournalTest::journalThatCannotBeWrittenFallsBackToTheFiles()
     QVERIFY(QDir().mkpath(journalFolder(fixture.appFolder()) + QStringLiteral("/0000000001.jsonl")));
     TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture));
     store.toggleDayMark(piano, fixture.clock->now());
-    QVERIFY(!store.errorMessage());
+    QVERIFY(!store.errors().message());
     QCOMPARE(fixture.documentOnDisk(), store.document()); // written before the click returned
 }
 
@@ -252,8 +252,8 @@ void StoreJournalTest::damagedJournalReplaysUpToTheDamage()
     QVERIFY(entry);
     QCOMPARE(entry->state.rawValue, QStringLiteral("in-progress"));
     QCOMPARE(entry->comment, QString()); // never applied in part
-    QVERIFY(store->errorMessage());
-    QVERIFY(store->errorMessage()->contains(QStringLiteral("change journal")));
+    QVERIFY(store->errors().message());
+    QVERIFY(store->errors().message()->contains(QStringLiteral("change journal")));
     QCOMPARE(fixture.documentOnDisk(), store->document());
     // Kept byte for byte, out of the way of the next start.
     QVERIFY(segmentsIn(fixture.appFolder()).isEmpty());

@@ -80,7 +80,7 @@ void exchange(const QList<const Computer *> &computers, const QList<TrevalinStor
 {
     for (int round = 0; round < 2; ++round) {
         for (TrevalinStore *store : stores)
-            store->requestSyncNow();
+            store->sync().requestSyncNow();
         for (const Computer *from : computers) {
             for (const Computer *to : computers) {
                 if (from != to)
@@ -89,7 +89,7 @@ void exchange(const QList<const Computer *> &computers, const QList<TrevalinStor
         }
     }
     for (TrevalinStore *store : stores)
-        store->requestSyncNow();
+        store->sync().requestSyncNow();
 }
 
 // Two computers in step, sharing one project named `name`.
@@ -181,6 +181,8 @@ private Q_SLOTS:
     void readingMergesWithoutWriting();
     void replacedFolderIsStillWatched();
     void mergedValuesAreNotTakenForLocalEdits();
+    void unreadableLogHoldsBackTheStart();
+    void missingLogHoldsBackTheStartForAMinute();
     void commandsInTurnWithPartialDelivery_data();
     void commandsInTurnWithPartialDelivery();
 };
@@ -189,11 +191,11 @@ void StoreSyncTest::withoutSyncFolderNothingStarts()
 {
     StoreFixture fixture;
     auto store = fixture.start();
-    QVERIFY(!store->syncCoordinator());
-    QCOMPARE(store->syncState(), TrevalinSyncState::localOnly());
-    store->requestSyncNow(); // does nothing, raises nothing
-    store->mergeSyncHistories();
-    QVERIFY(!store->errorMessage());
+    QVERIFY(!store->sync().coordinator());
+    QCOMPARE(store->sync().state(), TrevalinSyncState::localOnly());
+    store->sync().requestSyncNow(); // does nothing, raises nothing
+    store->sync().mergeSyncHistories();
+    QVERIFY(!store->errors().message());
 }
 
 void StoreSyncTest::alternatingEditsWithoutWaiting()
@@ -203,7 +205,7 @@ void StoreSyncTest::alternatingEditsWithoutWaiting()
     auto [a, b, project] = startInStep(first, second, u"Shared"_s);
     QVERIFY(!project.isNull());
     QCOMPARE(b->document().projects.size(), 1);
-    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
+    QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::synced);
 
     // Both busy at once: each edit is written before the other computer has read the last one.
     const QDateTime today = first.clock->now();
@@ -218,8 +220,8 @@ void StoreSyncTest::alternatingEditsWithoutWaiting()
     QCOMPARE_IN_STEP(first, a, second, b);
     for (int index = 0; index < 40; ++index)
         QCOMPARE(noteOf(*b, project, dayByAdding(-index, today)), u"edit %1"_s.arg(index));
-    QCOMPARE(a->overwrittenChangeCount(), 0);
-    QCOMPARE(b->overwrittenChangeCount(), 0);
+    QCOMPARE(a->sync().overwrittenChangeCount(), 0);
+    QCOMPARE(b->sync().overwrittenChangeCount(), 0);
     QVERIFY(!QFile::exists(first.overwrittenList()));
 }
 
@@ -240,8 +242,8 @@ void StoreSyncTest::editsWhileApartThenTogether()
     for (int index = 0; index < 20; ++index) {
         a->setDayMark(one, dayByAdding(-index, today), DayMark::progress);
         b->setNote(two, dayByAdding(-index, today), u"b %1"_s.arg(index));
-        a->requestSyncNow();
-        b->requestSyncNow();
+        a->sync().requestSyncNow();
+        b->sync().requestSyncNow();
     }
     QVERIFY(a->renameProject(two, u"Two (renamed on A)"_s));
     QVERIFY(b->renameProject(one, u"One (renamed on B)"_s));
@@ -267,13 +269,13 @@ void StoreSyncTest::newComputerJoinsBeforeFilesArrive()
     calendar.pastDays = 21;
     a->setCalendar(calendar);
     a->setDayMark(project, first.clock->now(), DayMark::progress);
-    a->requestSyncNow();
+    a->sync().requestSyncNow();
 
     // The new computer starts, and starts again, before anything has arrived.
     Computer second;
     {
         auto early = second.start();
-        QCOMPARE(early->syncState().kind(), TrevalinSyncState::Case::synced);
+        QCOMPARE(early->sync().state().kind(), TrevalinSyncState::Case::synced);
     }
     auto b = second.start();
     // It said nothing: there is no log of it to wipe anything with.
@@ -281,8 +283,8 @@ void StoreSyncTest::newComputerJoinsBeforeFilesArrive()
 
     carry(first, second);
     carry(second, first);
-    b->requestSyncNow();
-    a->requestSyncNow();
+    b->sync().requestSyncNow();
+    a->sync().requestSyncNow();
     QCOMPARE(b->document().projects.size(), 1);
     QCOMPARE(b->config().calendar.pastDays, 21);
     QCOMPARE(markOf(*b, project, first.clock->now()), inProgress);
@@ -300,7 +302,7 @@ void StoreSyncTest::marksThenASettingsOnlyChange()
     const QDateTime today = first.clock->now();
     for (int index = 0; index < 5; ++index)
         a->setDayMark(project, dayByAdding(-index, today), DayMark::progress);
-    a->requestSyncNow();
+    a->sync().requestSyncNow();
     carry(first, second); // arrived, but not read yet on B
     TrevalinColors colors = b->config().colors;
     colors.note = u"#123456"_s;
@@ -330,23 +332,25 @@ void StoreSyncTest::sameCellSetDifferentlyOnBoth()
     QCOMPARE_IN_STEP(first, a, second, b);
     QCOMPARE(noteOf(*a, project, today), u"written on B"_s);
     // A's value is kept where the user can read it, and counted.
-    QCOMPARE(a->overwrittenChangeCount(), 1);
+    QCOMPARE(a->sync().overwrittenChangeCount(), 1);
     const QString list = QString::fromUtf8(StoreFixture::read(first.overwrittenList()));
     QVERIFY2(list.contains(u"“written on A”"_s) && list.contains(u"“written on B”"_s)
             && list.contains(u"Contested"_s) && list.contains(u"note on "_s + dayKey(today)),
         qPrintable(list));
-    QCOMPARE(a->syncState().kind(), TrevalinSyncState::Case::synced);
-    QVERIFY(syncStatusDetail(a->syncState(), a->copy()).value_or(QString()).startsWith(u"1 changes"_s));
+    QCOMPARE(a->sync().state().kind(), TrevalinSyncState::Case::synced);
+    QVERIFY(syncStatusDetail(a->sync().state(), a->texts().catalog())
+                .value_or(QString())
+                .startsWith(u"1 changes"_s));
     // The computer whose value won lists nothing.
-    QCOMPARE(b->overwrittenChangeCount(), 0);
+    QCOMPARE(b->sync().overwrittenChangeCount(), 0);
     QVERIFY(!QFile::exists(second.overwrittenList()));
 
     // Deleting the list clears the count at the next start.
     QVERIFY(QFile::remove(first.overwrittenList()));
     a.reset();
     a = first.start();
-    QCOMPARE(a->overwrittenChangeCount(), 0);
-    QVERIFY(!syncStatusDetail(a->syncState(), a->copy()));
+    QCOMPARE(a->sync().overwrittenChangeCount(), 0);
+    QVERIFY(!syncStatusDetail(a->sync().state(), a->texts().catalog()));
 }
 
 void StoreSyncTest::threeComputers()
@@ -399,8 +403,8 @@ void StoreSyncTest::editsWhileSyncWasOff()
     exchange({ &first, &second }, { a.get(), b.get() });
 
     // Sync off on A: edits stay local; then the program is closed and edited again.
-    a->setSyncFolder(QString());
-    QCOMPARE(a->syncState(), TrevalinSyncState::localOnly());
+    a->sync().setSyncFolder(QString());
+    QCOMPARE(a->sync().state(), TrevalinSyncState::localOnly());
     QVERIFY(a->addProject(u"While off"_s));
     a.reset();
     first.defaults->remove(u"TrevalinSyncFolder"_s);
@@ -415,7 +419,7 @@ void StoreSyncTest::editsWhileSyncWasOff()
     QCOMPARE(projectNames(*b), (QStringList { u"Before (renamed while closed)"_s, u"While off"_s }));
     QCOMPARE_IN_STEP(first, a, second, b);
     // Nothing was asked: these were A's own edits on top of history it shared.
-    QCOMPARE(a->syncState().kind(), TrevalinSyncState::Case::synced);
+    QCOMPARE(a->sync().state().kind(), TrevalinSyncState::Case::synced);
 }
 
 void StoreSyncTest::historiesThatNeverMet_data()
@@ -442,7 +446,7 @@ void StoreSyncTest::historiesThatNeverMet()
     Computer second;
     auto a = first.start();
     QVERIFY(a->addProject(u"From A"_s));
-    a->requestSyncNow();
+    a->sync().requestSyncNow();
     // B has its own history, made without sync.
     second.defaults->remove(u"TrevalinSyncFolder"_s);
     {
@@ -453,24 +457,24 @@ void StoreSyncTest::historiesThatNeverMet()
     carry(first, second);
     second.defaults->setValue(u"TrevalinSyncFolder"_s, second.syncFolder);
     auto b = second.start();
-    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::conflict);
-    QCOMPARE(b->syncState().text(), u"sync.detail.join"_s);
+    QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::conflict);
+    QCOMPARE(b->sync().state().text(), u"sync.detail.join"_s);
     QCOMPARE(projectNames(*b), QStringList { u"From B"_s }); // nothing replaced before the answer
     // Nothing of B's went to the folder before the answer.
     QVERIFY(!QFile::exists(second.ownLog()));
 
     switch (choice) {
     case 0:
-        b->mergeSyncHistories();
+        b->sync().mergeSyncHistories();
         break;
     case 1:
-        b->keepLocalVersion();
+        b->sync().keepLocalVersion();
         break;
     default:
-        b->useSyncFolderCopy();
+        b->sync().useSyncFolderCopy();
         break;
     }
-    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
+    QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::synced);
     exchange({ &first, &second }, { a.get(), b.get() });
     QCOMPARE(projectNames(*a), names);
     QCOMPARE_IN_STEP(first, a, second, b);
@@ -488,7 +492,7 @@ void StoreSyncTest::historiesThatNeverMet()
     // The question is asked once.
     b.reset();
     b = second.start();
-    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
+    QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::synced);
 }
 
 void StoreSyncTest::oldLayoutIsReadAsAJoin()
@@ -507,14 +511,14 @@ void StoreSyncTest::oldLayoutIsReadAsAJoin()
     fresh.write(fresh.syncFolder + u"/Documents/Trevalin/TrevalinConfig.md"_s, StoreFixture::render(config));
     fresh.write(fresh.syncFolder + u"/TrevalinSync.json"_s, R"({"TrevalinMarkdownRevision": "r1"})");
     auto store = fresh.start();
-    QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::synced);
+    QCOMPARE(store->sync().state().kind(), TrevalinSyncState::Case::synced);
     QCOMPARE(store->document().projects, document.projects);
     QCOMPARE(store->config().calendar.pastDays, 12);
     QCOMPARE(fresh.documentOnDisk().projects, document.projects);
 
     // A later edit is this computer's, and goes to its log.
     store->setNote(id, QDateTime(QDate(2026, 12, 10), QTime()), u"new note"_s);
-    store->requestSyncNow();
+    store->sync().requestSyncNow();
     QVERIFY(StoreFixture::read(fresh.ownLog()).contains("new note"));
     // The old files are read once: a restart does not take them again.
     store.reset();
@@ -533,14 +537,14 @@ void StoreSyncTest::logsAsFileSyncServicesLeaveThem()
 
     // Half a line has arrived: it is waited for, never half applied.
     a->setNote(project, today, u"complete note"_s);
-    a->requestSyncNow();
+    a->sync().requestSyncNow();
     const QByteArray whole = StoreFixture::read(first.ownLog());
     const QByteArray before = StoreFixture::read(logOnB);
     second.write(logOnB, whole.first(before.size() + (whole.size() - before.size()) / 2));
-    b->requestSyncNow();
+    b->sync().requestSyncNow();
     QCOMPARE(noteOf(*b, project, today), QString());
     carry(first, second);
-    b->requestSyncNow();
+    b->sync().requestSyncNow();
     QCOMPARE(noteOf(*b, project, today), u"complete note"_s);
 
     // The service's temporaries and hidden files are not logs.
@@ -555,7 +559,7 @@ void StoreSyncTest::logsAsFileSyncServicesLeaveThem()
         encodeSyncRecord(SyncRecord {
             u"project/"_s + uuidText(project) + u"/day/"_s + dayKey(today) + u"/state"_s, u"1"_s,
             HlcStamp { today.toMSecsSinceEpoch() + 50'000, 0, u"conflict-copy"_s }, {} }));
-    b->requestSyncNow();
+    b->sync().requestSyncNow();
     QCOMPARE(projectNames(*b), QStringList { u"Project"_s });
     QCOMPARE(markOf(*b, project, today), u"1"_s);
 
@@ -571,7 +575,7 @@ void StoreSyncTest::logsAsFileSyncServicesLeaveThem()
     second.write(replacement, lines);
     QVERIFY(
         std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(logOnB).constData()) == 0);
-    b->requestSyncNow();
+    b->sync().requestSyncNow();
     QCOMPARE(projectNames(*b), QStringList { u"Renamed elsewhere"_s });
     QCOMPARE(noteOf(*b, project, today), u"complete note"_s); // what it said before stays merged
     QVERIFY(b->renameProject(project, u"Project"_s));
@@ -585,7 +589,7 @@ void StoreSyncTest::logsAsFileSyncServicesLeaveThem()
     QVERIFY(QFile::link(outside.path(), second.syncFolder + u"/Trevalin/outsider"_s));
     QVERIFY(QDir().mkpath(second.syncFolder + u"/Trevalin/linked"_s));
     QVERIFY(QFile::link(planted, second.syncFolder + u"/Trevalin/linked/changes.jsonl"_s));
-    b->requestSyncNow();
+    b->sync().requestSyncNow();
     QCOMPARE(projectNames(*b), QStringList { u"Project"_s });
     QCOMPARE(QDir(outside.path()).entryList(QDir::Files), QStringList { u"changes.jsonl"_s });
 
@@ -593,13 +597,13 @@ void StoreSyncTest::logsAsFileSyncServicesLeaveThem()
     const QString away = second.root.path() + u"/away"_s;
     QVERIFY(QDir().rename(second.syncFolder, away));
     b->setNote(project, today, u"while the folder was away"_s);
-    b->requestSyncNow();
-    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::unavailable);
+    b->sync().requestSyncNow();
+    QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::unavailable);
     QCOMPARE(second.documentOnDisk().projects.at(0).entries.value(dayKey(today)).comment,
         u"while the folder was away"_s);
     QVERIFY(QDir().rename(away, second.syncFolder));
-    b->requestSyncNow();
-    QCOMPARE(b->syncState().kind(), TrevalinSyncState::Case::synced);
+    b->sync().requestSyncNow();
+    QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::synced);
     exchange({ &first, &second }, { a.get(), b.get() });
     QCOMPARE(noteOf(*a, project, today), u"while the folder was away"_s);
 }
@@ -613,11 +617,11 @@ void StoreSyncTest::deletedLogsAndFolders()
 
     // The user deletes A's folder on B's side: B keeps what it merged.
     QVERIFY(QDir(second.syncFolder + u"/Trevalin/"_s + first.computerID()).removeRecursively());
-    b->requestSyncNow();
+    b->sync().requestSyncNow();
     QCOMPARE(projectNames(*b), QStringList { u"Kept"_s });
     // And A's own folder on A's side: A writes its values again.
     QVERIFY(QDir(first.syncFolder + u"/Trevalin/"_s + first.computerID()).removeRecursively());
-    a->requestSyncNow();
+    a->sync().requestSyncNow();
     QVERIFY(StoreFixture::read(first.ownLog()).contains("Kept"));
 
     // A third computer that joins now still finds everything.
@@ -634,7 +638,7 @@ void StoreSyncTest::copiedHomeFolderTakesANewID()
     Computer first;
     auto a = first.start();
     QVERIFY(a->addProject(u"Original"_s));
-    a->requestSyncNow();
+    a->sync().requestSyncNow();
     const QString id = first.computerID();
     a.reset();
 
@@ -649,7 +653,7 @@ void StoreSyncTest::copiedHomeFolderTakesANewID()
     QVERIFY(first.computerID() != id);
     QCOMPARE(projectNames(*a), (QStringList { u"From the copy"_s, u"Original"_s }));
     QVERIFY(a->addProject(u"After"_s));
-    a->requestSyncNow();
+    a->sync().requestSyncNow();
     QVERIFY(StoreFixture::read(first.ownLog()).contains("After"));
     QVERIFY(
         !StoreFixture::read(first.syncFolder + u"/Trevalin/"_s + id + u"/changes.jsonl"_s).contains("After"));
@@ -662,7 +666,7 @@ void StoreSyncTest::killedComputerKeepsItsID()
     Computer first;
     auto a = first.start();
     QVERIFY(a->addProject(u"Original"_s));
-    a->requestSyncNow();
+    a->sync().requestSyncNow();
     a.reset();
     const QString id = first.computerID();
     const QString statePath = first.appFolder() + u'/' + SyncCoordinator::localStateFileName();
@@ -671,7 +675,7 @@ void StoreSyncTest::killedComputerKeepsItsID()
 
     a = first.start();
     QVERIFY(a->addProject(u"Later"_s));
-    a->requestSyncNow();
+    a->sync().requestSyncNow();
     a.reset();
     const QByteArray logBeforeRestart = StoreFixture::read(first.ownLog());
     QVERIFY(logBeforeRestart.contains("Later"));
@@ -683,7 +687,7 @@ void StoreSyncTest::killedComputerKeepsItsID()
     QCOMPARE(QDir(first.syncFolder + u"/Trevalin"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
         QStringList { id });
     QVERIFY(a->addProject(u"After"_s));
-    a->requestSyncNow();
+    a->sync().requestSyncNow();
     const QByteArray log = StoreFixture::read(first.ownLog());
     QVERIFY(log.startsWith(logBeforeRestart));
     QVERIFY(log.contains("After"));
@@ -712,7 +716,7 @@ void StoreSyncTest::readingMergesWithoutWriting()
         pair.a.reset();
         QVERIFY(pair.b->renameProject(pair.project, u"Renamed on B"_s));
         QVERIFY(pair.b->addProject(u"Added on B"_s));
-        pair.b->requestSyncNow();
+        pair.b->sync().requestSyncNow();
     }
     carry(second, first);
     const QString id = first.computerID();
@@ -724,9 +728,9 @@ void StoreSyncTest::readingMergesWithoutWriting()
     {
         TrevalinStore reader(std::nullopt, std::nullopt, true, environment);
         QCOMPARE(projectNames(reader), QStringList { u"Shared"_s });
-        reader.startSync(TrevalinStore::SyncAccess::readOnly);
+        reader.sync().start(SyncLink::Access::readOnly);
         QCOMPARE(projectNames(reader), (QStringList { u"Added on B"_s, u"Renamed on B"_s }));
-        reader.requestSyncNow();
+        reader.sync().requestSyncNow();
         QCOMPARE(projectNames(reader), (QStringList { u"Added on B"_s, u"Renamed on B"_s }));
     }
 
@@ -759,7 +763,7 @@ void StoreSyncTest::replacedFolderIsStillWatched()
     QVERIFY(timers->nextDue() > settling);
 
     QVERIFY(a->renameProject(project, u"Renamed on A"_s));
-    a->requestSyncNow();
+    a->sync().requestSyncNow();
     carry(first, second);
     QTRY_COMPARE_WITH_TIMEOUT(timers->nextDue(), settling, 3000);
     QCOMPARE(projectNames(*b), QStringList { u"Shared"_s });
@@ -788,7 +792,7 @@ void StoreSyncTest::mergedValuesAreNotTakenForLocalEdits()
         for (const Computer *computer : { &first, &second })
             computer->clock->setNow(computer->clock->now().addSecs(60));
         a->setDayMark(project, day, DayMark::zero);
-        a->requestSyncNow();
+        a->sync().requestSyncNow();
     }
     carry(first, second);
     auto b = second.start();
@@ -799,6 +803,78 @@ void StoreSyncTest::mergedValuesAreNotTakenForLocalEdits()
     QCOMPARE(markOf(*a, project, day), QString());
     QVERIFY(!StoreFixture::read(second.ownLog()).contains("in-progress"));
     QVERIFY(!QFile::exists(first.overwrittenList()));
+}
+
+// A log that cannot be read when B starts (here: grown past what any history
+// holds) leaves B's history without A's changes, though B's files hold them.
+// B must not take them for its own edits: it waits until the log reads.
+void StoreSyncTest::unreadableLogHoldsBackTheStart()
+{
+    Computer first;
+    Computer second;
+    const QDateTime day = dayByAdding(-1, first.clock->now());
+    QString aLog;
+    {
+        auto [a, b, project] = startInStep(first, second, u"Shared"_s);
+        a->setDayMark(project, day, DayMark::progress);
+        exchange({ &first, &second }, { a.get(), b.get() });
+        QCOMPARE(markOf(*b, project, day), inProgress);
+        aLog = second.syncFolder + u"/Trevalin/"_s + first.computerID() + u"/changes.jsonl"_s;
+    }
+    const QByteArray logText = StoreFixture::read(aLog);
+    QFile huge(aLog);
+    QVERIFY(huge.resize(300LL * 1024 * 1024)); // sparse: nothing is written
+
+    auto b = second.start();
+    QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::failed);
+    QCOMPARE(projectNames(*b), QStringList { u"Shared"_s });
+    QVERIFY(!StoreFixture::read(second.ownLog()).contains("Shared"));
+
+    QVERIFY(huge.resize(logText.size()));
+    QTRY_COMPARE(b->sync().state().kind(), TrevalinSyncState::Case::synced);
+    QVERIFY(!StoreFixture::read(second.ownLog()).contains("Shared"));
+    QCOMPARE(markOf(*b, b->document().projects.at(0).id, day), inProgress);
+}
+
+// A log B has read from is gone when B starts: for a moment, as when a
+// file-sync service replaces it, B waits; gone for a minute, it counts as
+// deleted and B publishes its values again as its own.
+void StoreSyncTest::missingLogHoldsBackTheStartForAMinute()
+{
+    Computer first;
+    Computer second;
+    const QDateTime day = dayByAdding(-1, first.clock->now());
+    QString aLog;
+    {
+        auto [a, b, project] = startInStep(first, second, u"Shared"_s);
+        a->setDayMark(project, day, DayMark::progress);
+        exchange({ &first, &second }, { a.get(), b.get() });
+        aLog = second.syncFolder + u"/Trevalin/"_s + first.computerID() + u"/changes.jsonl"_s;
+    }
+    const QString away = second.root.path() + u"/away.jsonl"_s;
+    QVERIFY(QFile::rename(aLog, away));
+    {
+        auto b = second.start();
+        QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::failed);
+        QVERIFY(!StoreFixture::read(second.ownLog()).contains("Shared"));
+        QVERIFY(QFile::rename(away, aLog));
+        QTRY_COMPARE(b->sync().state().kind(), TrevalinSyncState::Case::synced);
+        QVERIFY(!StoreFixture::read(second.ownLog()).contains("Shared"));
+    }
+
+    QVERIFY(QFile::rename(aLog, away));
+    auto b = second.start();
+    QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::failed);
+    second.clock->setNow(second.clock->now().addSecs(30));
+    b->sync().requestSyncNow();
+    QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::failed);
+    second.clock->setNow(second.clock->now().addSecs(31));
+    b->sync().requestSyncNow();
+    QCOMPARE(b->sync().state().kind(), TrevalinSyncState::Case::synced);
+    const QByteArray own = StoreFixture::read(second.ownLog());
+    QVERIFY(own.contains("Shared"));
+    QVERIFY(own.contains(dayKey(day).toUtf8()));
+    QCOMPARE(markOf(*b, b->document().projects.at(0).id, day), inProgress);
 }
 
 // Each log of `from` that `to` lacks or holds a shorter copy of, each with the
@@ -876,7 +952,7 @@ void StoreSyncTest::commandsInTurnWithPartialDelivery()
         environment.hostName = u"test computer"_s;
         environment.quietStartUp = true;
         TrevalinStore command(std::nullopt, std::nullopt, true, environment);
-        command.startSync();
+        command.sync().start();
         QUuid id;
         for (const TrackedProject &candidate : command.document().projects) {
             if (candidate.name == project)

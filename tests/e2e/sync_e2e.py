@@ -376,7 +376,8 @@ class Computer:
             "XDG_STATE_HOME": os.path.join(self.home, ".local/state"),
             "XDG_RUNTIME_DIR": runtime, "QT_QPA_PLATFORM": "offscreen",
             "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent", "TZ": "UTC",
-            "LC_ALL": "C.UTF-8",
+            "LC_ALL": "C.UTF-8", "QT_LOGGING_RULES": "trevalin.sync.debug=true",
+            "QT_MESSAGE_PATTERN": "%{category}: %{message}",
         }
 
     def prepare(self, seeded):
@@ -392,6 +393,12 @@ class Computer:
 
     def command(self, *args, check=True):
         code, out, err = run_command([self.trevalin, *args], self.env())
+        # The sync log's lines go to the computer's own log; the rest is the command's.
+        lines = err.splitlines(keepends=True)
+        with open(os.path.join(self.root, "sync.log"), "a", encoding="utf-8") as log_file:
+            log_file.write(f"[{time.strftime('%H:%M:%S')}] trevalin {' '.join(args)}\n")
+            log_file.writelines(line for line in lines if line.startswith("trevalin.sync:"))
+        err = "".join(line for line in lines if not line.startswith("trevalin.sync:"))
         if check and code != 0:
             raise Failure(f"{self.name}: trevalin {' '.join(args)} exited {code}: {err.strip()}")
         return code, out, err
@@ -654,6 +661,17 @@ class Cluster:
             for path, number, field, line in records:
                 if any(field == p + suffix for p in projects):
                     lines.append(f"{computer.name}: {path}:{number} {line}")
+        for computer in self.computers:
+            for name in ("sync.log", "window.log"):
+                try:
+                    with open(os.path.join(computer.root, name), encoding="utf-8", errors="replace") as f:
+                        text = f.read()
+                except FileNotFoundError:
+                    continue
+                recorded = [line for line in text.splitlines()
+                            if "recorded as this computer's" in line and suffix in line or "differ from" in line]
+                if recorded:
+                    lines.append(f"{computer.name} {name}: " + " | ".join(recorded[:8]))
         for computer in self.computers:
             listed = [line for line in computer.conflict_texts().splitlines() if line.startswith("- ")]
             if listed:

@@ -62,17 +62,17 @@ int main(int argc, char **argv)
         environment.saveDelay = std::chrono::milliseconds(arguments.at(3).toInt());
 
     TrevalinStore store(std::nullopt, std::nullopt, true, environment);
-    if (store.errorMessage()) {
-        say("FAILED start: " + store.errorMessage()->toUtf8());
+    if (store.errors().message()) {
+        say("FAILED start: " + store.errors().message()->toUtf8());
         return 1;
     }
     say("READY");
     for (qint64 step = 0;; ++step) {
         say("BEGIN " + QByteArray::number(step));
         const QString what = CrashWorkload::apply(store, seed, step);
-        if (store.errorMessage()) {
+        if (store.errors().message()) {
             say("FAILED " + QByteArray::number(step) + ' ' + what.toUtf8() + ": "
-                + store.errorMessage()->toUtf8());
+                + store.errors().message()->toUtf8());
             return 1;
         }
         say("ACK " + QByteArray::number(step));

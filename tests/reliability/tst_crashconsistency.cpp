@@ -288,7 +288,7 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         {
             TrevalinStoreEnvironment environment = shadowEnvironment(folder);
             TrevalinStore restart(std::nullopt, std::nullopt, true, environment);
-            restartNotice = restart.errorMessage();
+            restartNotice = restart.errors().message();
         }
         QVERIFY2(journalSegmentsIn(folder).isEmpty(), qPrintable(journalSegmentsIn(folder).join(u' ')));
         // A kill can cut a long record in the middle of its write: only the

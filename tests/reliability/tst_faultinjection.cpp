@@ -170,7 +170,7 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
         attempt.fixture.fileSystem = attempt.fileSystem;
         writeStartingFiles(attempt.fixture);
         attempt.store = attempt.fixture.start();
-        QVERIFY(!attempt.store->errorMessage());
+        QVERIFY(!attempt.store->errors().message());
         if (preparation == Preparation::damagedData)
             attempt.fixture.write(attempt.fixture.dataPath(), damagedText);
         if (preparation == Preparation::damagedConfiguration)
@@ -191,12 +191,12 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
                 attempt.store->setNote(secondProject, attempt.store->now(),
                     QStringLiteral("before the change"));
             }
-            QVERIFY(attempt.store->errorMessage());
-            QVERIFY2(attempt.store->errorMessage()->contains(QStringLiteral("Backup refused")),
-                qPrintable(*attempt.store->errorMessage()));
+            QVERIFY(attempt.store->errors().message());
+            QVERIFY2(attempt.store->errors().message()->contains(QStringLiteral("Backup refused")),
+                qPrintable(*attempt.store->errors().message()));
             QCOMPARE(StoreFixture::read(target), before);
             QVERIFY(archivesIn(attempt.fixture.appFolder()).isEmpty());
-            attempt.store->dismissError();
+            attempt.store->errors().dismiss();
         }
         attempt.dataBefore = StoreFixture::read(attempt.fixture.dataPath());
         attempt.configBefore = StoreFixture::read(attempt.fixture.configPath());
@@ -214,7 +214,7 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
         // Paths relative to the fixture's root, since every attempt has its own.
         for (const QString &call : dryRun.fileSystem->calls().mid(callsBefore))
             operations.append(QString(call).replace(dryRun.fixture.root.path(), QStringLiteral("<root>")));
-        QVERIFY(!dryRun.store->errorMessage());
+        QVERIFY(!dryRun.store->errors().message());
         QVERIFY(changeIsInMemory(*dryRun.store, change));
     }
     QVERIFY(operations.size() >= 3);
@@ -249,10 +249,10 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
 
         // The change stays in memory whatever happened on disk.
         QVERIFY2(changeIsInMemory(store, change), context.constData());
-        if (store.errorMessage()) {
+        if (store.errors().message()) {
             ++reported;
-            QCOMPARE(store.errorTitle(), QStringLiteral("Save Failed"));
-            QVERIFY2(store.errorMessage()->contains(reason), qPrintable(*store.errorMessage()));
+            QCOMPARE(store.errors().title(), QStringLiteral("Save Failed"));
+            QVERIFY2(store.errors().message()->contains(reason), qPrintable(*store.errors().message()));
         } else {
             // Only a refused backup goes unreported: the old file is linked,
             // written or archived another way instead.
@@ -295,12 +295,12 @@ void FaultInjectionTest::everySaveOperationFailsInTurn()
 
         // The next save, with the fault gone, writes everything held in memory.
         attempt.fileSystem->clearFaults();
-        store.dismissError();
+        store.errors().dismiss();
         store.setNote(secondProject, store.now(), QStringLiteral("after the failure"));
         TrevalinColors colors = store.config().colors;
         colors.note = QStringLiteral("#654321");
         store.setColors(colors);
-        QVERIFY2(!store.errorMessage(), qPrintable(store.errorMessage().value_or(QString())));
+        QVERIFY2(!store.errors().message(), qPrintable(store.errors().message().value_or(QString())));
         QVERIFY2(fixture.documentOnDisk() == store.document(), context.constData());
         QVERIFY2(fixture.configOnDisk() == store.config(), context.constData());
         QVERIFY2(changeIsInMemory(store, change), context.constData());
@@ -319,7 +319,7 @@ void FaultInjectionTest::readOnlyFolder()
     StoreFixture fixture;
     writeStartingFiles(fixture);
     auto store = fixture.start();
-    QVERIFY(!store->errorMessage());
+    QVERIFY(!store->errors().message());
     const QByteArray dataBefore = StoreFixture::read(fixture.dataPath());
     const QByteArray configBefore = StoreFixture::read(fixture.configPath());
     const QByteArray folder = QFile::encodeName(fixture.appFolder());
@@ -327,23 +327,23 @@ void FaultInjectionTest::readOnlyFolder()
     QVERIFY(::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0);
 
     store->toggleDayMark(firstProject, store->now());
-    QCOMPARE(store->errorTitle(), QStringLiteral("Save Failed"));
-    QVERIFY(store->errorMessage());
-    qInfo("data file in a read-only folder: %s", qPrintable(*store->errorMessage()));
-    store->dismissError();
+    QCOMPARE(store->errors().title(), QStringLiteral("Save Failed"));
+    QVERIFY(store->errors().message());
+    qInfo("data file in a read-only folder: %s", qPrintable(*store->errors().message()));
+    store->errors().dismiss();
     applyChange(*store, Change::colours);
-    QVERIFY(store->errorMessage());
-    qInfo("configuration in a read-only folder: %s", qPrintable(*store->errorMessage()));
+    QVERIFY(store->errors().message());
+    qInfo("configuration in a read-only folder: %s", qPrintable(*store->errors().message()));
     QCOMPARE(StoreFixture::read(fixture.dataPath()), dataBefore);
     QCOMPARE(StoreFixture::read(fixture.configPath()), configBefore);
     QVERIFY(changeIsInMemory(*store, Change::toggle));
     QVERIFY(changeIsInMemory(*store, Change::colours));
 
     QVERIFY(::umount(folder.constData()) == 0);
-    store->dismissError();
+    store->errors().dismiss();
     store->setNote(secondProject, store->now(), QStringLiteral("written again"));
     store->setColors(store->config().colors);
-    QVERIFY(!store->errorMessage());
+    QVERIFY(!store->errors().message());
     QCOMPARE(fixture.documentOnDisk(), store->document());
     QCOMPARE(fixture.configOnDisk(), store->config());
 }

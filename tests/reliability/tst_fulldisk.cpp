@@ -157,11 +157,11 @@ void FullDiskTest::storeSavesOnAFullDisk()
     const QString dataPath = environment.applicationFolder + QStringLiteral("/Trevalin.md");
     const QString configPath = environment.applicationFolder + QStringLiteral("/TrevalinConfig.md");
     auto store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, environment);
-    QVERIFY(!store->errorMessage());
+    QVERIFY(!store->errors().message());
     QVERIFY(store->addProject(QStringLiteral("Reading")));
     const QUuid id = store->document().projects.at(0).id;
     store->setNote(id, store->now(), QString(9000, u'n'));
-    QVERIFY(!store->errorMessage());
+    QVERIFY(!store->errors().message());
     QVERIFY(disk.fill(pagesLeft));
 
     // Each edit meets a full disk of its own: a failed save frees what it took.
@@ -172,12 +172,12 @@ void FullDiskTest::storeSavesOnAFullDisk()
     const auto edit = [&](bool savesData, const std::function<void()> &change) {
         disk.makeRoom();
         QVERIFY(disk.fill(pagesLeft));
-        store->dismissError();
+        store->errors().dismiss();
         change();
-        if (store->errorMessage()) {
-            QCOMPARE(store->errorTitle(), QStringLiteral("Save Failed"));
-            QVERIFY2(store->errorMessage()->contains(noSpace), qPrintable(*store->errorMessage()));
-            reasons << *store->errorMessage();
+        if (store->errors().message()) {
+            QCOMPARE(store->errors().title(), QStringLiteral("Save Failed"));
+            QVERIFY2(store->errors().message()->contains(noSpace), qPrintable(*store->errors().message()));
+            reasons << *store->errors().message();
         } else if (savesData) {
             QCOMPARE(parseDataMarkdown(StoreFixture::read(dataPath)).value(), store->document());
         } else {
@@ -211,10 +211,10 @@ void FullDiskTest::storeSavesOnAFullDisk()
 
     // Room again: the next save writes everything held in memory.
     disk.makeRoom();
-    store->dismissError();
+    store->errors().dismiss();
     store->renameProject(id, QStringLiteral("Reading, with room"));
     store->setColors(store->config().colors);
-    QVERIFY2(!store->errorMessage(), qPrintable(store->errorMessage().value_or(QString())));
+    QVERIFY2(!store->errors().message(), qPrintable(store->errors().message().value_or(QString())));
     QCOMPARE(parseDataMarkdown(StoreFixture::read(dataPath)).value(), store->document());
     QCOMPARE(parseConfigurationMarkdown(StoreFixture::read(configPath)).value(), store->config());
 }

@@ -260,8 +260,8 @@ void HostileInputTest::unreadableFilesAreArchivedAndRestored()
         = QDir(fixture.appFolder()).entryList({ QStringLiteral("*corrupt-*") }, QDir::Files);
     QCOMPARE(archives.size(), 1);
     QVERIFY(StoreFixture::read(fixture.appFolder() + u'/' + archives.first()) == damaged);
-    QCOMPARE(store->errorTitle(), QStringLiteral("Data Recovered"));
-    QVERIFY(store->errorMessage() && store->errorMessage()->contains(archives.first()));
+    QCOMPARE(store->errors().title(), QStringLiteral("Data Recovered"));
+    QVERIFY(store->errors().message() && store->errors().message()->contains(archives.first()));
     if (withBackup) {
         QCOMPARE(StoreFixture::read(path), good);
         if (dataFile)
@@ -280,7 +280,7 @@ void HostileInputTest::unreadableFilesAreArchivedAndRestored()
     }
     // The store keeps working and saving.
     QVERIFY(store->addProject(QStringLiteral("Afterwards")));
-    QVERIFY(!store->errorMessage() || store->errorTitle() == u"Data Recovered");
+    QVERIFY(!store->errors().message() || store->errors().title() == u"Data Recovered");
     QCOMPARE(fixture.documentOnDisk(), store->document());
     const QStringList outside = changesOutside(before, treeOf(fixture.root.path()), { fixture.appFolder() });
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u' ')));
@@ -316,13 +316,13 @@ void HostileInputTest::largeAndOddFilesLoad()
     fixture.write(fixture.configPath(), StoreFixture::render(config));
 
     auto store = fixture.start();
-    QVERIFY2(!store->errorMessage(), qPrintable(store->errorMessage().value_or(QString())));
+    QVERIFY2(!store->errors().message(), qPrintable(store->errors().message().value_or(QString())));
     QCOMPARE(store->document(), document);
     QVERIFY(QDir(fixture.appFolder()).entryList({ QStringLiteral("*corrupt-*") }, QDir::Files).isEmpty());
 
     // A save writes it all back, and it reads back equal.
     store->toggleDayMark(document.projects[0].id, store->now());
-    QVERIFY(!store->errorMessage());
+    QVERIFY(!store->errors().message());
     QCOMPARE(fixture.documentOnDisk(), store->document());
 }
 
@@ -343,7 +343,7 @@ void HostileInputTest::markerTextsInEveryField()
     fixture.write(fixture.configPath(), StoreFixture::render(config));
 
     auto store = fixture.start();
-    QVERIFY(!store->errorMessage());
+    QVERIFY(!store->errors().message());
     QVERIFY(store->addProject(markers));
     const QUuid id = store->document().projects.at(0).id;
     const std::optional<QUuid> category = store->addCategory(markers, CategoryColor { markers });
@@ -358,7 +358,7 @@ void HostileInputTest::markerTextsInEveryField()
     calendar.weekdayStyle.colorHex = markers;
     calendar.holidayStyle.colorHex = markers;
     store->setCalendar(calendar);
-    QVERIFY(!store->errorMessage());
+    QVERIFY(!store->errors().message());
 
     // Each file holds its own block exactly once, and the other file's not at all.
     const QByteArray data = StoreFixture::read(fixture.dataPath());
@@ -380,7 +380,7 @@ void HostileInputTest::markerTextsInEveryField()
     const TrevalinConfig savedConfig = store->config();
     store.reset();
     auto again = fixture.start();
-    QVERIFY(!again->errorMessage());
+    QVERIFY(!again->errors().message());
     QCOMPARE(again->document(), savedDocument);
     QCOMPARE(again->config(), savedConfig);
 }
@@ -426,10 +426,10 @@ void HostileInputTest::absurdConfigurationNumbers()
     clock.start();
     auto store = fixture.start();
     if (readable) {
-        QVERIFY2(!store->errorMessage(), qPrintable(store->errorMessage().value_or(QString())));
+        QVERIFY2(!store->errors().message(), qPrintable(store->errors().message().value_or(QString())));
     } else {
         // Refused as a whole: archived, and the settings start from the defaults.
-        QCOMPARE(store->errorTitle(), QStringLiteral("Data Recovered"));
+        QCOMPARE(store->errors().title(), QStringLiteral("Data Recovered"));
         QCOMPARE(QDir(fixture.appFolder()).entryList({ QStringLiteral("*corrupt-*") }, QDir::Files).size(),
             1);
     }
@@ -449,7 +449,7 @@ void HostileInputTest::absurdConfigurationNumbers()
 
     // Whatever was repaired is saved and reads back as it is in memory.
     store->setColors(store->config().colors);
-    QVERIFY(!store->errorMessage() || store->errorTitle() == u"Data Recovered");
+    QVERIFY(!store->errors().message() || store->errors().title() == u"Data Recovered");
     QCOMPARE(fixture.configOnDisk(), store->config());
     qInfo("started and saved in %lld ms", qint64(clock.elapsed()));
 }
@@ -692,7 +692,7 @@ void HostileInputTest::slowCatalogNeverBlocksTheStore()
     fixture.timers = timers;
     fixture.appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), server.url().toString());
     auto store = fixture.start();
-    QSignalSpy copies(store.get(), &TrevalinStore::copyChanged);
+    QSignalSpy copies(&store->texts(), &CopyTexts::copyChanged);
     QTRY_COMPARE(server.answered, 1);
 
     // Edits go on while the catalog trickles in.
@@ -712,7 +712,7 @@ void HostileInputTest::slowCatalogNeverBlocksTheStore()
     QTRY_COMPARE(server.closed, 1);
     QCOMPARE(timers->activeCount(), 0);
     QCOMPARE(copies.size(), 0);
-    QCOMPARE(store->text(QStringLiteral("error.save.title")), QStringLiteral("Save Failed"));
+    QCOMPARE(store->texts().text(QStringLiteral("error.save.title")), QStringLiteral("Save Failed"));
     QCOMPARE(store->document().projects.size(), 1);
     QCOMPARE(fixture.documentOnDisk(), store->document());
     QCOMPARE(server.answered, 1);
@@ -819,12 +819,12 @@ void HostileInputTest::hostileSyncFolders()
     environment.syncRetryDelays = { 20ms, 20ms };
     environment.syncDiscoveryDelays = { 30ms, 30ms };
     auto store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, environment);
-    QTRY_VERIFY_WITH_TIMEOUT(store->syncState().kind() == state, 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(store->sync().state().kind() == state, 10'000);
     if (!detail.isEmpty())
-        QVERIFY2(store->syncState().text().contains(detail), qPrintable(store->syncState().text()));
+        QVERIFY2(store->sync().state().text().contains(detail), qPrintable(store->sync().state().text()));
     // A local edit is written, or tried, through whatever is there.
     store->setNote(local.projects[0].id, store->now(), QStringLiteral("edited after connecting"));
-    store->requestSyncNow();
+    store->sync().requestSyncNow();
 
     // The local state is this computer's: nothing remote replaced it.
     QCOMPARE(store->document().projects.size(), 1);
@@ -852,13 +852,13 @@ static int startStoreIn(const QString &folder)
         QStringLiteral("http://127.0.0.1:9/copy/en.json"));
     environment.appInfo = appInfo;
     TrevalinStore store(std::nullopt, std::nullopt, true, environment);
-    std::printf("%s: %s\n", qPrintable(store.errorTitle()),
-        qPrintable(store.errorMessage().value_or(QString())));
+    std::printf("%s: %s\n", qPrintable(store.errors().title()),
+        qPrintable(store.errors().message().value_or(QString())));
     // One edit saves both files.
-    store.dismissError();
+    store.errors().dismiss();
     (void)store.addCategory(QStringLiteral("Errands"), CategoryColor { QStringLiteral("teal") });
-    std::printf("after an edit: %s: %s\n", qPrintable(store.errorTitle()),
-        qPrintable(store.errorMessage().value_or(QString())));
+    std::printf("after an edit: %s: %s\n", qPrintable(store.errors().title()),
+        qPrintable(store.errors().message().value_or(QString())));
     return 0;
 }
 

@@ -337,7 +337,7 @@ void TestMainWindow::clickTogglesAndSaves()
     QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 7));
     QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.beta), day(14)), DayMark::progress);
     QCOMPARE(fixture.view()->focusedCell(), fixture.cell(fixture.beta, 14));
-    QCOMPARE(fixture.store->selection(), fixture.cell(fixture.beta, 14));
+    QCOMPARE(fixture.store->selection().current(), fixture.cell(fixture.beta, 14));
     QVERIFY(fixture.rows()->hasFocus());
     // Saved at once.
     QCOMPARE(
@@ -417,7 +417,7 @@ void TestMainWindow::arrowsMoveAndStopAtEdges()
     const CellSelection expected = fixture.cell(order.at(row), 7 + column);
     QCOMPARE(fixture.view()->focusedCell(), expected);
     // Focusing selects: the store's selection (and so the footer) follows.
-    QCOMPARE(fixture.store->selection(), expected);
+    QCOMPARE(fixture.store->selection().current(), expected);
     QCOMPARE(leaks.count, 0);
 }
 
@@ -441,7 +441,7 @@ void TestMainWindow::tabOpensNoteAndTabReturns()
     // Tab on a cell without a note opens an empty editor showing the placeholder.
     QTest::keyClick(fixture.rows(), Qt::Key_Tab);
     QTRY_VERIFY(editor->hasFocus());
-    QVERIFY(fixture.store->isComposingEmptyNote());
+    QVERIFY(fixture.store->selection().isComposingEmptyNote());
     QVERIFY(!fixture.view()->focusedCell());
     QCOMPARE(editor->placeholder(), QStringLiteral("Add a note…"));
     QCOMPARE(editor->accessibleName(), QStringLiteral("Selected cell note"));
@@ -449,7 +449,7 @@ void TestMainWindow::tabOpensNoteAndTabReturns()
     // Every keystroke is written through.
     QTest::keyClicks(editor, QStringLiteral("Hi"));
     QCOMPARE(fixture.store->dayEntry(fixture.beta, day(15))->comment, QStringLiteral("Hi"));
-    QVERIFY(!fixture.store->isComposingEmptyNote());
+    QVERIFY(!fixture.store->selection().isComposingEmptyNote());
     QCOMPARE(fixture.documentOnDisk().projects.at(1).entries.value(QStringLiteral("2026-12-15")).comment,
         QStringLiteral("Hi"));
 
@@ -484,13 +484,13 @@ void TestMainWindow::clearedNoteKeepsEditorOpen()
     settle();
     // Empty text on a day without state removes the entry, but the editor stays.
     QVERIFY(!fixture.store->dayEntry(fixture.beta, day(10)));
-    QVERIFY(fixture.store->isComposingEmptyNote());
+    QVERIFY(fixture.store->selection().isComposingEmptyNote());
     QVERIFY(editor->isVisible());
     QVERIFY(editor->hasFocus());
 
     QTest::keyClick(editor, Qt::Key_Tab);
     settle();
-    QVERIFY(!fixture.store->isComposingEmptyNote());
+    QVERIFY(!fixture.store->selection().isComposingEmptyNote());
     QVERIFY(!editor->isVisible());
     QCOMPARE(fixture.view()->noteFooter()->height(), 46);
     QCOMPARE(fixture.view()->focusedCell(), fixture.cell(fixture.beta, 10));
@@ -515,7 +515,7 @@ void TestMainWindow::returnGoesToTheCellWhoseNoteWasEdited()
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_Tab);
     QCOMPARE(fixture.view()->focusedCell(), fixture.cell(fixture.alpha, 13));
-    QCOMPARE(fixture.store->selection(), fixture.cell(fixture.alpha, 13));
+    QCOMPARE(fixture.store->selection().current(), fixture.cell(fixture.alpha, 13));
 }
 
 void TestMainWindow::editorFocusRetriesThenGivesUp()
@@ -756,7 +756,7 @@ void TestMainWindow::returnInTextFieldsChangesNoMark()
     const QByteArray bytesBefore = fixture.bytesOnDisk();
     const std::optional<CellSelection> focusedCellBefore = fixture.view()->focusedCell();
     KeyLeakCounter reachedMatrix(fixture.rows());
-    const std::optional<CellSelection> selectionBefore = fixture.store->selection();
+    const std::optional<CellSelection> selectionBefore = fixture.store->selection().current();
 
     QTest::keyClick(focused(), Qt::Key(key));
     settle();
@@ -783,7 +783,7 @@ void TestMainWindow::returnInTextFieldsChangesNoMark()
     QCOMPARE(entriesOf(fixture.store->document()), entriesOf(expected));
     QVERIFY(fixture.store->document() == expected);
     QCOMPARE(reachedMatrix.count, 0);
-    QVERIFY(fixture.store->selection() == selectionBefore);
+    QVERIFY(fixture.store->selection().current() == selectionBefore);
     if (expected == before) {
         QCOMPARE(fixture.bytesOnDisk(), bytesBefore);
     } else {
@@ -942,7 +942,8 @@ void TestMainWindow::deletingRowResizesOnce()
     QCOMPARE(resizes.count, 1);
     // The focused cell is gone with its project: arrows do nothing.
     QTest::keyClick(fixture.rows(), Qt::Key_Right);
-    QVERIFY(!fixture.store->selection() || fixture.store->selection()->projectID != fixture.beta);
+    QVERIFY(!fixture.store->selection().current()
+        || fixture.store->selection().current()->projectID != fixture.beta);
 }
 
 void TestMainWindow::selectingCellsDoesNotResize()
@@ -1079,7 +1080,7 @@ void TestMainWindow::alertShowsAndClears()
     settle();
     // The change stays in memory.
     QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.beta), day(9)), DayMark::progress);
-    QVERIFY(fixture.store->errorMessage());
+    QVERIFY(fixture.store->errors().message());
 
     QMessageBox *box = fixture.window->errorAlert()->box();
     QVERIFY(box);
@@ -1094,7 +1095,7 @@ void TestMainWindow::alertShowsAndClears()
 
     QTest::mouseClick(ok, Qt::LeftButton);
     settle();
-    QVERIFY(!fixture.store->errorMessage());
+    QVERIFY(!fixture.store->errors().message());
     QTRY_VERIFY(!fixture.window->errorAlert()->box());
 
     // Escape dismisses a later error just the same.
@@ -1104,7 +1105,7 @@ void TestMainWindow::alertShowsAndClears()
     QTRY_VERIFY(box && box->isVisible());
     QTest::keyClick(box, Qt::Key_Escape);
     settle();
-    QVERIFY(!fixture.store->errorMessage());
+    QVERIFY(!fixture.store->errors().message());
 }
 
 void TestMainWindow::markupInTextsStaysLiteral()
@@ -1240,8 +1241,8 @@ void TestMainWindow::headerAndToolTips()
         QVERIFY(!header->dateAccessibleText(column).contains(QStringLiteral("TODAY")));
     QCOMPARE(fixture.view()->appliedSignature(), QStringLiteral("3:12:46"));
 
-    QCOMPARE(DayCell::toolTip(*fixture.store, DayMark::progress), QStringLiteral("Made progress"));
-    QCOMPARE(DayCell::toolTip(*fixture.store, DayMark::zero), QStringLiteral("Zero day"));
+    QCOMPARE(DayCell::toolTip(fixture.store->texts(), DayMark::progress), QStringLiteral("Made progress"));
+    QCOMPARE(DayCell::toolTip(fixture.store->texts(), DayMark::zero), QStringLiteral("Zero day"));
     // One day in the singular, none and two in the plural.
     QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.alpha)),
         QStringLiteral("Streak is 1 day hot"));
@@ -1447,7 +1448,7 @@ void TestMainWindow::markingAPastDayWorksAsToday()
     QCOMPARE(entriesOf(fixture.store->document()), expected);
     QCOMPARE(entriesOf(fixture.documentOnDisk()), expected);
     QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.beta)), streak);
-    QCOMPARE(fixture.store->selection(),
+    QCOMPARE(fixture.store->selection().current(),
         std::optional<CellSelection>(DayCell::identity(fixture.beta, QDate(2026, 11, 25).startOfDay())));
 
     // Back at today the mark stays where it was made.
@@ -1468,7 +1469,7 @@ void TestMainWindow::focusKeepsItsPlaceAcrossPages()
     settle();
     const CellSelection moved = DayCell::identity(fixture.beta, QDate(2026, 12, 31).startOfDay());
     QCOMPARE(fixture.view()->focusedCell(), std::optional<CellSelection>(moved));
-    QCOMPARE(fixture.store->selection(), std::optional<CellSelection>(moved));
+    QCOMPARE(fixture.store->selection().current(), std::optional<CellSelection>(moved));
     QTest::keyClick(fixture.rows(), Qt::Key_Right);
     QCOMPARE(fixture.view()->focusedCell(),
         std::optional<CellSelection>(DayCell::identity(fixture.beta, QDate(2027, 1, 1).startOfDay())));

@@ -428,8 +428,8 @@ private Q_SLOTS:
             QTest::mouseClick(markButton(view, 1, 2), Qt::LeftButton);
         }
         const QList<QList<bool>> worked = view.worked();
-        const QByteArray dataBefore = StoreFixture::read(store->dataFilePath());
-        const QByteArray configurationBefore = StoreFixture::read(store->configurationFilePath());
+        const QByteArray dataBefore = StoreFixture::read(store->files().dataFilePath());
+        const QByteArray configurationBefore = StoreFixture::read(store->files().configurationFilePath());
 
         auto *target = view.findChild<QWidget *>(focus);
         QVERIFY(target);
@@ -442,8 +442,8 @@ private Q_SLOTS:
         if (step < 2) {
             QTRY_COMPARE(view.step(), step + 1);
             QCOMPARE(view.worked(), worked);
-            QCOMPARE(StoreFixture::read(store->dataFilePath()), dataBefore);
-            QCOMPARE(StoreFixture::read(store->configurationFilePath()), configurationBefore);
+            QCOMPARE(StoreFixture::read(store->files().dataFilePath()), dataBefore);
+            QCOMPARE(StoreFixture::read(store->files().configurationFilePath()), configurationBefore);
             QVERIFY(store->document().projects.isEmpty());
             return;
         }
@@ -462,7 +462,7 @@ private Q_SLOTS:
         const auto rendered
             = renderDataMarkdown(expected.categories, expected.projects, store->config().statuses);
         QVERIFY(rendered);
-        QCOMPARE(StoreFixture::read(store->dataFilePath()), rendered.value());
+        QCOMPARE(StoreFixture::read(store->files().dataFilePath()), rendered.value());
     }
 
     void escapeDoesNotDismissTheSheet()

@@ -104,7 +104,7 @@ private Q_SLOTS:
         config.categories
             = { { QUuid::createUuid(), QStringLiteral("<i>Work</i>"), { QStringLiteral("blue") } } };
         auto store = fixture.start(config);
-        QCOMPARE(store->text(QStringLiteral("settings.category.add")),
+        QCOMPARE(store->texts().text(QStringLiteral("settings.category.add")),
             catalogMarkup() + QStringLiteral("settings.category.add"));
         TrevalinSettingsView view(store.get());
         view.show();
@@ -380,7 +380,7 @@ private Q_SLOTS:
             QCOMPARE(offeredTitle, QStringLiteral("Custom color"));
         } else {
             auto *button = child<ColorSwatchButton>(view, QStringLiteral("swatch_") + swatch);
-            QCOMPARE(button->accessibleName(), store->text(QStringLiteral("color.") + swatch));
+            QCOMPARE(button->accessibleName(), store->texts().text(QStringLiteral("color.") + swatch));
             QTest::mouseClick(button, Qt::LeftButton);
             QVERIFY(button->isCurrent());
         }
@@ -690,7 +690,7 @@ private Q_SLOTS:
         auto *title = child<QLabel>(view, QStringLiteral("syncStatusTitle"));
         auto *detail = child<QLabel>(view, QStringLiteral("syncStatusDetail"));
 
-        QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::localOnly);
+        QCOMPARE(store->sync().state().kind(), TrevalinSyncState::Case::localOnly);
         QCOMPARE(title->text(), QStringLiteral("Local only"));
         QCOMPARE(storage->syncStatusSymbol(), QStringLiteral("externaldrive"));
         QVERIFY(detail->isHidden());
@@ -698,10 +698,10 @@ private Q_SLOTS:
 
         // Sync Now with sync off does nothing and reports nothing.
         QTest::mouseClick(child<QPushButton>(view, QStringLiteral("syncNowButton")), Qt::LeftButton);
-        QVERIFY(!store->errorMessage());
+        QVERIFY(!store->errors().message());
         // Without a pending conflict, Use Sync Folder Copy does nothing either.
-        store->useSyncFolderCopy();
-        QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::localOnly);
+        store->sync().useSyncFolderCopy();
+        QCOMPARE(store->sync().state().kind(), TrevalinSyncState::Case::localOnly);
 
         // This computer and the sync folder hold histories that never met: the store asks.
         QVERIFY(store->addProject(QStringLiteral("Local")));
@@ -717,11 +717,11 @@ private Q_SLOTS:
         QVERIFY(logFile.open(QIODevice::WriteOnly));
         logFile.write(log);
         logFile.close();
-        store->setSyncFolder(syncFolder.path());
-        QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::conflict);
+        store->sync().setSyncFolder(syncFolder.path());
+        QCOMPARE(store->sync().state().kind(), TrevalinSyncState::Case::conflict);
         QVERIFY(conflictButtons->isVisible());
         QCOMPARE(title->text(), QStringLiteral("Sync needs a decision"));
-        QCOMPARE(detail->text(), store->text(QStringLiteral("sync.detail.join")));
+        QCOMPARE(detail->text(), store->texts().text(QStringLiteral("sync.detail.join")));
         QVERIFY(!detail->isHidden());
         QCOMPARE(storage->syncStatusSymbol(), QStringLiteral("exclamationmark.syncfolder"));
         QCOMPARE(child<QPushButton>(view, QStringLiteral("useSyncFolderCopyButton"))->text(),
@@ -735,7 +735,7 @@ private Q_SLOTS:
         // Taking the other copy ends the conflict and the buttons go.
         QTest::mouseClick(child<QPushButton>(view, QStringLiteral("useSyncFolderCopyButton")),
             Qt::LeftButton);
-        QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::synced);
+        QCOMPARE(store->sync().state().kind(), TrevalinSyncState::Case::synced);
         QCOMPARE(store->document().projects.size(), 1);
         QCOMPARE(store->document().projects.first().name, QStringLiteral("Remote"));
         QVERIFY(!conflictButtons->isVisible());
@@ -757,17 +757,17 @@ private Q_SLOTS:
         view.show();
 
         auto *button = child<QPushButton>(view, QStringLiteral("showInFileManagerButton"));
-        QCOMPARE(button->text(), store->text(QStringLiteral("settings.storage.showFinder")));
+        QCOMPARE(button->text(), store->texts().text(QStringLiteral("settings.storage.showFinder")));
         QVERIFY(!button->text().contains(QStringLiteral("Finder")));
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(reveal->paths, QStringList { store->configurationFilePath() });
-        QVERIFY(store->configurationFilePath() != store->dataFilePath());
+        QCOMPARE(reveal->paths, QStringList { store->files().configurationFilePath() });
+        QVERIFY(store->files().configurationFilePath() != store->files().dataFilePath());
         QCOMPARE(QFileInfo(reveal->paths.first()).fileName(), QStringLiteral("TrevalinConfig.md"));
 
         QCOMPARE(child<PathLabel>(view, QStringLiteral("configurationPath"))->path(),
-            QDir::toNativeSeparators(store->configurationFilePath()));
+            QDir::toNativeSeparators(store->files().configurationFilePath()));
         QCOMPARE(child<PathLabel>(view, QStringLiteral("dataPath"))->path(),
-            QDir::toNativeSeparators(store->dataFilePath()));
+            QDir::toNativeSeparators(store->files().dataFilePath()));
     }
 
     void syncFolderButtons()
@@ -786,18 +786,18 @@ private Q_SLOTS:
         QVERIFY(!stop->isEnabled());
 
         QTest::mouseClick(child<QPushButton>(view, QStringLiteral("chooseSyncFolderButton")), Qt::LeftButton);
-        QCOMPARE(askedTitle, store->text(QStringLiteral("settings.storage.syncFolderPanelTitle")));
-        QCOMPARE(store->syncFolder(), syncFolder.path());
+        QCOMPARE(askedTitle, store->texts().text(QStringLiteral("settings.storage.syncFolderPanelTitle")));
+        QCOMPARE(store->sync().syncFolder(), syncFolder.path());
         QCOMPARE(fixture.defaults->value(QStringLiteral("TrevalinSyncFolder")).toString(), syncFolder.path());
-        QVERIFY(store->syncCoordinator());
+        QVERIFY(store->sync().coordinator());
         QVERIFY(stop->isEnabled());
         QCOMPARE(child<PathLabel>(view, QStringLiteral("syncFolderPath"))->path(),
             QDir::toNativeSeparators(syncFolder.path()));
 
         QTest::mouseClick(stop, Qt::LeftButton);
-        QCOMPARE(store->syncFolder(), QString());
-        QVERIFY(!store->syncCoordinator());
-        QCOMPARE(store->syncState().kind(), TrevalinSyncState::Case::localOnly);
+        QCOMPARE(store->sync().syncFolder(), QString());
+        QVERIFY(!store->sync().coordinator());
+        QCOMPARE(store->sync().state().kind(), TrevalinSyncState::Case::localOnly);
         QVERIFY(!stop->isEnabled());
 
         // A cancelled folder dialog changes nothing.
@@ -805,7 +805,7 @@ private Q_SLOTS:
             return QString();
         });
         QTest::mouseClick(child<QPushButton>(view, QStringLiteral("chooseSyncFolderButton")), Qt::LeftButton);
-        QCOMPARE(store->syncFolder(), QString());
+        QCOMPARE(store->sync().syncFolder(), QString());
     }
 
     void linksOpenTheProductPages()

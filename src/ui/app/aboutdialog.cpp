@@ -1,7 +1,8 @@
 #include "ui/app/aboutdialog.h"
 
+#include "copy/copytexts.h"
 #include "copy/trevalinwebsite.h"
-#include "core/trevalinstore.h"
+#include "core/documentfiles.h"
 #include "platform/trevalinversion.h"
 #include "ui/common/plaintext.h"
 
@@ -15,7 +16,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-AboutDialog::AboutDialog(TrevalinStore *store, QWidget *parent) : QDialog(parent), m_store(store)
+AboutDialog::AboutDialog(const CopyTexts *texts, const DocumentFiles *files, QWidget *parent)
+    : QDialog(parent), m_texts(texts), m_files(files)
 {
     setObjectName(QStringLiteral("aboutDialog"));
     auto plainLabel = [this](const char *name) {
@@ -74,25 +76,25 @@ AboutDialog::AboutDialog(TrevalinStore *store, QWidget *parent) : QDialog(parent
     layout->addWidget(m_buttons);
     setMinimumWidth(420);
 
-    connect(m_store, &TrevalinStore::copyChanged, this, &AboutDialog::refreshTexts);
+    connect(m_texts, &CopyTexts::copyChanged, this, &AboutDialog::refreshTexts);
     refreshTexts();
 }
 
 QString AboutDialog::dataFolder() const
 {
-    return QFileInfo(m_store->dataFilePath()).absolutePath();
+    return QFileInfo(m_files->dataFilePath()).absolutePath();
 }
 
 void AboutDialog::refreshTexts()
 {
     const QString version = trevalinVersion();
-    setWindowTitle(m_store->text(QStringLiteral("about.title")));
+    setWindowTitle(m_texts->text(QStringLiteral("about.title")));
     m_name->setText(QStringLiteral("Trevalin"));
     m_version->setText(
-        m_store->text(QStringLiteral("about.version"), { { QStringLiteral("version"), version } }));
-    m_licence->setText(m_store->text(QStringLiteral("about.licence")));
-    m_folderTitle->setText(m_store->text(QStringLiteral("about.dataFolder")));
+        m_texts->text(QStringLiteral("about.version"), { { QStringLiteral("version"), version } }));
+    m_licence->setText(m_texts->text(QStringLiteral("about.licence")));
+    m_folderTitle->setText(m_texts->text(QStringLiteral("about.dataFolder")));
     m_folder->setText(QDir::toNativeSeparators(dataFolder()));
-    m_openFolder->setText(menuText(m_store->text(QStringLiteral("about.openDataFolder"))));
-    m_help->setText(menuText(m_store->text(QStringLiteral("about.help"))));
+    m_openFolder->setText(menuText(m_texts->text(QStringLiteral("about.openDataFolder"))));
+    m_help->setText(menuText(m_texts->text(QStringLiteral("about.help"))));
 }

@@ -5,7 +5,8 @@
 class QDialogButtonBox;
 class QLabel;
 class QPushButton;
-class TrevalinStore;
+class CopyTexts;
+class DocumentFiles;
 
 // Help → About: the version (the one `trevalin --version` prints), the
 // licence, the data folder with a way to open it, and where help is.
@@ -14,7 +15,7 @@ class AboutDialog final : public QDialog
     Q_OBJECT
 
 public:
-    explicit AboutDialog(TrevalinStore *store, QWidget *parent = nullptr);
+    AboutDialog(const CopyTexts *texts, const DocumentFiles *files, QWidget *parent = nullptr);
 
     // The folder holding the project file.
     QString dataFolder() const;
@@ -22,7 +23,8 @@ public:
 private:
     void refreshTexts();
 
-    TrevalinStore *m_store;
+    const CopyTexts *m_texts;
+    const DocumentFiles *m_files;
     QLabel *m_name;
     QLabel *m_version;
     QLabel *m_licence;

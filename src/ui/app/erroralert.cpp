@@ -1,22 +1,23 @@
 #include "ui/app/erroralert.h"
 
-#include "core/trevalinstore.h"
+#include "copy/copytexts.h"
+#include "core/errornotice.h"
 
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
-ErrorAlert::ErrorAlert(TrevalinStore *store, QWidget *window)
-    : QObject(window), m_store(store), m_window(window)
+ErrorAlert::ErrorAlert(ErrorNotice *errors, const CopyTexts *texts, QWidget *window)
+    : QObject(window), m_errors(errors), m_texts(texts), m_window(window)
 {
-    connect(store, &TrevalinStore::errorChanged, this, &ErrorAlert::sync);
-    connect(store, &TrevalinStore::copyChanged, this, &ErrorAlert::sync);
+    connect(errors, &ErrorNotice::errorChanged, this, &ErrorAlert::sync);
+    connect(texts, &CopyTexts::copyChanged, this, &ErrorAlert::sync);
     sync();
 }
 
 void ErrorAlert::sync()
 {
-    const std::optional<QString> &message = m_store->errorMessage();
+    const std::optional<QString> &message = m_errors->message();
     if (!message) {
         if (m_box) {
             // Cleared elsewhere: close without clearing it a second time.
@@ -37,14 +38,14 @@ void ErrorAlert::sync()
         m_box->addButton(QMessageBox::Ok)->setIcon(QIcon());
         connect(m_box, &QDialog::finished, this, &ErrorAlert::onFinished);
     }
-    m_box->setWindowTitle(m_store->errorTitle());
-    m_box->setText(m_store->errorTitle());
+    m_box->setWindowTitle(m_errors->title());
+    m_box->setText(m_errors->title());
     m_box->setInformativeText(*message);
     // Messages carry paths and file contents: never interpret them as markup.
     for (QLabel *label : m_box->findChildren<QLabel *>())
         label->setTextFormat(Qt::PlainText);
     if (QAbstractButton *ok = m_box->button(QMessageBox::Ok))
-        ok->setText(m_store->text(QStringLiteral("button.ok")));
+        ok->setText(m_texts->text(QStringLiteral("button.ok")));
     if (!m_box->isVisible())
         m_box->open();
 }
@@ -53,6 +54,6 @@ void ErrorAlert::onFinished()
 {
     if (m_closingForStore)
         return;
-    if (m_store->errorMessage())
-        m_store->dismissError();
+    if (m_errors->message())
+        m_errors->dismiss();
 }

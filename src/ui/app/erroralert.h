@@ -5,16 +5,17 @@
 
 #include <QMessageBox>
 class QWidget;
-class TrevalinStore;
+class CopyTexts;
+class ErrorNotice;
 
-// Shows the store's error as an alert over the window while errorMessage
-// is set; however the alert is dismissed, the store's error is cleared.
+// Shows the error notice as an alert over the window while it has a
+// message; however the alert is dismissed, the notice is cleared.
 class ErrorAlert final : public QObject
 {
     Q_OBJECT
 
 public:
-    ErrorAlert(TrevalinStore *store, QWidget *window);
+    ErrorAlert(ErrorNotice *errors, const CopyTexts *texts, QWidget *window);
 
     // The alert on screen, or null.
     QMessageBox *box() const { return m_box.data(); }
@@ -23,7 +24,8 @@ private:
     void sync();
     void onFinished();
 
-    TrevalinStore *m_store;
+    ErrorNotice *m_errors;
+    const CopyTexts *m_texts;
     QWidget *m_window;
     QPointer<QMessageBox> m_box;
     bool m_closingForStore = false;

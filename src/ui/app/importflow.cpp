@@ -16,8 +16,8 @@ ImportFlow::Prompts ImportFlow::dialogs(QWidget *parent, TrevalinStore *store)
     Prompts prompts;
     prompts.chooseFile = [parent, store]() -> std::optional<QString> {
         const QString path = QFileDialog::getOpenFileName(parent,
-            store->text(QStringLiteral("import.panelTitle")), QDir::homePath(),
-            store->text(QStringLiteral("import.fileFilter")));
+            store->texts().text(QStringLiteral("import.panelTitle")), QDir::homePath(),
+            store->texts().text(QStringLiteral("import.fileFilter")));
         if (path.isEmpty())
             return std::nullopt;
         return path;
@@ -26,7 +26,7 @@ ImportFlow::Prompts ImportFlow::dialogs(QWidget *parent, TrevalinStore *store)
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Cancel, parent);
         box.setTextFormat(Qt::PlainText);
         QPushButton *import
-            = box.addButton(store->text(QStringLiteral("import.confirm")), QMessageBox::AcceptRole);
+            = box.addButton(store->texts().text(QStringLiteral("import.confirm")), QMessageBox::AcceptRole);
         box.setDefaultButton(import);
         box.exec();
         return box.clickedButton() == import;
@@ -44,33 +44,33 @@ ImportFlow::Prompts ImportFlow::dialogs(QWidget *parent, TrevalinStore *store)
     return prompts;
 }
 
-QString ImportFlow::summaryText(const TrevalinStore &store, const ImportSummary &summary)
+QString ImportFlow::summaryText(const CopyTexts &texts, const ImportSummary &summary)
 {
     const auto count = [](int value) {
         return CopyPlaceholders { { QStringLiteral("count"), QString::number(value) } };
     };
     QStringList lines;
-    lines.append(store.text(QStringLiteral("import.summary.rows"),
+    lines.append(texts.text(QStringLiteral("import.summary.rows"),
         { { QStringLiteral("rows"), QString::number(summary.rows) },
             { QStringLiteral("projects"), QString::number(summary.projects) } }));
     if (!summary.newProjects.isEmpty())
-        lines.append(store.text(QStringLiteral("import.summary.newProjects"),
+        lines.append(texts.text(QStringLiteral("import.summary.newProjects"),
             { { QStringLiteral("names"), summary.newProjects.join(QStringLiteral(", ")) } }));
     if (summary.marks > 0)
-        lines.append(store.text(QStringLiteral("import.summary.marks"), count(summary.marks)));
+        lines.append(texts.text(QStringLiteral("import.summary.marks"), count(summary.marks)));
     if (summary.notes > 0)
-        lines.append(store.text(QStringLiteral("import.summary.notes"), count(summary.notes)));
+        lines.append(texts.text(QStringLiteral("import.summary.notes"), count(summary.notes)));
     if (summary.kept > 0)
-        lines.append(store.text(QStringLiteral("import.summary.kept"), count(summary.kept)));
+        lines.append(texts.text(QStringLiteral("import.summary.kept"), count(summary.kept)));
     if (summary.same > 0)
-        lines.append(store.text(QStringLiteral("import.summary.same"), count(summary.same)));
+        lines.append(texts.text(QStringLiteral("import.summary.same"), count(summary.same)));
     if (summary.duplicates > 0)
-        lines.append(store.text(QStringLiteral("import.summary.duplicates"), count(summary.duplicates)));
+        lines.append(texts.text(QStringLiteral("import.summary.duplicates"), count(summary.duplicates)));
     if (!summary.missing.isEmpty())
-        lines.append(store.text(QStringLiteral("import.summary.missing"),
+        lines.append(texts.text(QStringLiteral("import.summary.missing"),
             { { QStringLiteral("names"), summary.missing.join(QStringLiteral(", ")) } }));
     lines.append(QString());
-    lines.append(store.text(summary.changedDays > 0 || !summary.newProjects.isEmpty()
+    lines.append(texts.text(summary.changedDays > 0 || !summary.newProjects.isEmpty()
             ? QStringLiteral("import.summary.backup")
             : QStringLiteral("import.summary.nothing")));
     return lines.join(u'\n');
@@ -78,9 +78,9 @@ QString ImportFlow::summaryText(const TrevalinStore &store, const ImportSummary 
 
 void ImportFlow::run(TrevalinStore &store, const Prompts &prompts)
 {
-    const QString failedTitle = store.text(QStringLiteral("import.error.title"));
+    const QString failedTitle = store.texts().text(QStringLiteral("import.error.title"));
     if (!store.persistenceEnabled()) {
-        prompts.warn(failedTitle, store.text(QStringLiteral("import.error.demo")));
+        prompts.warn(failedTitle, store.texts().text(QStringLiteral("import.error.demo")));
         return;
     }
     const std::optional<QString> path = prompts.chooseFile();
@@ -94,9 +94,9 @@ void ImportFlow::run(TrevalinStore &store, const Prompts &prompts)
     ImportPlan plan = ImportPlan::make(source.value().days, store.document(), store.config().categories,
         store.config().statuses);
     plan.summary().missing = source.value().missing;
-    const QString title = store.text(QStringLiteral("import.summary.title"),
+    const QString title = store.texts().text(QStringLiteral("import.summary.title"),
         { { QStringLiteral("file"), QFileInfo(*path).fileName() } });
-    const QString text = summaryText(store, plan.summary());
+    const QString text = summaryText(store.texts(), plan.summary());
     if (plan.changesNothing() && plan.summary().newProjects.isEmpty()) {
         prompts.inform(title, text);
         return;
@@ -106,8 +106,8 @@ void ImportFlow::run(TrevalinStore &store, const Prompts &prompts)
     const std::optional<QString> backup = store.importDays(plan);
     if (!backup)
         return; // the store shows why
-    prompts.inform(store.text(QStringLiteral("import.done.title")),
-        store.text(QStringLiteral("import.done.message"),
+    prompts.inform(store.texts().text(QStringLiteral("import.done.title")),
+        store.texts().text(QStringLiteral("import.done.message"),
             { { QStringLiteral("count"), QString::number(plan.summary().changedDays) },
                 { QStringLiteral("folder"), QDir::toNativeSeparators(*backup) } }));
 }

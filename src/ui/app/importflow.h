@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class CopyTexts;
 class QWidget;
 class TrevalinStore;
 struct ImportSummary;
@@ -27,7 +28,7 @@ public:
     // Real file and message dialogs over `parent`.
     static Prompts dialogs(QWidget *parent, TrevalinStore *store);
     static void run(TrevalinStore &store, const Prompts &prompts);
-    static QString summaryText(const TrevalinStore &store, const ImportSummary &summary);
+    static QString summaryText(const CopyTexts &texts, const ImportSummary &summary);
 
     ImportFlow() = delete;
 };

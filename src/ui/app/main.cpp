@@ -145,7 +145,7 @@ int runWindow(int argc, char *argv[], bool demo)
     // One store for the whole run; it outlives every window.
     TrevalinStore store(std::nullopt, std::nullopt, true, std::move(environment));
     WidgetSaveDialog saveDialog;
-    store.setSaveDialog(&saveDialog);
+    store.files().setSaveDialog(&saveDialog);
 
     // Commands from the command line go through this store, so the window
     // shows them at once and they are saved like a click.

@@ -11,7 +11,7 @@ OnboardingSheet::OnboardingSheet(TrevalinStore *store, QWidget *parent)
 {
     setObjectName(QStringLiteral("onboardingSheet"));
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(store->text(QStringLiteral("app.name")));
+    setWindowTitle(store->texts().text(QStringLiteral("app.name")));
     m_view = new TrevalinOnboardingView(store, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,21 +1,22 @@
 #include "ui/app/syncproblemindicator.h"
 
-#include "core/trevalinstore.h"
+#include "copy/copytexts.h"
+#include "core/synclink.h"
 #include "sync/trevalinsyncstate.h"
 #include "ui/common/plaintext.h"
 #include "ui/common/symbolicon.h"
 
 #include <QAction>
 
-SyncProblemIndicator::SyncProblemIndicator(TrevalinStore *store, QWidget *parent)
-    : QToolButton(parent), m_store(store)
+SyncProblemIndicator::SyncProblemIndicator(const SyncLink *sync, const CopyTexts *texts, QWidget *parent)
+    : QToolButton(parent), m_sync(sync), m_texts(texts)
 {
     setObjectName(QStringLiteral("syncProblemIndicator"));
     setAutoRaise(true);
     setIcon(symbolIcon(QStringLiteral("exclamationmark.syncfolder")));
     connect(this, &QToolButton::clicked, this, &SyncProblemIndicator::storageSettingsRequested);
-    connect(store, &TrevalinStore::syncStateChanged, this, &SyncProblemIndicator::refresh);
-    connect(store, &TrevalinStore::copyChanged, this, &SyncProblemIndicator::refresh);
+    connect(sync, &SyncLink::syncStateChanged, this, &SyncProblemIndicator::refresh);
+    connect(texts, &CopyTexts::copyChanged, this, &SyncProblemIndicator::refresh);
     refresh();
 }
 
@@ -27,7 +28,7 @@ void SyncProblemIndicator::setToolBarAction(QAction *action)
 
 bool SyncProblemIndicator::hasProblem() const
 {
-    switch (m_store->syncState().kind()) {
+    switch (m_sync->state().kind()) {
     case TrevalinSyncState::Case::conflict:
     case TrevalinSyncState::Case::failed:
     case TrevalinSyncState::Case::unavailable:
@@ -37,17 +38,17 @@ bool SyncProblemIndicator::hasProblem() const
     case TrevalinSyncState::Case::connecting:
         break;
     }
-    return m_store->overwrittenChangeCount() > 0;
+    return m_sync->overwrittenChangeCount() > 0;
 }
 
 void SyncProblemIndicator::refresh()
 {
-    const TrevalinSyncState &state = m_store->syncState();
-    QString tip = syncStatusTitle(state, m_store->copy());
-    if (const std::optional<QString> detail = syncStatusDetail(state, m_store->copy()))
+    const TrevalinSyncState &state = m_sync->state();
+    QString tip = syncStatusTitle(state, m_texts->catalog());
+    if (const std::optional<QString> detail = syncStatusDetail(state, m_texts->catalog()))
         tip += QStringLiteral("\n") + *detail;
     setToolTip(plainToolTip(tip));
-    setAccessibleName(syncStatusTitle(state, m_store->copy()));
+    setAccessibleName(syncStatusTitle(state, m_texts->catalog()));
     if (m_action)
         m_action->setVisible(hasProblem());
     else

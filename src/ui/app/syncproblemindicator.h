@@ -3,7 +3,8 @@
 #include <QToolButton>
 
 class QAction;
-class TrevalinStore;
+class CopyTexts;
+class SyncLink;
 
 // The small tool-bar sign that sync needs a look: a decision to make, a folder
 // that cannot be reached, or changes that were overwritten by another computer.
@@ -14,7 +15,7 @@ class SyncProblemIndicator final : public QToolButton
     Q_DISABLE_COPY_MOVE(SyncProblemIndicator)
 
 public:
-    explicit SyncProblemIndicator(TrevalinStore *store, QWidget *parent = nullptr);
+    SyncProblemIndicator(const SyncLink *sync, const CopyTexts *texts, QWidget *parent = nullptr);
 
     // The tool-bar action that carries this button; it is shown only while there is a problem.
     void setToolBarAction(QAction *action);
@@ -26,6 +27,7 @@ Q_SIGNALS:
 private:
     void refresh();
 
-    TrevalinStore *m_store;
+    const SyncLink *m_sync;
+    const CopyTexts *m_texts;
     QAction *m_action = nullptr;
 };

@@ -40,7 +40,7 @@ int keyboardProjectRow(TrevalinView *view, TrevalinStore *store)
 {
     std::optional<CellSelection> cell = view->focusedCell();
     if (!cell)
-        cell = store->selection();
+        cell = store->selection().current();
     if (!cell)
         return -1;
     view->scrollToCell(*cell);
@@ -81,7 +81,7 @@ TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     auto *spacer = new QWidget(toolBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolBar->addWidget(spacer);
-    auto *syncProblem = new SyncProblemIndicator(store, toolBar);
+    auto *syncProblem = new SyncProblemIndicator(&store->sync(), &store->texts(), toolBar);
     syncProblem->setToolBarAction(toolBar->addWidget(syncProblem));
     connect(syncProblem, &SyncProblemIndicator::storageSettingsRequested, this, [this] {
         openSettings();
@@ -96,14 +96,14 @@ TrevalinMainWindow::TrevalinMainWindow(TrevalinStore *store, QWidget *parent)
     connect(m_view->rowsView(), &MatrixRowsView::historyRequested, this, [this](const QUuid &projectID) {
         ProjectHistoryWindow::open(m_store, projectID, this);
     });
-    m_errorAlert = new ErrorAlert(store, this);
+    m_errorAlert = new ErrorAlert(&store->errors(), &store->texts(), this);
 
     connect(store, &TrevalinStore::windowTitleChanged, this, [this] {
         setWindowTitle(m_store->windowTitle());
     });
     // The ongoing streaks are counted up to today: a new day can end some.
     connect(m_view, &TrevalinView::dayChanged, this, [this] { setWindowTitle(m_store->windowTitle()); });
-    connect(store, &TrevalinStore::copyChanged, this, &TrevalinMainWindow::updateTexts);
+    connect(&store->texts(), &CopyTexts::copyChanged, this, &TrevalinMainWindow::updateTexts);
     connect(store, &TrevalinStore::documentChanged, this, &TrevalinMainWindow::updateOnboarding);
     connect(store, &TrevalinStore::configChanged, this, &TrevalinMainWindow::updateOnboarding);
     updateTexts();
@@ -238,15 +238,15 @@ void TrevalinMainWindow::updateTexts()
     m_fileMenu->setTitle(tr("&File"));
     m_viewMenu->setTitle(tr("&View"));
     m_helpMenu->setTitle(tr("&Help"));
-    m_aboutAction->setText(menuText(m_store->text(QStringLiteral("command.about"))));
+    m_aboutAction->setText(menuText(m_store->texts().text(QStringLiteral("command.about"))));
     m_settingsAction->setText(tr("Settings…"));
     m_quitAction->setText(tr("&Quit"));
-    m_exportAction->setText(menuText(m_store->text(QStringLiteral("command.export"))));
-    m_exportCsvAction->setText(menuText(m_store->text(QStringLiteral("command.exportCsv"))));
-    m_importAction->setText(menuText(m_store->text(QStringLiteral("command.import"))));
-    m_fullScreenAction->setText(menuText(m_store->text(QStringLiteral("command.toggleFullScreen"))));
+    m_exportAction->setText(menuText(m_store->texts().text(QStringLiteral("command.export"))));
+    m_exportCsvAction->setText(menuText(m_store->texts().text(QStringLiteral("command.exportCsv"))));
+    m_importAction->setText(menuText(m_store->texts().text(QStringLiteral("command.import"))));
+    m_fullScreenAction->setText(menuText(m_store->texts().text(QStringLiteral("command.toggleFullScreen"))));
 
-    const QString settingsText = m_store->text(QStringLiteral("toolbar.settings"));
+    const QString settingsText = m_store->texts().text(QStringLiteral("toolbar.settings"));
     m_toolbarSettingsAction->setText(menuText(settingsText));
     m_toolbarSettingsAction->setToolTip(plainToolTip(settingsText));
     if (QToolButton *button = settingsButton())
@@ -260,7 +260,7 @@ void TrevalinMainWindow::openSettings()
         m_settings->setWindowFlag(Qt::Window);
         m_settings->setAttribute(Qt::WA_DeleteOnClose, false);
         if (m_settings->windowTitle().isEmpty())
-            m_settings->setWindowTitle(m_store->text(QStringLiteral("toolbar.settings")));
+            m_settings->setWindowTitle(m_store->texts().text(QStringLiteral("toolbar.settings")));
         // A preferences window closes from the keyboard as on GNOME and KDE.
         auto *close = new QAction(m_settings);
         close->setObjectName(QStringLiteral("closeSettingsAction"));
@@ -281,7 +281,7 @@ AboutDialog *TrevalinMainWindow::aboutDialog() const
 void TrevalinMainWindow::openAbout()
 {
     if (!m_about)
-        m_about = new AboutDialog(m_store, this);
+        m_about = new AboutDialog(&m_store->texts(), &m_store->files(), this);
     m_about->show();
     m_about->raise();
     m_about->activateWindow();

@@ -31,7 +31,7 @@ void HeatmapView::setYear(const HeatmapLayout &layout, const QList<HistoryDay> &
     m_layout = layout;
     m_days = days;
     m_tint = tint;
-    setAccessibleName(m_store->text(QStringLiteral("history.heatmap"),
+    setAccessibleName(m_store->texts().text(QStringLiteral("history.heatmap"),
         { { QStringLiteral("year"), QString::number(layout.year) } }));
     Q_EMIT cellsChanged();
     updateGeometry();
@@ -90,15 +90,17 @@ QString HeatmapView::cellText(int row, int column) const
         return {};
     const CopyPlaceholders date { { QStringLiteral("date"),
         QLocale().toString(day->date, QLocale::LongFormat) } };
-    QString text = m_store->text(day->future ? QStringLiteral("history.day.future")
+    QString text = m_store->texts().text(day->future ? QStringLiteral("history.day.future")
             : day->progress
             ? QStringLiteral("history.day.progress")
             : QStringLiteral("history.day.zero"),
         date);
     if (day->holiday)
-        text = m_store->text(QStringLiteral("history.day.holiday"), { { QStringLiteral("state"), text } });
+        text = m_store->texts().text(QStringLiteral("history.day.holiday"),
+            { { QStringLiteral("state"), text } });
     else if (day->hiddenWeekday)
-        text = m_store->text(QStringLiteral("history.day.hidden"), { { QStringLiteral("state"), text } });
+        text = m_store->texts().text(QStringLiteral("history.day.hidden"),
+            { { QStringLiteral("state"), text } });
     return text;
 }
 

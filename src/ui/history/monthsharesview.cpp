@@ -1,6 +1,6 @@
 #include "ui/history/monthsharesview.h"
 
-#include "core/trevalinstore.h"
+#include "copy/copytexts.h"
 #include "ui/common/appearance.h"
 
 #include <QEvent>
@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-MonthSharesView::MonthSharesView(TrevalinStore *store, QWidget *parent) : QWidget(parent), m_store(store)
+MonthSharesView::MonthSharesView(const CopyTexts *texts, QWidget *parent) : QWidget(parent), m_texts(texts)
 {
     setObjectName(QStringLiteral("historyMonthShares"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -20,7 +20,7 @@ void MonthSharesView::setShares(const QList<MonthShare> &shares, const TrevalinC
 {
     m_shares = shares;
     m_tint = tint;
-    setAccessibleName(m_store->text(QStringLiteral("history.monthShares")));
+    setAccessibleName(m_texts->text(QStringLiteral("history.monthShares")));
     setAccessibleDescription(monthTexts().join(QStringLiteral("; ")));
     update();
 }
@@ -31,13 +31,13 @@ QStringList MonthSharesView::monthTexts() const
     for (const MonthShare &share : m_shares) {
         const QString month = QLocale().standaloneMonthName(share.month, QLocale::LongFormat);
         if (const std::optional<double> value = share.share())
-            texts.append(m_store->text(QStringLiteral("history.month.share"),
+            texts.append(m_texts->text(QStringLiteral("history.month.share"),
                 { { QStringLiteral("month"), month },
                     { QStringLiteral("percent"), QString::number(std::lround(*value * 100)) },
                     { QStringLiteral("days"), QString::number(share.countedDays) } }));
         else
             texts.append(
-                m_store->text(QStringLiteral("history.month.none"), { { QStringLiteral("month"), month } }));
+                m_texts->text(QStringLiteral("history.month.none"), { { QStringLiteral("month"), month } }));
     }
     return texts;
 }

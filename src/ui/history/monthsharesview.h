@@ -6,7 +6,7 @@
 #include <QList>
 #include <QWidget>
 
-class TrevalinStore;
+class CopyTexts;
 
 // Twelve small bars: the share of each month's counted days with progress.
 // Screen readers get the same figures as its description.
@@ -15,7 +15,7 @@ class MonthSharesView final : public QWidget
     Q_OBJECT
 
 public:
-    MonthSharesView(TrevalinStore *store, QWidget *parent = nullptr);
+    MonthSharesView(const CopyTexts *texts, QWidget *parent = nullptr);
 
     void setShares(const QList<MonthShare> &shares, const TrevalinColor &tint);
     // One line per month, as a screen reader hears it.
@@ -29,7 +29,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    TrevalinStore *m_store;
+    const CopyTexts *m_texts;
     QList<MonthShare> m_shares;
     TrevalinColor m_tint;
 };

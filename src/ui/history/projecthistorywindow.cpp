@@ -88,7 +88,7 @@ ProjectHistoryWindow::ProjectHistoryWindow(TrevalinStore *store, const QUuid &pr
     figures->addStretch(1);
 
     m_monthSharesHeading = plainLabel(this);
-    m_monthShares = new MonthSharesView(store, this);
+    m_monthShares = new MonthSharesView(&store->texts(), this);
     auto *shares = new QVBoxLayout;
     shares->addWidget(m_monthSharesHeading);
     shares->addWidget(m_monthShares);
@@ -108,7 +108,7 @@ ProjectHistoryWindow::ProjectHistoryWindow(TrevalinStore *store, const QUuid &pr
 
     connect(store, &TrevalinStore::documentChanged, this, &ProjectHistoryWindow::refresh);
     connect(store, &TrevalinStore::configChanged, this, &ProjectHistoryWindow::refresh);
-    connect(store, &TrevalinStore::copyChanged, this, &ProjectHistoryWindow::refresh);
+    connect(&store->texts(), &CopyTexts::copyChanged, this, &ProjectHistoryWindow::refresh);
     refresh();
 }
 
@@ -149,21 +149,21 @@ void ProjectHistoryWindow::refresh()
     const TrevalinColor tint = tintOf(*m_store, *project);
     const TrevalinCalendarConfig &calendar = m_store->config().calendar;
 
-    const QString title
-        = m_store->text(QStringLiteral("history.title"), { { QStringLiteral("project"), project->name } });
+    const QString title = m_store->texts().text(QStringLiteral("history.title"),
+        { { QStringLiteral("project"), project->name } });
     setWindowTitle(title);
     m_title->setText(title);
     m_yearLabel->setText(QString::number(m_year));
     m_previousYear->setEnabled(m_year > history.firstYear());
     m_nextYear->setEnabled(m_year < today.year());
-    m_previousYear->setToolTip(m_store->text(QStringLiteral("history.previousYear")));
-    m_previousYear->setAccessibleName(m_store->text(QStringLiteral("history.previousYear")));
-    m_nextYear->setToolTip(m_store->text(QStringLiteral("history.nextYear")));
-    m_nextYear->setAccessibleName(m_store->text(QStringLiteral("history.nextYear")));
+    m_previousYear->setToolTip(m_store->texts().text(QStringLiteral("history.previousYear")));
+    m_previousYear->setAccessibleName(m_store->texts().text(QStringLiteral("history.previousYear")));
+    m_nextYear->setToolTip(m_store->texts().text(QStringLiteral("history.nextYear")));
+    m_nextYear->setAccessibleName(m_store->texts().text(QStringLiteral("history.nextYear")));
 
     m_heatmap->setYear(heatmapLayout(m_year, QLocale().firstDayOfWeek()), history.yearDays(m_year, calendar),
         tint);
-    m_monthSharesHeading->setText(m_store->text(QStringLiteral("history.monthShares")));
+    m_monthSharesHeading->setText(m_store->texts().text(QStringLiteral("history.monthShares")));
     m_monthShares->setShares(history.monthShares(m_year, calendar), tint);
 
     const ProjectHistorySummary summary = history.summary();
@@ -171,20 +171,21 @@ void ProjectHistoryWindow::refresh()
         return CopyPlaceholders { { QStringLiteral("count"), QString::number(value) } };
     };
     m_figures.at(0)->setText(
-        m_store->text(QStringLiteral("history.currentStreak"), count(summary.currentStreak)));
+        m_store->texts().text(QStringLiteral("history.currentStreak"), count(summary.currentStreak)));
     if (summary.longestRun) {
         const QLocale locale;
-        m_figures.at(1)->setText(m_store->text(QStringLiteral("history.longestStreak"),
+        m_figures.at(1)->setText(m_store->texts().text(QStringLiteral("history.longestStreak"),
             { { QStringLiteral("count"), QString::number(summary.longestRun->length) },
                 { QStringLiteral("first"), locale.toString(summary.longestRun->first, QLocale::ShortFormat) },
                 { QStringLiteral("last"),
                     locale.toString(summary.longestRun->last, QLocale::ShortFormat) } }));
     } else {
-        m_figures.at(1)->setText(m_store->text(QStringLiteral("history.longestStreak.none")));
+        m_figures.at(1)->setText(m_store->texts().text(QStringLiteral("history.longestStreak.none")));
     }
     m_figures.at(2)->setText(
-        m_store->text(QStringLiteral("history.daysThisMonth"), count(summary.daysThisMonth)));
+        m_store->texts().text(QStringLiteral("history.daysThisMonth"), count(summary.daysThisMonth)));
     m_figures.at(3)->setText(
-        m_store->text(QStringLiteral("history.daysThisYear"), count(summary.daysThisYear)));
-    m_figures.at(4)->setText(m_store->text(QStringLiteral("history.daysEver"), count(summary.daysEver)));
+        m_store->texts().text(QStringLiteral("history.daysThisYear"), count(summary.daysThisYear)));
+    m_figures.at(4)->setText(
+        m_store->texts().text(QStringLiteral("history.daysEver"), count(summary.daysEver)));
 }

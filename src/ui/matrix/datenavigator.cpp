@@ -45,7 +45,7 @@ DateNavigator::DateNavigator(TrevalinView *view, QWidget *parent) : QWidget(pare
     connect(m_next, &QToolButton::clicked, view, &TrevalinView::showNextPage);
 
     TrevalinStore *store = view->store();
-    connect(store, &TrevalinStore::copyChanged, this, &DateNavigator::refresh);
+    connect(&store->texts(), &CopyTexts::copyChanged, this, &DateNavigator::refresh);
     connect(store, &TrevalinStore::configChanged, this, &DateNavigator::refresh);
     refresh();
 }
@@ -60,14 +60,14 @@ void DateNavigator::refresh()
         button->setAccessibleDescription(help);
         button->setToolTip(plainToolTip(help));
     };
-    describe(m_previous, store->text(QStringLiteral("command.previousPage")),
-        store->text(QStringLiteral("header.previous.help"), count));
-    describe(m_next, store->text(QStringLiteral("command.nextPage")),
-        store->text(QStringLiteral("header.next.help"), count));
-    const QString today = store->text(QStringLiteral("command.today"));
+    describe(m_previous, store->texts().text(QStringLiteral("command.previousPage")),
+        store->texts().text(QStringLiteral("header.previous.help"), count));
+    describe(m_next, store->texts().text(QStringLiteral("command.nextPage")),
+        store->texts().text(QStringLiteral("header.next.help"), count));
+    const QString today = store->texts().text(QStringLiteral("command.today"));
     // A button label takes "&" as a mnemonic marker.
     m_today->setText(menuText(today));
-    describe(m_today, today, store->text(QStringLiteral("header.today.help")));
+    describe(m_today, today, store->texts().text(QStringLiteral("header.today.help")));
     adjustSize();
 }
 

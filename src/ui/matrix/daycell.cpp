@@ -94,67 +94,69 @@ void DayCell::paintDivider(QPainter *painter, const QRectF &rect, const QDateTim
     painter->fillRect(QRectF(rect.left(), rect.top(), look.dividerWidth, rect.height()), look.divider);
 }
 
-QString DayCell::toolTip(const TrevalinStore &store, DayMark mark)
+QString DayCell::toolTip(const CopyTexts &texts, DayMark mark)
 {
-    return store.text(mark == DayMark::progress
+    return texts.text(mark == DayMark::progress
             ? QStringLiteral("mac.cell.mark.progress")
             : QStringLiteral("mac.cell.mark.zero"));
 }
 
-QString
-DayCell::accessibleName(const TrevalinStore &store, const TrackedProject &project, const QDateTime &day)
+QString DayCell::accessibleName(const CopyTexts &texts, const TrackedProject &project, const QDateTime &day)
 {
     const QString date = QLocale().toString(day.toLocalTime().date(), QLocale::LongFormat);
-    return store.text(QStringLiteral("cell.accessibility"),
+    return texts.text(QStringLiteral("cell.accessibility"),
         { { QStringLiteral("project"), project.name }, { QStringLiteral("date"), date } });
 }
 
-QString DayCell::accessibleValue(const TrevalinStore &store, DayMark mark, bool hasNote)
+QString DayCell::accessibleValue(const CopyTexts &texts, DayMark mark, bool hasNote)
 {
-    const QString value = dayMarkRawValue(mark) + QStringLiteral(", ") + toolTip(store, mark);
+    const QString value = dayMarkRawValue(mark) + QStringLiteral(", ") + toolTip(texts, mark);
     if (!hasNote)
         return value;
-    return store.text(QStringLiteral("cell.hasNote"), { { QStringLiteral("state"), value } });
+    return texts.text(QStringLiteral("cell.hasNote"), { { QStringLiteral("state"), value } });
 }
 
-QString DayCell::accessibleHint(const TrevalinStore &store)
+QString DayCell::accessibleHint(const CopyTexts &texts)
 {
-    return store.text(QStringLiteral("mac.cell.mark.toggle.hint"));
+    return texts.text(QStringLiteral("mac.cell.mark.toggle.hint"));
 }
 
 QString DayCell::accessibleDescription(const TrevalinStore &store, const QUuid &projectID,
     const QDateTime &day, DayMark mark)
 {
-    const QString state = toolTip(store, mark);
+    const QString state = toolTip(store.texts(), mark);
     const std::optional<DayEntry> entry = store.dayEntry(projectID, day);
     if (!entry || entry->comment.isEmpty())
         return state;
-    return store.text(QStringLiteral("cell.note.accessibility"),
+    return store.texts().text(QStringLiteral("cell.note.accessibility"),
         { { QStringLiteral("state"), state }, { QStringLiteral("note"), entry->comment } });
 }
 
 void DayCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const TrackedProject &project,
     const QDateTime &day, const MenuActions &actions)
 {
-    QAction *toggle = menu->addAction(menuText(store->text(QStringLiteral("mac.cell.mark.toggle"))));
+    QAction *toggle = menu->addAction(menuText(store->texts().text(QStringLiteral("mac.cell.mark.toggle"))));
     QObject::connect(toggle, &QAction::triggered, menu, [toggleAction = actions.toggle] { toggleAction(); });
     menu->addSeparator();
 
     const QString noteKey
         = hasNote(*store, project.id, day) ? QStringLiteral("note.edit") : QStringLiteral("note.add");
-    QAction *note = menu->addAction(symbolIcon(QStringLiteral("note.text")), menuText(store->text(noteKey)));
+    QAction *note
+        = menu->addAction(symbolIcon(QStringLiteral("note.text")), menuText(store->texts().text(noteKey)));
     QObject::connect(note, &QAction::triggered, menu, [open = actions.openNote] { open(); });
 
     QMenu *reset = menu->addMenu(symbolIcon(QStringLiteral("eraser")),
-        menuText(store->text(QStringLiteral("mac.cell.mark.reset"))));
+        menuText(store->texts().text(QStringLiteral("mac.cell.mark.reset"))));
     const QPointer<TrevalinStore> target(store);
     const QUuid projectID = project.id;
-    QAction *through = reset->addAction(menuText(store->text(QStringLiteral("mac.cell.mark.reset.through"))));
+    QAction *through
+        = reset->addAction(menuText(store->texts().text(QStringLiteral("mac.cell.mark.reset.through"))));
     QObject::connect(through, &QAction::triggered, menu, [target, projectID, day] {
         if (target)
             target->resetRangeToZero(projectID, day, false);
     });
-    QAction *after = reset->addAction(menuText(store->text(QStringLiteral("mac.cell.mark.reset.after"))));
+    QAction *after
+        = reset->addAction(menuText(store->texts().text(QStringLiteral("mac.cell.mark.reset.after"))));
     QObject::connect(after, &QAction::triggered, menu, [target, projectID, day] {
         if (target)
             target->resetRangeToZero(projectID, day, true);

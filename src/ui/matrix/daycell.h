@@ -12,6 +12,7 @@ class QMenu;
 class QPainter;
 class QPalette;
 class QRectF;
+class CopyTexts;
 class TrevalinStore;
 struct TrevalinConfig;
 
@@ -51,11 +52,11 @@ public:
     static void paintDivider(QPainter *painter, const QRectF &rect, const QDateTime &day,
         const TrevalinConfig &config, const QDateTime &now, const QPalette &palette);
 
-    static QString toolTip(const TrevalinStore &store, DayMark mark);
+    static QString toolTip(const CopyTexts &texts, DayMark mark);
     static QString
-    accessibleName(const TrevalinStore &store, const TrackedProject &project, const QDateTime &day);
-    static QString accessibleValue(const TrevalinStore &store, DayMark mark, bool hasNote);
-    static QString accessibleHint(const TrevalinStore &store);
+    accessibleName(const CopyTexts &texts, const TrackedProject &project, const QDateTime &day);
+    static QString accessibleValue(const CopyTexts &texts, DayMark mark, bool hasNote);
+    static QString accessibleHint(const CopyTexts &texts);
     // The mark in words and the note, if any: read after the name. The
     // checked state says the same, but not every reader voices it on a cell.
     static QString accessibleDescription(const TrevalinStore &store, const QUuid &projectID,

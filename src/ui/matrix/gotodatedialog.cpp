@@ -1,7 +1,7 @@
 #include "ui/matrix/gotodatedialog.h"
 
 #include "calendar/calendarwindowposition.h"
-#include "core/trevalinstore.h"
+#include "copy/copytexts.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-GoToDateDialog::GoToDateDialog(TrevalinStore *store, QDate initial, QWidget *parent) : QDialog(parent)
+GoToDateDialog::GoToDateDialog(const CopyTexts &texts, QDate initial, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("goToDateDialog"));
-    setWindowTitle(store->text(QStringLiteral("goToDate.title")));
+    setWindowTitle(texts.text(QStringLiteral("goToDate.title")));
 
     m_dateEdit = new QDateEdit(this);
     m_dateEdit->setObjectName(QStringLiteral("goToDateEdit"));
@@ -28,14 +28,14 @@ GoToDateDialog::GoToDateDialog(TrevalinStore *store, QDate initial, QWidget *par
     m_dateEdit->setDateRange(CalendarWindowPosition::firstDay(), CalendarWindowPosition::lastDay());
     m_dateEdit->setDate(initial);
 
-    auto *label = new QLabel(store->text(QStringLiteral("goToDate.label")), this);
+    auto *label = new QLabel(texts.text(QStringLiteral("goToDate.label")), this);
     label->setTextFormat(Qt::PlainText);
     label->setBuddy(m_dateEdit);
     m_dateEdit->setAccessibleName(label->text());
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(store->text(QStringLiteral("button.ok")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(store->text(QStringLiteral("button.cancel")));
+    buttons->button(QDialogButtonBox::Ok)->setText(texts.text(QStringLiteral("button.ok")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(texts.text(QStringLiteral("button.cancel")));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -4,7 +4,7 @@
 #include <QDialog>
 
 class QDateEdit;
-class TrevalinStore;
+class CopyTexts;
 
 // Asks for a day to move the matrix to ("Go to Date…").
 class GoToDateDialog final : public QDialog
@@ -12,7 +12,7 @@ class GoToDateDialog final : public QDialog
     Q_OBJECT
 
 public:
-    GoToDateDialog(TrevalinStore *store, QDate initial, QWidget *parent = nullptr);
+    GoToDateDialog(const CopyTexts &texts, QDate initial, QWidget *parent = nullptr);
 
     QDateEdit *dateEdit() const { return m_dateEdit; }
     QDate date() const;

@@ -36,7 +36,7 @@ InlineAddProjectRow::InlineAddProjectRow(TrevalinStore *store, MatrixRowsView *r
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::returnPressed, this, &InlineAddProjectRow::submit);
 
-    connect(store, &TrevalinStore::copyChanged, this, &InlineAddProjectRow::updateTexts);
+    connect(&store->texts(), &CopyTexts::copyChanged, this, &InlineAddProjectRow::updateTexts);
     connect(store, &TrevalinStore::configChanged, this, qOverload<>(&QWidget::update));
     updateTexts();
 }
@@ -103,10 +103,10 @@ void InlineAddProjectRow::placeChildren()
 
 void InlineAddProjectRow::updateTexts()
 {
-    const QString accessible = m_store->text(QStringLiteral("project.add.accessibility"));
+    const QString accessible = m_store->texts().text(QStringLiteral("project.add.accessibility"));
     m_button->setAccessibleName(accessible);
     m_field->setAccessibleName(accessible);
-    m_field->setPlaceholderText(m_store->text(QStringLiteral("project.add.placeholder")));
+    m_field->setPlaceholderText(m_store->texts().text(QStringLiteral("project.add.placeholder")));
 }
 
 void InlineAddProjectRow::paintEvent(QPaintEvent *)

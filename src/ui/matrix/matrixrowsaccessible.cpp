@@ -106,7 +106,7 @@ QString MatrixRowsAccessible::itemText(int index, QAccessible::Text text) const
     if (column < 0) {
         switch (text) {
         case QAccessible::Name:
-            return ProjectCell::renameAccessibleName(store, project);
+            return ProjectCell::renameAccessibleName(store.texts(), project);
         case QAccessible::Description:
             return ProjectCell::streakText(store, project);
         default:
@@ -116,14 +116,14 @@ QString MatrixRowsAccessible::itemText(int index, QAccessible::Text text) const
     const QDateTime &day = view->dates().at(column);
     switch (text) {
     case QAccessible::Name:
-        return DayCell::accessibleName(store, project, day);
+        return DayCell::accessibleName(store.texts(), project, day);
     case QAccessible::Value:
-        return DayCell::accessibleValue(store, store.dayMark(project, day),
+        return DayCell::accessibleValue(store.texts(), store.dayMark(project, day),
             DayCell::hasNote(store, project.id, day));
     case QAccessible::Description:
         return DayCell::accessibleDescription(store, project.id, day, store.dayMark(project, day));
     case QAccessible::Help:
-        return DayCell::accessibleHint(store);
+        return DayCell::accessibleHint(store.texts());
     default:
         return {};
     }
@@ -164,7 +164,7 @@ QAccessible::State MatrixRowsAccessible::itemState(int index) const
     state.checked = view->store()->dayMark(project, view->dates().at(column)) == DayMark::progress;
     const CellSelection cell = DayCell::identity(project.id, view->dates().at(column));
     state.focused = view->hasFocus() && view->view()->focusedCell() == cell;
-    state.selected = view->store()->selection() == cell;
+    state.selected = view->store()->selection().current() == cell;
     return state;
 }
 
@@ -246,7 +246,7 @@ QAccessibleInterface *MatrixRowsAccessible::cellAt(int row, int column) const
 
 std::optional<QPair<int, int>> MatrixRowsAccessible::selectedCell() const
 {
-    const std::optional<CellSelection> &selection = rowsView()->store()->selection();
+    const std::optional<CellSelection> &selection = rowsView()->store()->selection().current();
     if (!selection)
         return std::nullopt;
     const int row = rowsView()->rowOf(selection->projectID);

@@ -44,7 +44,7 @@ MatrixRowsView::MatrixRowsView(TrevalinStore *store, TrevalinView *view, QWidget
     m_renameField = new InlineNameField(this);
     m_renameField->setObjectName(QStringLiteral("renameField"));
     m_renameField->setFont(ProjectCell::nameFont(font()));
-    m_renameField->setPlaceholderText(store->text(QStringLiteral("project.rename.placeholder")));
+    m_renameField->setPlaceholderText(store->texts().text(QStringLiteral("project.rename.placeholder")));
     m_renameField->setTextMargins(0, 0, 0, 0);
     m_renameField->hide();
     m_renameField->installEventFilter(this);
@@ -78,7 +78,7 @@ void MatrixRowsView::refreshRows()
         if (found != m_positions.end() && found->documentIndex < 0)
             found->documentIndex = index;
     }
-    m_renameField->setPlaceholderText(m_store->text(QStringLiteral("project.rename.placeholder")));
+    m_renameField->setPlaceholderText(m_store->texts().text(QStringLiteral("project.rename.placeholder")));
     placeChildren();
     update();
     // A mark or a name changing keeps every item where it was.
@@ -180,7 +180,7 @@ void MatrixRowsView::beginRename(int row)
     commitRename();
     m_renamingProject = m_rows.at(row).id;
     m_renameField->setText(m_rows.at(row).name);
-    m_renameField->setAccessibleName(ProjectCell::renameAccessibleName(*m_store, m_rows.at(row)));
+    m_renameField->setAccessibleName(ProjectCell::renameAccessibleName(m_store->texts(), m_rows.at(row)));
     placeChildren();
     m_renameField->show();
     m_renameField->setFocus(Qt::OtherFocusReason);
@@ -239,7 +239,7 @@ std::optional<CellSelection> MatrixRowsView::defaultFocusCell() const
     const QList<QDateTime> &visible = dates();
     if (m_rows.isEmpty() || visible.isEmpty())
         return std::nullopt;
-    if (const std::optional<CellSelection> &selected = m_store->selection()) {
+    if (const std::optional<CellSelection> &selected = m_store->selection().current()) {
         if (rowOf(selected->projectID) >= 0 && columnOf(selected->day) >= 0)
             return selected;
     }
@@ -497,7 +497,7 @@ void MatrixRowsView::showToolTip(QHelpEvent *event)
     const QRect area = cellRect(hit->row, hit->column);
     QString text;
     if (hit->column >= 0) {
-        text = DayCell::toolTip(*m_store, m_store->dayMark(project, dates().at(hit->column)));
+        text = DayCell::toolTip(m_store->texts(), m_store->dayMark(project, dates().at(hit->column)));
     } else if (ProjectCell::nameIsElided(QRectF(area), font(), project.name)) {
         // The full name of a project whose name is cut short on its plate.
         text = project.name;

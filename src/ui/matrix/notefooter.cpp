@@ -43,22 +43,22 @@ void NoteFooter::writeThrough()
 {
     if (m_updatingText)
         return;
-    const std::optional<CellSelection> selection = m_store->selection();
+    const std::optional<CellSelection> selection = m_store->selection().current();
     if (!selection)
         return;
     const QString text = editorText(m_editor);
     m_store->setNote(selection->projectID, selection->day, text);
     // An editor the user emptied stays open.
-    m_store->setComposingEmptyNote(text.isEmpty());
+    m_store->selection().setComposingEmptyNote(text.isEmpty());
 }
 
 void NoteFooter::sync(int days)
 {
     m_days = days;
-    const std::optional<CellSelection> selection = m_store->selection();
-    m_showsEditor = selection && m_store->selectionShowsNote();
-    m_editor->setPlaceholder(m_store->text(QStringLiteral("note.placeholder")));
-    m_editor->setAccessibleName(m_store->text(QStringLiteral("note.selected.accessibility")));
+    const std::optional<CellSelection> selection = m_store->selection().current();
+    m_showsEditor = selection && m_store->selection().showsNote();
+    m_editor->setPlaceholder(m_store->texts().text(QStringLiteral("note.placeholder")));
+    m_editor->setAccessibleName(m_store->texts().text(QStringLiteral("note.selected.accessibility")));
     if (m_showsEditor) {
         const std::optional<DayEntry> entry = m_store->dayEntry(selection->projectID, selection->day);
         const QString text = entry ? entry->comment : QString();

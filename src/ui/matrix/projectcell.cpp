@@ -31,13 +31,13 @@ qreal stackTop(const QRectF &plate, const QFont &base)
 }
 
 // Deleting takes every day of the project with it, and nothing brings it back.
-bool confirmProjectDeletion(QWidget *parent, const TrevalinStore &store, const QString &projectName)
+bool confirmProjectDeletion(QWidget *parent, const CopyTexts &texts, const QString &projectName)
 {
     const CopyPlaceholders project { { QStringLiteral("project"), projectName } };
     return confirmDestructiveAction(parent ? parent : QApplication::activeWindow(),
-        store.text(QStringLiteral("project.delete.confirm.title"), project),
-        store.text(QStringLiteral("project.delete.confirm.message"), project),
-        store.text(QStringLiteral("project.delete")));
+        texts.text(QStringLiteral("project.delete.confirm.title"), project),
+        texts.text(QStringLiteral("project.delete.confirm.message"), project),
+        texts.text(QStringLiteral("project.delete")));
 }
 
 } // namespace
@@ -94,13 +94,14 @@ QString ProjectCell::streakText(const TrevalinStore &store, const TrackedProject
 {
     // English counts one day, and any other number of days.
     const int length = store.streakLength(project, store.now());
-    return store.text(length == 1 ? QStringLiteral("project.streak.one") : QStringLiteral("project.streak"),
+    return store.texts().text(
+        length == 1 ? QStringLiteral("project.streak.one") : QStringLiteral("project.streak"),
         { { QStringLiteral("count"), QString::number(length) } });
 }
 
-QString ProjectCell::renameAccessibleName(const TrevalinStore &store, const TrackedProject &project)
+QString ProjectCell::renameAccessibleName(const CopyTexts &texts, const TrackedProject &project)
 {
-    return store.text(QStringLiteral("project.rename.accessibility"),
+    return texts.text(QStringLiteral("project.rename.accessibility"),
         { { QStringLiteral("project"), project.name } });
 }
 
@@ -140,7 +141,7 @@ void ProjectCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const T
     const std::function<void()> &openHistory)
 {
     if (openHistory) {
-        QAction *history = menu->addAction(menuText(store->text(QStringLiteral("command.history"))));
+        QAction *history = menu->addAction(menuText(store->texts().text(QStringLiteral("command.history"))));
         history->setObjectName(QStringLiteral("historyAction"));
         QObject::connect(history, &QAction::triggered, menu, openHistory);
         menu->addSeparator();
@@ -153,8 +154,8 @@ void ProjectCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const T
             target->assignCategory(categoryID, projectID);
     };
 
-    QMenu *categories = menu->addMenu(menuText(store->text(QStringLiteral("category.set"))));
-    QAction *none = categories->addAction(menuText(store->text(QStringLiteral("category.none"))));
+    QMenu *categories = menu->addMenu(menuText(store->texts().text(QStringLiteral("category.set"))));
+    QAction *none = categories->addAction(menuText(store->texts().text(QStringLiteral("category.none"))));
     if (!project.categoryID)
         none->setIcon(checkmark);
     QObject::connect(none, &QAction::triggered, menu, [assign] { assign(std::nullopt); });
@@ -167,15 +168,15 @@ void ProjectCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const T
     }
 
     if (project.categoryID) {
-        QAction *clear = menu->addAction(menuText(store->text(QStringLiteral("category.clear"))));
+        QAction *clear = menu->addAction(menuText(store->texts().text(QStringLiteral("category.clear"))));
         QObject::connect(clear, &QAction::triggered, menu, [assign] { assign(std::nullopt); });
     }
     menu->addSeparator();
-    QAction *remove = menu->addAction(menuText(store->text(QStringLiteral("project.delete"))));
+    QAction *remove = menu->addAction(menuText(store->texts().text(QStringLiteral("project.delete"))));
     const QString name = project.name;
     const QPointer<QWidget> owner = menu->parentWidget();
     QObject::connect(remove, &QAction::triggered, menu, [target, projectID, name, owner] {
-        if (target && confirmProjectDeletion(owner, *target, name))
+        if (target && confirmProjectDeletion(owner, target->texts(), name))
             target->deleteProject(projectID);
     });
 }

@@ -13,6 +13,7 @@
 class QMenu;
 class QPainter;
 class QPalette;
+class CopyTexts;
 class TrevalinStore;
 
 // The project column of a row: the name on a plate tinted by the category,
@@ -32,7 +33,7 @@ public:
     category(const TrackedProject &project, const TrevalinConfig &config);
     static TrevalinColor plateTint(const TrackedProject &project, const TrevalinConfig &config);
     static QString streakText(const TrevalinStore &store, const TrackedProject &project);
-    static QString renameAccessibleName(const TrevalinStore &store, const TrackedProject &project);
+    static QString renameAccessibleName(const CopyTexts &texts, const TrackedProject &project);
     // Whether the name does not fit its line and is shown cut short.
     static bool nameIsElided(const QRectF &slot, const QFont &base, const QString &name);
 

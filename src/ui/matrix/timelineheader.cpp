@@ -14,7 +14,7 @@ TimelineHeader::TimelineHeader(TrevalinStore *store, QWidget *parent) : QWidget(
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(store, &TrevalinStore::configChanged, this, qOverload<>(&QWidget::update));
-    connect(store, &TrevalinStore::copyChanged, this, qOverload<>(&QWidget::update));
+    connect(&store->texts(), &CopyTexts::copyChanged, this, qOverload<>(&QWidget::update));
 }
 
 void TimelineHeader::setDates(const QList<QDateTime> &dates)
@@ -52,7 +52,7 @@ QRect TimelineHeader::columnRect(int column) const
 
 QString TimelineHeader::projectTitle() const
 {
-    return m_store->text(QStringLiteral("header.project"));
+    return m_store->texts().text(QStringLiteral("header.project"));
 }
 
 QString TimelineHeader::dateAccessibleText(int column) const
@@ -60,7 +60,7 @@ QString TimelineHeader::dateAccessibleText(int column) const
     if (column < 0 || column >= m_dates.size())
         return {};
     return DateHeaderCell::accessibleText(DateHeaderCell::texts(m_dates.at(column), m_store->now(),
-        m_store->text(QStringLiteral("header.today"))));
+        m_store->texts().text(QStringLiteral("header.today"))));
 }
 
 void TimelineHeader::paintEvent(QPaintEvent *event)
@@ -82,7 +82,7 @@ void TimelineHeader::paintEvent(QPaintEvent *event)
     }
 
     const QDateTime now = m_store->now();
-    const QString todayText = m_store->text(QStringLiteral("header.today"));
+    const QString todayText = m_store->texts().text(QStringLiteral("header.today"));
     const TrevalinConfig &config = m_store->config();
     const int first
         = qMax(0, (event->rect().left() + m_horizontalOffset - projectColumnWidth) / dayColumnWidth);

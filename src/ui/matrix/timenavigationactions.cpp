@@ -31,17 +31,17 @@ TimeNavigationActions::TimeNavigationActions(TrevalinView *view) : QObject(view)
     connect(m_today, &QAction::triggered, view, &TrevalinView::showToday);
     connect(m_goToDate, &QAction::triggered, this, &TimeNavigationActions::openGoToDate);
 
-    connect(view->store(), &TrevalinStore::copyChanged, this, &TimeNavigationActions::refresh);
+    connect(&view->store()->texts(), &CopyTexts::copyChanged, this, &TimeNavigationActions::refresh);
     refresh();
 }
 
 void TimeNavigationActions::refresh()
 {
     TrevalinStore *store = m_view->store();
-    m_previous->setText(menuText(store->text(QStringLiteral("command.previousPage"))));
-    m_next->setText(menuText(store->text(QStringLiteral("command.nextPage"))));
-    m_today->setText(menuText(store->text(QStringLiteral("command.today"))));
-    m_goToDate->setText(menuText(store->text(QStringLiteral("command.goToDate"))));
+    m_previous->setText(menuText(store->texts().text(QStringLiteral("command.previousPage"))));
+    m_next->setText(menuText(store->texts().text(QStringLiteral("command.nextPage"))));
+    m_today->setText(menuText(store->texts().text(QStringLiteral("command.today"))));
+    m_goToDate->setText(menuText(store->texts().text(QStringLiteral("command.goToDate"))));
 }
 
 GoToDateDialog *TimeNavigationActions::goToDateDialog() const
@@ -57,7 +57,8 @@ void TimeNavigationActions::openGoToDate()
         return;
     }
     const QDate today = localDate(m_view->store()->now());
-    m_dialog = new GoToDateDialog(m_view->store(), m_view->windowPosition().anchorDay(today), m_view);
+    m_dialog
+        = new GoToDateDialog(m_view->store()->texts(), m_view->windowPosition().anchorDay(today), m_view);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QPointer<GoToDateDialog> dialog = m_dialog;
     connect(m_dialog, &QDialog::accepted, m_view, [view = m_view, dialog] {

@@ -40,13 +40,13 @@ TrevalinView::TrevalinView(TrevalinStore *store, QWidget *parent) : QWidget(pare
             m_followAnchor = false;
     });
 
-    m_lastSelection = store->selection();
-    m_lastComposing = store->isComposingEmptyNote();
+    m_lastSelection = store->selection().current();
+    m_lastComposing = store->selection().isComposingEmptyNote();
     connect(store, &TrevalinStore::projectsChanged, this, &TrevalinView::onProjectsChanged);
     connect(store, &TrevalinStore::projectEntriesChanged, this, &TrevalinView::onProjectEntriesChanged);
     connect(store, &TrevalinStore::configChanged, this, &TrevalinView::onProjectsChanged);
-    connect(store, &TrevalinStore::copyChanged, this, &TrevalinView::onProjectsChanged);
-    connect(store, &TrevalinStore::selectionChanged, this, &TrevalinView::onSelectionChanged);
+    connect(&store->texts(), &CopyTexts::copyChanged, this, &TrevalinView::onProjectsChanged);
+    connect(&store->selection(), &MatrixSelection::selectionChanged, this, &TrevalinView::onSelectionChanged);
 
     m_dayChangeTimer = new QTimer(this);
     m_dayChangeTimer->setObjectName(QStringLiteral("dayChangeTimer"));
@@ -81,13 +81,13 @@ int TrevalinView::gridContentHeight() const
 
 int TrevalinView::noteFooterHeight() const
 {
-    const std::optional<CellSelection> &selection = m_store->selection();
-    if (!selection || !m_store->selectionShowsNote())
+    const std::optional<CellSelection> &selection = m_store->selection().current();
+    if (!selection || !m_store->selection().showsNote())
         return collapsedFooterHeight;
     const std::optional<DayEntry> entry = m_store->dayEntry(selection->projectID, selection->day);
     QString text = entry ? entry->comment : QString();
     if (text.isEmpty())
-        text = m_store->text(QStringLiteral("note.placeholder"));
+        text = m_store->texts().text(QStringLiteral("note.placeholder"));
     return noteFooterHeightForText(m_footer->measureTextHeight(text, noteTextWidth(int(m_dates.size()))));
 }
 
@@ -96,7 +96,7 @@ void TrevalinView::setFocusedCell(const CellSelection &cell)
     const bool changed = m_focusedCell != cell;
     m_focusedCell = cell;
     if (changed)
-        m_store->selectCell(cell.projectID, cell.day, false);
+        m_store->selection().select(cell.projectID, cell.day, false);
     if (!m_rows->hasFocus())
         m_rows->setFocus(Qt::OtherFocusReason);
     scrollToCell(cell);
@@ -142,7 +142,7 @@ void TrevalinView::moveFocus(TrevalinGridMove direction, const CellSelection &fr
         break;
     }
     const CellSelection next = DayCell::identity(rows.at(row).id, m_dates.at(column));
-    m_store->selectCell(next.projectID, next.day, false);
+    m_store->selection().select(next.projectID, next.day, false);
     setFocusedCell(next);
 }
 
@@ -150,7 +150,8 @@ void TrevalinView::openNote(const CellSelection &cell)
 {
     m_noteReturnSelection = cell;
     // Composing, so the editor opens even for a day without a note.
-    m_store->selectCell(cell.projectID, cell.day, !DayCell::hasNote(*m_store, cell.projectID, cell.day));
+    m_store->selection().select(cell.projectID, cell.day,
+        !DayCell::hasNote(*m_store, cell.projectID, cell.day));
     clearFocusedCell();
     setNoteFocused(true);
 }
@@ -158,12 +159,12 @@ void TrevalinView::openNote(const CellSelection &cell)
 void TrevalinView::returnToCell()
 {
     const std::optional<CellSelection> target
-        = m_noteReturnSelection ? m_noteReturnSelection : m_store->selection();
+        = m_noteReturnSelection ? m_noteReturnSelection : m_store->selection().current();
     m_noteReturnSelection.reset();
     setNoteFocused(false);
-    m_store->setComposingEmptyNote(false);
+    m_store->selection().setComposingEmptyNote(false);
     if (target) {
-        m_store->selectCell(target->projectID, target->day, false);
+        m_store->selection().select(target->projectID, target->day, false);
         setFocusedCell(*target);
     }
 }
@@ -231,8 +232,8 @@ void TrevalinView::moveWindow(const CalendarWindowPosition &position)
 
 void TrevalinView::onSelectionChanged()
 {
-    const std::optional<CellSelection> selection = m_store->selection();
-    const bool composing = m_store->isComposingEmptyNote();
+    const std::optional<CellSelection> selection = m_store->selection().current();
+    const bool composing = m_store->selection().isComposingEmptyNote();
     const bool selectionMoved = selection != m_lastSelection;
     const bool composingStarted = composing && !m_lastComposing;
     m_lastSelection = selection;

@@ -48,14 +48,15 @@ AdvancedSettingsTab::AdvancedSettingsTab(TrevalinStore *store, QWidget *parent)
     layout->addLayout(boxes);
     layout->addStretch(1);
 
-    connect(m_store, &TrevalinStore::copyChanged, this, &AdvancedSettingsTab::refreshTexts);
+    connect(&m_store->texts(), &CopyTexts::copyChanged, this, &AdvancedSettingsTab::refreshTexts);
     refreshTexts();
 }
 
 void AdvancedSettingsTab::refreshTexts()
 {
-    m_header->setTexts(m_store->text(QStringLiteral("settings.advanced")),
-        m_store->text(QStringLiteral("settings.advanced.explanation")));
-    m_appearanceBox->setTitle(literalMnemonicText(m_store->text(QStringLiteral("settings.appearance"))));
-    m_calendarBox->setTitle(literalMnemonicText(m_store->text(QStringLiteral("settings.calendar"))));
+    m_header->setTexts(m_store->texts().text(QStringLiteral("settings.advanced")),
+        m_store->texts().text(QStringLiteral("settings.advanced.explanation")));
+    m_appearanceBox->setTitle(
+        literalMnemonicText(m_store->texts().text(QStringLiteral("settings.appearance"))));
+    m_calendarBox->setTitle(literalMnemonicText(m_store->texts().text(QStringLiteral("settings.calendar"))));
 }

@@ -46,14 +46,16 @@ OrganizationSettingsTab::OrganizationSettingsTab(TrevalinStore *store, QWidget *
     layout->addWidget(m_categoriesBox);
     layout->addStretch(1);
 
-    connect(m_store, &TrevalinStore::copyChanged, this, &OrganizationSettingsTab::refreshTexts);
+    connect(&m_store->texts(), &CopyTexts::copyChanged, this, &OrganizationSettingsTab::refreshTexts);
     refreshTexts();
 }
 
 void OrganizationSettingsTab::refreshTexts()
 {
-    m_legendBox->setTitle(literalMnemonicText(m_store->text(QStringLiteral("mac.settings.dayMarks"))));
-    m_zeroItem->setText(m_store->text(QStringLiteral("mac.cell.mark.zero")));
-    m_progressItem->setText(m_store->text(QStringLiteral("mac.cell.mark.progress")));
-    m_categoriesBox->setTitle(literalMnemonicText(m_store->text(QStringLiteral("settings.categories"))));
+    m_legendBox->setTitle(
+        literalMnemonicText(m_store->texts().text(QStringLiteral("mac.settings.dayMarks"))));
+    m_zeroItem->setText(m_store->texts().text(QStringLiteral("mac.cell.mark.zero")));
+    m_progressItem->setText(m_store->texts().text(QStringLiteral("mac.cell.mark.progress")));
+    m_categoriesBox->setTitle(
+        literalMnemonicText(m_store->texts().text(QStringLiteral("settings.categories"))));
 }

@@ -128,10 +128,10 @@ StorageSettingsTab::StorageSettingsTab(TrevalinStore *store, QWidget *parent)
     layout->addWidget(card);
     layout->addStretch(1);
 
-    connect(m_store, &TrevalinStore::syncStateChanged, this, &StorageSettingsTab::refresh);
+    connect(&m_store->sync(), &SyncLink::syncStateChanged, this, &StorageSettingsTab::refresh);
     connect(m_store, &TrevalinStore::configChanged, this, &StorageSettingsTab::refresh);
     connect(m_store, &TrevalinStore::documentChanged, this, &StorageSettingsTab::refresh);
-    connect(m_store, &TrevalinStore::copyChanged, this, &StorageSettingsTab::refreshTexts);
+    connect(&m_store->texts(), &CopyTexts::copyChanged, this, &StorageSettingsTab::refreshTexts);
     refreshTexts();
 }
 
@@ -184,12 +184,12 @@ QWidget *StorageSettingsTab::buildSyncRow(QWidget *parent)
     m_stopSync = new QPushButton(row);
     m_stopSync->setObjectName(QStringLiteral("stopSyncButton"));
     connect(m_stopSync, &QPushButton::clicked, this, [this] {
-        m_store->setSyncFolder(QString());
+        m_store->sync().setSyncFolder(QString());
         refresh();
     });
     m_syncNow = new QPushButton(row);
     m_syncNow->setObjectName(QStringLiteral("syncNowButton"));
-    connect(m_syncNow, &QPushButton::clicked, this, [this] { m_store->requestSyncNow(); });
+    connect(m_syncNow, &QPushButton::clicked, this, [this] { m_store->sync().requestSyncNow(); });
     auto *syncButtons = new QHBoxLayout;
     syncButtons->setContentsMargins(0, 0, 0, 0);
     syncButtons->setSpacing(6);
@@ -201,15 +201,17 @@ QWidget *StorageSettingsTab::buildSyncRow(QWidget *parent)
     m_conflictButtons->setObjectName(QStringLiteral("conflictButtons"));
     m_useSyncFolderCopy = new QPushButton(m_conflictButtons);
     m_useSyncFolderCopy->setObjectName(QStringLiteral("useSyncFolderCopyButton"));
-    connect(m_useSyncFolderCopy, &QPushButton::clicked, this, [this] { m_store->useSyncFolderCopy(); });
+    connect(m_useSyncFolderCopy, &QPushButton::clicked, this, [this] {
+        m_store->sync().useSyncFolderCopy();
+    });
     m_keepLocal = new QPushButton(m_conflictButtons);
     m_keepLocal->setObjectName(QStringLiteral("keepLocalButton"));
-    connect(m_keepLocal, &QPushButton::clicked, this, [this] { m_store->keepLocalVersion(); });
+    connect(m_keepLocal, &QPushButton::clicked, this, [this] { m_store->sync().keepLocalVersion(); });
     m_mergeBoth = new QPushButton(m_conflictButtons);
     m_mergeBoth->setObjectName(QStringLiteral("mergeBothButton"));
     // Keeping both loses nothing: the prominent choice.
     m_mergeBoth->setDefault(true);
-    connect(m_mergeBoth, &QPushButton::clicked, this, [this] { m_store->mergeSyncHistories(); });
+    connect(m_mergeBoth, &QPushButton::clicked, this, [this] { m_store->sync().mergeSyncHistories(); });
     auto *conflictLayout = new QHBoxLayout(m_conflictButtons);
     conflictLayout->setContentsMargins(0, 0, 0, 0);
     conflictLayout->setSpacing(6);
@@ -245,7 +247,7 @@ void StorageSettingsTab::setFolderChooser(FolderChooser chooser)
 
 QString StorageSettingsTab::syncStatusSymbol() const
 {
-    switch (m_store->syncState().kind()) {
+    switch (m_store->sync().state().kind()) {
     case TrevalinSyncState::Case::synced:
         return QStringLiteral("checkmark.syncfolder");
     case TrevalinSyncState::Case::localOnly:
@@ -262,16 +264,16 @@ QString StorageSettingsTab::syncStatusSymbol() const
 
 void StorageSettingsTab::refresh()
 {
-    const TrevalinSyncState &state = m_store->syncState();
+    const TrevalinSyncState &state = m_store->sync().state();
     m_statusIcon->setPixmap(
         symbolIcon(syncStatusSymbol()).pixmap(QSize(statusIconSize, statusIconSize), devicePixelRatioF()));
     m_statusIcon->setProperty("symbol", syncStatusSymbol());
-    m_statusTitle->setText(syncStatusTitle(state, m_store->copy()));
-    const std::optional<QString> detail = syncStatusDetail(state, m_store->copy());
+    m_statusTitle->setText(syncStatusTitle(state, m_store->texts().catalog()));
+    const std::optional<QString> detail = syncStatusDetail(state, m_store->texts().catalog());
     m_statusDetail->setText(detail.value_or(QString()));
     m_statusDetail->setVisible(detail.has_value() && !detail->isEmpty());
 
-    const QString folder = m_store->syncFolder();
+    const QString folder = m_store->sync().syncFolder();
     m_syncFolderTitle->setVisible(!folder.isEmpty());
     m_syncFolderPath->setVisible(!folder.isEmpty());
     m_syncFolderPath->setPath(QDir::toNativeSeparators(folder));
@@ -279,13 +281,13 @@ void StorageSettingsTab::refresh()
 
     m_conflictButtons->setVisible(state.kind() == TrevalinSyncState::Case::conflict);
 
-    m_dataPath->setPath(QDir::toNativeSeparators(m_store->dataFilePath()));
-    m_configurationPath->setPath(QDir::toNativeSeparators(m_store->configurationFilePath()));
+    m_dataPath->setPath(QDir::toNativeSeparators(m_store->files().dataFilePath()));
+    m_configurationPath->setPath(QDir::toNativeSeparators(m_store->files().configurationFilePath()));
 }
 
 void StorageSettingsTab::refreshTexts()
 {
-    auto text = [this](const char *key) { return m_store->text(QLatin1String(key)); };
+    auto text = [this](const char *key) { return m_store->texts().text(QLatin1String(key)); };
     auto buttonText = [&](const char *key) { return literalMnemonicText(text(key)); };
     m_header->setTexts(text("settings.storage"), text("settings.storage.explanation"));
     m_privateSync->setText(text("settings.storage.privateSync"));
@@ -309,21 +311,21 @@ void StorageSettingsTab::refreshTexts()
 
 void StorageSettingsTab::chooseSyncFolder()
 {
-    const QString title = m_store->text(QStringLiteral("settings.storage.syncFolderPanelTitle"));
-    const QString current = m_store->syncFolder();
+    const QString title = m_store->texts().text(QStringLiteral("settings.storage.syncFolderPanelTitle"));
+    const QString current = m_store->sync().syncFolder();
     const QString start = current.isEmpty() ? QDir::homePath() : current;
     const QString chosen = m_folderChooser
         ? m_folderChooser(this, title, start)
         : QFileDialog::getExistingDirectory(this, title, start, QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty())
         return;
-    m_store->setSyncFolder(chosen);
+    m_store->sync().setSyncFolder(chosen);
     refresh();
 }
 
 void StorageSettingsTab::revealConfiguration()
 {
-    m_reveal->revealFile(m_store->configurationFilePath());
+    m_reveal->revealFile(m_store->files().configurationFilePath());
 }
 
 void StorageSettingsTab::changeEvent(QEvent *event)

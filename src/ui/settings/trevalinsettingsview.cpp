@@ -53,7 +53,7 @@ TrevalinSettingsView::TrevalinSettingsView(TrevalinStore *store, QWidget *parent
     setMinimumSize(smallestWidth, smallestHeight);
     resize(sizeHint());
 
-    connect(m_store, &TrevalinStore::copyChanged, this, &TrevalinSettingsView::refreshTexts);
+    connect(&m_store->texts(), &CopyTexts::copyChanged, this, &TrevalinSettingsView::refreshTexts);
     refreshTexts();
 }
 
@@ -105,8 +105,9 @@ void TrevalinSettingsView::showEvent(QShowEvent *event)
 
 void TrevalinSettingsView::refreshTexts()
 {
-    m_tabs->setTabText(0, literalMnemonicText(m_store->text(QStringLiteral("settings.organization"))));
-    m_tabs->setTabText(1, literalMnemonicText(m_store->text(QStringLiteral("settings.advanced"))));
-    m_tabs->setTabText(2, literalMnemonicText(m_store->text(QStringLiteral("settings.storage"))));
-    setWindowTitle(m_store->text(QStringLiteral("toolbar.settings")));
+    m_tabs->setTabText(0,
+        literalMnemonicText(m_store->texts().text(QStringLiteral("settings.organization"))));
+    m_tabs->setTabText(1, literalMnemonicText(m_store->texts().text(QStringLiteral("settings.advanced"))));
+    m_tabs->setTabText(2, literalMnemonicText(m_store->texts().text(QStringLiteral("settings.storage"))));
+    setWindowTitle(m_store->texts().text(QStringLiteral("toolbar.settings")));
 }

@@ -93,7 +93,7 @@ struct WindowFixture
 
     void openWindow(bool show = true)
     {
-        store->setSaveDialog(&saveDialog);
+        store->files().setSaveDialog(&saveDialog);
         window = std::make_unique<TrevalinMainWindow>(store.get());
         window->move(40, 40);
         if (show) {

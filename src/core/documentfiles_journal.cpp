@@ -1,28 +1,59 @@
-// The change journal: replayed into the loaded files at start-up, then one
-// record per save while the files are rewritten off the click.
-#include "core/trevalinstore.h"
+// Saving through the change journal: replayed into the loaded files at
+// start-up, then one record per save while the files are rewritten off the click.
+#include "core/documentfiles.h"
 
 #include "core/backgroundsaver.h"
-#include "files/configurationmarkdowncodec.h"
+#include "core/errornotice.h"
 #include "platform/trevalinclock.h"
 #include "sync/changejournal.h"
 #include "sync/syncfields.h"
 
 #include <QFileInfo>
-#include <QSet>
 
-namespace {
-
-const QString saveFailedKey = QStringLiteral("error.save.title");
-
-} // namespace
-
-void TrevalinStore::replayJournal(TrevalinDocument &document, TrevalinConfig &config, QStringList &notices,
-    JournalReplay &replay)
+bool DocumentFiles::saveData(const TrevalinDocument &document, const TrevalinConfig &config)
 {
+    if (recordSave(document, config, true, false))
+        return true;
+    waitForBackgroundWrite();
+    if (!writeData(document, config))
+        return false;
+    return writeReplayedChanges(document, config);
+}
+
+bool DocumentFiles::saveConfiguration(const TrevalinDocument &document, const TrevalinConfig &config)
+{
+    if (recordSave(document, config, false, true))
+        return true;
+    waitForBackgroundWrite();
+    if (!writeConfiguration(config))
+        return false;
+    return writeReplayedChanges(document, config);
+}
+
+bool DocumentFiles::writeReplayedChanges(const TrevalinDocument &document, const TrevalinConfig &config)
+{
+    if (m_replayedInMemoryThrough == 0)
+        return true;
+    // Changes replayed only in memory (the command line) are in the files
+    // once both are written; then the journal has served.
+    const qint64 through = std::exchange(m_replayedInMemoryThrough, 0);
+    const bool both = writeData(document, config) && writeConfiguration(config);
+    if (!both) {
+        m_replayedInMemoryThrough = through;
+        return false;
+    }
+    if (TrevalinResult<ChangeJournal> journal = ChangeJournal::open(m_environment.applicationFolder, false))
+        Q_UNUSED(journal.value().discardThrough(through));
+    return true;
+}
+
+JournalReplay
+DocumentFiles::replayJournal(TrevalinDocument &document, TrevalinConfig &config, QStringList &notices)
+{
+    JournalReplay replay;
     const QString folder = m_environment.applicationFolder + u'/' + ChangeJournal::folderName();
     if (!QFileInfo::exists(folder))
-        return;
+        return replay;
     TrevalinResult<ChangeJournal> journal = ChangeJournal::open(m_environment.applicationFolder, false);
     TrevalinResult<JournalContents> contents
         = journal ? journal.value().read() : TrevalinResult<JournalContents>(journal.error());
@@ -30,7 +61,7 @@ void TrevalinStore::replayJournal(TrevalinDocument &document, TrevalinConfig &co
         notices.append(
             QStringLiteral("The change journal at %1 could not be read: %2")
                 .arg(folder, contents.error().description));
-        return;
+        return replay;
     }
     const JournalContents &read = contents.value();
     replay.damaged = read.damagedSegment != 0;
@@ -46,7 +77,7 @@ void TrevalinStore::replayJournal(TrevalinDocument &document, TrevalinConfig &co
     // Segments left empty by a kill in the middle of an append go too.
     replay.throughSegment = read.lastSegment;
     if (read.records.isEmpty())
-        return;
+        return replay;
 
     SyncedState state = syncedStateOf(document, config);
     for (const JournalRecord &record : read.records)
@@ -56,23 +87,20 @@ void TrevalinStore::replayJournal(TrevalinDocument &document, TrevalinConfig &co
         notices.append(
             QStringLiteral("The change journal at %1 could not be applied: %2")
                 .arg(folder, merged.error().description));
-        return;
+        return replay;
     }
     config = std::move(merged).value();
-    QSet<QUuid> categories;
-    for (const ProjectCategory &category : std::as_const(config.categories))
-        categories.insert(category.id);
-    for (TrackedProject &project : state.projects) {
-        if (project.categoryID && !categories.contains(*project.categoryID))
-            project.categoryID.reset();
-    }
+    dropUnknownCategories(state.projects, config.categories);
     document = TrevalinDocument { config.categories, std::move(state.projects) };
     replay.applied = true;
     if (m_environment.quietStartUp)
         m_replayedInMemoryThrough = read.lastSegment;
+    return replay;
 }
 
-void TrevalinStore::startBackgroundSaving(const JournalReplay &replay, bool startUpWritesSucceeded)
+void DocumentFiles::startBackgroundSaving(const JournalReplay &replay, bool startUpWritesSucceeded,
+    const TrevalinDocument &document, const TrevalinConfig &config,
+    std::function<std::pair<TrevalinDocument, TrevalinConfig>()> snapshot)
 {
     if ((replay.throughSegment > 0 || replay.damaged) && startUpWritesSucceeded) {
         // The files hold what the journal said: its whole segments can go, the
@@ -80,7 +108,7 @@ void TrevalinStore::startBackgroundSaving(const JournalReplay &replay, bool star
         TrevalinResult<ChangeJournal> journal = ChangeJournal::open(m_environment.applicationFolder, false);
         const TrevalinResult<QString> archived = journal
             ? journal.value().archiveDamage(replay.contents,
-                now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")))
+                m_environment.clock->now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")))
             : TrevalinResult<QString>(journal.error());
         if (!archived)
             return; // the journal stops at the damage: every save writes the files
@@ -94,24 +122,27 @@ void TrevalinStore::startBackgroundSaving(const JournalReplay &replay, bool star
     if (!journal)
         return; // every save writes the files as it returns
     m_saver = std::make_unique<BackgroundSaver>(std::move(journal).value(), m_environment.fileSystem,
-        *m_environment.saveDelay, this);
-    m_saver->recorded = syncedStateOf(m_document, m_config);
-    m_saver->snapshot = [this] {
-        return BackgroundSaver::Snapshot { m_document, m_config, m_dataFilePath, m_configurationFilePath };
+        *m_environment.saveDelay);
+    m_saver->recorded = syncedStateOf(document, config);
+    m_saver->snapshot = [this, snapshot = std::move(snapshot)] {
+        auto [document, config] = snapshot();
+        return BackgroundSaver::Snapshot { std::move(document), std::move(config), m_dataFilePath,
+            m_configurationFilePath };
     };
     m_saver->onWritten = [this](const TrevalinResult<void> &written) {
         if (!written)
-            showError(saveFailedKey, written.error().description);
+            m_errors.show(ErrorNotice::saveFailedKey, written.error());
     };
 }
 
-bool TrevalinStore::recordSave(bool data, bool configuration)
+bool DocumentFiles::recordSave(const TrevalinDocument &document, const TrevalinConfig &config, bool data,
+    bool configuration)
 {
     if (!m_saver)
         return false;
     // Only what a save of this kind can have changed is compared again.
-    SyncedState now { m_config.categories, m_document.projects,
-        configuration ? syncedSettingsOf(m_config) : m_saver->recorded.settings };
+    SyncedState now { config.categories, document.projects,
+        configuration ? syncedSettingsOf(config) : m_saver->recorded.settings };
     const QList<SyncFieldChange> changes = syncFieldChanges(m_saver->recorded, now);
     if (!changes.isEmpty()) {
         const TrevalinResult<void> recorded = m_saver->record(changes);
@@ -123,27 +154,27 @@ bool TrevalinStore::recordSave(bool data, bool configuration)
     return true;
 }
 
-void TrevalinStore::waitForBackgroundWrite()
+void DocumentFiles::waitForBackgroundWrite()
 {
     if (m_saver)
         m_saver->waitForWrite();
 }
 
-void TrevalinStore::filesWrittenDirectly()
+void DocumentFiles::filesWrittenDirectly(const TrevalinDocument &document, const TrevalinConfig &config)
 {
     if (m_saver) {
         m_saver->filesWrittenElsewhere();
-        m_saver->recorded = syncedStateOf(m_document, m_config);
+        m_saver->recorded = syncedStateOf(document, config);
     }
 }
 
-void TrevalinStore::flushSaves()
+void DocumentFiles::flushSaves()
 {
     if (m_saver)
         Q_UNUSED(m_saver->flush());
 }
 
-bool TrevalinStore::hasPendingSave() const
+bool DocumentFiles::hasPendingSave() const
 {
     return m_saver && m_saver->hasPendingWrite();
 }
