@@ -44,6 +44,7 @@
 #include <simdjson.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,14 @@ QTextStream &out()
 void progress(const QString &text)
 {
     std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+// Processor time this thread has used, in milliseconds.
+double threadCpuMilliseconds()
+{
+    timespec time {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
 }
 
 QString loadAverage()
@@ -177,6 +186,8 @@ struct SizeResult
     Samples journalAppend;  // one fdatasync'd append of the same record
     Samples rewrite;        // last click until the files hold it
     double longestTurn = 0; // longest event-loop turn while the files were rewritten
+    double longestTurnCpu = 0; // the UI thread's own processor time in that turn
+    double mostCpuInATurn = 0; // the most processor time the UI thread spent in one turn
     Samples sqliteWal;
     Samples sqliteDelete;
     QString problem;
@@ -343,9 +354,18 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
         sinceClick.start();
         while (journalled.hasPendingSave() && sinceClick.elapsed() < 60'000) {
             QElapsedTimer turn;
+            const double cpuBefore = threadCpuMilliseconds();
             turn.start();
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            result.longestTurn = std::max(result.longestTurn, double(turn.nsecsElapsed()) / 1e6);
+            const double wall = double(turn.nsecsElapsed()) / 1e6;
+            const double cpu = threadCpuMilliseconds() - cpuBefore;
+            // Wall time beyond the thread's own processor time is time spent
+            // waiting for a processor (a loaded machine) or blocked.
+            if (wall > result.longestTurn) {
+                result.longestTurn = wall;
+                result.longestTurnCpu = cpu;
+            }
+            result.mostCpuInATurn = std::max(result.mostCpuInATurn, cpu);
         }
         result.rewrite.add(double(sinceClick.nsecsElapsed()) / 1e6);
         if (journalled.hasPendingSave() || journalled.errors().message())
@@ -525,6 +545,11 @@ void printSizeTable(const QList<SizeResult> &results)
     line(QStringLiteral("longest event-loop turn while the files were rewritten"),
         [](const SizeResult &r) { return QString::number(r.longestTurn, 'f', 2) + QStringLiteral(" ms"); },
         QStringLiteral("≤ 16 ms"));
+    line(QStringLiteral("the UI thread's own processor time in that turn; the most it used in any turn"),
+        [](const SizeResult &r) {
+            return QString::number(r.longestTurnCpu, 'f', 2) + QStringLiteral(" ms; ")
+                + QString::number(r.mostCpuInATurn, 'f', 2) + QStringLiteral(" ms");
+        });
     line(QStringLiteral("click with sync on, until the save returned"), [](const SizeResult &r) { return r.clickSynced.cell(); });
     line(QStringLiteral("**click with sync on / off**"),
         [](const SizeResult &r) { return formatRatio(r.clickSynced.median(), r.journalClick.median()); }, QStringLiteral("≤ 1.2"));

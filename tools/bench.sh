@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Trevalin's benchmark in release mode and prints its table.
 #   tools/bench.sh [benchmark options]      e.g. --million --repeat-scale 2
+# TREVALIN_BUILD_JOBS limits the parallel build (default: every processor).
 # Installs what is missing from Debian's packages, configures build-bench/ (or
 # $TREVALIN_BENCH_BUILD_DIR) with -DTREVALIN_BUILD_BENCH=ON, and runs the
 # benchmark offscreen with its files in build-bench/bench-data (the same disk
@@ -17,7 +18,7 @@ install_packages "${PACKAGES[@]}"
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTREVALIN_BUILD_BENCH=ON \
     -DTREVALIN_BUILD_TESTS=OFF >&2
-cmake --build "$BUILD_DIR" --target trevalin_bench --parallel "$(nproc)" >&2
+cmake --build "$BUILD_DIR" --target trevalin_bench --parallel "${TREVALIN_BUILD_JOBS:-$(nproc)}" >&2
 
 echo "Load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 # The benchmark runs offscreen on a 4K screen of its own unless QT_QPA_PLATFORM says otherwise.

@@ -145,7 +145,8 @@ int colorByte(qreal component)
 
 bool isSameLocalDay(const QDateTime &a, const QDateTime &b)
 {
-    return startOfLocalDay(a) == startOfLocalDay(b);
+    // Painted per column: no time-zone lookup for each day's start.
+    return localDate(a) == localDate(b);
 }
 
 } // namespace

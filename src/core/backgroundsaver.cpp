@@ -17,6 +17,28 @@ BackgroundSaver::~BackgroundSaver()
 {
     if (m_write.valid())
         m_write.wait();
+    {
+        const std::lock_guard lock(m_workerMutex);
+        m_stopping = true;
+    }
+    m_workerWake.notify_one();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void BackgroundSaver::runWorker()
+{
+    std::unique_lock lock(m_workerMutex);
+    for (;;) {
+        m_workerWake.wait(lock, [this] { return m_stopping || m_job; });
+        if (!m_job)
+            return;
+        std::function<void()> job = std::exchange(m_job, nullptr);
+        lock.unlock();
+        job();
+        job = nullptr; // the state copy goes here, not under the lock
+        lock.lock();
+    }
 }
 
 TrevalinResult<void> BackgroundSaver::record(const QList<SyncFieldChange> &changes)
@@ -49,17 +71,26 @@ void BackgroundSaver::startWrite()
     const qint64 covered = m_journal.rotate();
     std::shared_ptr<TrevalinFileSystem> fileSystem = m_fileSystem;
     DataMarkdownRenderer *renderer = &m_renderer;
+    ChangeJournal *journal = &m_journal;
     const quint64 number = ++m_writeNumber;
-    m_write = std::async(std::launch::async,
-        [this, state = std::move(state), data, configuration, covered, fileSystem, renderer,
+    // The worker touches only the journal's folder, never what an append
+    // changes, so appends on this thread may run meanwhile.
+    auto task = std::make_shared<std::packaged_task<Outcome()>>(
+        [this, state = std::move(state), data, configuration, covered, fileSystem, renderer, journal,
             number]() -> Outcome {
-            Outcome outcome { {}, covered, data, configuration };
+            Outcome outcome { {}, data, configuration };
             const auto done = [&] {
+                // Durable in the files now; a failure to delete only leaves
+                // records that replay to the same values.
+                if (outcome.result)
+                    Q_UNUSED(journal->discardThrough(covered));
                 // Handled on the UI thread, unless a wait there took it first.
                 QMetaObject::invokeMethod(
                     this, [this, number] { finishWrite(number); }, Qt::QueuedConnection);
                 return outcome;
             };
+            // A failure here leaves the next append to create the segment itself.
+            Q_UNUSED(journal->prepareSegmentAfter(covered));
             if (data) {
                 const TrevalinResult<QByteArray> text = renderer->render(state.document.categories,
                     state.document.projects, state.config.statuses);
@@ -82,6 +113,14 @@ void BackgroundSaver::startWrite()
             }
             return done();
         });
+    m_write = task->get_future();
+    {
+        const std::lock_guard lock(m_workerMutex);
+        m_job = [task] { (*task)(); };
+    }
+    m_workerWake.notify_one();
+    if (!m_worker.joinable())
+        m_worker = std::thread([this] { runWorker(); });
 }
 
 void BackgroundSaver::finishWrite(quint64 number)
@@ -89,12 +128,7 @@ void BackgroundSaver::finishWrite(quint64 number)
     if (!m_write.valid() || number != m_writeNumber)
         return; // already taken by a wait
     const Outcome outcome = m_write.get();
-    if (outcome.result) {
-        // Durable in the files now; a failure to delete only leaves records
-        // that replay to the same values.
-        const TrevalinResult<void> discarded = m_journal.discardThrough(outcome.coveredSegment);
-        Q_UNUSED(discarded);
-    } else {
+    if (!outcome.result) {
         // The journal keeps the changes; the next change or the quit tries again.
         m_dataDirty = m_dataDirty || outcome.data;
         m_configurationDirty = m_configurationDirty || outcome.configuration;

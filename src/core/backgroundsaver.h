@@ -10,9 +10,12 @@
 #include <QTimer>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class TrevalinFileSystem;
 
@@ -20,7 +23,8 @@ class TrevalinFileSystem;
 // flushed line) before the edit returns, and the two Markdown files are
 // rewritten from a copy of the state on a worker thread, coalesced: a write
 // starts `delay` after the first change it carries, never two at once. Once a
-// rewrite is durable the journal segments it covers are deleted.
+// rewrite is durable the worker deletes the journal segments it covers; it
+// also creates the next segment, so a click never waits for a folder flush.
 //
 // The copy is cheap: the document's lists, maps and strings are implicitly
 // shared with atomic counts, so the worker holds its own references while the
@@ -69,11 +73,11 @@ private:
     struct Outcome
     {
         TrevalinResult<void> result;
-        qint64 coveredSegment = 0;
         bool data = false;
         bool configuration = false;
     };
     void startWrite();
+    void runWorker();
     // Takes the result of the write under way; `number` names the write a
     // queued call was posted for, so a late one leaves a newer write alone.
     void finishWrite(quint64 number);
@@ -83,6 +87,15 @@ private:
     QTimer m_timer;
     DataMarkdownRenderer m_renderer; // used by the worker only, one write at a time
     std::future<Outcome> m_write;
+    // Every write runs on this one thread, kept while the saver lives: the
+    // text buffers a render reuses (ByteSink keeps them per thread) stay
+    // mapped, where a new thread would fault in a whole file's worth of
+    // fresh memory on every write.
+    std::thread m_worker;
+    std::mutex m_workerMutex;
+    std::condition_variable m_workerWake;
+    std::function<void()> m_job;
+    bool m_stopping = false;
     quint64 m_writeNumber = 0;
     bool m_dataDirty = false;
     bool m_configurationDirty = false;

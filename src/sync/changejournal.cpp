@@ -381,3 +381,8 @@ TrevalinResult<void> ChangeJournal::discardThrough(qint64 segment)
     }
     return {};
 }
+
+TrevalinResult<void> ChangeJournal::prepareSegmentAfter(qint64 covered)
+{
+    return m_folder.appendToFile(segmentName(covered + 1), QByteArray());
+}

@@ -71,6 +71,10 @@ public:
     qint64 rotate();
     // Deletes the segments up to `segment`: their records are in the files.
     TrevalinResult<void> discardThrough(qint64 segment);
+    // Creates the segment that appends go to after rotate() returned
+    // `covered`, so the next append finds it and flushes the record alone,
+    // not the folder as well. An empty segment reads as no records.
+    TrevalinResult<void> prepareSegmentAfter(qint64 covered);
     qint64 nextSequence() const { return m_nextSequence; }
 
 private:

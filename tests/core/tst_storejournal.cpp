@@ -5,10 +5,13 @@
 
 #include "files/saferecovery.h"
 #include "model/daykeys.h"
+#include "platform/confinedfolder.h"
 #include "support/faultyfilesystem.h"
 #include "sync/changejournal.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
+#include <QThread>
 
 using namespace std::chrono_literals;
 
@@ -22,6 +25,18 @@ QString journalFolder(const QString &appFolder)
 QStringList segmentsIn(const QString &appFolder)
 {
     return QDir(journalFolder(appFolder)).entryList({ QStringLiteral("*.jsonl") }, QDir::Files, QDir::Name);
+}
+
+// The segments that hold records. Once the files are written only the empty
+// segment made ready for the next append may be left beside them.
+QStringList segmentsWithRecords(const QString &appFolder)
+{
+    QStringList held;
+    for (const QString &segment : segmentsIn(appFolder)) {
+        if (QFileInfo(journalFolder(appFolder) + u'/' + segment).size() > 0)
+            held.append(segment);
+    }
+    return held;
 }
 
 // What a killed process leaves: the folder as it is at this moment.
@@ -45,6 +60,7 @@ class StoreJournalTest final : public QObject
 private Q_SLOTS:
     void clickIsJournalledAndReplayedAfterAKill();
     void filesFollowWithinTheDelay();
+    void uiThreadFlushesOnlyTheClicksRecord();
     void failedRewriteKeepsTheStateAndTheJournal();
     void journalThatCannotBeWrittenFallsBackToTheFiles();
     void damagedJournalReplaysUpToTheDamage();
@@ -115,7 +131,8 @@ void StoreJournalTest::clickIsJournalledAndReplayedAfterAKill()
     store.flushSaves();
     QCOMPARE(fixture.documentOnDisk(), store.document());
     QCOMPARE(fixture.configOnDisk(), store.config());
-    QVERIFY(segmentsIn(fixture.appFolder()).isEmpty());
+    QVERIFY(segmentsWithRecords(fixture.appFolder()).isEmpty());
+    QVERIFY(segmentsIn(fixture.appFolder()).size() <= 1);
     QVERIFY(QFileInfo::exists(backupPath(fixture.dataPath())));
 }
 
@@ -129,8 +146,50 @@ void StoreJournalTest::filesFollowWithinTheDelay()
     QVERIFY(fixture.documentOnDisk() != clicked);
     // The rewrite runs from the event loop on its own, without a flush.
     QTRY_COMPARE_WITH_TIMEOUT(fixture.documentOnDisk(), clicked, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(segmentsIn(fixture.appFolder()).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(segmentsWithRecords(fixture.appFolder()).isEmpty(), 5000);
+    QVERIFY(segmentsIn(fixture.appFolder()).size() <= 1);
     QVERIFY(!store.errors().message());
+}
+
+void StoreJournalTest::uiThreadFlushesOnlyTheClicksRecord()
+{
+    StoreFixture fixture;
+    const QUuid piano = seed(fixture);
+    QVERIFY(!piano.isNull());
+    TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture));
+    const QDateTime today = fixture.clock->now();
+    store.toggleDayMark(piano, today);
+
+    // Every durability step taken on this thread from here on. The worker's
+    // steps are not recorded (they would race with the list).
+    QList<std::pair<ConfinedFolder::Step, QString>> steps;
+    QThread *const uiThread = QThread::currentThread();
+    ConfinedFolder::setStepHook([&](ConfinedFolder::Step step, const QString &name) {
+        if (QThread::currentThread() == uiThread)
+            steps.append({ step, QFileInfo(name).fileName() });
+        return 0;
+    });
+    const auto unhook = qScopeGuard([] { ConfinedFolder::setStepHook({}); });
+
+    // The rewrite writes the files and empties the journal off this thread.
+    store.flushSaves();
+    QVERIFY(!store.errors().message());
+    QCOMPARE(fixture.documentOnDisk(), store.document());
+    QVERIFY(segmentsWithRecords(fixture.appFolder()).isEmpty());
+    QCOMPARE(steps.size(), 0);
+
+    // The next click finds its segment made: one flush of its record, no
+    // flush of the folder, and the files stay as they were.
+    const QByteArray dataBefore = StoreFixture::read(fixture.dataPath());
+    store.toggleDayMark(piano, today.addDays(-1));
+    QVERIFY(!store.errors().message());
+    const QList<std::pair<ConfinedFolder::Step, QString>> expected {
+        { ConfinedFolder::Step::write, QStringLiteral("0000000002.jsonl") },
+        { ConfinedFolder::Step::dataSync, QStringLiteral("0000000002.jsonl") }
+    };
+    QCOMPARE(steps, expected);
+    QCOMPARE(segmentsWithRecords(fixture.appFolder()), QStringList { QStringLiteral("0000000002.jsonl") });
+    QCOMPARE(StoreFixture::read(fixture.dataPath()), dataBefore);
 }
 
 void StoreJournalTest::failedRewriteKeepsTheStateAndTheJournal()
@@ -153,13 +212,14 @@ void StoreJournalTest::failedRewriteKeepsTheStateAndTheJournal()
     QVERIFY(store.errors().message()->contains(QStringLiteral("disk full")));
     QCOMPARE(store.dayMark(store.document().projects.at(0), fixture.clock->now()), DayMark::progress);
     QCOMPARE(StoreFixture::read(fixture.dataPath()), dataBefore);
-    QCOMPARE(segmentsIn(fixture.appFolder()).size(), 1);
+    QCOMPARE(segmentsWithRecords(fixture.appFolder()).size(), 1);
 
     // Once the disk takes it, the next rewrite writes the state and the journal goes.
     faulty->clearFaults();
     store.flushSaves();
     QCOMPARE(fixture.documentOnDisk(), store.document());
-    QVERIFY(segmentsIn(fixture.appFolder()).isEmpty());
+    QVERIFY(segmentsWithRecords(fixture.appFolder()).isEmpty());
+    QVERIFY(segmentsIn(fixture.appFolder()).size() <= 1);
 }
 
 void StoreJournalTest::journalThatCannotBeWrittenFallsBackToTheFiles()

@@ -16,6 +16,8 @@
 #include "ui/app/erroralert.h"
 #include "ui/app/onboardingsheet.h"
 #include "ui/app/trevalinmainwindow.h"
+#include "ui/common/appearance.h"
+#include "ui/common/daymarkbadge.h"
 #include "ui/common/destructiveconfirmation.h"
 #include "ui/common/plaintext.h"
 #include "ui/common/symbolicon.h"
@@ -165,6 +167,7 @@ private Q_SLOTS:
     void focusKeepsItsPlaceAcrossPages();
     void goToDateAndHeaderButtons();
     void cellChangeTouchesOnlyItsRow();
+    void paintedCellsShowTheStoresMarksAndNotes();
     void onboardingSheetCannotBeDismissed();
     void settingsOpenOnceAndAreReused();
     void menuCommands();
@@ -1593,6 +1596,63 @@ void TestMainWindow::cellChangeTouchesOnlyItsRow()
     settle();
     QCOMPARE(rows->rows().first().id, order.at(7));
     QCOMPARE(rows->rowOf(changed), 3);
+}
+
+// Every visible day cell is painted with the mark and the note dot the store
+// reports for it, in every row and column, after changes as well.
+void TestMainWindow::paintedCellsShowTheStoresMarksAndNotes()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    fixture.store->setDayMark(fixture.beta, day(14), DayMark::progress);
+    fixture.store->setNote(fixture.beta, day(9), QStringLiteral("rest day"));
+    fixture.store->setDayMark(fixture.bold, day(12), DayMark::progress);
+    fixture.store->setNote(fixture.bold, day(12), QStringLiteral("done"));
+    fixture.store->setDayMark(fixture.alpha, day(7), DayMark::progress);
+    fixture.view()->clearFocusedCell();
+    settle();
+
+    MatrixRowsView *rows = fixture.rows();
+    const QImage image = rows->grab().toImage();
+    const bool dark = isDarkAppearance(rows->palette());
+    const auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    // Nearer to `expected` than to `other`.
+    const auto looksLike = [&](QPoint point, QColor expected, QColor other) {
+        const QColor painted = image.pixelColor(point);
+        return distance(painted, expected) < distance(painted, other);
+    };
+    int progressCells = 0;
+    int notedCells = 0;
+    for (int row = 0; row < int(rows->rows().size()); ++row) {
+        const TrackedProject &project = rows->rows().at(row);
+        for (int column = 0; column < int(fixture.view()->dates().size()); ++column) {
+            const QRect cell = rows->cellRect(row, column);
+            if (!rows->rect().contains(cell))
+                continue;
+            const QDateTime date = fixture.view()->dates().at(column);
+            const DayMark mark = fixture.store->dayMark(project, date);
+            const bool noted = DayCell::hasNote(*fixture.store, project.id, date);
+            const DayMark otherMark = mark == DayMark::progress ? DayMark::zero : DayMark::progress;
+            QRect badge(0, 0, DayMarkBadge::badgeSize, DayMarkBadge::badgeSize);
+            badge.moveCenter(cell.center());
+            const QString where = QStringLiteral("%1, %2").arg(project.name, dayKey(date));
+            // Inside the badge, clear of its digit and its corners.
+            QVERIFY2(looksLike(QPoint(badge.left() + 4, badge.center().y()),
+                         DayMarkBadge::fillColor(mark, dark), DayMarkBadge::fillColor(otherMark, dark)),
+                qPrintable(where));
+            // The note dot sits in the top-right corner, in the digit's colour.
+            QVERIFY2(looksLike(QPoint(badge.right() - 6, badge.top() + 7),
+                         noted ? DayMarkBadge::textColor(mark, dark) : DayMarkBadge::fillColor(mark, dark),
+                         noted ? DayMarkBadge::fillColor(mark, dark) : DayMarkBadge::textColor(mark, dark)),
+                qPrintable(where));
+            progressCells += mark == DayMark::progress;
+            notedCells += noted;
+        }
+    }
+    QCOMPARE(progressCells, 4);
+    QCOMPARE(notedCells, 3);
 }
 
 void TestMainWindow::onboardingSheetCannotBeDismissed()

@@ -13,7 +13,9 @@
 
 bool DateHeaderCell::isToday(const QDateTime &day, const QDateTime &now)
 {
-    return startOfLocalDay(day) == startOfLocalDay(now);
+    // Dates compare without asking the time zone for a day's start, which
+    // costs a look at the zone file per call and runs per painted column.
+    return localDate(day) == localDate(now);
 }
 
 DateHeaderCell::Texts

@@ -130,9 +130,9 @@ int MatrixRowsView::rowOf(const QUuid &projectID) const
 int MatrixRowsView::columnOf(const QDateTime &day) const
 {
     const QList<QDateTime> &visible = dates();
-    const QDateTime start = startOfLocalDay(day);
+    const QDate date = localDate(day);
     for (int column = 0; column < visible.size(); ++column) {
-        if (startOfLocalDay(visible.at(column)) == start)
+        if (localDate(visible.at(column)) == date)
             return column;
     }
     return -1;
@@ -299,17 +299,26 @@ void MatrixRowsView::paintEvent(QPaintEvent *event)
     context.palette = &palette();
     context.exposed = exposed;
     context.columns.reserve(dates().size());
-    for (const QDateTime &day : dates())
+    context.dayKeys.reserve(dates().size());
+    for (const QDateTime &day : dates()) {
         context.columns.append(DayCell::columnLook(day, m_store->config(), context.now, palette()));
+        context.dayKeys.append(dayKey(day));
+    }
     const std::optional<CellSelection> focused = m_view->focusedCell();
     const int focusedColumn = focused ? columnOf(focused->day) : -1;
 
     const int first = qMax(0, (exposed.top() + m_verticalOffset) / rowHeight);
     const int last = qMin(int(m_rows.size()) - 1, (exposed.bottom() + m_verticalOffset) / rowHeight);
+    const QList<TrackedProject> &stored = m_store->document().projects;
     for (int row = first; row <= last; ++row) {
         const TrackedProject &project = m_rows.at(row);
         context.focusedColumn = focused && focused->projectID == project.id ? focusedColumn : -1;
         context.editingName = m_renamingProject == project.id;
+        // The store keeps the streaks of its own projects only; a row holds a copy.
+        const qsizetype index = m_idsAreUnique ? m_positions.value(project.id).documentIndex : -1;
+        context.storeProject = index >= 0 && index < stored.size() && stored.at(index).id == project.id
+            ? &stored.at(index)
+            : nullptr;
         ProjectTimelineRow::paint(&painter, cellRect(row, -1).topLeft(), project, context);
     }
 }

@@ -17,7 +17,8 @@ void ProjectTimelineRow::paint(QPainter *painter, QPoint origin, const TrackedPr
     const TrevalinConfig &config = store.config();
     const QRect slot(origin, QSize(projectColumnWidth, rowHeight));
     if (slot.intersects(context.exposed))
-        ProjectCell::paint(painter, QRectF(slot), project, ProjectCell::streakText(store, project),
+        ProjectCell::paint(painter, QRectF(slot), project,
+            ProjectCell::streakText(store, context.storeProject ? *context.storeProject : project),
             context.editingName, config, *context.palette);
 
     const QList<QDateTime> &dates = *context.dates;
@@ -28,14 +29,24 @@ void ProjectTimelineRow::paint(QPainter *painter, QPoint origin, const TrackedPr
         if (cell.left() > context.exposed.right())
             break;
         const QDateTime &day = dates.at(column);
-        const DayCell::Marks marks { column == context.focusedColumn,
-            DayCell::hasNote(store, project.id, day) };
+        DayMark mark = DayMark::zero;
+        bool noted = false;
+        if (column < context.dayKeys.size()) {
+            const auto entry = project.entries.constFind(context.dayKeys.at(column));
+            if (entry != project.entries.cend()) {
+                if (countsAsProgress(entry->state.rawValue, config.statuses))
+                    mark = DayMark::progress;
+                noted = !entry->comment.isEmpty();
+            }
+        } else {
+            mark = store.dayMark(project, day);
+            noted = DayCell::hasNote(store, project.id, day);
+        }
+        const DayCell::Marks marks { column == context.focusedColumn, noted };
         if (column < context.columns.size())
-            DayCell::paint(painter, QRectF(cell), context.columns.at(column), store.dayMark(project, day),
-                marks, *context.palette);
+            DayCell::paint(painter, QRectF(cell), context.columns.at(column), mark, marks, *context.palette);
         else
-            DayCell::paint(painter, QRectF(cell), day, store.dayMark(project, day), marks, config,
-                context.now, *context.palette);
+            DayCell::paint(painter, QRectF(cell), day, mark, marks, config, context.now, *context.palette);
     }
     paintBottomLine(painter, origin, int(dates.size()), *context.palette);
 }

@@ -24,9 +24,16 @@ public:
         const QPalette *palette = nullptr;
         int focusedColumn = -1;   // day column holding keyboard focus, -1 for none
         bool editingName = false; // the rename field covers the name
-        QRect exposed;            // only columns meeting this are painted
+        // The row's project as the store holds it, whose streak the store
+        // keeps; null: the streak is counted from the row's copy.
+        const TrackedProject *storeProject = nullptr;
+        QRect exposed; // only columns meeting this are painted
         // One look per date, worked out once for all rows; empty: per cell.
         QList<DayCell::ColumnLook> columns;
+        // The day key of each date, likewise: a cell then costs one lookup
+        // in its project's entries, not a time-zone conversion and a search
+        // of the store's projects.
+        QList<QString> dayKeys;
     };
 
     // `origin` is the top-left corner of the row's project column.
