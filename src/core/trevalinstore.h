@@ -65,6 +65,8 @@ public:
     // Cells.
     std::optional<DayEntry> dayEntry(const QUuid &projectID, const QDateTime &day) const;
     DayMark dayMark(const TrackedProject &project, const QDateTime &day) const;
+    // The same for the day with this key (a painter works the keys out once).
+    DayMark dayMark(const TrackedProject &project, const QString &dayKey) const;
     void toggleDayMark(const QUuid &projectID, const QDateTime &day);
     void setDayMark(const QUuid &projectID, const QDateTime &day, DayMark mark);
     void resetRangeToZero(const QUuid &projectID, const QDateTime &day, bool after);

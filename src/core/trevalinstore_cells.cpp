@@ -22,7 +22,12 @@ std::optional<DayEntry> TrevalinStore::dayEntry(const QUuid &projectID, const QD
 
 DayMark TrevalinStore::dayMark(const TrackedProject &project, const QDateTime &day) const
 {
-    const auto entry = project.entries.constFind(dayKey(day));
+    return dayMark(project, dayKey(day));
+}
+
+DayMark TrevalinStore::dayMark(const TrackedProject &project, const QString &dayKey) const
+{
+    const auto entry = project.entries.constFind(dayKey);
     const QString state = entry == project.entries.cend() ? QString() : entry->state.rawValue;
     return countsAsProgress(state, m_config.statuses) ? DayMark::progress : DayMark::zero;
 }

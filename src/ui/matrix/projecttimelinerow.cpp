@@ -1,6 +1,7 @@
 #include "ui/matrix/projecttimelinerow.h"
 
 #include "core/trevalinstore.h"
+#include "model/daykeys.h"
 #include "ui/matrix/daycell.h"
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixstyle.h"
@@ -29,20 +30,11 @@ void ProjectTimelineRow::paint(QPainter *painter, QPoint origin, const TrackedPr
         if (cell.left() > context.exposed.right())
             break;
         const QDateTime &day = dates.at(column);
-        DayMark mark = DayMark::zero;
-        bool noted = false;
-        if (column < context.dayKeys.size()) {
-            const auto entry = project.entries.constFind(context.dayKeys.at(column));
-            if (entry != project.entries.cend()) {
-                if (countsAsProgress(entry->state.rawValue, config.statuses))
-                    mark = DayMark::progress;
-                noted = !entry->comment.isEmpty();
-            }
-        } else {
-            mark = store.dayMark(project, day);
-            noted = DayCell::hasNote(store, project.id, day);
-        }
-        const DayCell::Marks marks { column == context.focusedColumn, noted };
+        const QString key = column < context.dayKeys.size() ? context.dayKeys.at(column) : dayKey(day);
+        const DayMark mark = store.dayMark(project, key);
+        const auto entry = project.entries.constFind(key);
+        const DayCell::Marks marks { column == context.focusedColumn,
+            entry != project.entries.cend() && !entry->comment.isEmpty() };
         if (column < context.columns.size())
             DayCell::paint(painter, QRectF(cell), context.columns.at(column), mark, marks, *context.palette);
         else
