@@ -1,6 +1,7 @@
 #include "cli/commandline.h"
 
 #include "cli/commandrunner.h"
+#include "copy/shippedcopycatalog.h"
 #include "platform/singleinstance.h"
 
 #include <QDeadlineTimer>
@@ -96,7 +97,8 @@ TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bo
         role = instance.takeOverLock(SingleInstance::Serve::no, timing.lockWait);
     }
     if (!role)
-        return TrevalinCommandOutcome::failure(role.error().description);
+        return TrevalinCommandOutcome::failure(
+            copyText(role.error(), loadShippedCopyCatalog(*environment.appInfo).strings));
     if (role.value() != SingleInstance::Role::primary) {
         // A window may have opened meanwhile; else someone here holds the lock.
         if (std::optional<TrevalinCommandOutcome> handled

@@ -1,6 +1,7 @@
 #include "cli/commandlineparser.h"
 
 #include "cli/dayargument.h"
+#include "copy/trevalincopycatalog.h"
 #include "platform/trevalinversion.h"
 
 #include <QCommandLineParser>
@@ -201,7 +202,8 @@ parseCommandLine(const QStringList &arguments, const QDateTime &now, const QStri
         return key.value();
     };
     const auto dayFailure = [&](const QString &text) {
-        return dayError(resolveDayArgument(text, now).error().description);
+        // Parsing comes before any catalog is read: the built-in one speaks here.
+        return dayError(copyText(resolveDayArgument(text, now).error(), builtInCopyCatalog().strings));
     };
 
     switch (command.kind) {

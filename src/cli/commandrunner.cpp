@@ -1,7 +1,9 @@
 #include "cli/commandrunner.h"
 
 #include "cli/commandoutput.h"
+#include "cli/dayargument.h"
 #include "cli/projectlookup.h"
+#include "copy/copytexts.h"
 #include "core/trevalinstore.h"
 #include "files/datamarkdowncodec.h"
 #include "files/progresscsv.h"
@@ -49,11 +51,10 @@ TrevalinCommandOutcome CommandRunner::change(const TrevalinCommand &command)
 {
     const std::optional<QDateTime> day = parseDayKey(command.day);
     if (!day)
-        return TrevalinCommandOutcome::failure(
-            QStringLiteral("“%1” is not a day: use YYYY-MM-DD, today or yesterday.").arg(command.day));
+        return TrevalinCommandOutcome::failure(m_store.texts().text(notADayError(command.day)));
     const TrevalinResult<QUuid> found = findProject(m_store.document().projects, command.project);
     if (!found)
-        return TrevalinCommandOutcome::failure(found.error().description);
+        return TrevalinCommandOutcome::failure(m_store.texts().text(found.error()));
     if (beforeChange)
         beforeChange();
     // Sync may have brought in another computer's files meanwhile; the id holds.
@@ -103,9 +104,7 @@ TrevalinCommandOutcome CommandRunner::show(const TrevalinCommand &command)
     const std::optional<QDate> from = parseDayKeyDate(fromKey);
     const std::optional<QDate> to = parseDayKeyDate(toKey);
     if (!from || !to)
-        return TrevalinCommandOutcome::failure(
-            QStringLiteral("“%1” is not a day: use YYYY-MM-DD, today or yesterday.")
-                .arg(from ? toKey : fromKey));
+        return TrevalinCommandOutcome::failure(m_store.texts().text(notADayError(from ? toKey : fromKey)));
     if (*from > *to)
         return TrevalinCommandOutcome::failure(
             QStringLiteral("--from %1 comes after --to %2.").arg(fromKey, toKey));
@@ -149,9 +148,9 @@ TrevalinCommandOutcome CommandRunner::exportMarkdown(const TrevalinCommand &comm
         : renderDataMarkdown(m_store.document().categories, m_store.document().projects,
             m_store.config().statuses);
     if (!text)
-        return TrevalinCommandOutcome::failure(text.error().description);
+        return TrevalinCommandOutcome::failure(m_store.texts().text(text.error()));
     const TrevalinResult<void> written = LocalFileSystem().writeFileAtomically(command.file, text.value());
     if (!written)
-        return TrevalinCommandOutcome::failure(written.error().description);
+        return TrevalinCommandOutcome::failure(m_store.texts().text(written.error()));
     return {};
 }

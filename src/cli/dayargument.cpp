@@ -10,7 +10,10 @@ TrevalinResult<QString> resolveDayArgument(QStringView text, const QDateTime &no
         return dayKey(dayByAdding(-1, now));
     if (const std::optional<QDate> date = parseDayKeyDate(text))
         return dayKey(*date);
-    return TrevalinError {
-        QStringLiteral("“%1” is not a day: use YYYY-MM-DD, today or yesterday.").arg(text)
-    };
+    return notADayError(text.toString());
+}
+
+TrevalinError notADayError(const QString &text)
+{
+    return TrevalinError(QStringLiteral("error.cli.notADay"), { { QStringLiteral("value"), text } });
 }

@@ -9,3 +9,4 @@
 // DAY on the command line: "YYYY-MM-DD", "today" or "yesterday", in local
 // time. Gives the day key, or an error that names the accepted forms.
 TrevalinResult<QString> resolveDayArgument(QStringView text, const QDateTime &now);
+TrevalinError notADayError(const QString &text);

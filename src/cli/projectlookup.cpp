@@ -37,21 +37,15 @@ TrevalinResult<QUuid> findProject(const QList<TrackedProject> &projects, const Q
     if (matches.size() == 1)
         return matches.first()->id;
     if (matches.size() > 1) {
-        return TrevalinError {
-            QStringLiteral("“%1” names %2 projects: %3. Give the UUID instead.")
-                .arg(text)
-                .arg(matches.size())
-                .arg(quotedNames(matches))
-        };
+        return TrevalinError(QStringLiteral("error.cli.ambiguousProject"),
+            { { QStringLiteral("name"), text }, { QStringLiteral("count"), QString::number(matches.size()) },
+                { QStringLiteral("names"), quotedNames(matches) } });
     }
     QList<const TrackedProject *> all;
     for (const TrackedProject &project : projects)
         all.append(&project);
     if (all.isEmpty())
-        return TrevalinError {
-            QStringLiteral("No project is named “%1”: there are no projects yet.").arg(text)
-        };
-    return TrevalinError {
-        QStringLiteral("No project is named “%1”. Projects: %2.").arg(text, quotedNames(all))
-    };
+        return TrevalinError(QStringLiteral("error.cli.noProjects"), { { QStringLiteral("name"), text } });
+    return TrevalinError(QStringLiteral("error.cli.unknownProject"),
+        { { QStringLiteral("name"), text }, { QStringLiteral("names"), quotedNames(all) } });
 }

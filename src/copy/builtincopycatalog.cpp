@@ -1,4 +1,5 @@
 #include "copy/trevalincopycatalog.h"
+#include "platform/trevalinerror.h"
 
 using namespace Qt::StringLiterals;
 
@@ -52,8 +53,6 @@ const QHash<QString, QString> &builtInStrings()
         { u"error.recovery.config"_s,
             u"Trevalin preserved the unreadable configuration file at {path} and restored safe settings."_s },
         { u"error.reload.title"_s, u"Configuration Reload Failed"_s },
-        { u"error.codec.missingDataBlock"_s,
-            u"The Markdown file does not contain a complete Trevalin JSON block."_s },
         { u"header.project"_s, u"PROJECT"_s },
         { u"header.today"_s, u"TODAY"_s },
         { u"header.previous.help"_s, u"Show the {count} days before these"_s },
@@ -248,24 +247,8 @@ const QHash<QString, QString> &builtInStrings()
         { u"import.fileFilter"_s, u"CSV files (*.csv)"_s },
         { u"import.confirm"_s, u"Import"_s },
         { u"import.error.title"_s, u"Import Failed"_s },
-        { u"import.error.file"_s, u"{file}: {problem}"_s },
-        { u"import.error.unclosedQuote"_s, u"Line {line}: a quoted field is never closed."_s },
-        { u"import.error.strayQuote"_s,
-            u"Line {line}: a quote stands inside a field that does not begin with one."_s },
-        { u"import.error.textAfterQuote"_s,
-            u"Line {line}: text follows a closing quote before the next comma."_s },
-        { u"import.error.noHeader"_s,
-            u"This file is neither a Trevalin CSV export (a header with “project” and “date”) nor Loop Habit Tracker's Habits.csv."_s },
-        { u"import.error.fieldCount"_s, u"Line {line}: {count} fields where the header has {expected}."_s },
-        { u"import.error.emptyProject"_s, u"Line {line}: the project name is empty."_s },
-        { u"import.error.badDate"_s, u"Line {line}: “{value}” is not a date (YYYY-MM-DD)."_s },
-        { u"import.error.badMark"_s, u"Line {line}: the mark “{value}” is not 1, 0 or empty."_s },
-        { u"import.error.badLoopValue"_s,
-            u"Line {line}: “{value}” is not a Loop Habit Tracker check mark."_s },
         { u"import.error.demo"_s,
             u"Demo mode writes no file, so it imports nothing. Start Trevalin without --demo to import."_s },
-        { u"import.error.backup"_s,
-            u"Nothing was imported, because the backup of both files could not be taken: {problem}"_s },
         { u"import.summary.title"_s, u"Import “{file}”?"_s },
         { u"import.summary.rows"_s, u"{rows} days of {projects} projects read."_s },
         { u"import.summary.newProjects"_s, u"New projects: {names}."_s },
@@ -314,6 +297,7 @@ const TrevalinCopyCatalog &builtInCopyCatalog()
         built.version = 2;
         built.locale = u"en"_s;
         built.strings = builtInStrings();
+        built.strings.insert(trevalinErrorEnglishTexts());
         built.onboardingGraphics = {
             { u"purpose"_s, { TrevalinOnboardingGraphicKind::namedIcon, u"square.grid.3x3.fill"_s } },
             { u"mark"_s, { TrevalinOnboardingGraphicKind::namedIcon, u"checkmark.square.fill"_s } },

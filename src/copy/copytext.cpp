@@ -1,5 +1,7 @@
 #include "copy/trevalincopycatalog.h"
 
+#include "platform/trevalinerror.h"
+
 QString
 copyText(const QString &key, const CopyPlaceholders &placeholders, const QHash<QString, QString> &strings)
 {
@@ -29,4 +31,9 @@ QString copyText(const QString &key, const TrevalinCopyCatalog &catalog, const C
 QString builtInCopyText(const QString &key, const CopyPlaceholders &placeholders)
 {
     return copyText(key, placeholders, builtInCopyCatalog().strings);
+}
+
+QString copyText(const TrevalinError &error, const QHash<QString, QString> &strings)
+{
+    return renderTrevalinError(error, [&](const QString &kind) { return copyText(kind, strings); });
 }

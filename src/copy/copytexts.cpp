@@ -13,6 +13,11 @@ QString CopyTexts::text(const QString &key, const CopyPlaceholders &placeholders
     return copyText(key, m_catalog, placeholders);
 }
 
+QString CopyTexts::text(const TrevalinError &error) const
+{
+    return copyText(error, m_catalog.strings);
+}
+
 void CopyTexts::startRefresh(const QUrl &endpoint, std::chrono::milliseconds timeout, TrevalinTimers &timers)
 {
     if (!m_network)

@@ -22,6 +22,7 @@ public:
 
     const TrevalinCopyCatalog &catalog() const { return m_catalog; }
     QString text(const QString &key, const CopyPlaceholders &placeholders = {}) const;
+    QString text(const TrevalinError &error) const;
 
     // One fetch of the remote catalog; a catalog that differs replaces this one.
     void startRefresh(const QUrl &endpoint, std::chrono::milliseconds timeout, TrevalinTimers &timers);

@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+struct TrevalinError;
+
 // Every user-visible text, looked up by copy key, plus the onboarding pictures.
 
 enum class TrevalinOnboardingGraphicKind { namedIcon, remoteImage };
@@ -31,7 +33,7 @@ struct TrevalinCopyCatalog
 // Placeholder name -> value, applied in list order.
 using CopyPlaceholders = QList<std::pair<QString, QString>>;
 
-// The complete English catalog built into the program (263 texts).
+// The complete English catalog built into the program (330 texts, the errors' own among them).
 const TrevalinCopyCatalog &builtInCopyCatalog();
 
 // Text of `key` from `strings`, else the built-in text, else the key itself,
@@ -44,3 +46,5 @@ QString
 copyText(const QString &key, const TrevalinCopyCatalog &catalog, const CopyPlaceholders &placeholders = {});
 // Built-in English text, for the few texts that never follow the active catalog.
 QString builtInCopyText(const QString &key, const CopyPlaceholders &placeholders = {});
+// An error's text, a wrapped error's included, in the words of `strings`, else the built-in ones.
+QString copyText(const TrevalinError &error, const QHash<QString, QString> &strings);

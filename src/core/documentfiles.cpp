@@ -122,7 +122,7 @@ void DocumentFiles::loadConfiguration(StartUpFiles &files)
     const auto load = loadConfigurationWithRecovery(m_configurationFilePath, *m_environment.fileSystem);
     if (!load) {
         files.config = shippedConfiguration();
-        files.loadErrors.append(load.error().description);
+        files.loadErrors.append(load.error());
         return;
     }
     const TrevalinRecoveryLoad<TrevalinConfig> &loaded = load.value();
@@ -140,7 +140,7 @@ void DocumentFiles::loadDocument(StartUpFiles &files)
 {
     const auto load = loadDocumentWithRecovery(m_dataFilePath, *m_environment.fileSystem);
     if (!load) {
-        files.loadErrors.append(load.error().description);
+        files.loadErrors.append(load.error());
         return;
     }
     const TrevalinRecoveryLoad<TrevalinDocument> &loaded = load.value();

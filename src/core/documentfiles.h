@@ -27,9 +27,9 @@ struct StartUpFiles
     bool configFromFile = false;
     bool configNeedsSave = false;
     bool dataNeedsSave = false;
-    bool configRepaired = false; // an upgraded style or a repaired calendar
-    QStringList notices;         // damaged files archived and restored
-    QStringList loadErrors;      // files left unread and not saved over
+    bool configRepaired = false;     // an upgraded style or a repaired calendar
+    QStringList notices;             // damaged files archived and restored
+    QList<TrevalinError> loadErrors; // files left unread and not saved over
 };
 
 // What replaying the change journal at start-up did.

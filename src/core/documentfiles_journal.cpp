@@ -60,7 +60,7 @@ DocumentFiles::replayJournal(TrevalinDocument &document, TrevalinConfig &config,
     if (!contents) {
         notices.append(
             QStringLiteral("The change journal at %1 could not be read: %2")
-                .arg(folder, contents.error().description));
+                .arg(folder, contents.error().inEnglish()));
         return replay;
     }
     const JournalContents &read = contents.value();
@@ -86,7 +86,7 @@ DocumentFiles::replayJournal(TrevalinDocument &document, TrevalinConfig &config,
     if (!merged) {
         notices.append(
             QStringLiteral("The change journal at %1 could not be applied: %2")
-                .arg(folder, merged.error().description));
+                .arg(folder, merged.error().inEnglish()));
         return replay;
     }
     config = std::move(merged).value();

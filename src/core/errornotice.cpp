@@ -14,6 +14,11 @@ void ErrorNotice::show(const QString &titleKey, const QString &message)
     Q_EMIT errorChanged();
 }
 
+void ErrorNotice::show(const QString &titleKey, const TrevalinError &error)
+{
+    show(titleKey, m_texts.text(error));
+}
+
 void ErrorNotice::setStartUpNotice(const QString &title, const QString &message)
 {
     m_title = title;

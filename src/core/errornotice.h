@@ -31,7 +31,8 @@ public:
 
     // The title's copy key and the message; shown at once.
     void show(const QString &titleKey, const QString &message);
-    void show(const QString &titleKey, const TrevalinError &error) { show(titleKey, error.description); }
+    // The error's text in the words of the catalog in use.
+    void show(const QString &titleKey, const TrevalinError &error);
     // What start-up found, set before any view listens.
     void setStartUpNotice(const QString &title, const QString &message);
     void dismiss();

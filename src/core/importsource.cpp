@@ -1,6 +1,5 @@
 #include "core/importsource.h"
 
-#include "copy/trevalincopycatalog.h"
 #include "files/csvtable.h"
 #include "files/loophabitscsv.h"
 #include "platform/trevalinfilesystem.h"
@@ -12,9 +11,8 @@ namespace {
 
 TrevalinError inFile(const QString &path, const TrevalinError &error)
 {
-    return TrevalinError { builtInCopyText(QStringLiteral("import.error.file"),
-        { { QStringLiteral("file"), QDir::toNativeSeparators(path) },
-            { QStringLiteral("problem"), error.description } }) };
+    return TrevalinError(QStringLiteral("import.error.file"),
+        { { QStringLiteral("file"), QDir::toNativeSeparators(path) }, { QStringLiteral("problem"), error } });
 }
 
 // The first record only, to tell the formats apart before reading the rest.

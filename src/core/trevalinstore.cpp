@@ -108,7 +108,10 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
         const QString title = files.notices.isEmpty()
             ? m_errors->title()
             : builtInCopyText(QStringLiteral("error.recovery.title"));
-        m_errors->setStartUpNotice(title, (files.notices + files.loadErrors).join(QStringLiteral("\n\n")));
+        QStringList messages = files.notices;
+        for (const TrevalinError &error : std::as_const(files.loadErrors))
+            messages.append(m_texts->text(error));
+        m_errors->setStartUpNotice(title, messages.join(QStringLiteral("\n\n")));
     }
 
     if (!m_persistenceEnabled || m_environment.quietStartUp)

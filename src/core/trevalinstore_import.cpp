@@ -30,8 +30,8 @@ std::optional<QString> TrevalinStore::importDays(const ImportPlan &plan)
         = m_files->backUpBeforeImport(now().toString(QStringLiteral("yyyy-MM-dd-HHmmss")));
     if (!folder) {
         m_errors->show(importFailedKey,
-            m_texts->text(QStringLiteral("import.error.backup"),
-                { { QStringLiteral("problem"), folder.error().description } }));
+            TrevalinError(QStringLiteral("import.error.backup"),
+                { { QStringLiteral("problem"), folder.error() } }));
         return std::nullopt;
     }
 

@@ -141,7 +141,8 @@ bool decodeDayStyle(JsonDecoder &decoder, JsonDecoder::Object parent, std::strin
         return decoder.at(key);
     const std::optional<DayRepresentation> value = representationFromName(representation);
     if (!value)
-        return decoder.fail(QStringLiteral("“%1” is not a day representation").arg(representation))
+        return decoder.fail(TrevalinError(QStringLiteral("error.json.badDayRepresentation"),
+                   { { QStringLiteral("value"), representation } }))
             || decoder.at("representation") || decoder.at(key);
     style.representation = *value;
     return true;
@@ -210,7 +211,8 @@ bool decodeStatus(JsonDecoder &decoder, JsonDecoder::Element element, TrevalinSt
     status.meaning = statusMeaningFromName(meaning);
     const std::optional<StatusSymbolSource> source = symbolSourceFromName(symbolSource);
     if (!source)
-        return decoder.fail(QStringLiteral("“%1” is not a symbol source").arg(symbolSource))
+        return decoder.fail(TrevalinError(QStringLiteral("error.json.badSymbolSource"),
+                   { { QStringLiteral("value"), symbolSource } }))
             || decoder.at("symbolSource");
     status.symbolSource = *source;
 

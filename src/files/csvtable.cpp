@@ -1,6 +1,5 @@
 #include "files/csvtable.h"
 
-#include "copy/trevalincopycatalog.h"
 #include "files/utf8text.h"
 
 namespace {
@@ -29,8 +28,8 @@ QHash<QString, qsizetype> csvColumns(const QStringList &header)
 
 TrevalinError csvLineError(const char *key, qsizetype line, const QString &value)
 {
-    return TrevalinError { builtInCopyText(QString::fromLatin1(key),
-        { { QStringLiteral("line"), QString::number(line) }, { QStringLiteral("value"), value } }) };
+    return TrevalinError(QString::fromLatin1(key),
+        { { QStringLiteral("line"), QString::number(line) }, { QStringLiteral("value"), value } });
 }
 
 QByteArray renderCsvRecord(const QStringList &fields)

@@ -140,8 +140,8 @@ bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, QMap<QStr
         if (!decoder.object(field.value, entryObject) || !decoder.member(entryObject, "state", stateElement))
             return decoder.at(field.key);
         if (stateElement.get_string().get(state) != simdjson::SUCCESS)
-            return decoder.fail(QStringLiteral("expected a text")) || decoder.at("state")
-                || decoder.at(field.key);
+            return decoder.fail(TrevalinError(QStringLiteral("error.json.expectedText")))
+                || decoder.at("state") || decoder.at(field.key);
         entry.state.rawValue = texts.states.text(state);
         if (!decoder.stringMember(entryObject, "comment", entry.comment))
             return decoder.at(field.key);

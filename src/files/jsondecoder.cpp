@@ -5,9 +5,9 @@
 
 namespace {
 
-QString quoted(std::string_view text)
+QString fromUtf8(std::string_view text)
 {
-    return u'“' + QString::fromUtf8(text.data(), qsizetype(text.size())) + u'”';
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 } // namespace
@@ -18,7 +18,7 @@ std::optional<JsonDecoder::Element> JsonDecoder::parse(QByteArrayView json, qsiz
     // An empty block may come as a null view, which simdjson must not be
     // handed (it copies from the pointer).
     if (json.isEmpty()) {
-        fail(QStringLiteral("the JSON is empty"));
+        fail(TrevalinError(QStringLiteral("error.json.empty")));
         return std::nullopt;
     }
     // Without enough readable room after the text the parser copies it into
@@ -26,8 +26,8 @@ std::optional<JsonDecoder::Element> JsonDecoder::parse(QByteArrayView json, qsiz
     const bool copy = readableAfter < qsizetype(simdjson::SIMDJSON_PADDING);
     const simdjson::error_code code = m_parser.parse(json.data(), std::size_t(json.size()), copy).get(root);
     if (code != simdjson::SUCCESS) {
-        fail(QStringLiteral("the JSON is malformed (%1)")
-                 .arg(QString::fromUtf8(simdjson::error_message(code))));
+        fail(TrevalinError(QStringLiteral("error.json.malformed"),
+            { { QStringLiteral("reason"), QString::fromUtf8(simdjson::error_message(code)) } }));
         return std::nullopt;
     }
     return root;
@@ -36,14 +36,14 @@ std::optional<JsonDecoder::Element> JsonDecoder::parse(QByteArrayView json, qsiz
 bool JsonDecoder::object(Element element, Object &out)
 {
     if (element.get_object().get(out) != simdjson::SUCCESS)
-        return fail(QStringLiteral("expected an object"));
+        return fail(TrevalinError(QStringLiteral("error.json.expectedObject")));
     return true;
 }
 
 bool JsonDecoder::array(Element element, Array &out)
 {
     if (element.get_array().get(out) != simdjson::SUCCESS)
-        return fail(QStringLiteral("expected a list"));
+        return fail(TrevalinError(QStringLiteral("error.json.expectedList")));
     return true;
 }
 
@@ -51,7 +51,7 @@ bool JsonDecoder::string(Element element, QString &out)
 {
     std::string_view text;
     if (element.get_string().get(text) != simdjson::SUCCESS)
-        return fail(QStringLiteral("expected a text"));
+        return fail(TrevalinError(QStringLiteral("error.json.expectedText")));
     out = QString::fromUtf8(text.data(), qsizetype(text.size()));
     return true;
 }
@@ -60,7 +60,7 @@ bool JsonDecoder::integer(Element element, qint64 &out)
 {
     const std::optional<int64_t> number = jsonWholeNumber(element);
     if (!number)
-        return fail(QStringLiteral("expected a whole number"));
+        return fail(TrevalinError(QStringLiteral("error.json.expectedWholeNumber")));
     out = *number;
     return true;
 }
@@ -68,7 +68,7 @@ bool JsonDecoder::integer(Element element, qint64 &out)
 bool JsonDecoder::boolean(Element element, bool &out)
 {
     if (element.get_bool().get(out) != simdjson::SUCCESS)
-        return fail(QStringLiteral("expected true or false"));
+        return fail(TrevalinError(QStringLiteral("error.json.expectedBoolean")));
     return true;
 }
 
@@ -76,10 +76,11 @@ bool JsonDecoder::uuid(Element element, QUuid &out)
 {
     std::string_view text;
     if (element.get_string().get(text) != simdjson::SUCCESS)
-        return fail(QStringLiteral("expected an identifier text"));
+        return fail(TrevalinError(QStringLiteral("error.json.expectedIdentifier")));
     const std::optional<QUuid> id = uuidFromText(QString::fromLatin1(text.data(), qsizetype(text.size())));
     if (!id)
-        return fail(quoted(text) + QStringLiteral(" is not a valid identifier"));
+        return fail(TrevalinError(QStringLiteral("error.json.badIdentifier"),
+            { { QStringLiteral("value"), fromUtf8(text) } }));
     out = *id;
     return true;
 }
@@ -87,7 +88,8 @@ bool JsonDecoder::uuid(Element element, QUuid &out)
 bool JsonDecoder::member(Object object, std::string_view key, Element &out)
 {
     if (object.at_key(key).get(out) != simdjson::SUCCESS)
-        return fail(QStringLiteral("the key %1 is missing").arg(quoted(key)));
+        return fail(TrevalinError(QStringLiteral("error.json.missingKey"),
+            { { QStringLiteral("key"), fromUtf8(key) } }));
     return true;
 }
 
@@ -120,9 +122,9 @@ bool JsonDecoder::uuidMember(Object object, std::string_view key, QUuid &out)
     return uuid(element, out) || at(key);
 }
 
-bool JsonDecoder::fail(const QString &problem)
+bool JsonDecoder::fail(TrevalinError problem)
 {
-    m_problem = problem;
+    m_problem = std::move(problem);
     m_location.clear();
     return false;
 }
@@ -147,8 +149,9 @@ TrevalinError JsonDecoder::error() const
             location += u'.';
         location += *step;
     }
-    QString description = QStringLiteral("The Trevalin JSON block could not be read: ") + m_problem;
-    if (!location.isEmpty())
-        description += QStringLiteral(" (at %1)").arg(location);
-    return TrevalinError { description + u'.' };
+    if (location.isEmpty())
+        return TrevalinError(QStringLiteral("error.json.block"),
+            { { QStringLiteral("problem"), m_problem } });
+    return TrevalinError(QStringLiteral("error.json.blockAt"),
+        { { QStringLiteral("problem"), m_problem }, { QStringLiteral("location"), location } });
 }

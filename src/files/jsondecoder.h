@@ -48,7 +48,7 @@ public:
     bool uuidMember(Object object, std::string_view key, QUuid &out);
 
     // Records a failure; returns false for use in return statements.
-    bool fail(const QString &problem);
+    bool fail(TrevalinError problem);
     // Adds an outer step to the failure's location; returns false.
     bool at(std::string_view key);
     bool atIndex(qsizetype index);
@@ -57,6 +57,6 @@ public:
 
 private:
     simdjson::dom::parser m_parser;
-    QString m_problem;
+    TrevalinError m_problem;
     QList<QString> m_location; // innermost first
 };

@@ -1,6 +1,5 @@
 #include "files/loophabitscsv.h"
 
-#include "copy/trevalincopycatalog.h"
 #include "files/csvtable.h"
 #include "model/daykeys.h"
 
@@ -16,7 +15,7 @@ TrevalinResult<QList<LoopHabit>> parseLoopHabits(QByteArrayView text)
         return records.error();
     const QList<CsvRecord> &rows = records.value();
     if (rows.isEmpty() || !isLoopHabitsHeader(rows.first().fields))
-        return TrevalinError { builtInCopyText(QStringLiteral("import.error.noHeader")) };
+        return TrevalinError(QStringLiteral("import.error.noHeader"));
     const QHash<QString, qsizetype> columns = csvColumns(rows.first().fields);
     const qsizetype typeColumn = columns.value(QStringLiteral("type"), -1);
     QList<LoopHabit> habits;
@@ -57,12 +56,12 @@ TrevalinResult<QList<ImportedDay>> parseLoopCheckmarks(QByteArrayView text, cons
         return records.error();
     const QList<CsvRecord> &rows = records.value();
     if (rows.isEmpty() || rows.first().fields.value(0).trimmed() != u"Date")
-        return TrevalinError { builtInCopyText(QStringLiteral("import.error.noHeader")) };
+        return TrevalinError(QStringLiteral("import.error.noHeader"));
     const QHash<QString, qsizetype> columns = csvColumns(rows.first().fields);
     const qsizetype valueColumn = columns.value(QStringLiteral("value"), -1);
     const qsizetype notesColumn = columns.value(QStringLiteral("notes"), -1);
     if (valueColumn < 0)
-        return TrevalinError { builtInCopyText(QStringLiteral("import.error.noHeader")) };
+        return TrevalinError(QStringLiteral("import.error.noHeader"));
 
     QList<ImportedDay> days;
     for (qsizetype index = 1; index < rows.size(); ++index) {

@@ -1,6 +1,5 @@
 #include "files/progresscsv.h"
 
-#include "copy/trevalincopycatalog.h"
 #include "files/csvtable.h"
 #include "model/daykeys.h"
 
@@ -48,7 +47,7 @@ TrevalinResult<QList<ImportedDay>> parseProgressCsv(QByteArrayView text)
         return records.error();
     const QList<CsvRecord> &rows = records.value();
     if (rows.isEmpty() || !isProgressCsvHeader(rows.first().fields))
-        return TrevalinError { builtInCopyText(QStringLiteral("import.error.noHeader")) };
+        return TrevalinError(QStringLiteral("import.error.noHeader"));
     const QHash<QString, qsizetype> columns = csvColumns(rows.first().fields);
     const qsizetype width = rows.first().fields.size();
     const auto field = [&](const CsvRecord &row, const QString &name) {
@@ -61,10 +60,10 @@ TrevalinResult<QList<ImportedDay>> parseProgressCsv(QByteArrayView text)
     for (qsizetype index = 1; index < rows.size(); ++index) {
         const CsvRecord &row = rows.at(index);
         if (row.fields.size() != width)
-            return TrevalinError { builtInCopyText(QStringLiteral("import.error.fieldCount"),
+            return TrevalinError(QStringLiteral("import.error.fieldCount"),
                 { { QStringLiteral("line"), QString::number(row.line) },
                     { QStringLiteral("count"), QString::number(row.fields.size()) },
-                    { QStringLiteral("expected"), QString::number(width) } }) };
+                    { QStringLiteral("expected"), QString::number(width) } });
         ImportedDay day;
         day.line = row.line;
         day.project = field(row, QStringLiteral("project")).trimmed();

@@ -69,34 +69,34 @@ PathTable<TrevalinFileVersion> &verifiedFiles()
 // Files that exist but could not be read at load, with the reason: until one
 // is read, no save may replace it or its backup, or an unread history would
 // be rotated away.
-PathTable<QString> &unreadFiles()
+PathTable<TrevalinError> &unreadFiles()
 {
-    static PathTable<QString> files;
+    static PathTable<TrevalinError> files;
     return files;
 }
 
 // Files whose backup could not be taken, and the user was told so once.
-PathTable<QString> &backupsNotTaken()
+PathTable<TrevalinError> &backupsNotTaken()
 {
-    static PathTable<QString> files;
+    static PathTable<TrevalinError> files;
     return files;
 }
 
-QString entryDescription(TrevalinEntryKind kind)
+TrevalinError entryDescription(TrevalinEntryKind kind)
 {
     switch (kind) {
     case TrevalinEntryKind::symbolicLink:
-        return QStringLiteral("a symbolic link");
+        return TrevalinError(QStringLiteral("error.recovery.entry.symbolicLink"));
     case TrevalinEntryKind::folder:
-        return QStringLiteral("a folder");
+        return TrevalinError(QStringLiteral("error.recovery.entry.folder"));
     case TrevalinEntryKind::special:
-        return QStringLiteral("a device, pipe or socket");
+        return TrevalinError(QStringLiteral("error.recovery.entry.special"));
     case TrevalinEntryKind::missing:
     case TrevalinEntryKind::regularFile:
     case TrevalinEntryKind::inaccessible:
         break;
     }
-    return QStringLiteral("not a regular file");
+    return TrevalinError(QStringLiteral("error.recovery.entry.other"));
 }
 
 // After writing `text` to `path`: trust the file while it stays as written.
@@ -131,13 +131,10 @@ loadWithRecovery(const QString &path, TrevalinFileSystem &fileSystem, Parser<T> 
     // under the name (the home folder, a link, a device) stays exactly as it is.
     // (A name that cannot be looked at goes on to the read, which says why.)
     if (kind != TrevalinEntryKind::regularFile && kind != TrevalinEntryKind::inaccessible) {
-        const QString reason = QStringLiteral(
-            "Trevalin did not open “%1”: it is %2, not a file. Nothing was changed "
-            "on disk and nothing will be saved there. Choose a file as the location, "
-            "or move that item away, then start Trevalin again.")
-                                   .arg(path, entryDescription(kind));
+        const TrevalinError reason(QStringLiteral("error.recovery.notAFile"),
+            { { QStringLiteral("path"), path }, { QStringLiteral("kind"), entryDescription(kind) } });
         unreadFiles().insert(path, reason);
-        return TrevalinError { reason };
+        return reason;
     }
     // Old saves killed in the middle left their temporary names behind.
     (void)fileSystem.removeLeftoversOfSaves(path);
@@ -150,13 +147,10 @@ loadWithRecovery(const QString &path, TrevalinFileSystem &fileSystem, Parser<T> 
         // A file that cannot be read (permissions, an I/O error) is not damaged:
         // it stays where it is, untouched, and no save goes over it or its backup.
         if (!bytes) {
-            const QString reason = QStringLiteral(
-                "%1\n\nTrevalin left “%2” as it is and will not save over it "
-                "or its backup until it has been read. Check the file's "
-                "permissions and the disk, then start Trevalin again.")
-                                       .arg(bytes.error().description, path);
+            const TrevalinError reason(QStringLiteral("error.recovery.unread"),
+                { { QStringLiteral("problem"), bytes.error() }, { QStringLiteral("path"), path } });
             unreadFiles().insert(path, reason);
-            return TrevalinError { reason };
+            return reason;
         }
         // Bytes that are not UTF-8 (the parsers refuse them) and a parse failure
         // are the same to the user: the file is damaged.
@@ -196,8 +190,8 @@ template <typename T>
 TrevalinResult<void>
 writeSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem, Parser<T> parse)
 {
-    if (const std::optional<QString> unread = unreadFiles().find(path))
-        return TrevalinError { *unread };
+    if (const std::optional<TrevalinError> unread = unreadFiles().find(path))
+        return *unread;
     if (const TrevalinResult<void> folder = fileSystem.createDirectory(QFileInfo(path).absolutePath());
         !folder)
         return folder;
@@ -219,9 +213,7 @@ writeSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fil
         // Bytes that are not UTF-8 count as a failed read: the file stays as
         // it is and nothing is written.
         if (!isValidUtf8(existing.value()))
-            return TrevalinError {
-                QStringLiteral("Could not read “%1”: the file is not UTF-8 text.").arg(path)
-            };
+            return TrevalinError(QStringLiteral("error.file.notUtf8"), { { QStringLiteral("path"), path } });
 
         if (parse(existing.value())) {
             // A link keeps the text without writing it again; it must catch
@@ -236,12 +228,10 @@ writeSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fil
                 // time, nothing is written and the user is told; after that the
                 // saves go on without a backup.
                 if (!copied && !backupsNotTaken().find(path)) {
-                    backupsNotTaken().insert(path, copied.error().description);
-                    return TrevalinError { QStringLiteral(
-                        "%1\n\nTrevalin could not keep the previous version of “%2” "
-                        "as its backup. Nothing was changed; the next change is "
-                        "saved without a backup until “%3” can be written.")
-                                               .arg(copied.error().description, path, backupPath(path)) };
+                    backupsNotTaken().insert(path, copied.error());
+                    return TrevalinError(QStringLiteral("error.recovery.noBackup"),
+                        { { QStringLiteral("problem"), copied.error() }, { QStringLiteral("path"), path },
+                            { QStringLiteral("backup"), backupPath(path) } });
                 }
                 goodWithoutBackup = !copied;
             }
@@ -261,11 +251,9 @@ writeSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fil
         // find no file and begin with nothing: put the archived file back.
         if (!archive.isEmpty()) {
             if (const TrevalinResult<void> restored = fileSystem.moveItem(archive, path); !restored)
-                return TrevalinError {
-                    QStringLiteral("%1\n\nThe previous file could not be put back and is kept as "
-                                   "“%2”: %3")
-                        .arg(written.error().description, archive, restored.error().description)
-                };
+                return TrevalinError(QStringLiteral("error.recovery.notPutBack"),
+                    { { QStringLiteral("problem"), written.error() }, { QStringLiteral("archive"), archive },
+                        { QStringLiteral("reason"), restored.error() } });
         }
         return written;
     }

@@ -60,7 +60,7 @@ bool isValidUtf8(QByteArrayView text)
 
 TrevalinError notUtf8Error()
 {
-    return TrevalinError { QStringLiteral("The Markdown file is not valid UTF-8 text.") };
+    return TrevalinError(QStringLiteral("error.codec.notUtf8"));
 }
 
 QByteArrayView trimmedUtf8(QByteArrayView text)

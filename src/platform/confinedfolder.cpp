@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 ConfinedFolder::StepHook &stepHook()
@@ -53,19 +55,19 @@ TrevalinFileVersion versionOf(const struct stat &status)
         nanoseconds(status.st_mtim), nanoseconds(status.st_ctim) };
 }
 
-QString kindOf(mode_t mode)
+TrevalinError kindOf(mode_t mode)
 {
     if (S_ISLNK(mode))
-        return QStringLiteral("it is a symbolic link");
+        return TrevalinError(u"error.reason.symbolicLink"_s);
     if (S_ISDIR(mode))
-        return QStringLiteral("it is a folder");
+        return TrevalinError(u"error.reason.folder"_s);
     if (S_ISFIFO(mode))
-        return QStringLiteral("it is a pipe (FIFO)");
+        return TrevalinError(u"error.reason.pipe"_s);
     if (S_ISSOCK(mode))
-        return QStringLiteral("it is a socket");
+        return TrevalinError(u"error.reason.socket"_s);
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("it is a device");
-    return QStringLiteral("it is not a regular file");
+        return TrevalinError(u"error.reason.device"_s);
+    return TrevalinError(u"error.reason.notRegularFile"_s);
 }
 
 // Closes its descriptor when it goes out of scope.
@@ -169,12 +171,11 @@ bool ConfinedFolder::isLeftoverTemporaryName(const QString &name)
 TrevalinResult<ConfinedFolder> ConfinedFolder::open(const QString &path, bool create)
 {
     if (create && !QDir().mkpath(path))
-        return TrevalinError { QStringLiteral("Could not create the folder “%1”.").arg(path) };
+        return TrevalinError(u"error.folder.create"_s, { { u"path"_s, path } });
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
-        return TrevalinError {
-            QStringLiteral("Could not open the folder “%1”: %2").arg(path, systemReason(errno))
-        };
+        return TrevalinError(u"error.folder.open"_s,
+            { { u"path"_s, path }, { u"reason"_s, systemReason(errno) } });
     return ConfinedFolder(descriptor, path);
 }
 
@@ -192,9 +193,9 @@ QString joined(const QString &folder, const QString &relativePath)
     return folder.endsWith(u'/') ? folder + relativePath : folder + u'/' + relativePath;
 }
 
-TrevalinError failure(const QString &action, const QString &path, const QString &reason)
+template <typename Reason> TrevalinError failure(const QString &kind, const QString &path, Reason reason)
 {
-    return TrevalinError { QStringLiteral("Could not %1 “%2”: %3").arg(action, path, reason) };
+    return fileError(kind, path, std::move(reason));
 }
 
 // The components of a relative path, or nothing when it could leave the folder.
@@ -219,7 +220,7 @@ openFolders(int base, const QList<QByteArray> &names, bool create, const QString
 {
     Descriptor current(::dup(base));
     if (current.get() < 0)
-        return failure(QStringLiteral("open"), shown, systemReason(errno));
+        return failure(u"error.file.open"_s, shown, systemReason(errno));
     ::fcntl(current.get(), F_SETFD, FD_CLOEXEC);
     for (const QByteArray &name : names) {
         const auto openNext = [&] {
@@ -228,16 +229,17 @@ openFolders(int base, const QList<QByteArray> &names, bool create, const QString
         int next = retryOnInterrupt(openNext);
         if (next < 0 && errno == ENOENT && create) {
             if (::mkdirat(current.get(), name.constData(), 0777) != 0 && errno != EEXIST)
-                return failure(QStringLiteral("create the folder"), shown, systemReason(errno));
+                return failure(u"error.file.createFolder"_s, shown, systemReason(errno));
             next = retryOnInterrupt(openNext);
         }
         if (next < 0) {
             // O_NOFOLLOW reports a link as ELOOP, O_DIRECTORY a file as ENOTDIR.
-            const QString reason = errno == ELOOP ? QStringLiteral("a folder on the way is a symbolic link")
-                : errno == ENOTDIR
-                ? QStringLiteral("a name on the way is not a folder")
-                : systemReason(errno);
-            return failure(QStringLiteral("open"), shown, reason);
+            if (errno == ELOOP)
+                return failure(u"error.file.open"_s, shown, TrevalinError(u"error.reason.linkOnTheWay"_s));
+            if (errno == ENOTDIR)
+                return failure(u"error.file.open"_s, shown,
+                    TrevalinError(u"error.reason.notFolderOnTheWay"_s));
+            return failure(u"error.file.open"_s, shown, systemReason(errno));
         }
         current = Descriptor(next);
     }
@@ -248,7 +250,7 @@ TrevalinResult<Parent> openParent(int base, const QString &relativePath, bool cr
 {
     std::optional<QList<QByteArray>> names = components(relativePath, false);
     if (!names)
-        return failure(QStringLiteral("use"), shown, QStringLiteral("the name leads outside the folder"));
+        return failure(u"error.file.use"_s, shown, TrevalinError(u"error.reason.outsideFolder"_s));
     const QByteArray leaf = names->takeLast();
     TrevalinResult<Descriptor> folder = openFolders(base, *names, create, shown);
     if (!folder)
@@ -281,7 +283,9 @@ TrevalinResult<Descriptor> openRegular(const Parent &parent, int access, const Q
             access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     }));
     if (file.get() < 0)
-        return failure(action, shown, errno == ELOOP ? kindOf(S_IFLNK) : systemReason(errno));
+        return errno == ELOOP
+            ? failure(action, shown, kindOf(S_IFLNK))
+            : failure(action, shown, systemReason(errno));
     if (::fstat(file.get(), &status) != 0)
         return failure(action, shown, systemReason(errno));
     if (!S_ISREG(status.st_mode))
@@ -294,7 +298,7 @@ TrevalinResult<Descriptor> openRegular(const Parent &parent, int access, const Q
 TrevalinResult<void> ConfinedFolder::writeFileAtomically(const QString &relativePath, const QByteArray &bytes)
 {
     const QString shown = joined(m_path, relativePath);
-    const QString action = QStringLiteral("write");
+    const QString action = u"error.file.write"_s;
     TrevalinResult<Parent> opened = openParent(m_descriptor, relativePath, true, shown);
     if (!opened)
         return opened.error();
@@ -344,15 +348,14 @@ TrevalinResult<void> ConfinedFolder::writeFileAtomically(const QString &relative
         return discard(errno);
     if (syncFolder(parent.folder.get(), shown) != 0)
         return failure(action, shown,
-            QStringLiteral("the file was replaced, but the folder could not be flushed to disk (%1)")
-                .arg(systemReason(errno)));
+            TrevalinError(u"error.reason.replacedNotFlushed"_s, { { u"reason"_s, systemReason(errno) } }));
     return {};
 }
 
 TrevalinResult<void> ConfinedFolder::appendToFile(const QString &relativePath, const QByteArray &bytes)
 {
     const QString shown = joined(m_path, relativePath);
-    const QString action = QStringLiteral("append to");
+    const QString action = u"error.file.appendTo"_s;
     TrevalinResult<Parent> opened = openParent(m_descriptor, relativePath, true, shown);
     if (!opened)
         return opened.error();
@@ -390,7 +393,7 @@ TrevalinResult<QByteArray>
 ConfinedFolder::readFile(const QString &relativePath, qint64 offset, qint64 maxBytes) const
 {
     const QString shown = joined(m_path, relativePath);
-    const QString action = QStringLiteral("read");
+    const QString action = u"error.file.read"_s;
     TrevalinResult<Parent> opened = openParent(m_descriptor, relativePath, false, shown);
     if (!opened)
         return opened.error();
@@ -401,12 +404,12 @@ ConfinedFolder::readFile(const QString &relativePath, qint64 offset, qint64 maxB
     if (!file)
         return file.error();
     if (offset < 0 || offset > status.st_size)
-        return failure(action, shown, QStringLiteral("the file is shorter than expected"));
+        return failure(action, shown, TrevalinError(u"error.reason.shorter"_s));
     const qint64 remaining = status.st_size - offset;
     if (remaining > maxBytes || remaining > qint64(std::numeric_limits<int>::max()) - 64)
         return failure(action, shown,
-            QStringLiteral("the file is larger than %1 MiB, far more than any history")
-                .arg(maxBytes / (1024 * 1024)));
+            TrevalinError(u"error.reason.tooLarge"_s,
+                { { u"size"_s, QString::number(maxBytes / (1024 * 1024)) } }));
     // Spare room after the text lets a JSON parser that reads ahead in wide
     // blocks (simdjson wants 64 bytes) parse it where it is.
     QByteArray bytes;
@@ -433,13 +436,13 @@ TrevalinResult<QList<ConfinedFolder::Entry>> ConfinedFolder::entries(const QStri
     const QString shown = joined(m_path, relativeFolder);
     const std::optional<QList<QByteArray>> names = components(relativeFolder, true);
     if (!names)
-        return failure(QStringLiteral("list"), shown, QStringLiteral("the name leads outside the folder"));
+        return failure(u"error.file.list"_s, shown, TrevalinError(u"error.reason.outsideFolder"_s));
     TrevalinResult<Descriptor> folder = openFolders(m_descriptor, *names, false, shown);
     if (!folder)
         return folder.error();
     DIR *listing = ::fdopendir(folder.value().get());
     if (!listing)
-        return failure(QStringLiteral("list"), shown, systemReason(errno));
+        return failure(u"error.file.list"_s, shown, systemReason(errno));
     const int descriptor = folder.value().release(); // closedir() closes it
     // The folder itself comes as a duplicate of ours, which shares its read
     // position: a second listing would start where the first one ended.
@@ -478,8 +481,7 @@ TrevalinResult<void> ConfinedFolder::createDirectory(const QString &relativePath
     const QString shown = joined(m_path, relativePath);
     const std::optional<QList<QByteArray>> names = components(relativePath, false);
     if (!names)
-        return failure(QStringLiteral("create the folder"), shown,
-            QStringLiteral("the name leads outside the folder"));
+        return failure(u"error.file.createFolder"_s, shown, TrevalinError(u"error.reason.outsideFolder"_s));
     const TrevalinResult<Descriptor> folder = openFolders(m_descriptor, *names, true, shown);
     if (!folder)
         return folder.error();
@@ -489,7 +491,7 @@ TrevalinResult<void> ConfinedFolder::createDirectory(const QString &relativePath
 TrevalinResult<void> ConfinedFolder::removeFile(const QString &relativePath)
 {
     const QString shown = joined(m_path, relativePath);
-    const QString action = QStringLiteral("remove");
+    const QString action = u"error.file.remove"_s;
     TrevalinResult<Parent> opened = openParent(m_descriptor, relativePath, false, shown);
     if (!opened)
         return opened.error();
@@ -511,7 +513,7 @@ TrevalinResult<void> ConfinedFolder::removeFile(const QString &relativePath)
 TrevalinResult<void> ConfinedFolder::moveFile(const QString &fromRelative, const QString &toRelative)
 {
     const QString shown = joined(m_path, fromRelative);
-    const QString action = QStringLiteral("move");
+    const QString action = u"error.file.move"_s;
     TrevalinResult<Parent> from = openParent(m_descriptor, fromRelative, false, shown);
     if (!from)
         return from.error();
@@ -538,15 +540,14 @@ TrevalinResult<void> ConfinedFolder::moveFile(const QString &fromRelative, const
             result = ::unlinkat(fromFolder, fromName, 0);
     }
     if (result != 0) {
-        const QString reason = errno == EEXIST
-            ? QStringLiteral("“%1” already exists").arg(joined(m_path, toRelative))
-            : systemReason(errno);
-        return failure(action, shown, reason);
+        if (errno == EEXIST)
+            return failure(action, shown,
+                TrevalinError(u"error.reason.exists"_s, { { u"path"_s, joined(m_path, toRelative) } }));
+        return failure(action, shown, systemReason(errno));
     }
     if (syncFolder(toFolder, shown) != 0 || syncFolder(fromFolder, shown) != 0)
         return failure(action, shown,
-            QStringLiteral("the file was moved, but the folder could not be flushed to disk (%1)")
-                .arg(systemReason(errno)));
+            TrevalinError(u"error.reason.movedNotFlushed"_s, { { u"reason"_s, systemReason(errno) } }));
     return {};
 }
 
@@ -554,7 +555,7 @@ TrevalinResult<void> ConfinedFolder::linkReplacing(const QString &fromRelative, 
     const TrevalinFileVersion &expected)
 {
     const QString shown = joined(m_path, fromRelative);
-    const QString action = QStringLiteral("link");
+    const QString action = u"error.file.link"_s;
     TrevalinResult<Parent> from = openParent(m_descriptor, fromRelative, false, shown);
     if (!from)
         return from.error();
@@ -592,7 +593,7 @@ TrevalinResult<void> ConfinedFolder::linkReplacing(const QString &fromRelative, 
     if (::fstatat(toFolder, temporary.constData(), &linked, AT_SYMLINK_NOFOLLOW) != 0
         || !S_ISREG(linked.st_mode) || !versionOf(linked).sameContent(expected)) {
         ::unlinkat(toFolder, temporary.constData(), 0);
-        return failure(action, shown, QStringLiteral("the file changed"));
+        return failure(action, shown, TrevalinError(u"error.reason.changed"_s));
     }
     if (::renameat(toFolder, temporary.constData(), toFolder, to.value().name.constData()) != 0) {
         error = errno;

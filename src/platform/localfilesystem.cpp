@@ -14,12 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-TrevalinError fileError(const QString &action, const QString &path, const QString &reason)
-{
-    return TrevalinError { QStringLiteral("Could not %1 “%2”: %3").arg(action, path, reason) };
-}
+namespace {
 
 QString systemReason(int error)
 {
@@ -38,10 +35,10 @@ TrevalinResult<Place> placeOf(const QString &path, const QString &action)
     const QFileInfo info(path);
     const QString name = info.fileName();
     if (name.isEmpty() || name == u"." || name == u"..")
-        return fileError(action, path, QStringLiteral("it names a folder, not a file"));
+        return fileError(action, path, TrevalinError(u"error.reason.namesFolder"_s));
     TrevalinResult<ConfinedFolder> folder = ConfinedFolder::open(info.absolutePath(), false);
     if (!folder)
-        return fileError(action, path, folder.error().description);
+        return fileError(action, path, folder.error());
     return Place { std::move(folder).value(), name };
 }
 
@@ -77,7 +74,7 @@ TrevalinEntryKind LocalFileSystem::entryKind(const QString &path) const
 
 TrevalinResult<QByteArray> LocalFileSystem::readFile(const QString &path) const
 {
-    const TrevalinResult<Place> place = placeOf(path, QStringLiteral("read"));
+    const TrevalinResult<Place> place = placeOf(path, u"error.file.read"_s);
     if (!place)
         return place.error();
     return place.value().folder.readFile(place.value().name, 0, trevalinFileSizeLimit);
@@ -85,7 +82,7 @@ TrevalinResult<QByteArray> LocalFileSystem::readFile(const QString &path) const
 
 TrevalinResult<void> LocalFileSystem::writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    TrevalinResult<Place> place = placeOf(path, QStringLiteral("write"));
+    TrevalinResult<Place> place = placeOf(path, u"error.file.write"_s);
     if (!place)
         return place.error();
     return place.value().folder.writeFileAtomically(place.value().name, bytes);
@@ -96,17 +93,18 @@ TrevalinResult<void> LocalFileSystem::moveItem(const QString &from, const QStrin
     // A link is moved as itself (rename() never follows the last name).
     const TrevalinEntryKind kind = entryKind(from);
     if (sameFolder(from, to) && kind != TrevalinEntryKind::symbolicLink) {
-        TrevalinResult<Place> place = placeOf(from, QStringLiteral("move"));
+        TrevalinResult<Place> place = placeOf(from, u"error.file.move"_s);
         if (!place)
             return place.error();
         return place.value().folder.moveFile(place.value().name, QFileInfo(to).fileName());
     }
     if (fileExists(to))
-        return fileError(QStringLiteral("move"), from, QStringLiteral("“%1” already exists").arg(to));
+        return fileError(u"error.file.move"_s, from,
+            TrevalinError(u"error.reason.exists"_s, { { u"path"_s, to } }));
     if (kind != TrevalinEntryKind::regularFile && kind != TrevalinEntryKind::symbolicLink)
-        return fileError(QStringLiteral("move"), from, QStringLiteral("it is not a regular file"));
+        return fileError(u"error.file.move"_s, from, TrevalinError(u"error.reason.notRegularFile"_s));
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        return fileError(QStringLiteral("move"), from, systemReason(errno));
+        return fileError(u"error.file.move"_s, from, systemReason(errno));
     // A rename is only durable once the folder holding it is flushed too.
     const int folder = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(),
         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -115,9 +113,8 @@ TrevalinResult<void> LocalFileSystem::moveItem(const QString &from, const QStrin
     if (folder >= 0)
         ::close(folder);
     if (!flushed)
-        return fileError(QStringLiteral("move"), from,
-            QStringLiteral("it was moved, but the folder could not be flushed to disk (%1)")
-                .arg(systemReason(error)));
+        return fileError(u"error.file.move"_s, from,
+            TrevalinError(u"error.reason.itMovedNotFlushed"_s, { { u"reason"_s, systemReason(error) } }));
     return {};
 }
 
@@ -126,14 +123,13 @@ TrevalinResult<void> LocalFileSystem::createDirectory(const QString &path)
     if (QFileInfo(path).isDir())
         return {};
     if (!QDir().mkpath(path))
-        return fileError(QStringLiteral("create the folder"), path,
-            QStringLiteral("permission denied or not a folder"));
+        return fileError(u"error.file.createFolder"_s, path, TrevalinError(u"error.reason.folderNotMade"_s));
     return {};
 }
 
 std::optional<TrevalinFileVersion> LocalFileSystem::fileVersion(const QString &path) const
 {
-    const TrevalinResult<Place> place = placeOf(path, QStringLiteral("read"));
+    const TrevalinResult<Place> place = placeOf(path, u"error.file.read"_s);
     if (!place)
         return std::nullopt;
     return place.value().folder.fileVersion(place.value().name);
@@ -143,8 +139,9 @@ TrevalinResult<void>
 LocalFileSystem::linkReplacing(const QString &from, const QString &to, const TrevalinFileVersion &expected)
 {
     if (!sameFolder(from, to))
-        return fileError(QStringLiteral("link"), from, QStringLiteral("“%1” is in another folder").arg(to));
-    TrevalinResult<Place> place = placeOf(from, QStringLiteral("link"));
+        return fileError(u"error.file.link"_s, from,
+            TrevalinError(u"error.reason.otherFolder"_s, { { u"path"_s, to } }));
+    TrevalinResult<Place> place = placeOf(from, u"error.file.link"_s);
     if (!place)
         return place.error();
     return place.value().folder.linkReplacing(place.value().name, QFileInfo(to).fileName(), expected);
@@ -152,7 +149,7 @@ LocalFileSystem::linkReplacing(const QString &from, const QString &to, const Tre
 
 int LocalFileSystem::removeLeftoversOfSaves(const QString &path)
 {
-    TrevalinResult<Place> place = placeOf(path, QStringLiteral("tidy"));
+    TrevalinResult<Place> place = placeOf(path, u"error.file.tidy"_s);
     if (!place)
         return 0;
     ConfinedFolder &folder = place.value().folder;

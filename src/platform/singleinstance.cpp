@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A request larger than this is not one of ours.
@@ -114,7 +116,7 @@ TrevalinResult<SingleInstance::Role> SingleInstance::claim(Serve serve, std::chr
         if (someoneServes())
             return Role::secondary;
         if (!QDir().mkpath(m_folder))
-            return TrevalinError { QStringLiteral("Could not create the folder “%1”.").arg(m_folder) };
+            return TrevalinError(u"error.folder.create"_s, { { u"path"_s, m_folder } });
         if (m_lock.tryLock(0)) {
             // The lock file was free, yet a window may still run: one whose
             // folder was deleted with its lock file.
@@ -135,12 +137,10 @@ TrevalinResult<SingleInstance::Role> SingleInstance::claim(Serve serve, std::chr
         case QLockFile::LockFailedError:
             break;
         case QLockFile::PermissionError:
-            return TrevalinError {
-                QStringLiteral("Could not create “%1”: permission denied.").arg(lockFilePath())
-            };
+            return TrevalinError(u"error.lock.permission"_s, { { u"path"_s, lockFilePath() } });
         case QLockFile::NoError:
         case QLockFile::UnknownError:
-            return TrevalinError { QStringLiteral("Could not create “%1”.").arg(lockFilePath()) };
+            return TrevalinError(u"error.lock.create"_s, { { u"path"_s, lockFilePath() } });
         }
         // QLockFile has already taken over a lock of a dead process of this
         // computer; one of another computer cannot be checked from here.
@@ -181,7 +181,8 @@ TrevalinResult<void> SingleInstance::serve()
         const QString reason = m_server->errorString();
         delete m_server;
         m_server = nullptr;
-        return TrevalinError { QStringLiteral("Could not create “%1”: %2").arg(m_serverName, reason) };
+        return TrevalinError(u"error.channel.create"_s,
+            { { u"path"_s, m_serverName }, { u"reason"_s, reason } });
     }
     QObject::connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {

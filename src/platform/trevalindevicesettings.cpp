@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // QSettings keeps a failed write in memory and says so only through its
@@ -11,11 +13,7 @@ std::optional<TrevalinError> writeFailure(QSettings &settings)
     settings.sync();
     if (settings.status() == QSettings::NoError && settings.isWritable())
         return std::nullopt;
-    return TrevalinError {
-        QStringLiteral(
-            "Trevalin could not write its settings file “%1”. The change holds until Trevalin quits.")
-            .arg(settings.fileName())
-    };
+    return TrevalinError(u"error.settings.write"_s, { { u"path"_s, settings.fileName() } });
 }
 
 } // namespace

@@ -85,6 +85,6 @@ public:
     {
         Q_UNUSED(from);
         Q_UNUSED(expected);
-        return TrevalinError { QStringLiteral("Could not link “%1”: hard links are not available.").arg(to) };
+        return TrevalinError(QStringLiteral("error.file.noHardLinks"), { { QStringLiteral("path"), to } });
     }
 };

@@ -144,8 +144,8 @@ void SyncCoordinator::reportInStep()
         report(TrevalinSyncState::conflict(u"sync.detail.join"_s));
         return;
     }
-    if (!m_readProblem.isEmpty()) {
-        report(TrevalinSyncState::failed(m_readProblem));
+    if (m_readProblem) {
+        report(TrevalinSyncState::failed(*m_readProblem));
         return;
     }
     const QString detail = m_overwrittenCount > 0
@@ -291,11 +291,11 @@ SyncCoordinator::readWholeLog(const ConfinedFolder &folder, const QString &log)
         TrevalinResult<QByteArray> bytes = version
             ? folder.readFile(log, 0, logFileLimit)
             : TrevalinResult<QByteArray>(
-                TrevalinError { u"“%1” is not a file that can be read."_s.arg(m_syncFolder + u'/' + log) });
+                TrevalinError(u"error.sync.unreadableLog"_s, { { u"path"_s, m_syncFolder + u'/' + log } }));
         if (bytes)
             return WholeLog { log, *version, std::move(bytes).value() };
         if (attempt == attempts) {
-            m_readProblem = bytes.error().description;
+            m_readProblem = bytes.error();
             return std::nullopt;
         }
         QThread::msleep(20);
@@ -327,8 +327,7 @@ bool SyncCoordinator::acceptMissingLogs(const QStringList &missing)
         if (now - since < graceMs) {
             waiting = true;
             m_readProblem
-                = u"The change log “%1” is missing from the sync folder; Trevalin waits a minute "
-                  "for it to come back before it counts as deleted."_s.arg(m_syncFolder + u'/' + log);
+                = TrevalinError(u"error.sync.missingLog"_s, { { u"path"_s, m_syncFolder + u'/' + log } });
         }
     }
     if (!missing.isEmpty())
@@ -347,15 +346,15 @@ bool SyncCoordinator::acceptMissingLogs(const QStringList &missing)
 
 bool SyncCoordinator::holdBackStart()
 {
-    qCDebug(syncLog) << "start: held back:" << m_readProblem;
-    report(TrevalinSyncState::failed(m_readProblem));
+    qCDebug(syncLog) << "start: held back:" << (m_readProblem ? m_readProblem->inEnglish() : QString());
+    report(TrevalinSyncState::failed(m_readProblem.value_or(TrevalinError())));
     m_retryTimer->start();
     return false;
 }
 
 bool SyncCoordinator::firstSync(ConfinedFolder &folder)
 {
-    m_readProblem.clear();
+    m_readProblem.reset();
     loadLocalState();
     // Every log is read before anything is decided: with one missing, the
     // values merged from it earlier would look like this computer's edits.
@@ -610,7 +609,7 @@ void SyncCoordinator::flush()
     const TrevalinResult<void> appended = folder->appendToFile(ownLog(), m_pending);
     if (!appended) {
         // Kept and tried again; the local files hold the changes meanwhile.
-        report(TrevalinSyncState::failed(appended.error().description));
+        report(TrevalinSyncState::failed(appended.error()));
         m_retryTimer->start();
         return;
     }
@@ -655,7 +654,7 @@ QList<SyncRecord> SyncCoordinator::readNews(const ConfinedFolder &folder, const 
         return {};
     const TrevalinResult<QByteArray> bytes = folder.readFile(log, cursor.offset, logFileLimit);
     if (!bytes) {
-        m_readProblem = bytes.error().description;
+        m_readProblem = bytes.error();
         return {};
     }
     const SyncLogChunk chunk = takeSyncRecords(bytes.value());
@@ -676,7 +675,7 @@ void SyncCoordinator::scan()
         firstSync(*folder);
         return;
     }
-    m_readProblem.clear();
+    m_readProblem.reset();
     // Nothing the store changed may be taken for the merged state's.
     localStateSaved();
     flush();
@@ -757,7 +756,7 @@ bool SyncCoordinator::adopt(const SyncedState &state)
         m_recorded = now;
     }
     if (!adopted) {
-        report(TrevalinSyncState::failed(adopted.error().description));
+        report(TrevalinSyncState::failed(adopted.error()));
         return false;
     }
     return true;

@@ -172,7 +172,7 @@ private:
     bool m_joined = false;
     bool m_awaitingJoin = false;
     int m_overwrittenCount = 0;
-    QString m_readProblem; // a log that could not be read in the last look
+    std::optional<TrevalinError> m_readProblem; // a log that could not be read in the last look
     TrevalinSyncState m_state = TrevalinSyncState::connecting();
     QFileSystemWatcher m_watcher;
     QHash<QString, QPair<quint64, quint64>> m_watchedFolders; // device and inode when watched

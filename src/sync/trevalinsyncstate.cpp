@@ -36,7 +36,9 @@ std::optional<QString> syncStatusDetail(const TrevalinSyncState &state, const Tr
     case TrevalinSyncState::Case::conflict:
         break;
     }
-    // The engine and the store pass either a copy key or an error description.
+    if (state.error())
+        return copyText(*state.error(), catalog.strings);
+    // The engine and the store pass either a copy key or a text as it is.
     if (state.text().startsWith(u"sync."_s)) {
         // "sync.detail.overwritten:3" carries its count.
         const qsizetype colon = state.text().indexOf(u':');

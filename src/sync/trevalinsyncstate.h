@@ -1,6 +1,7 @@
 #pragma once
 
 #include "copy/trevalincopycatalog.h"
+#include "platform/trevalinerror.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,13 +24,21 @@ public:
         return TrevalinSyncState(Case::unavailable, text);
     }
     static TrevalinSyncState failed(const QString &text) { return TrevalinSyncState(Case::failed, text); }
+    static TrevalinSyncState failed(TrevalinError error)
+    {
+        TrevalinSyncState state(Case::failed);
+        state.m_error = std::move(error);
+        return state;
+    }
     static TrevalinSyncState conflict(const QString &text) { return TrevalinSyncState(Case::conflict, text); }
     static TrevalinSyncState localOnly() { return TrevalinSyncState(Case::localOnly); }
     static TrevalinSyncState connecting() { return TrevalinSyncState(Case::connecting); }
 
     Case kind() const { return m_case; }
-    // Copy key or error description of unavailable, failed and conflict; detail of synced.
+    // Copy key of unavailable, failed and conflict; detail of synced.
     const QString &text() const { return m_text; }
+    // Why it failed, when an error says so.
+    const std::optional<TrevalinError> &error() const { return m_error; }
     // Time of synced.
     const QDateTime &date() const { return m_date; }
 
@@ -43,6 +52,7 @@ private:
     Case m_case = Case::localOnly;
     QString m_text;
     QDateTime m_date;
+    std::optional<TrevalinError> m_error;
 };
 
 QString syncStatusTitle(const TrevalinSyncState &state, const TrevalinCopyCatalog &catalog);

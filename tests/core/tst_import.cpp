@@ -257,7 +257,7 @@ void TestImport::malformedRowWritesNothing()
         "01,1,\n");
     const TrevalinResult<ImportSource> source = ImportSource::read(file, LocalFileSystem());
     QVERIFY(!source.ok());
-    QCOMPARE(source.error().description, file + u": Line 5: “2026-13-01” is not a date (YYYY-MM-DD)."_s);
+    QCOMPARE(source.error().inEnglish(), file + u": Line 5: “2026-13-01” is not a date (YYYY-MM-DD)."_s);
     QCOMPARE(StoreFixture::read(fixture.dataPath()), dataBefore);
     QVERIFY(!QDir(fixture.appFolder() + u"/Backups"_s).exists());
     QCOMPARE(store->document().projects.first().entries.size(), 0);
@@ -265,7 +265,7 @@ void TestImport::malformedRowWritesNothing()
     fixture.write(file, "neither,of,these\n1,2,3\n");
     const TrevalinResult<ImportSource> unknown = ImportSource::read(file, LocalFileSystem());
     QVERIFY(!unknown.ok());
-    QVERIFY(unknown.error().description.contains(u"neither a Trevalin CSV export"_s));
+    QVERIFY(unknown.error().inEnglish().contains(u"neither a Trevalin CSV export"_s));
 }
 
 void TestImport::failedBackupWritesNothing()
@@ -316,7 +316,7 @@ void TestImport::loopExport()
 {
     const QString habits = QStringLiteral(TREVALIN_TEST_DATA "/import/loop/Habits.csv");
     const TrevalinResult<ImportSource> source = ImportSource::read(habits, LocalFileSystem());
-    QVERIFY2(source.ok(), source.ok() ? "" : qPrintable(source.error().description));
+    QVERIFY2(source.ok(), source.ok() ? "" : qPrintable(source.error().inEnglish()));
     QCOMPARE(source.value().format, ImportSource::Format::loopHabits);
     QCOMPARE(source.value().missing, QStringList { u"Stretch"_s });
     QCOMPARE(source.value().days.size(), 9);
@@ -348,7 +348,7 @@ void TestImport::loopExport()
     const TrevalinResult<ImportSource> broken
         = ImportSource::read(copy.filePath(u"Habits.csv"_s), LocalFileSystem());
     QVERIFY(!broken.ok());
-    QCOMPARE(broken.error().description,
+    QCOMPARE(broken.error().inEnglish(),
         copy.filePath(u"001 Read/Checkmarks.csv"_s)
             + u": Line 3: “PERHAPS” is not a Loop Habit Tracker check mark."_s);
 }

@@ -175,7 +175,7 @@ void ConfigCodecTest::roundTrip()
     QVERIFY(text.endsWith("}\nTREVALIN_CONFIG_END -->\n"));
 
     const TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(text);
-    QVERIFY2(parsed, parsed ? "" : qPrintable(parsed.error().description));
+    QVERIFY2(parsed, parsed ? "" : qPrintable(parsed.error().inEnglish()));
     QCOMPARE(parsed.value(), config);
     QCOMPARE(render(parsed.value()), text);
 }
@@ -257,7 +257,7 @@ void ConfigCodecTest::decoding()
     QFETCH(QString, errorPart);
     const TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(text);
     if (errorPart.isEmpty()) {
-        QVERIFY2(parsed, parsed ? "" : qPrintable(parsed.error().description));
+        QVERIFY2(parsed, parsed ? "" : qPrintable(parsed.error().inEnglish()));
         const TrevalinConfig &config = parsed.value();
         QCOMPARE(config.statuses.size(), 3);
         QVERIFY(config.calendar.visibleWeekdays.size() == 7);
@@ -269,7 +269,7 @@ void ConfigCodecTest::decoding()
             QCOMPARE(config.onboardingCompleted, std::nullopt);
     } else {
         QVERIFY(!parsed);
-        QVERIFY2(parsed.error().description.contains(errorPart), qPrintable(parsed.error().description));
+        QVERIFY2(parsed.error().inEnglish().contains(errorPart), qPrintable(parsed.error().inEnglish()));
     }
 }
 
@@ -312,10 +312,10 @@ void ConfigCodecTest::wholeNumbersInAnyNotation()
     const TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(text);
     if (!errorPart.isEmpty()) {
         QVERIFY(!parsed);
-        QVERIFY2(parsed.error().description.contains(errorPart), qPrintable(parsed.error().description));
+        QVERIFY2(parsed.error().inEnglish().contains(errorPart), qPrintable(parsed.error().inEnglish()));
         return;
     }
-    QVERIFY2(parsed, parsed ? "" : qPrintable(parsed.error().description));
+    QVERIFY2(parsed, parsed ? "" : qPrintable(parsed.error().inEnglish()));
     const TrevalinConfig &config = parsed.value();
     QCOMPARE(config.calendar.pastDays, value);
     QCOMPARE(config.calendar.futureDays, 7);
@@ -329,7 +329,7 @@ void ConfigCodecTest::olderHandEditedFile()
     QFile file(QStringLiteral(TREVALIN_TEST_DATA "/files/older-configuration.md"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(file.readAll());
-    QVERIFY2(parsed, parsed ? "" : qPrintable(parsed.error().description));
+    QVERIFY2(parsed, parsed ? "" : qPrintable(parsed.error().inEnglish()));
     TrevalinConfig config = parsed.value();
     QCOMPARE(config.styleRevision, std::nullopt);
     QCOMPARE(config.onboardingCompleted, std::nullopt);

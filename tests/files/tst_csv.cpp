@@ -78,7 +78,7 @@ void TestCsv::quoting()
     QFETCH(QByteArray, line);
     QCOMPARE(renderCsvRecord(fields), line);
     const TrevalinResult<QList<CsvRecord>> parsed = parseCsv(line + line);
-    QVERIFY2(parsed.ok(), parsed.ok() ? "" : qPrintable(parsed.error().description));
+    QVERIFY2(parsed.ok(), parsed.ok() ? "" : qPrintable(parsed.error().inEnglish()));
     QCOMPARE(parsed.value().size(), 2);
     QCOMPARE(parsed.value().at(0).fields, fields);
     QCOMPARE(parsed.value().at(1).fields, fields);
@@ -148,8 +148,8 @@ void TestCsv::malformedTextNamesItsLine()
     const TrevalinResult<QList<CsvRecord>> parsed = parseCsv(text);
     QVERIFY(!parsed.ok());
     if (!error.isEmpty())
-        QCOMPARE(parsed.error().description, error);
-    QVERIFY(!parsed.error().description.isEmpty());
+        QCOMPARE(parsed.error().inEnglish(), error);
+    QVERIFY(!parsed.error().inEnglish().isEmpty());
 }
 
 void TestCsv::progressTableRendersMarksAndNotes()
@@ -222,7 +222,7 @@ void TestCsv::progressRows()
     QFETCH(QByteArray, text);
     QFETCH(QList<ImportedDay>, days);
     const TrevalinResult<QList<ImportedDay>> read = parseProgressCsv(text);
-    QVERIFY2(read.ok(), read.ok() ? "" : qPrintable(read.error().description));
+    QVERIFY2(read.ok(), read.ok() ? "" : qPrintable(read.error().inEnglish()));
     QCOMPARE(read.value(), days);
 }
 
@@ -263,7 +263,7 @@ void TestCsv::malformedProgressRow()
     QFETCH(QString, error);
     const TrevalinResult<QList<ImportedDay>> read = parseProgressCsv(text);
     QVERIFY(!read.ok());
-    QCOMPARE(read.error().description, error);
+    QCOMPARE(read.error().inEnglish(), error);
 }
 
 void TestCsv::loopHabits()
@@ -342,17 +342,17 @@ void TestCsv::malformedLoopRow()
     const TrevalinResult<QList<ImportedDay>> badValue
         = parseLoopCheckmarks("Date,Value,Notes\n2026-12-14,YES_MANUAL,\n2026-12-13,MAYBE,\n", habit);
     QVERIFY(!badValue.ok());
-    QCOMPARE(badValue.error().description, u"Line 3: “MAYBE” is not a Loop Habit Tracker check mark."_s);
+    QCOMPARE(badValue.error().inEnglish(), u"Line 3: “MAYBE” is not a Loop Habit Tracker check mark."_s);
     const TrevalinResult<QList<ImportedDay>> badDate
         = parseLoopCheckmarks("Date,Value,Notes\n14/12/2026,NO,\n", habit);
     QVERIFY(!badDate.ok());
-    QCOMPARE(badDate.error().description, u"Line 2: “14/12/2026” is not a date (YYYY-MM-DD)."_s);
+    QCOMPARE(badDate.error().inEnglish(), u"Line 2: “14/12/2026” is not a date (YYYY-MM-DD)."_s);
     const TrevalinResult<QList<ImportedDay>> oddNumber
         = parseLoopCheckmarks("Date,Value\n2026-12-14,7\n", habit);
     QVERIFY(!oddNumber.ok());
     const TrevalinResult<QList<LoopHabit>> noName = parseLoopHabits("Position,Name\n001,\n");
     QVERIFY(!noName.ok());
-    QCOMPARE(noName.error().description, u"Line 2: the project name is empty."_s);
+    QCOMPARE(noName.error().inEnglish(), u"Line 2: the project name is empty."_s);
 }
 
 QTEST_GUILESS_MAIN(TestCsv)

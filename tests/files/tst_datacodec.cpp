@@ -280,7 +280,7 @@ void DataCodecTest::roundTrip()
     QVERIFY(!text.contains("TREVALIN_CONFIG_END -->"));
 
     const TrevalinResult<TrevalinDocument> parsed = parseDataMarkdown(text);
-    QVERIFY2(parsed, parsed ? "" : qPrintable(parsed.error().description));
+    QVERIFY2(parsed, parsed ? "" : qPrintable(parsed.error().inEnglish()));
     QCOMPARE(parsed.value(), document);
     QCOMPARE(render(parsed.value()), text);
 }
@@ -398,7 +398,7 @@ void DataCodecTest::extractJsonBlock()
     if (found)
         QCOMPARE(result.value().toByteArray(), block);
     else
-        QCOMPARE(result.error().description, builtInCopyText(QStringLiteral("error.codec.missingDataBlock")));
+        QCOMPARE(result.error().inEnglish(), builtInCopyText(QStringLiteral("error.codec.missingDataBlock")));
 }
 
 void DataCodecTest::decoding_data()
@@ -474,7 +474,7 @@ void DataCodecTest::decoding()
     QFETCH(bool, valid);
     QFETCH(QString, errorPart);
     const TrevalinResult<TrevalinDocument> parsed = parseDataMarkdown(text);
-    QVERIFY2(parsed.ok() == valid, parsed ? "decoded" : qPrintable(parsed.error().description));
+    QVERIFY2(parsed.ok() == valid, parsed ? "decoded" : qPrintable(parsed.error().inEnglish()));
     if (valid) {
         QCOMPARE(parsed.value().projects.size(), 1);
         const TrackedProject &project = parsed.value().projects.first();
@@ -484,7 +484,7 @@ void DataCodecTest::decoding()
         else
             QCOMPARE(project.categoryID, std::nullopt);
     } else {
-        QVERIFY2(parsed.error().description.contains(errorPart), qPrintable(parsed.error().description));
+        QVERIFY2(parsed.error().inEnglish().contains(errorPart), qPrintable(parsed.error().inEnglish()));
     }
 }
 
@@ -495,7 +495,7 @@ void DataCodecTest::handEditedFileReadsItsJson()
     QFile file(QStringLiteral(TREVALIN_TEST_DATA "/files/hand-edited-data.md"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const TrevalinResult<TrevalinDocument> parsed = parseDataMarkdown(file.readAll());
-    QVERIFY2(parsed, parsed ? "" : qPrintable(parsed.error().description));
+    QVERIFY2(parsed, parsed ? "" : qPrintable(parsed.error().inEnglish()));
     const TrevalinDocument &document = parsed.value();
     QCOMPARE(document.categories.size(), 1);
     QCOMPARE(document.categories[0].color.rawValue, QStringLiteral("purple"));
@@ -528,7 +528,7 @@ void DataCodecTest::inPlaceParsingReadsTheSame()
     text.reserve(rendered.size() + spare);
     text.append(rendered);
     const TrevalinResult<TrevalinDocument> inPlace = parseDataMarkdownInPlace(text);
-    QVERIFY2(inPlace, qPrintable(inPlace ? QString() : inPlace.error().description));
+    QVERIFY2(inPlace, qPrintable(inPlace ? QString() : inPlace.error().inEnglish()));
     QCOMPARE(inPlace.value(), sampleDocument());
 
     // A block whose JSON stops short fails the same way on either path.
@@ -543,7 +543,7 @@ void DataCodecTest::missingBlockErrorText()
 {
     const TrevalinResult<TrevalinDocument> parsed = parseDataMarkdown("# Trevalin\n");
     QVERIFY(!parsed);
-    QCOMPARE(parsed.error().description,
+    QCOMPARE(parsed.error().inEnglish(),
         QStringLiteral("The Markdown file does not contain a complete Trevalin JSON block."));
 }
 

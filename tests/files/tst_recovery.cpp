@@ -301,7 +301,7 @@ void RecoveryTest::writeRefusesFileThatIsNotUtf8()
     const TrevalinResult<void> written = writeDataFileSafely(dataText(QStringLiteral("New")),
         folder.path(QStringLiteral("Trevalin.md")), fileSystem);
     QVERIFY(!written);
-    QVERIFY(written.error().description.contains(u"UTF-8"));
+    QVERIFY(written.error().inEnglish().contains(u"UTF-8"));
     QCOMPARE(folder.read(QStringLiteral("Trevalin.md")), notUtf8);
     QCOMPARE(folder.names(), QStringList { QStringLiteral("Trevalin.md") });
 }
@@ -363,8 +363,8 @@ void RecoveryTest::faultsWhileLoading()
     QCOMPARE(fileSystem.failureCount(), 1);
     if (expected < 0) {
         QVERIFY(!result);
-        QVERIFY2(result.error().description.startsWith(QStringLiteral("Disk on fire")),
-            qPrintable(result.error().description));
+        QVERIFY2(result.error().inEnglish().startsWith(QStringLiteral("Disk on fire")),
+            qPrintable(result.error().inEnglish()));
         if (fileUnchanged)
             QVERIFY(folder.archives().isEmpty());
     } else {
@@ -462,8 +462,8 @@ void RecoveryTest::faultsWhileWriting()
     QVERIFY(fileSystem.failureCount() >= 1);
     QCOMPARE(written.ok(), succeeds);
     if (!succeeds)
-        QVERIFY2(written.error().description.startsWith(QStringLiteral("No space left")),
-            qPrintable(written.error().description));
+        QVERIFY2(written.error().inEnglish().startsWith(QStringLiteral("No space left")),
+            qPrintable(written.error().inEnglish()));
     if (onDisk == u"old")
         QCOMPARE(folder.read(QStringLiteral("Trevalin.md")), old);
     else if (onDisk == u"new")
@@ -475,8 +475,8 @@ void RecoveryTest::faultsWhileWriting()
     if (archives == 1)
         QCOMPARE(folder.read(folder.archives().first()), old);
     if (onDisk.isEmpty())
-        QVERIFY2(written.error().description.contains(folder.archives().value(0, QStringLiteral("<none>"))),
-            qPrintable(written.error().description));
+        QVERIFY2(written.error().inEnglish().contains(folder.archives().value(0, QStringLiteral("<none>"))),
+            qPrintable(written.error().inEnglish()));
 }
 
 QTEST_GUILESS_MAIN(RecoveryTest)

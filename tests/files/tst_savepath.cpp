@@ -260,7 +260,7 @@ void SavePathTest::failedWriteAfterLinkLeavesBothNamesOnOneFile()
     fileSystem.failOn(Operation::writeFileAtomically, path(), 0, QStringLiteral("No space left on device"));
     const TrevalinResult<void> failed = writeDataFileSafely(second, path(), fileSystem);
     QVERIFY(!failed);
-    QCOMPARE(failed.error().description, QStringLiteral("No space left on device"));
+    QCOMPARE(failed.error().inEnglish(), QStringLiteral("No space left on device"));
     QCOMPARE(readAll(path()), first);
     QCOMPARE(readAll(backup()), first);
 
@@ -307,7 +307,7 @@ void SavePathTest::linkRefusesAnotherVersion()
 
     const TrevalinResult<void> linked = fileSystem.linkReplacing(path(), backup(), *one);
     QVERIFY(!linked);
-    QVERIFY(linked.error().description.contains(QStringLiteral("changed")));
+    QVERIFY(linked.error().inEnglish().contains(QStringLiteral("changed")));
     QCOMPARE(readAll(backup()), QByteArray("old backup"));
     QCOMPARE(names(), QStringList({ QStringLiteral("Trevalin.md"), QStringLiteral("Trevalin.md.backup") }));
 

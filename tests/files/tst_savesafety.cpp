@@ -46,7 +46,7 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 
 template <typename T> QByteArray why(const TrevalinResult<T> &result)
 {
-    return result.ok() ? QByteArray() : result.error().description.toUtf8();
+    return result.ok() ? QByteArray() : result.error().inEnglish().toUtf8();
 }
 
 } // namespace
@@ -173,15 +173,15 @@ void SaveSafetyTest::aFileThatCouldNotBeReadIsNeverSavedOver()
 
     const auto loaded = loadDocumentWithRecovery(path(), fileSystem);
     QVERIFY(!loaded);
-    QVERIFY2(loaded.error().description.contains(QStringLiteral("Input/output error"))
-            && loaded.error().description.contains(QStringLiteral("will not save over it")),
+    QVERIFY2(loaded.error().inEnglish().contains(QStringLiteral("Input/output error"))
+            && loaded.error().inEnglish().contains(QStringLiteral("will not save over it")),
         why(loaded).constData());
     // The disk recovers; the app still has not read the file, so no click may rotate it away.
     for (int click = 0; click < 2; ++click) {
         const TrevalinResult<void> saved
             = writeDataFileSafely(dataText(QStringLiteral("Empty start")), path(), fileSystem);
         QVERIFY(!saved);
-        QVERIFY2(saved.error().description.contains(path()), why(saved).constData());
+        QVERIFY2(saved.error().inEnglish().contains(path()), why(saved).constData());
     }
     QCOMPARE(readAll(path()), history);
     QCOMPARE(readAll(backupPath(path())), backup);
@@ -213,7 +213,7 @@ void SaveSafetyTest::permissionDeniedIsAnErrorNotDamage()
     if (root)
         ::setfsuid(0);
     QVERIFY(!loaded);
-    const QString message = loaded.error().description;
+    const QString message = loaded.error().inEnglish();
     QVERIFY2(message.contains(path()) && message.contains(QStringLiteral("Permission denied"))
             && message.contains(QStringLiteral("permissions")),
         qPrintable(message));
@@ -242,7 +242,7 @@ void SaveSafetyTest::aFileAboveTheLimitIsDamageAndNeverRead()
     LocalFileSystem local;
     const TrevalinResult<QByteArray> direct = local.readFile(path());
     QVERIFY(!direct);
-    QVERIFY2(direct.error().description.contains(QStringLiteral("512 MiB")), why(direct).constData());
+    QVERIFY2(direct.error().inEnglish().contains(QStringLiteral("512 MiB")), why(direct).constData());
 
     FaultyFileSystem fileSystem;
     const auto loaded = loadDocumentWithRecovery(path(), fileSystem);
@@ -276,7 +276,7 @@ void SaveSafetyTest::aBackupThatCannotBeTakenNeverArchivesAGoodFile()
         last = dataText(QStringLiteral("Click %1").arg(click));
         const TrevalinResult<void> saved = writeDataFileSafely(last, path(), fileSystem);
         if (!saved)
-            reported << saved.error().description;
+            reported << saved.error().inEnglish();
         if (click == 0)
             QCOMPARE(readAll(path()), before); // refused and reported: nothing changed
     }
@@ -363,7 +363,7 @@ void SaveSafetyTest::aFailedFlushFailsTheSave()
     });
     const TrevalinResult<void> saved = writeDataFileSafely(next, path(), fileSystem);
     QVERIFY(!saved);
-    QVERIFY2(saved.error().description.contains(path()), why(saved).constData());
+    QVERIFY2(saved.error().inEnglish().contains(path()), why(saved).constData());
     // The old text stays beside the new one, and no temporary is left.
     QCOMPARE(readAll(path()), renamed ? next : old);
     QCOMPARE(readAll(backupPath(path())), old);

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArrayView text(reinterpret_cast<const char *>(data), qsizetype(size));
     const TrevalinResult<TrevalinDocument> parsed = parseDataMarkdown(text);
     if (!parsed) {
-        FUZZ_CHECK(!parsed.error().description.isEmpty(), "a refused file says why");
+        FUZZ_CHECK(!parsed.error().inEnglish().isEmpty(), "a refused file says why");
         return 0;
     }
 

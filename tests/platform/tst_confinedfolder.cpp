@@ -64,7 +64,7 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
 // The error text of a result, or nothing: QVERIFY2 builds its message even when it passes.
 template <typename T> QByteArray why(const TrevalinResult<T> &result)
 {
-    return result.ok() ? QByteArray() : result.error().description.toUtf8();
+    return result.ok() ? QByteArray() : result.error().inEnglish().toUtf8();
 }
 
 } // namespace
@@ -84,7 +84,7 @@ private:
     {
         TrevalinResult<ConfinedFolder> opened = ConfinedFolder::open(m_inside, false);
         if (!opened)
-            qFatal("%s", qPrintable(opened.error().description));
+            qFatal("%s", qPrintable(opened.error().inEnglish()));
         return std::move(opened).value();
     }
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
         const QString name = QStringLiteral("Trevalin.md");
         const TrevalinResult<void> written = confined.writeFileAtomically(name, "written");
         QVERIFY(!written.ok());
-        QVERIFY2(written.error().description.contains(QStringLiteral("symbolic link")),
+        QVERIFY2(written.error().inEnglish().contains(QStringLiteral("symbolic link")),
             why(written).constData());
         QVERIFY(!confined.appendToFile(name, "appended").ok());
         QVERIFY(!confined.readFile(name).ok());
@@ -263,7 +263,7 @@ private Q_SLOTS:
         QCOMPARE(confined.readFile(name, 10, 10).value(), QByteArray("abcdefghij"));
         const TrevalinResult<QByteArray> tooLarge = confined.readFile(name, 0, 19);
         QVERIFY(!tooLarge.ok());
-        QVERIFY2(tooLarge.error().description.contains(QStringLiteral("larger")), why(tooLarge).constData());
+        QVERIFY2(tooLarge.error().inEnglish().contains(QStringLiteral("larger")), why(tooLarge).constData());
         QVERIFY(!confined.readFile(name, 9, 10).ok());
         QVERIFY(!confined.readFile(name, 21).ok());
         QVERIFY(!confined.readFile(name, -1).ok());
@@ -341,7 +341,7 @@ private Q_SLOTS:
         });
         const TrevalinResult<void> written = confined.writeFileAtomically(name, "new");
         QVERIFY(!written.ok());
-        QVERIFY2(written.error().description.contains(m_inside), why(written).constData());
+        QVERIFY2(written.error().inEnglish().contains(m_inside), why(written).constData());
         QCOMPARE(readAll(m_inside + u'/' + name), onDisk);
         QCOMPARE(QDir(m_inside).entryList(QDir::Files | QDir::Hidden), QStringList { name });
         if (failing != int(Step::rename)) // an append renames nothing

@@ -153,7 +153,7 @@ void DeviceSettingsTest::readOnlyFolderFailsEveryWrite()
         defaults.setValue(key, true);
     const TrevalinResult<void> written = defaults.lastWriteResult();
     QVERIFY(!written);
-    QVERIFY2(written.error().description.contains(file()), qPrintable(written.error().description));
+    QVERIFY2(written.error().inEnglish().contains(file()), qPrintable(written.error().inEnglish()));
     // Held for this run, and the file as it was.
     QCOMPARE(defaults.value(key), removing ? QVariant() : QVariant(true));
     QCOMPARE(read(file()), before);

@@ -301,8 +301,8 @@ void SingleInstanceTest::folderThatCannotBeCreated()
     SingleInstance instance(file.fileName() + QStringLiteral("/Trevalin"));
     const TrevalinResult<SingleInstance::Role> claimed = instance.claim(SingleInstance::Serve::yes);
     QVERIFY(!claimed);
-    QVERIFY2(claimed.error().description.contains(QStringLiteral("plain-file")),
-        qPrintable(claimed.error().description));
+    QVERIFY2(claimed.error().inEnglish().contains(QStringLiteral("plain-file")),
+        qPrintable(claimed.error().inEnglish()));
 }
 
 // The child of FirstInstance: claims the folder, reports every activation

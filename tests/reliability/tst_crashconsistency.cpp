@@ -255,7 +255,7 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
         QVERIFY2(document,
             qPrintable(QStringLiteral("kill %1: the data file does not read: %2")
                            .arg(kills)
-                           .arg(document ? QString() : document.error().description)));
+                           .arg(document ? QString() : document.error().inEnglish())));
         QVERIFY2(config, qPrintable(QStringLiteral("kill %1: the configuration does not read").arg(kills)));
         for (const QString &backup : { backupPath(dataPath), backupPath(configPath) }) {
             if (!QFileInfo::exists(backup))

@@ -131,7 +131,7 @@ void FullDiskTest::shortWritesAreNeverCommitted()
         QCOMPARE(onDisk, text);
     } else {
         QCOMPARE(onDisk, old);
-        QVERIFY2(written.error().description.contains(noSpace), qPrintable(written.error().description));
+        QVERIFY2(written.error().inEnglish().contains(noSpace), qPrintable(written.error().inEnglish()));
     }
     // No temporary file is left behind either way.
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);

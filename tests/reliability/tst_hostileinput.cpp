@@ -5,6 +5,7 @@
 // Each gets a clear error or a recovery, never a crash, a hang or a write
 // outside the application's folders.
 #include "copy/copycatalogcodec.h"
+#include "copy/copytexts.h"
 #include "copy/remotecopyrefresh.h"
 #include "files/jsondecoder.h"
 #include "files/saferecovery.h"
@@ -12,6 +13,7 @@
 #include "support/core/storefixture.h"
 #include "support/manualtimers.h"
 #include "sync/syncrecord.h"
+#include "sync/trevalinsyncstate.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -550,8 +552,8 @@ void HostileInputTest::emptyInputsAreRefused()
     QVERIFY(!decodeCopyCatalog(QByteArray("")));
     JsonDecoder decoder;
     QVERIFY(!decoder.parse(QByteArrayView()));
-    QVERIFY2(decoder.error().description.contains(QStringLiteral("empty")),
-        qPrintable(decoder.error().description));
+    QVERIFY2(decoder.error().inEnglish().contains(QStringLiteral("empty")),
+        qPrintable(decoder.error().inEnglish()));
     QVERIFY(!parseDataMarkdown(QByteArrayView()));
     QVERIFY(!parseConfigurationMarkdown(QByteArrayView()));
 }
@@ -820,8 +822,12 @@ void HostileInputTest::hostileSyncFolders()
     environment.syncDiscoveryDelays = { 30ms, 30ms };
     auto store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, environment);
     QTRY_VERIFY_WITH_TIMEOUT(store->sync().state().kind() == state, 10'000);
-    if (!detail.isEmpty())
-        QVERIFY2(store->sync().state().text().contains(detail), qPrintable(store->sync().state().text()));
+    if (!detail.isEmpty()) {
+        // A failure's text is rendered from its error; other states carry a copy key.
+        const TrevalinSyncState &reached = store->sync().state();
+        const QString shown = reached.error() ? store->texts().text(*reached.error()) : reached.text();
+        QVERIFY2(shown.contains(detail), qPrintable(shown));
+    }
     // A local edit is written, or tried, through whatever is there.
     store->setNote(local.projects[0].id, store->now(), QStringLiteral("edited after connecting"));
     store->sync().requestSyncNow();

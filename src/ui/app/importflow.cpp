@@ -88,7 +88,7 @@ void ImportFlow::run(TrevalinStore &store, const Prompts &prompts)
         return;
     const TrevalinResult<ImportSource> source = ImportSource::read(*path, LocalFileSystem());
     if (!source) {
-        prompts.warn(failedTitle, source.error().description);
+        prompts.warn(failedTitle, store.texts().text(source.error()));
         return;
     }
     ImportPlan plan = ImportPlan::make(source.value().days, store.document(), store.config().categories,

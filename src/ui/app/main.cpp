@@ -93,7 +93,8 @@ Launch claimFolder(SingleInstance &instance, const TrevalinCopyCatalog &copy)
         role = instance.takeOverLock(SingleInstance::Serve::yes);
     }
     if (!role) {
-        if (!askToOpenAnyway(copy, QStringLiteral("app.lockFailed.title"), role.error().description))
+        if (!askToOpenAnyway(copy, QStringLiteral("app.lockFailed.title"),
+                copyText(role.error(), copy.strings)))
             return Launch::quit;
         return Launch::proceed;
     }
