@@ -44,17 +44,17 @@ TrevalinCommandOutcome CommandRunner::run(const TrevalinCommand &command)
     case TrevalinCommand::Kind::exportMarkdown:
         return exportMarkdown(command);
     }
-    return TrevalinCommandOutcome::failure(QStringLiteral("Unknown command."));
+    return failedWith(TrevalinError(QStringLiteral("error.cli.unknownCommand")));
 }
 
 TrevalinCommandOutcome CommandRunner::change(const TrevalinCommand &command)
 {
     const std::optional<QDateTime> day = parseDayKey(command.day);
     if (!day)
-        return TrevalinCommandOutcome::failure(m_store.texts().text(notADayError(command.day)));
+        return failedWith(notADayError(command.day));
     const TrevalinResult<QUuid> found = findProject(m_store.document().projects, command.project);
     if (!found)
-        return TrevalinCommandOutcome::failure(m_store.texts().text(found.error()));
+        return failedWith(found.error());
     if (beforeChange)
         beforeChange();
     // Sync may have brought in another computer's files meanwhile; the id holds.
@@ -62,8 +62,8 @@ TrevalinCommandOutcome CommandRunner::change(const TrevalinCommand &command)
         m_store.document().projects.cend(),
         [&](const TrackedProject &project) { return project.id == found.value(); });
     if (!stillThere)
-        return TrevalinCommandOutcome::failure(
-            QStringLiteral("The project “%1” was deleted on another computer.").arg(command.project));
+        return failedWith(TrevalinError(QStringLiteral("error.cli.projectDeleted"),
+            { { QStringLiteral("name"), command.project } }));
 
     // A failed save shows in the store's error; a message that was already
     // there (a recovery notice) is not this command's.
@@ -104,15 +104,14 @@ TrevalinCommandOutcome CommandRunner::show(const TrevalinCommand &command)
     const std::optional<QDate> from = parseDayKeyDate(fromKey);
     const std::optional<QDate> to = parseDayKeyDate(toKey);
     if (!from || !to)
-        return TrevalinCommandOutcome::failure(m_store.texts().text(notADayError(from ? toKey : fromKey)));
+        return failedWith(notADayError(from ? toKey : fromKey));
     if (*from > *to)
-        return TrevalinCommandOutcome::failure(
-            QStringLiteral("--from %1 comes after --to %2.").arg(fromKey, toKey));
+        return failedWith(TrevalinError(QStringLiteral("error.cli.rangeReversed"),
+            { { QStringLiteral("from"), fromKey }, { QStringLiteral("to"), toKey } }));
     if (from->daysTo(*to) >= maximumShownDays)
-        return TrevalinCommandOutcome::failure(
-            QStringLiteral("From %1 to %2 is more than %3 days: show a shorter range.")
-                .arg(fromKey, toKey)
-                .arg(maximumShownDays));
+        return failedWith(TrevalinError(QStringLiteral("error.cli.rangeTooLong"),
+            { { QStringLiteral("from"), fromKey }, { QStringLiteral("to"), toKey },
+                { QStringLiteral("count"), QString::number(maximumShownDays) } }));
 
     QStringList keys;
     for (QDate date = *from; date <= *to; date = date.addDays(1))
@@ -148,9 +147,14 @@ TrevalinCommandOutcome CommandRunner::exportMarkdown(const TrevalinCommand &comm
         : renderDataMarkdown(m_store.document().categories, m_store.document().projects,
             m_store.config().statuses);
     if (!text)
-        return TrevalinCommandOutcome::failure(m_store.texts().text(text.error()));
+        return failedWith(text.error());
     const TrevalinResult<void> written = LocalFileSystem().writeFileAtomically(command.file, text.value());
     if (!written)
-        return TrevalinCommandOutcome::failure(m_store.texts().text(written.error()));
+        return failedWith(written.error());
     return {};
+}
+
+TrevalinCommandOutcome CommandRunner::failedWith(const TrevalinError &error) const
+{
+    return TrevalinCommandOutcome::failure(m_store.texts().text(error));
 }

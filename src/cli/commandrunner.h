@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/trevalincommand.h"
+#include "platform/trevalinerror.h"
 
 #include <functional>
 
@@ -25,6 +26,8 @@ private:
     TrevalinCommandOutcome list(const TrevalinCommand &command);
     TrevalinCommandOutcome show(const TrevalinCommand &command);
     TrevalinCommandOutcome exportMarkdown(const TrevalinCommand &command);
+    // The error in the words of the store's catalog.
+    TrevalinCommandOutcome failedWith(const TrevalinError &error) const;
 
     TrevalinStore &m_store;
 };

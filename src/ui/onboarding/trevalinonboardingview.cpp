@@ -31,7 +31,7 @@ const char *const dayKeys[dayCount]
 } // namespace
 
 TrevalinOnboardingView::TrevalinOnboardingView(TrevalinStore *store, QWidget *parent)
-    : QWidget(parent), m_store(store)
+    : QWidget(parent), m_store(store), m_texts(store->texts())
 {
     setObjectName(QStringLiteral("onboardingView"));
     m_pages = new QStackedWidget(this);
@@ -54,7 +54,7 @@ TrevalinOnboardingView::TrevalinOnboardingView(TrevalinStore *store, QWidget *pa
     layout->addWidget(buildNavigationBar());
     setFixedSize(contentWidth, contentHeight);
 
-    connect(&m_store->texts(), &CopyTexts::copyChanged, this, &TrevalinOnboardingView::refreshTexts);
+    connect(&m_texts, &CopyTexts::copyChanged, this, &TrevalinOnboardingView::refreshTexts);
     refreshTexts();
     setStep(0);
 }
@@ -276,24 +276,24 @@ void TrevalinOnboardingView::keyPressEvent(QKeyEvent *event)
 
 QString TrevalinOnboardingView::dayLabel(int day) const
 {
-    return m_store->texts().text(QLatin1String(dayKeys[day]));
+    return m_texts.text(QLatin1String(dayKeys[day]));
 }
 
 QString TrevalinOnboardingView::placeholder(int project) const
 {
-    return m_store->texts().text(QStringLiteral("onboarding.project.placeholder"),
+    return m_texts.text(QStringLiteral("onboarding.project.placeholder"),
         { { QStringLiteral("number"), QString::number(project + 1) } });
 }
 
 void TrevalinOnboardingView::refreshNavigation()
 {
     m_backButton->setVisible(m_step >= 1);
-    m_progress->setText(m_store->texts().text(QStringLiteral("onboarding.progress"),
+    m_progress->setText(m_texts.text(QStringLiteral("onboarding.progress"),
         { { QStringLiteral("current"), QString::number(m_step + 1) },
             { QStringLiteral("total"), QString::number(pageCount) } }));
     const bool last = m_step >= pageCount - 1;
     m_forwardButton->setText(literalMnemonicText(
-        m_store->texts().text(last ? QStringLiteral("button.start") : QStringLiteral("button.continue"))));
+        m_texts.text(last ? QStringLiteral("button.start") : QStringLiteral("button.continue"))));
     bool namesReady = true;
     for (const QString &name : std::as_const(m_names))
         namesReady = namesReady && !name.trimmed().isEmpty();
@@ -303,17 +303,17 @@ void TrevalinOnboardingView::refreshNavigation()
 void TrevalinOnboardingView::refreshMarkButtons(int project)
 {
     const QString projectText = m_names.at(project).isEmpty() ? placeholder(project) : m_names.at(project);
-    const QString hint = m_store->texts().text(QStringLiteral("mac.cell.mark.toggle.hint"));
+    const QString hint = m_texts.text(QStringLiteral("mac.cell.mark.toggle.hint"));
     for (int day = 0; day < dayCount; ++day) {
         OnboardingMarkButton *button = m_markButtons.at(project).at(day);
         const bool worked = m_worked.at(project).at(day);
         if (button->isChecked() != worked)
             button->setChecked(worked);
-        const QString markText = m_store->texts().text(
+        const QString markText = m_texts.text(
             worked ? QStringLiteral("mac.cell.mark.progress") : QStringLiteral("mac.cell.mark.zero"));
         button->setToolTip(plainToolTip(markText));
         button->setAccessibleTexts(
-            m_store->texts().text(QStringLiteral("cell.accessibility"),
+            m_texts.text(QStringLiteral("cell.accessibility"),
                 { { QStringLiteral("project"), projectText }, { QStringLiteral("date"), dayLabel(day) } }),
             (worked ? QStringLiteral("1, ") : QStringLiteral("0, ")) + markText, hint);
         button->update();
@@ -322,20 +322,20 @@ void TrevalinOnboardingView::refreshMarkButtons(int project)
 
 void TrevalinOnboardingView::refreshPicture()
 {
-    const TrevalinCopyCatalog &catalog = m_store->texts().catalog();
+    const TrevalinCopyCatalog &catalog = m_texts.catalog();
     m_picture->setGraphic(onboardingGraphicFor(QStringLiteral("purpose"), catalog.onboardingGraphics),
         catalog.version);
 }
 
 void TrevalinOnboardingView::refreshTexts()
 {
-    auto text = [this](const char *key) { return m_store->texts().text(QLatin1String(key)); };
+    auto text = [this](const char *key) { return m_texts.text(QLatin1String(key)); };
     const QString purposeKey = QStringLiteral("onboarding.page.purpose");
     const QString markKey = QStringLiteral("mac.onboarding.page.binaryMark");
-    m_purposeTitle->setText(m_store->texts().text(purposeKey + QStringLiteral(".title")));
-    m_purposeBody->setText(m_store->texts().text(purposeKey + QStringLiteral(".body")));
-    m_markTitle->setText(m_store->texts().text(markKey + QStringLiteral(".title")));
-    m_markBody->setText(m_store->texts().text(markKey + QStringLiteral(".body")));
+    m_purposeTitle->setText(m_texts.text(purposeKey + QStringLiteral(".title")));
+    m_purposeBody->setText(m_texts.text(purposeKey + QStringLiteral(".body")));
+    m_markTitle->setText(m_texts.text(markKey + QStringLiteral(".title")));
+    m_markBody->setText(m_texts.text(markKey + QStringLiteral(".body")));
     m_setupTitle->setText(text("onboarding.setup.title"));
     m_setupBody->setText(text("onboarding.setup.body"));
     m_footnote->setText(text("onboarding.setup.footnote"));

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class CopyTexts;
 class OnboardingMarkButton;
 class OnboardingPicture;
 class QLabel;
@@ -54,6 +55,7 @@ private:
     void leaveReturnToTheSheet(QWidget *button);
 
     TrevalinStore *m_store;
+    const CopyTexts &m_texts; // the store's, for the texts alone
     int m_step = 0;
     bool m_completed = false;
     QStringList m_names { QString(), QString() };

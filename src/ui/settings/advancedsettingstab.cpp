@@ -1,6 +1,6 @@
 #include "ui/settings/advancedsettingstab.h"
 
-#include "core/trevalinstore.h"
+#include "copy/copytexts.h"
 #include "ui/common/textstyle.h"
 #include "ui/settings/appearancesettingstab.h"
 #include "ui/settings/calendarsettingstab.h"
@@ -27,13 +27,14 @@ QGroupBox *wrapInGroupBox(QWidget *content, const QString &objectName, QWidget *
 
 } // namespace
 
-AdvancedSettingsTab::AdvancedSettingsTab(TrevalinStore *store, QWidget *parent)
-    : QWidget(parent), m_store(store)
+AdvancedSettingsTab::AdvancedSettingsTab(const CopyTexts &texts, AppearanceSettingsTab *appearance,
+    CalendarSettingsTab *calendar, QWidget *parent)
+    : QWidget(parent), m_texts(texts)
 {
     m_header = new SettingsHeader(this);
-    m_appearanceBox = wrapInGroupBox(new AppearanceSettingsTab(store), QStringLiteral("appearanceBox"), this);
+    m_appearanceBox = wrapInGroupBox(appearance, QStringLiteral("appearanceBox"), this);
     m_appearanceBox->setFixedWidth(appearanceBoxWidth);
-    m_calendarBox = wrapInGroupBox(new CalendarSettingsTab(store), QStringLiteral("calendarBox"), this);
+    m_calendarBox = wrapInGroupBox(calendar, QStringLiteral("calendarBox"), this);
 
     auto *boxes = new QHBoxLayout;
     boxes->setContentsMargins(0, 0, 0, 0);
@@ -48,15 +49,14 @@ AdvancedSettingsTab::AdvancedSettingsTab(TrevalinStore *store, QWidget *parent)
     layout->addLayout(boxes);
     layout->addStretch(1);
 
-    connect(&m_store->texts(), &CopyTexts::copyChanged, this, &AdvancedSettingsTab::refreshTexts);
+    connect(&m_texts, &CopyTexts::copyChanged, this, &AdvancedSettingsTab::refreshTexts);
     refreshTexts();
 }
 
 void AdvancedSettingsTab::refreshTexts()
 {
-    m_header->setTexts(m_store->texts().text(QStringLiteral("settings.advanced")),
-        m_store->texts().text(QStringLiteral("settings.advanced.explanation")));
-    m_appearanceBox->setTitle(
-        literalMnemonicText(m_store->texts().text(QStringLiteral("settings.appearance"))));
-    m_calendarBox->setTitle(literalMnemonicText(m_store->texts().text(QStringLiteral("settings.calendar"))));
+    m_header->setTexts(m_texts.text(QStringLiteral("settings.advanced")),
+        m_texts.text(QStringLiteral("settings.advanced.explanation")));
+    m_appearanceBox->setTitle(literalMnemonicText(m_texts.text(QStringLiteral("settings.appearance"))));
+    m_calendarBox->setTitle(literalMnemonicText(m_texts.text(QStringLiteral("settings.calendar"))));
 }

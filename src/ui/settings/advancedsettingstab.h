@@ -2,24 +2,26 @@
 
 #include <QWidget>
 
+class CopyTexts;
 class AppearanceSettingsTab;
 class CalendarSettingsTab;
 class QGroupBox;
 class SettingsHeader;
-class TrevalinStore;
 
-// The Advanced tab: matrix colours beside the calendar settings.
+// The Advanced tab: matrix colours beside the calendar settings. It shows
+// only texts of its own; the two boxes it holds work with the store.
 class AdvancedSettingsTab final : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit AdvancedSettingsTab(TrevalinStore *store, QWidget *parent = nullptr);
+    AdvancedSettingsTab(const CopyTexts &texts, AppearanceSettingsTab *appearance,
+        CalendarSettingsTab *calendar, QWidget *parent = nullptr);
 
 private:
     void refreshTexts();
 
-    TrevalinStore *m_store;
+    const CopyTexts &m_texts;
     SettingsHeader *m_header = nullptr;
     QGroupBox *m_appearanceBox = nullptr;
     QGroupBox *m_calendarBox = nullptr;

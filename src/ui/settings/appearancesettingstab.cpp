@@ -25,7 +25,7 @@ QString fieldName(bool today)
 } // namespace
 
 AppearanceSettingsTab::AppearanceSettingsTab(TrevalinStore *store, QWidget *parent)
-    : QWidget(parent), m_store(store)
+    : QWidget(parent), m_store(store), m_texts(store->texts())
 {
     setObjectName(QStringLiteral("appearanceSection"));
     m_explanation = makeStyledLabel(QString(), TextStyle::caption, true, this);
@@ -52,7 +52,7 @@ AppearanceSettingsTab::AppearanceSettingsTab(TrevalinStore *store, QWidget *pare
     layout->addStretch(1);
 
     connect(m_store, &TrevalinStore::configChanged, this, &AppearanceSettingsTab::refresh);
-    connect(&m_store->texts(), &CopyTexts::copyChanged, this, &AppearanceSettingsTab::refreshTexts);
+    connect(&m_texts, &CopyTexts::copyChanged, this, &AppearanceSettingsTab::refreshTexts);
     refreshTexts();
     refresh();
 }
@@ -112,20 +112,20 @@ void AppearanceSettingsTab::refresh()
 
 void AppearanceSettingsTab::refreshTexts()
 {
-    m_explanation->setText(m_store->texts().text(QStringLiteral("settings.appearance.compactExplanation")));
+    m_explanation->setText(m_texts.text(QStringLiteral("settings.appearance.compactExplanation")));
     for (ColorRow &row : m_rows) {
-        const QString label = m_store->texts().text(row.field == Field::today
+        const QString label = m_texts.text(row.field == Field::today
                 ? QStringLiteral("settings.appearance.today")
                 : QStringLiteral("settings.appearance.note"));
         row.label->setText(label);
         row.picker->setTitle(label);
         const QList<TrevalinColorPreset> &presets = colorPresets();
         for (qsizetype index = 0; index < row.presets.size() && index < presets.size(); ++index) {
-            const QString presetName = m_store->texts().text(presets.at(index).copyKey);
+            const QString presetName = m_texts.text(presets.at(index).copyKey);
             row.presets.at(index)->setToolTip(plainToolTip(presetName));
             row.presets.at(index)->setAccessibleName(presetName);
         }
     }
     m_resetButton->setText(
-        literalMnemonicText(m_store->texts().text(QStringLiteral("mac.settings.appearance.resetMacColors"))));
+        literalMnemonicText(m_texts.text(QStringLiteral("mac.settings.appearance.resetMacColors"))));
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+class CopyTexts;
 class ColorPickerButton;
 class ColorSwatchButton;
 class QLabel;
@@ -35,6 +36,7 @@ private:
     QString currentValue(Field field) const;
 
     TrevalinStore *m_store;
+    const CopyTexts &m_texts; // the store's, for the texts alone
     QLabel *m_explanation = nullptr;
     QList<ColorRow> m_rows;
     QPushButton *m_resetButton = nullptr;

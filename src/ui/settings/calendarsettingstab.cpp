@@ -31,7 +31,7 @@ constexpr DayRepresentation representations[]
 } // namespace
 
 CalendarSettingsTab::CalendarSettingsTab(TrevalinStore *store, QWidget *parent)
-    : QWidget(parent), m_store(store)
+    : QWidget(parent), m_store(store), m_texts(store->texts())
 {
     setObjectName(QStringLiteral("calendarSection"));
     m_explanation = makeStyledLabel(QString(), TextStyle::caption, true, this);
@@ -51,7 +51,7 @@ CalendarSettingsTab::CalendarSettingsTab(TrevalinStore *store, QWidget *parent)
     layout->addStretch(1);
 
     connect(m_store, &TrevalinStore::configChanged, this, &CalendarSettingsTab::refresh);
-    connect(&m_store->texts(), &CopyTexts::copyChanged, this, &CalendarSettingsTab::refreshTexts);
+    connect(&m_texts, &CopyTexts::copyChanged, this, &CalendarSettingsTab::refreshTexts);
     refreshTexts();
     refresh();
 }
@@ -239,27 +239,26 @@ void CalendarSettingsTab::refresh()
 
 void CalendarSettingsTab::refreshTexts()
 {
-    m_explanation->setText(m_store->texts().text(QStringLiteral("settings.calendar.compactExplanation")));
-    m_pastDays->setLabelTemplate(m_store->texts().text(QStringLiteral("settings.calendar.pastDays")));
-    m_futureDays->setLabelTemplate(m_store->texts().text(QStringLiteral("settings.calendar.futureDays")));
-    m_weekdaysHeading->setText(m_store->texts().text(QStringLiteral("settings.calendar.visibleWeekdays")));
+    m_explanation->setText(m_texts.text(QStringLiteral("settings.calendar.compactExplanation")));
+    m_pastDays->setLabelTemplate(m_texts.text(QStringLiteral("settings.calendar.pastDays")));
+    m_futureDays->setLabelTemplate(m_texts.text(QStringLiteral("settings.calendar.futureDays")));
+    m_weekdaysHeading->setText(m_texts.text(QStringLiteral("settings.calendar.visibleWeekdays")));
     for (int index = 0; index < m_weekdayBoxes.size(); ++index)
         m_weekdayBoxes.at(index)->setText(
-            literalMnemonicText(m_store->texts().text(QLatin1String(weekdayKeys[index]))));
+            literalMnemonicText(m_texts.text(QLatin1String(weekdayKeys[index]))));
     const char *const styleKeys[]
         = { "settings.calendar.weekdays", "settings.calendar.weekends", "settings.calendar.holidays" };
     for (StyleRow &row : m_styleRows) {
-        const QString label = m_store->texts().text(QLatin1String(styleKeys[int(row.kind)]));
+        const QString label = m_texts.text(QLatin1String(styleKeys[int(row.kind)]));
         row.label->setText(label);
         row.representation->setAccessibleName(label);
         for (int index = 0; index < row.representation->count(); ++index)
             row.representation->setItemText(index,
-                m_store->texts().text(representationCopyKey(representations[index])));
-        row.picker->setTitle(m_store->texts().text(QStringLiteral("settings.calendar.styleColor"),
+                m_texts.text(representationCopyKey(representations[index])));
+        row.picker->setTitle(m_texts.text(QStringLiteral("settings.calendar.styleColor"),
             { { QStringLiteral("style"), label } }));
     }
-    m_holidaysHeading->setText(m_store->texts().text(QStringLiteral("settings.calendar.holidayDates")));
+    m_holidaysHeading->setText(m_texts.text(QStringLiteral("settings.calendar.holidayDates")));
     m_holidayField->setAccessibleName(m_holidaysHeading->text());
-    m_holidayField->setPlaceholderText(
-        m_store->texts().text(QStringLiteral("settings.calendar.holidayPlaceholder")));
+    m_holidayField->setPlaceholderText(m_texts.text(QStringLiteral("settings.calendar.holidayPlaceholder")));
 }

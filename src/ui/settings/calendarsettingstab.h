@@ -5,6 +5,7 @@
 #include <QList>
 #include <QWidget>
 
+class CopyTexts;
 class ColorPickerButton;
 class DayCountStepper;
 class QCheckBox;
@@ -45,6 +46,7 @@ private:
     static const TrevalinDayStyle &style(const TrevalinCalendarConfig &calendar, StyleKind kind);
 
     TrevalinStore *m_store;
+    const CopyTexts &m_texts; // the store's, for the texts alone
     QLabel *m_explanation = nullptr;
     DayCountStepper *m_pastDays = nullptr;
     DayCountStepper *m_futureDays = nullptr;

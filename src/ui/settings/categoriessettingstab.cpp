@@ -49,7 +49,7 @@ const QStringList &CategoriesSettingsTab::swatchColorValues()
 }
 
 CategoriesSettingsTab::CategoriesSettingsTab(TrevalinStore *store, QWidget *parent)
-    : QWidget(parent), m_store(store)
+    : QWidget(parent), m_store(store), m_texts(store->texts())
 {
     setObjectName(QStringLiteral("categoriesEditor"));
 
@@ -151,7 +151,7 @@ CategoriesSettingsTab::CategoriesSettingsTab(TrevalinStore *store, QWidget *pare
     connect(m_nameField, &QLineEdit::textEdited, this, &CategoriesSettingsTab::nameEdited);
     connect(m_nameField, &QLineEdit::editingFinished, this, &CategoriesSettingsTab::nameEditingFinished);
     connect(m_store, &TrevalinStore::configChanged, this, &CategoriesSettingsTab::refresh);
-    connect(&m_store->texts(), &CopyTexts::copyChanged, this, &CategoriesSettingsTab::refreshTexts);
+    connect(&m_texts, &CopyTexts::copyChanged, this, &CategoriesSettingsTab::refreshTexts);
 
     refreshTexts();
     refresh();
@@ -176,21 +176,21 @@ std::optional<ProjectCategory> CategoriesSettingsTab::selectedCategory() const
 
 void CategoriesSettingsTab::refreshTexts()
 {
-    const QString add = m_store->texts().text(QStringLiteral("settings.category.add"));
+    const QString add = m_texts.text(QStringLiteral("settings.category.add"));
     m_addButton->setToolTip(plainToolTip(add));
     m_addButton->setAccessibleName(add);
-    const QString remove = m_store->texts().text(QStringLiteral("settings.category.delete"));
+    const QString remove = m_texts.text(QStringLiteral("settings.category.delete"));
     m_deleteButton->setToolTip(plainToolTip(remove));
     m_deleteButton->setAccessibleName(remove);
-    m_placeholder->setText(m_store->texts().text(QStringLiteral("settings.category.select")));
-    m_nameField->setPlaceholderText(m_store->texts().text(QStringLiteral("settings.category.name")));
-    m_colorHeading->setText(m_store->texts().text(QStringLiteral("settings.category.color")));
+    m_placeholder->setText(m_texts.text(QStringLiteral("settings.category.select")));
+    m_nameField->setPlaceholderText(m_texts.text(QStringLiteral("settings.category.name")));
+    m_colorHeading->setText(m_texts.text(QStringLiteral("settings.category.color")));
     for (ColorSwatchButton *swatch : std::as_const(m_swatches)) {
-        const QString label = m_store->texts().text(QStringLiteral("color.") + swatch->colorValue());
+        const QString label = m_texts.text(QStringLiteral("color.") + swatch->colorValue());
         swatch->setAccessibleName(label);
         swatch->setToolTip(plainToolTip(label));
     }
-    const QString custom = m_store->texts().text(QStringLiteral("settings.category.customColor"));
+    const QString custom = m_texts.text(QStringLiteral("settings.category.customColor"));
     m_customColorLabel->setText(custom);
     m_customColor->setTitle(custom);
 }
@@ -273,7 +273,7 @@ void CategoriesSettingsTab::listSelectionChanged()
 
 void CategoriesSettingsTab::addCategory()
 {
-    m_selectedID = m_store->addCategory(m_store->texts().text(QStringLiteral("settings.category.new")),
+    m_selectedID = m_store->addCategory(m_texts.text(QStringLiteral("settings.category.new")),
         CategoryColor { QStringLiteral("blue") });
     if (const std::optional<ProjectCategory> category = selectedCategory())
         m_nameField->setText(category->name);

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class CopyTexts;
 class ColorPickerButton;
 class ColorSwatchButton;
 class QLabel;
@@ -49,6 +50,7 @@ private:
     void setSelectedColor(const QString &colorValue);
 
     TrevalinStore *m_store;
+    const CopyTexts &m_texts; // the store's, for the texts alone
     std::optional<QUuid> m_selectedID;
     bool m_refreshing = false;
 

@@ -1,6 +1,6 @@
 #include "ui/settings/organizationsettingstab.h"
 
-#include "core/trevalinstore.h"
+#include "copy/copytexts.h"
 #include "ui/common/textstyle.h"
 #include "ui/settings/categoriessettingstab.h"
 #include "ui/settings/daymarklegenditem.h"
@@ -15,8 +15,9 @@ constexpr int categoriesBoxHeight = 150;
 
 } // namespace
 
-OrganizationSettingsTab::OrganizationSettingsTab(TrevalinStore *store, QWidget *parent)
-    : QWidget(parent), m_store(store)
+OrganizationSettingsTab::OrganizationSettingsTab(const CopyTexts &texts, CategoriesSettingsTab *categories,
+    QWidget *parent)
+    : QWidget(parent), m_texts(texts)
 {
     m_legendBox = new QGroupBox(this);
     m_legendBox->setObjectName(QStringLiteral("dayMarksBox"));
@@ -34,7 +35,8 @@ OrganizationSettingsTab::OrganizationSettingsTab(TrevalinStore *store, QWidget *
     m_categoriesBox = new QGroupBox(this);
     m_categoriesBox->setObjectName(QStringLiteral("categoriesBox"));
     m_categoriesBox->setFixedHeight(categoriesBoxHeight);
-    m_categories = new CategoriesSettingsTab(store, m_categoriesBox);
+    m_categories = categories;
+    m_categories->setParent(m_categoriesBox);
     auto *categoriesLayout = new QVBoxLayout(m_categoriesBox);
     categoriesLayout->setContentsMargins(0, 0, 0, 0);
     categoriesLayout->addWidget(m_categories);
@@ -46,16 +48,14 @@ OrganizationSettingsTab::OrganizationSettingsTab(TrevalinStore *store, QWidget *
     layout->addWidget(m_categoriesBox);
     layout->addStretch(1);
 
-    connect(&m_store->texts(), &CopyTexts::copyChanged, this, &OrganizationSettingsTab::refreshTexts);
+    connect(&m_texts, &CopyTexts::copyChanged, this, &OrganizationSettingsTab::refreshTexts);
     refreshTexts();
 }
 
 void OrganizationSettingsTab::refreshTexts()
 {
-    m_legendBox->setTitle(
-        literalMnemonicText(m_store->texts().text(QStringLiteral("mac.settings.dayMarks"))));
-    m_zeroItem->setText(m_store->texts().text(QStringLiteral("mac.cell.mark.zero")));
-    m_progressItem->setText(m_store->texts().text(QStringLiteral("mac.cell.mark.progress")));
-    m_categoriesBox->setTitle(
-        literalMnemonicText(m_store->texts().text(QStringLiteral("settings.categories"))));
+    m_legendBox->setTitle(literalMnemonicText(m_texts.text(QStringLiteral("mac.settings.dayMarks"))));
+    m_zeroItem->setText(m_texts.text(QStringLiteral("mac.cell.mark.zero")));
+    m_progressItem->setText(m_texts.text(QStringLiteral("mac.cell.mark.progress")));
+    m_categoriesBox->setTitle(literalMnemonicText(m_texts.text(QStringLiteral("settings.categories"))));
 }

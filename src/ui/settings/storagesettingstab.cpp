@@ -63,7 +63,10 @@ QToolButton *makeLink(const QString &symbol, const QString &objectName, QWidget 
 } // namespace
 
 StorageSettingsTab::StorageSettingsTab(TrevalinStore *store, QWidget *parent)
-    : QWidget(parent), m_store(store), m_reveal(std::make_shared<DesktopFileReveal>())
+    : QWidget(parent)
+    , m_store(store)
+    , m_texts(store->texts())
+    , m_reveal(std::make_shared<DesktopFileReveal>())
 {
     m_header = new SettingsHeader(this);
 
@@ -131,7 +134,7 @@ StorageSettingsTab::StorageSettingsTab(TrevalinStore *store, QWidget *parent)
     connect(&m_store->sync(), &SyncLink::syncStateChanged, this, &StorageSettingsTab::refresh);
     connect(m_store, &TrevalinStore::configChanged, this, &StorageSettingsTab::refresh);
     connect(m_store, &TrevalinStore::documentChanged, this, &StorageSettingsTab::refresh);
-    connect(&m_store->texts(), &CopyTexts::copyChanged, this, &StorageSettingsTab::refreshTexts);
+    connect(&m_texts, &CopyTexts::copyChanged, this, &StorageSettingsTab::refreshTexts);
     refreshTexts();
 }
 
@@ -268,8 +271,8 @@ void StorageSettingsTab::refresh()
     m_statusIcon->setPixmap(
         symbolIcon(syncStatusSymbol()).pixmap(QSize(statusIconSize, statusIconSize), devicePixelRatioF()));
     m_statusIcon->setProperty("symbol", syncStatusSymbol());
-    m_statusTitle->setText(syncStatusTitle(state, m_store->texts().catalog()));
-    const std::optional<QString> detail = syncStatusDetail(state, m_store->texts().catalog());
+    m_statusTitle->setText(syncStatusTitle(state, m_texts.catalog()));
+    const std::optional<QString> detail = syncStatusDetail(state, m_texts.catalog());
     m_statusDetail->setText(detail.value_or(QString()));
     m_statusDetail->setVisible(detail.has_value() && !detail->isEmpty());
 
@@ -287,7 +290,7 @@ void StorageSettingsTab::refresh()
 
 void StorageSettingsTab::refreshTexts()
 {
-    auto text = [this](const char *key) { return m_store->texts().text(QLatin1String(key)); };
+    auto text = [this](const char *key) { return m_texts.text(QLatin1String(key)); };
     auto buttonText = [&](const char *key) { return literalMnemonicText(text(key)); };
     m_header->setTexts(text("settings.storage"), text("settings.storage.explanation"));
     m_privateSync->setText(text("settings.storage.privateSync"));
@@ -311,7 +314,7 @@ void StorageSettingsTab::refreshTexts()
 
 void StorageSettingsTab::chooseSyncFolder()
 {
-    const QString title = m_store->texts().text(QStringLiteral("settings.storage.syncFolderPanelTitle"));
+    const QString title = m_texts.text(QStringLiteral("settings.storage.syncFolderPanelTitle"));
     const QString current = m_store->sync().syncFolder();
     const QString start = current.isEmpty() ? QDir::homePath() : current;
     const QString chosen = m_folderChooser

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class CopyTexts;
 class PathLabel;
 class QLabel;
 class QPushButton;
@@ -45,6 +46,7 @@ private:
     QWidget *buildSyncRow(QWidget *parent);
 
     TrevalinStore *m_store;
+    const CopyTexts &m_texts; // the store's, for the texts alone
     std::shared_ptr<TrevalinFileReveal> m_reveal;
     FolderChooser m_folderChooser;
 

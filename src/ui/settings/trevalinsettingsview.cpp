@@ -4,6 +4,9 @@
 #include "ui/common/symbolicon.h"
 #include "ui/common/textstyle.h"
 #include "ui/settings/advancedsettingstab.h"
+#include "ui/settings/appearancesettingstab.h"
+#include "ui/settings/calendarsettingstab.h"
+#include "ui/settings/categoriessettingstab.h"
 #include "ui/settings/organizationsettingstab.h"
 #include "ui/settings/storagesettingstab.h"
 
@@ -31,15 +34,17 @@ QScrollArea *scrolling(QWidget *content, QWidget *parent)
 } // namespace
 
 TrevalinSettingsView::TrevalinSettingsView(TrevalinStore *store, QWidget *parent)
-    : QWidget(parent), m_store(store)
+    : QWidget(parent), m_store(store), m_texts(store->texts())
 {
     setObjectName(QStringLiteral("settingsView"));
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
     m_tabs->setDocumentMode(true);
     m_tabs->setUsesScrollButtons(false);
-    m_organization = new OrganizationSettingsTab(store, m_tabs);
-    m_advanced = new AdvancedSettingsTab(store, m_tabs);
+    // The two tabs that only show texts get the copy catalog; what they hold works with the store.
+    m_organization = new OrganizationSettingsTab(m_texts, new CategoriesSettingsTab(store), m_tabs);
+    m_advanced = new AdvancedSettingsTab(m_texts, new AppearanceSettingsTab(store),
+        new CalendarSettingsTab(store), m_tabs);
     m_storage = new StorageSettingsTab(store, m_tabs);
     m_tabs->addTab(scrolling(m_organization, m_tabs), symbolIcon(QStringLiteral("square.grid.2x2")),
         QString());
@@ -53,7 +58,7 @@ TrevalinSettingsView::TrevalinSettingsView(TrevalinStore *store, QWidget *parent
     setMinimumSize(smallestWidth, smallestHeight);
     resize(sizeHint());
 
-    connect(&m_store->texts(), &CopyTexts::copyChanged, this, &TrevalinSettingsView::refreshTexts);
+    connect(&m_texts, &CopyTexts::copyChanged, this, &TrevalinSettingsView::refreshTexts);
     refreshTexts();
 }
 
@@ -105,9 +110,8 @@ void TrevalinSettingsView::showEvent(QShowEvent *event)
 
 void TrevalinSettingsView::refreshTexts()
 {
-    m_tabs->setTabText(0,
-        literalMnemonicText(m_store->texts().text(QStringLiteral("settings.organization"))));
-    m_tabs->setTabText(1, literalMnemonicText(m_store->texts().text(QStringLiteral("settings.advanced"))));
-    m_tabs->setTabText(2, literalMnemonicText(m_store->texts().text(QStringLiteral("settings.storage"))));
-    setWindowTitle(m_store->texts().text(QStringLiteral("toolbar.settings")));
+    m_tabs->setTabText(0, literalMnemonicText(m_texts.text(QStringLiteral("settings.organization"))));
+    m_tabs->setTabText(1, literalMnemonicText(m_texts.text(QStringLiteral("settings.advanced"))));
+    m_tabs->setTabText(2, literalMnemonicText(m_texts.text(QStringLiteral("settings.storage"))));
+    setWindowTitle(m_texts.text(QStringLiteral("toolbar.settings")));
 }

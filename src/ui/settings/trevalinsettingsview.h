@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class CopyTexts;
 class AdvancedSettingsTab;
 class OrganizationSettingsTab;
 class QTabWidget;
@@ -43,6 +44,7 @@ private:
     void refreshTexts();
 
     TrevalinStore *m_store;
+    const CopyTexts &m_texts; // the store's, for the texts alone
     QTabWidget *m_tabs = nullptr;
     OrganizationSettingsTab *m_organization = nullptr;
     AdvancedSettingsTab *m_advanced = nullptr;
