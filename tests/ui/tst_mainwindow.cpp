@@ -164,6 +164,8 @@ private Q_SLOTS:
     void pagingMovesTheWindow_data();
     void pagingMovesTheWindow();
     void markingAPastDayWorksAsToday();
+    void pagingKeysStayInNameFields_data();
+    void pagingKeysStayInNameFields();
     void focusKeepsItsPlaceAcrossPages();
     void goToDateAndHeaderButtons();
     void cellChangeTouchesOnlyItsRow();
@@ -1424,6 +1426,54 @@ void TestMainWindow::pagingMovesTheWindow()
     QCOMPARE(fixture.window->windowTitle(), title);
     QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.alpha)), streak);
     QCOMPARE(fixture.bytesOnDisk(), before);
+}
+
+// A name field being typed in keeps Page Up, Page Down and Home: the matrix
+// under it does not move a page, and the field stays open with its text.
+void TestMainWindow::pagingKeysStayInNameFields_data()
+{
+    QTest::addColumn<bool>("rename");
+    QTest::addColumn<int>("key");
+    QTest::newRow("rename, page up") << true << int(Qt::Key_PageUp);
+    QTest::newRow("rename, page down") << true << int(Qt::Key_PageDown);
+    QTest::newRow("rename, home") << true << int(Qt::Key_Home);
+    QTest::newRow("add row, page up") << false << int(Qt::Key_PageUp);
+    QTest::newRow("add row, page down") << false << int(Qt::Key_PageDown);
+}
+
+void TestMainWindow::pagingKeysStayInNameFields()
+{
+    QFETCH(bool, rename);
+    QFETCH(int, key);
+
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    QLineEdit *field = nullptr;
+    if (rename) {
+        fixture.rows()->beginRename(1);
+        field = fixture.rows()->renameField();
+    } else {
+        fixture.view()->addRow()->expand();
+        field = fixture.view()->addRow()->nameField();
+        QTest::keyClicks(field, QStringLiteral("Gamma"));
+    }
+    QVERIFY(field->hasFocus());
+    const QString text = field->text();
+    const QList<QDateTime> dates = fixture.view()->dates();
+
+    QTest::keyClick(field, Qt::Key(key));
+    settle();
+
+    QCOMPARE(fixture.view()->dates(), dates);
+    QVERIFY(field->isVisible());
+    QVERIFY(field->hasFocus());
+    QCOMPARE(field->text(), text);
+    // And with the field closed the keys page again.
+    fixture.window->menuBar()->setFocus();
+    fixture.rows()->setFocus();
+    QTest::keyClick(fixture.rows(), Qt::Key_PageUp);
+    settle();
+    QVERIFY(fixture.view()->dates() != dates);
 }
 
 // A day on another page is marked as one around today: saved under its own
