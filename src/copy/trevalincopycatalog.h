@@ -33,7 +33,7 @@ struct TrevalinCopyCatalog
 // Placeholder name -> value, applied in list order.
 using CopyPlaceholders = QList<std::pair<QString, QString>>;
 
-// The complete English catalog built into the program (334 texts, the errors' own among them).
+// The complete English catalog built into the program (340 texts, the errors' own among them).
 const TrevalinCopyCatalog &builtInCopyCatalog();
 
 // Text of `key` from `strings`, else the built-in text, else the key itself,

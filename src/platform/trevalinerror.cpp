@@ -90,6 +90,11 @@ const QHash<QString, QString> &trevalinErrorEnglishTexts()
 
         // Files to import.
         { u"import.error.file"_s, u"{file}: {problem}"_s },
+        { u"import.error.archive"_s, u"The zip archive cannot be read: {problem}"_s },
+        { u"import.error.archiveTooLarge"_s,
+            u"The zip archive unpacks to more than {megabytes} MB; unpack it and choose its Habits.csv."_s },
+        { u"import.error.noHabits"_s,
+            u"{file} holds no Habits.csv: choose a Trevalin CSV export or Loop Habit Tracker’s export."_s },
         { u"import.error.unclosedQuote"_s, u"Line {line}: a quoted field is never closed."_s },
         { u"import.error.strayQuote"_s,
             u"Line {line}: a quote stands inside a field that does not begin with one."_s },
