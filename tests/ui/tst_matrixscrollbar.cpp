@@ -8,8 +8,9 @@
 #include <QScreen>
 #include <QTest>
 
-// The matrix's scroll bars are drawn band by band to spare the raster
-// engine's thread hand-offs; they must look exactly like the style's bars.
+// The matrix's scroll bars are drawn band by band along their length to
+// spare the raster engine's thread hand-offs; they must look exactly like
+// the style's bars.
 class TestMatrixScrollBar : public QObject
 {
     Q_OBJECT
@@ -70,7 +71,8 @@ void TestMatrixScrollBar::paintsTheStylesBar_data()
     QTest::addColumn<std::optional<QPoint>>("press");
     QTest::addColumn<bool>("dark");
 
-    // Shorter than one band: painted whole.
+    // Shorter than one band: painted whole. Vertical bars are cut in rows,
+    // horizontal ones in columns.
     QTest::newRow("short vertical") << Qt::Vertical << QSize(16, 60) << 0 << std::optional<QPoint>() << false;
     // Exactly one band, and one row more.
     QTest::newRow("one band") << Qt::Vertical << QSize(16, 64) << 20000 << std::optional<QPoint>() << false;
@@ -90,6 +92,8 @@ void TestMatrixScrollBar::paintsTheStylesBar_data()
         << Qt::Vertical << QSize(16, 700) << 20000 << std::optional<QPoint>(QPoint(8, 694)) << false;
     QTest::newRow("4K vertical, dark")
         << Qt::Vertical << QSize(16, 2079) << 19000 << std::optional<QPoint>() << true;
+    QTest::newRow("horizontal, one band and a column")
+        << Qt::Horizontal << QSize(65, 16) << 20000 << std::optional<QPoint>() << false;
     QTest::newRow("4K horizontal, dark")
         << Qt::Horizontal << QSize(2990, 16) << 12000 << std::optional<QPoint>() << true;
     QTest::newRow("4K horizontal")

@@ -30,12 +30,17 @@ void MatrixScrollBar::paintEvent(QPaintEvent *event)
     }
     const QRegion whole = engine ? engine->systemClip() : QRegion();
     const QRect bounds = whole.boundingRect();
-    if (whole.isEmpty() || bounds.height() <= bandHeight) {
+    const bool vertical = orientation() == Qt::Vertical;
+    const int length = vertical ? bounds.height() : bounds.width();
+    if (whole.isEmpty() || length <= bandLength) {
         QScrollBar::paintEvent(event);
         return;
     }
-    for (int top = bounds.top(); top <= bounds.bottom(); top += bandHeight) {
-        engine->setSystemClip(whole & QRect(bounds.left(), top, bounds.width(), bandHeight));
+    for (int along = 0; along < length; along += bandLength) {
+        const QRect band = vertical
+            ? QRect(bounds.left(), bounds.top() + along, bounds.width(), bandLength)
+            : QRect(bounds.left() + along, bounds.top(), bandLength, bounds.height());
+        engine->setSystemClip(whole & band);
         QScrollBar::paintEvent(event);
     }
     engine->setSystemClip(whole);
