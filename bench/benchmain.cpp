@@ -444,6 +444,7 @@ struct MemoryResult
     qint64 fileBytes = 0;
 #ifdef TREVALIN_BENCH_WINDOW
     ProcessTimings process; // start-up to the painted window, and the whole process's peak
+    qint64 emptyWindowKiB = -1; // the whole process with its window on no history
     Samples readAndParse;   // its baseline: read the file + simdjson parse of the block
 #endif
     QString problem;
@@ -488,6 +489,10 @@ MemoryResult measureMemory(const QString &program, const QString &root, Shape sh
     result.process = measureWindowProcess(program, historyFolder, 5);
     if (!result.process.problem.isEmpty())
         result.problem = QStringLiteral("window process: ") + result.process.problem;
+    const ProcessTimings empty = measureWindowProcess(program, emptyFolder, 1);
+    if (!empty.problem.isEmpty())
+        result.problem = QStringLiteral("window process without history: ") + empty.problem;
+    result.emptyWindowKiB = empty.peakKiB;
     for (int repetition = 0; repetition < 5; ++repetition)
         result.readAndParse.add(readAndParseBlock(historyFolder + QStringLiteral("/Trevalin.md")));
 #endif
@@ -828,10 +833,19 @@ int main(int argc, char **argv)
             out() << "| peak memory (VmHWM), start-up + one click | value | target |\n| --- | --- | --- |\n";
 #ifdef TREVALIN_BENCH_WINDOW
             const qint64 whole = memory.process.peakKiB * 1024;
-            out() << row({ QStringLiteral("the whole process with its main window, %1 entries, per byte of the %2 file")
+            const auto perFileByte = [&](qint64 bytes) {
+                return formatMegabytes(bytes) + QStringLiteral(" = ") + formatRatio(double(bytes), double(memory.fileBytes));
+            };
+            out() << row({ QStringLiteral("the whole process with its main window, %1 entries, until the files "
+                                          "were rewritten after the click, per byte of the %2 file")
                                .arg(formatEntries(memory.entries), formatMegabytes(memory.fileBytes)),
-                         formatMegabytes(whole) + QStringLiteral(" = ") + formatRatio(double(whole), double(memory.fileBytes)),
-                         QStringLiteral("≤ 4: ") + verdict(whole <= 4 * memory.fileBytes) })
+                         perFileByte(whole), QStringLiteral("≤ 4: ") + verdict(whole <= 4 * memory.fileBytes) })
+                  << '\n';
+            out() << row({ QStringLiteral("old reading: the same when the click returned, before the rewrite"),
+                         perFileByte(memory.process.clickedPeakKiB * 1024), QString() })
+                  << '\n';
+            out() << row({ QStringLiteral("the empty application with its main window (no history), per byte of the same file"),
+                         perFileByte(memory.emptyWindowKiB * 1024), QString() })
                   << '\n';
             out() << row({ QStringLiteral("start-up as a new process until the main window painted its rows, %1 entries")
                                .arg(formatEntries(memory.entries)),

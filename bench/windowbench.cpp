@@ -268,6 +268,13 @@ int runWindowChild(int argc, char **argv, const QString &folder)
     if (!store.document().projects.isEmpty())
         store.toggleDayMark(store.document().projects.first().id, store.now());
     QCoreApplication::processEvents();
+    std::printf("clicked-peak-kib %lld\n", static_cast<long long>(peakResidentKiB()));
+    // The click is journalled; the data files are rewritten from memory
+    // within a second, which belongs to the click's cost as much.
+    if (!processUntil([&] { return !store.hasPendingSave(); }, 60000)) {
+        std::fprintf(stderr, "the files were not rewritten after the click\n");
+        return 1;
+    }
     if (store.errors().message()) {
         std::fprintf(stderr, "%s\n", qPrintable(*store.errors().message()));
         return 1;
@@ -299,6 +306,8 @@ ProcessTimings measureWindowProcess(const QString &program, const QString &folde
         for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
             if (line.startsWith("peak-kib "))
                 timings.peakKiB = line.mid(9).toLongLong();
+            else if (line.startsWith("clicked-peak-kib "))
+                timings.clickedPeakKiB = line.mid(17).toLongLong();
         }
     }
     return timings;

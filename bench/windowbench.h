@@ -57,14 +57,16 @@ ClickTimings measureWindowClicks(const QString &folder, QScreen *screen, int rep
 
 // The child process of the start-up and memory figures: starts the store on
 // `folder`, opens the main window offscreen, prints "painted" once its rows
-// are painted, clicks one cell, prints "peak-kib N" (VmHWM of the whole
-// process) and exits.
+// are painted, clicks one cell, prints "clicked-peak-kib N" (VmHWM of the
+// whole process), waits until the data files are rewritten, prints
+// "peak-kib N" and exits.
 int runWindowChild(int argc, char **argv, const QString &folder);
 
 struct ProcessTimings
 {
     Samples firstPaint;    // process start until the child printed "painted"
-    qint64 peakKiB = -1;   // the whole process with its window, after one click
+    qint64 peakKiB = -1;   // the whole process with its window, after one click and the rewrite it causes
+    qint64 clickedPeakKiB = -1; // the same when the click returned, before the rewrite (the old reading)
     QString problem;
 };
 
