@@ -8,7 +8,7 @@
 #include <QStringList>
 
 // Loop Habit Tracker's CSV export, so its users can bring their history
-// along. The export (a zip the user unpacks) holds "Habits.csv" with one row
+// along. The export (a zip, read as it is or unpacked) holds "Habits.csv" with one row
 // per habit ("Position,Name,Type,Question,…"; older versions lack Type) and a
 // folder per habit, "001 Meditate", with "Checkmarks.csv" ("Date,Value,Notes").
 
