@@ -49,7 +49,8 @@ TrevalinResult<ImportSource> readLoopExport(const QString &habitsShown, const QB
         return inFile(habitsShown, habits.error());
     for (const LoopHabit &habit : habits.value()) {
         const QString folder = loopHabitFolderName(habit);
-        const std::optional<TrevalinResult<QByteArray>> marks = checkmarks(folder);
+        const std::optional<TrevalinResult<QByteArray>> marks
+            = folder.isEmpty() ? std::nullopt : checkmarks(folder);
         if (!marks) {
             source.missing.append(habit.name);
             continue;

@@ -25,7 +25,8 @@ bool isLoopHabitsHeader(const QStringList &fields);
 TrevalinResult<QList<LoopHabit>> parseLoopHabits(QByteArrayView text);
 
 // The folder Loop writes a habit's files to: its position, a space and its
-// name without the characters Loop leaves out of file names.
+// name without the characters Loop leaves out of file names. Empty when
+// nothing of it can name a folder inside the export ("", "..").
 QString loopHabitFolderName(const LoopHabit &habit);
 
 // A habit's check marks as days of the project named after it. Done
