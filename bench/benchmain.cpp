@@ -15,14 +15,14 @@
 #include <QScreen>
 #endif
 
-#include "model/daykeys.h"
 #include "core/trevalinstore.h"
-#include "platform/trevalindevicesettings.h"
-#include "platform/confinedfolder.h"
-#include "sync/changejournal.h"
-#include "sync/synccoordinator.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
+#include "model/daykeys.h"
+#include "platform/confinedfolder.h"
+#include "platform/trevalindevicesettings.h"
+#include "sync/changejournal.h"
+#include "sync/synccoordinator.h"
 
 #ifdef TREVALIN_BENCH_WINDOW
 #include <QApplication>
@@ -120,11 +120,13 @@ bool prepareFolder(const QString &folder, const TrevalinDocument &document, QByt
         return false;
     const QString dataPath = folder + QStringLiteral("/Trevalin.md");
     const TrevalinConfig config = benchConfiguration(document, dataPath);
-    const QByteArray data = renderDataMarkdown(document.categories, document.projects, config.statuses).value();
+    const QByteArray data
+        = renderDataMarkdown(document.categories, document.projects, config.statuses).value();
     if (dataText)
         *dataText = data;
     return writeAll(dataPath, data)
-        && writeAll(folder + QStringLiteral("/TrevalinConfig.md"), renderConfigurationMarkdown(config).value());
+        && writeAll(folder + QStringLiteral("/TrevalinConfig.md"),
+            renderConfigurationMarkdown(config).value());
 }
 
 // The start-up floor: read the file and parse its JSON block with simdjson,
@@ -139,7 +141,8 @@ double readAndParseBlock(const QString &path)
         simdjson::dom::parser parser;
         simdjson::dom::element root;
         if (start < 0 || end < 0
-            || parser.parse(bytes.constData() + from, std::size_t(end - from), true).get(root) != simdjson::SUCCESS)
+            || parser.parse(bytes.constData() + from, std::size_t(end - from), true).get(root)
+                != simdjson::SUCCESS)
             progress(QStringLiteral("the data block of %1 did not parse").arg(path));
     });
 }
@@ -182,10 +185,10 @@ struct SizeResult
     ClickTimings windowClick;
 #endif
     Samples durableFloor;
-    Samples journalClick;   // the application's click: one journal record, the files later
-    Samples journalAppend;  // one fdatasync'd append of the same record
-    Samples rewrite;        // last click until the files hold it
-    double longestTurn = 0; // longest event-loop turn while the files were rewritten
+    Samples journalClick;      // the application's click: one journal record, the files later
+    Samples journalAppend;     // one fdatasync'd append of the same record
+    Samples rewrite;           // last click until the files hold it
+    double longestTurn = 0;    // longest event-loop turn while the files were rewritten
     double longestTurnCpu = 0; // the UI thread's own processor time in that turn
     double mostCpuInATurn = 0; // the most processor time the UI thread spent in one turn
     Samples sqliteWal;
@@ -204,8 +207,9 @@ Repetitions repetitionsFor(qsizetype entries, double scale)
 {
     Repetitions repetitions = entries <= 1000 ? Repetitions { 200, 40, 60 }
         : entries <= 10000                    ? Repetitions { 60, 25, 40 }
-        : entries <= 100000                   ? Repetitions { 15, 12, 25 }
-                                              : Repetitions { 5, 5, 9 };
+        : entries <= 100000
+        ? Repetitions { 15, 12, 25 }
+        : Repetitions { 5, 5, 9 };
     const auto scaled = [scale](int count) { return std::max(3, int(count * scale)); };
     return { scaled(repetitions.render), scaled(repetitions.load), scaled(repetitions.click) };
 }
@@ -248,8 +252,10 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
     for (int repetition = 0; repetition <= repetitions.load; ++repetition) {
         const double floor = readAndParseBlock(dataPath);
         std::unique_ptr<TrevalinStore> store;
-        const double load = timeMilliseconds(
-            [&] { store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, benchStoreEnvironment(folder)); });
+        const double load = timeMilliseconds([&] {
+            store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true,
+                benchStoreEnvironment(folder));
+        });
         if (store->document().projects.size() != document.projects.size() || store->errors().message())
             result.problem = QStringLiteral("the store did not load the history");
         store.reset();
@@ -277,10 +283,12 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
     TrevalinResult<ConfinedFolder> appendFolder = ConfinedFolder::open(journalFolder, false);
     // The same history in a folder of its own, syncing through a folder beside it.
     const QString syncedFolder = folder + QStringLiteral("-synced");
-    if (!prepareFolder(syncedFolder, document, nullptr) || !QDir().mkpath(syncedFolder + QStringLiteral("/sync")))
+    if (!prepareFolder(syncedFolder, document, nullptr)
+        || !QDir().mkpath(syncedFolder + QStringLiteral("/sync")))
         result.problem = QStringLiteral("could not write into %1").arg(syncedFolder);
     TrevalinStoreEnvironment syncedEnvironment = benchStoreEnvironment(syncedFolder);
-    syncedEnvironment.deviceSettings->setValue(QStringLiteral("TrevalinSyncFolder"), syncedFolder + QStringLiteral("/sync"));
+    syncedEnvironment.deviceSettings->setValue(QStringLiteral("TrevalinSyncFolder"),
+        syncedFolder + QStringLiteral("/sync"));
     TrevalinStore synced(std::nullopt, std::nullopt, true, syncedEnvironment);
     if (!synced.sync().coordinator() || synced.sync().state().kind() != TrevalinSyncState::Case::synced)
         result.problem = QStringLiteral("sync did not start");
@@ -291,17 +299,19 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
         const QUuid projectID = projects.at(repetition % projects.size()).id;
         const QDateTime day = dayByAdding(-((repetition / projects.size()) % 14), now);
         const double click = timeMilliseconds([&] { store.toggleDayMark(projectID, day); });
-        const DayMark before = journalled.dayMark(journalled.document().projects.at(repetition % projects.size()), day);
+        const DayMark before
+            = journalled.dayMark(journalled.document().projects.at(repetition % projects.size()), day);
         // The same record, appended and flushed by the same call, to a file of its own.
         const QByteArray record = encodeJournalRecord({ repetition + 1,
             { { QStringLiteral("project/%1/day/%2/state").arg(uuidText(projectID), dayKey(day)),
                 before == DayMark::progress ? QString() : QStringLiteral("in-progress") } } });
         const auto appendOnce = [&] {
-            return appendFolder ? timeMilliseconds([&] {
-                if (!appendFolder.value().appendToFile(QStringLiteral("append-baseline.jsonl"), record))
-                    result.problem = QStringLiteral("the append baseline failed");
-            })
-                                : -1;
+            return appendFolder
+                ? timeMilliseconds([&] {
+                      if (!appendFolder.value().appendToFile(QStringLiteral("append-baseline.jsonl"), record))
+                          result.problem = QStringLiteral("the append baseline failed");
+                  })
+                : -1;
         };
         // The first flush after a pause pays for what the disk still holds
         // (a rewrite under way): taken in turns, neither side gets it always.
@@ -421,7 +431,8 @@ StreakResult measureStreaks(const QString &history, TrevalinStore &store, int re
         int counted = 0;
         const double every = timeMilliseconds([&] { counted = ongoingStreakCountOfEveryProject(store); });
         if (ongoing != counted)
-            result.problem = QStringLiteral("kept streaks count %1 ongoing, a fresh count %2").arg(ongoing).arg(counted);
+            result.problem
+                = QStringLiteral("kept streaks count %1 ongoing, a fresh count %2").arg(ongoing).arg(counted);
         qsizetype ordered = 0;
         const double order = timeMilliseconds([&] { ordered = store.orderedProjects().size(); });
         result.ongoing = ongoing;
@@ -443,8 +454,9 @@ struct MemoryResult
     qsizetype entries = 0;
     qint64 fileBytes = 0;
 #ifdef TREVALIN_BENCH_WINDOW
-    ProcessTimings process; // start-up to the painted window, and the whole process's peak
-    Samples readAndParse;   // its baseline: read the file + simdjson parse of the block
+    ProcessTimings process;     // start-up to the painted window, and the whole process's peak
+    qint64 emptyWindowKiB = -1; // the whole process with its window on no history
+    Samples readAndParse;       // its baseline: read the file + simdjson parse of the block
 #endif
     QString problem;
 };
@@ -475,7 +487,8 @@ MemoryResult measureMemory(const QString &program, const QString &root, Shape sh
     const QString historyFolder = root + QStringLiteral("/memory-%1x%2").arg(shape.projects).arg(shape.days);
     QByteArray text;
     if (!prepareFolder(emptyFolder, {}, nullptr)
-        || !prepareFolder(historyFolder, generateHistory(shape.projects, shape.days, QDate::currentDate()), &text)) {
+        || !prepareFolder(historyFolder, generateHistory(shape.projects, shape.days, QDate::currentDate()),
+            &text)) {
         result.problem = QStringLiteral("could not prepare the folders");
         return result;
     }
@@ -488,6 +501,10 @@ MemoryResult measureMemory(const QString &program, const QString &root, Shape sh
     result.process = measureWindowProcess(program, historyFolder, 5);
     if (!result.process.problem.isEmpty())
         result.problem = QStringLiteral("window process: ") + result.process.problem;
+    const ProcessTimings empty = measureWindowProcess(program, emptyFolder, 1);
+    if (!empty.problem.isEmpty())
+        result.problem = QStringLiteral("window process without history: ") + empty.problem;
+    result.emptyWindowKiB = empty.peakKiB;
     for (int repetition = 0; repetition < 5; ++repetition)
         result.readAndParse.add(readAndParseBlock(historyFolder + QStringLiteral("/Trevalin.md")));
 #endif
@@ -509,7 +526,8 @@ void printSizeTable(const QList<SizeResult> &results)
     QStringList header = { QStringLiteral("measure") };
     QStringList rule = { QStringLiteral("---") };
     for (const SizeResult &result : results) {
-        header << result.shape.name() + QStringLiteral(" (") + formatEntries(result.entries) + QStringLiteral(" entries)");
+        header << result.shape.name() + QStringLiteral(" (") + formatEntries(result.entries)
+                + QStringLiteral(" entries)");
         rule << QStringLiteral("---");
     }
     header << QStringLiteral("target");
@@ -527,22 +545,30 @@ void printSizeTable(const QList<SizeResult> &results)
     line(QStringLiteral("data file size"), [](const SizeResult &r) { return formatMegabytes(r.fileBytes); });
     line(QStringLiteral("render the data file"), [](const SizeResult &r) { return r.render.cell(); });
     line(QStringLiteral("parse the data file"), [](const SizeResult &r) { return r.parse.cell(); });
-    line(QStringLiteral("start-up of the store (load with recovery)"), [](const SizeResult &r) { return r.load.cell(); });
-    line(QStringLiteral("baseline: read the file + simdjson parse of the block"),
-        [](const SizeResult &r) { return r.loadFloor.cell(); });
-    line(QStringLiteral("**start-up / baseline**"),
+    line(QStringLiteral("start-up of the store (load with recovery)"), [](const SizeResult &r) {
+        return r.load.cell();
+    });
+    line(QStringLiteral("baseline: read the file + simdjson parse of the block"), [](const SizeResult &r) {
+        return r.loadFloor.cell();
+    });
+    line(
+        QStringLiteral("**start-up / baseline**"),
         [](const SizeResult &r) { return formatRatio(r.load.median(), r.loadFloor.median()); },
         QStringLiteral("≤ 3 at 100k"));
     line(QStringLiteral("click, journalled (the application): until the record is flushed"),
         [](const SizeResult &r) { return r.journalClick.cell(); });
-    line(QStringLiteral("baseline: one fdatasync'd append of the same record"),
-        [](const SizeResult &r) { return r.journalAppend.cell(); });
-    line(QStringLiteral("**click-to-durable / one append**"),
+    line(QStringLiteral("baseline: one fdatasync'd append of the same record"), [](const SizeResult &r) {
+        return r.journalAppend.cell();
+    });
+    line(
+        QStringLiteral("**click-to-durable / one append**"),
         [](const SizeResult &r) { return formatRatio(r.journalClick.median(), r.journalAppend.median()); },
         QStringLiteral("≤ 2"));
-    line(QStringLiteral("**last click until both files are rewritten** (coalescing delay + rewrite)"),
+    line(
+        QStringLiteral("**last click until both files are rewritten** (coalescing delay + rewrite)"),
         [](const SizeResult &r) { return r.rewrite.cell(); }, QStringLiteral("≤ 1000 ms"));
-    line(QStringLiteral("longest event-loop turn while the files were rewritten"),
+    line(
+        QStringLiteral("longest event-loop turn while the files were rewritten"),
         [](const SizeResult &r) { return QString::number(r.longestTurn, 'f', 2) + QStringLiteral(" ms"); },
         QStringLiteral("≤ 16 ms"));
     line(QStringLiteral("the UI thread's own processor time in that turn; the most it used in any turn"),
@@ -550,26 +576,40 @@ void printSizeTable(const QList<SizeResult> &results)
             return QString::number(r.longestTurnCpu, 'f', 2) + QStringLiteral(" ms; ")
                 + QString::number(r.mostCpuInATurn, 'f', 2) + QStringLiteral(" ms");
         });
-    line(QStringLiteral("click with sync on, until the save returned"), [](const SizeResult &r) { return r.clickSynced.cell(); });
-    line(QStringLiteral("**click with sync on / off**"),
-        [](const SizeResult &r) { return formatRatio(r.clickSynced.median(), r.journalClick.median()); }, QStringLiteral("≤ 1.2"));
-    line(QStringLiteral("its change-log append (fdatasync), once clicks pause"), [](const SizeResult &r) { return r.logAppend.cell(); });
-    line(QStringLiteral("click with sync on + one append each / off"),
-        [](const SizeResult &r) { return formatRatio(r.clickWithAppend.median(), r.journalClick.median()); });
+    line(QStringLiteral("click with sync on, until the save returned"), [](const SizeResult &r) {
+        return r.clickSynced.cell();
+    });
+    line(
+        QStringLiteral("**click with sync on / off**"),
+        [](const SizeResult &r) { return formatRatio(r.clickSynced.median(), r.journalClick.median()); },
+        QStringLiteral("≤ 1.2"));
+    line(QStringLiteral("its change-log append (fdatasync), once clicks pause"), [](const SizeResult &r) {
+        return r.logAppend.cell();
+    });
+    line(QStringLiteral("click with sync on + one append each / off"), [](const SizeResult &r) {
+        return formatRatio(r.clickWithAppend.median(), r.journalClick.median());
+    });
     line(QStringLiteral("before the journal: click writing the whole file, toggleDayMark without a window"),
         [](const SizeResult &r) { return r.click.cell(); });
 #ifdef TREVALIN_BENCH_WINDOW
-    line(QStringLiteral("**click through the main window**, mouse press until the save returned (steady)"),
+    line(
+        QStringLiteral("**click through the main window**, mouse press until the save returned (steady)"),
         [](const SizeResult &r) { return r.windowClick.steady.cell(); }, QStringLiteral("≤ 16 ms"));
-    line(QStringLiteral("first click through the main window"),
-        [](const SizeResult &r) { return QString::number(r.windowClick.firstClick, 'f', 2) + QStringLiteral(" ms"); });
+    line(QStringLiteral("first click through the main window"), [](const SizeResult &r) {
+        return QString::number(r.windowClick.firstClick, 'f', 2) + QStringLiteral(" ms");
+    });
 #endif
-    line(QStringLiteral("baseline: durable floor (same bytes)"), [](const SizeResult &r) { return r.durableFloor.cell(); });
+    line(QStringLiteral("baseline: durable floor (same bytes)"), [](const SizeResult &r) {
+        return r.durableFloor.cell();
+    });
     line(QStringLiteral("before the journal: whole-file click without a window / durable floor"),
         [](const SizeResult &r) { return formatRatio(r.click.median(), r.durableFloor.median()); });
 #ifdef TREVALIN_BENCH_WINDOW
-    line(QStringLiteral("**click through the window / durable floor**"),
-        [](const SizeResult &r) { return formatRatio(r.windowClick.steady.median(), r.durableFloor.median()); },
+    line(
+        QStringLiteral("**click through the window / durable floor**"),
+        [](const SizeResult &r) {
+            return formatRatio(r.windowClick.steady.median(), r.durableFloor.median());
+        },
         QStringLiteral("≤ 2 at 10k and 100k"));
 #endif
     // SQLite's default journal is the baseline of the target; WAL mode is
@@ -577,17 +617,22 @@ void printSizeTable(const QList<SizeResult> &results)
     // write can never come within 3x of a single WAL append.
     line(QStringLiteral("baseline: SQLite upsert, synchronous=FULL, default rollback journal"),
         [](const SizeResult &r) { return r.sqliteDelete.cell(); });
-    line(QStringLiteral("**click / SQLite**"),
+    line(
+        QStringLiteral("**click / SQLite**"),
         [](const SizeResult &r) { return formatRatio(r.journalClick.median(), r.sqliteDelete.median()); },
         QStringLiteral("≤ 3"));
-    line(QStringLiteral("before the journal: whole-file click / SQLite"),
-        [](const SizeResult &r) { return formatRatio(r.click.median(), r.sqliteDelete.median()); });
-    line(QStringLiteral("SQLite upsert, synchronous=FULL, journal_mode=WAL"),
-        [](const SizeResult &r) { return r.sqliteWal.cell(); });
-    line(QStringLiteral("click / SQLite in WAL mode"),
-        [](const SizeResult &r) { return formatRatio(r.journalClick.median(), r.sqliteWal.median()); });
-    line(QStringLiteral("durable floor / SQLite in WAL mode"),
-        [](const SizeResult &r) { return formatRatio(r.durableFloor.median(), r.sqliteWal.median()); });
+    line(QStringLiteral("before the journal: whole-file click / SQLite"), [](const SizeResult &r) {
+        return formatRatio(r.click.median(), r.sqliteDelete.median());
+    });
+    line(QStringLiteral("SQLite upsert, synchronous=FULL, journal_mode=WAL"), [](const SizeResult &r) {
+        return r.sqliteWal.cell();
+    });
+    line(QStringLiteral("click / SQLite in WAL mode"), [](const SizeResult &r) {
+        return formatRatio(r.journalClick.median(), r.sqliteWal.median());
+    });
+    line(QStringLiteral("durable floor / SQLite in WAL mode"), [](const SizeResult &r) {
+        return formatRatio(r.durableFloor.median(), r.sqliteWal.median());
+    });
 }
 
 void printVerdicts(const QList<SizeResult> &results)
@@ -615,19 +660,23 @@ void printVerdicts(const QList<SizeResult> &results)
         if (result.entries == 10000 || result.entries == 100000) {
             const double ratio = click / result.durableFloor.median();
             out() << "- click at " << result.shape.name() << ": "
-                  << formatRatio(click, result.durableFloor.median()) << " the durable floor of a whole-file write (old target ≤ 2): "
-                  << verdict(ratio <= 2.0) << '\n';
+                  << formatRatio(click, result.durableFloor.median())
+                  << " the durable floor of a whole-file write (old target ≤ 2): " << verdict(ratio <= 2.0)
+                  << '\n';
         }
         if (result.entries == 10000) {
             const double ratio = result.journalClick.median() / result.sqliteDelete.median();
-            out() << "- click at 10,000 entries: " << formatRatio(result.journalClick.median(), result.sqliteDelete.median())
+            out() << "- click at 10,000 entries: "
+                  << formatRatio(result.journalClick.median(), result.sqliteDelete.median())
                   << " the SQLite upsert (target ≤ 3): " << verdict(ratio <= 3.0) << "; "
-                  << formatRatio(result.journalClick.median(), result.sqliteWal.median()) << " the upsert in WAL mode, where the durable floor alone is "
+                  << formatRatio(result.journalClick.median(), result.sqliteWal.median())
+                  << " the upsert in WAL mode, where the durable floor alone is "
                   << formatRatio(result.durableFloor.median(), result.sqliteWal.median()) << '\n';
         }
         if (result.entries == 100000) {
             const double ratio = result.load.median() / result.loadFloor.median();
-            out() << "- start-up at " << result.shape.name() << ": " << formatRatio(result.load.median(), result.loadFloor.median())
+            out() << "- start-up at " << result.shape.name() << ": "
+                  << formatRatio(result.load.median(), result.loadFloor.median())
                   << " reading + simdjson (target ≤ 3): " << verdict(ratio <= 3.0) << '\n';
         }
     }
@@ -671,12 +720,15 @@ int main(int argc, char **argv)
     const QCommandLineOption scaleOption(QStringLiteral("repeat-scale"),
         QStringLiteral("Multiplies the number of repetitions (default 1)."), QStringLiteral("factor"),
         QStringLiteral("1"));
-    const QCommandLineOption skipWindowOption(QStringLiteral("no-window"), QStringLiteral("Skip the window measurements."));
-    const QCommandLineOption skipMemoryOption(QStringLiteral("no-memory"), QStringLiteral("Skip the peak memory measurement."));
+    const QCommandLineOption skipWindowOption(QStringLiteral("no-window"),
+        QStringLiteral("Skip the window measurements."));
+    const QCommandLineOption skipMemoryOption(QStringLiteral("no-memory"),
+        QStringLiteral("Skip the peak memory measurement."));
     const QCommandLineOption memoryOption(QStringLiteral("memory-shape"),
-        QStringLiteral("History shape of the peak memory measurement (default 50x2000)."), QStringLiteral("shape"),
-        QStringLiteral("50x2000"));
-    parser.addOptions({ shapesOption, millionOption, folderOption, scaleOption, skipWindowOption, skipMemoryOption, memoryOption });
+        QStringLiteral("History shape of the peak memory measurement (default 50x2000)."),
+        QStringLiteral("shape"), QStringLiteral("50x2000"));
+    parser.addOptions({ shapesOption, millionOption, folderOption, scaleOption, skipWindowOption,
+        skipMemoryOption, memoryOption });
     parser.process(application);
 
     QStringList shapeTexts = parser.value(shapesOption).split(u',', Qt::SkipEmptyParts);
@@ -718,12 +770,14 @@ int main(int argc, char **argv)
     TrevalinStore streakStore(streakDocument, streakConfig, false, streakEnvironment);
     progress(QStringLiteral("streaks and project order"));
     QList<StreakResult> streakResults;
-    streakResults.append(measureStreaks(QStringLiteral("1,000 projects with long streaks"), streakStore, int(30 * scale) + 3));
+    streakResults.append(
+        measureStreaks(QStringLiteral("1,000 projects with long streaks"), streakStore, int(30 * scale) + 3));
     {
         const TrevalinDocument manyProjects = generateHistory(5000, 20, today);
-        TrevalinStore manyStore(manyProjects, benchConfiguration(manyProjects, root + QStringLiteral("/unused.md")), false,
-            streakEnvironment);
-        streakResults.append(measureStreaks(QStringLiteral("5,000 projects × 20 days"), manyStore, int(30 * scale) + 3));
+        TrevalinStore manyStore(manyProjects,
+            benchConfiguration(manyProjects, root + QStringLiteral("/unused.md")), false, streakEnvironment);
+        streakResults.append(
+            measureStreaks(QStringLiteral("5,000 projects × 20 days"), manyStore, int(30 * scale) + 3));
     }
 #ifdef TREVALIN_BENCH_WINDOW
     QList<WindowTimings> windows;
@@ -738,9 +792,10 @@ int main(int argc, char **argv)
     if (measureTheWindow) {
         progress(QStringLiteral("history window"));
         const TrevalinDocument tenYears = generateHistory(1, 3650, today);
-        TrevalinStore tenYearStore(tenYears, benchConfiguration(tenYears, root + QStringLiteral("/unused.md")), false,
-            streakEnvironment);
-        historyWindow = measureHistoryWindow(tenYearStore, QGuiApplication::primaryScreen(), int(20 * scale) + 3);
+        TrevalinStore tenYearStore(tenYears,
+            benchConfiguration(tenYears, root + QStringLiteral("/unused.md")), false, streakEnvironment);
+        historyWindow
+            = measureHistoryWindow(tenYearStore, QGuiApplication::primaryScreen(), int(20 * scale) + 3);
     }
 #endif
 
@@ -756,64 +811,80 @@ int main(int argc, char **argv)
     out() << "Machine: " << processorName() << ", " << QThread::idealThreadCount() << " threads; "
           << QSysInfo::prettyProductName() << ". Files in " << root << ".\n";
     out() << "Load average (1, 5, 15 min): " << loadBefore << " before, " << loadAfter << " after.\n";
-    out() << "Figures: median (10th–90th percentile) of repeated runs; ratios of medians measured in this run.\n\n";
+    out() << "Figures: median (10th–90th percentile) of repeated runs; ratios of medians measured in this "
+             "run.\n\n";
     printSizeTable(results);
     out() << '\n';
 
     out() << "| streaks and order | history | time | target |\n| --- | --- | --- | --- |\n";
     for (const StreakResult &streaks : streakResults) {
-        const QString history = QStringLiteral("%1, %2 entries, %3 ongoing")
-                                    .arg(streaks.history, formatEntries(streaks.entries))
-                                    .arg(streaks.ongoing);
-        out() << row({ QStringLiteral("old reading: ongoing streaks, every project walked (a day start each)"), history,
-                     streaks.everyProject.cell(), QStringLiteral("ran on every click, for the title") })
+        const QString history
+            = QStringLiteral("%1, %2 entries, %3 ongoing")
+                  .arg(streaks.history, formatEntries(streaks.entries))
+                  .arg(streaks.ongoing);
+        out() << row(
+            { QStringLiteral("old reading: ongoing streaks, every project walked (a day start each)"),
+                history, streaks.everyProject.cell(), QStringLiteral("ran on every click, for the title") })
               << '\n';
-        out() << row({ QStringLiteral("ongoingStreakCount after a click, kept streaks"), history, streaks.afterClick.cell(),
-                     QStringLiteral("the old reading is ")
-                         + formatRatio(streaks.everyProject.median(), streaks.afterClick.median()) + QStringLiteral(" this") })
+        out() << row({ QStringLiteral("ongoingStreakCount after a click, kept streaks"), history,
+            streaks.afterClick.cell(),
+            QStringLiteral("the old reading is ")
+                + formatRatio(streaks.everyProject.median(), streaks.afterClick.median())
+                + QStringLiteral(" this") })
               << '\n';
         out() << row({ QStringLiteral("orderedProjects"), history, streaks.orderedProjects.cell(),
-                     QStringLiteral("none set; runs on every change of the document") })
+            QStringLiteral("none set; runs on every change of the document") })
               << '\n';
         if (!streaks.problem.isEmpty())
             out() << "\nStreaks, " << streaks.history << ": PROBLEM: " << streaks.problem << "\n\n";
     }
 #ifdef TREVALIN_BENCH_WINDOW
     for (const WindowTimings &window : windows) {
-        const QString shape = QStringLiteral("%1 screen: %2×%3 px window, %4 of %5 day columns × %6 rows on screen")
-                                  .arg(window.screen)
-                                  .arg(window.size.width())
-                                  .arg(window.size.height())
-                                  .arg(std::min(window.columns,
-                                      (window.size.width() - MatrixGeometry::projectColumnWidth)
-                                          / MatrixGeometry::dayColumnWidth))
-                                  .arg(window.columns)
-                                  .arg(window.rowsOnScreen);
-        out() << row({ QStringLiteral("window first paint, construction until the rows are painted (%1)").arg(shape),
-                     window.firstPaintFromConstruction.cell(),
-                     QStringLiteral("< 16 ms: ") + verdict(window.firstPaintFromConstruction.median() < 16) })
+        const QString shape
+            = QStringLiteral("%1 screen: %2×%3 px window, %4 of %5 day columns × %6 rows on screen")
+                  .arg(window.screen)
+                  .arg(window.size.width())
+                  .arg(window.size.height())
+                  .arg(std::min(window.columns,
+                      (window.size.width() - MatrixGeometry::projectColumnWidth)
+                          / MatrixGeometry::dayColumnWidth))
+                  .arg(window.columns)
+                  .arg(window.rowsOnScreen);
+        out() << row(
+            { QStringLiteral("window first paint, construction until the rows are painted (%1)").arg(shape),
+                window.firstPaintFromConstruction.cell(),
+                QStringLiteral("< 16 ms: ") + verdict(window.firstPaintFromConstruction.median() < 16) })
               << '\n';
-        out() << row({ QStringLiteral("old reading: show() until the rows are painted (%1)").arg(window.screen),
-                     window.firstPaint.cell(), QString() })
+        out() << row(
+            { QStringLiteral("old reading: show() until the rows are painted (%1)").arg(window.screen),
+                window.firstPaint.cell(), QString() })
               << '\n';
-        out() << row({ QStringLiteral("the whole window painted again (%1)").arg(window.screen), window.fullFrame.cell(),
-                     QStringLiteral("< 16 ms: ") + verdict(window.fullFrame.median() < 16) })
+        out() << row({ QStringLiteral("the whole window painted again (%1)").arg(window.screen),
+            window.fullFrame.cell(), QStringLiteral("< 16 ms: ") + verdict(window.fullFrame.median() < 16) })
               << '\n';
         out() << row({ QStringLiteral("one scroll step until painted, %1 rows repainted (%2)")
                            .arg(window.paintedRows)
                            .arg(window.screen),
-                     window.scrollStep.cell(), QStringLiteral("< 16 ms: ") + verdict(window.scrollStep.median() < 16) })
+            window.scrollStep.cell(),
+            QStringLiteral("< 16 ms: ") + verdict(window.scrollStep.median() < 16) })
               << '\n';
         if (!window.problem.isEmpty())
             out() << "\nWindow on " << window.screen << ": PROBLEM: " << window.problem << '\n';
     }
     if (measureTheWindow) {
-        const QString history = QStringLiteral("%1 entries over %2 years").arg(formatEntries(historyWindow.entries)).arg(historyWindow.years);
-        out() << row({ QStringLiteral("history window, construction until the year heatmap is painted (%1)").arg(history),
-                     historyWindow.open.cell(), QStringLiteral("< 100 ms: ") + verdict(historyWindow.open.median() < 100) })
+        const QString history
+            = QStringLiteral("%1 entries over %2 years")
+                  .arg(formatEntries(historyWindow.entries))
+                  .arg(historyWindow.years);
+        out() << row({ QStringLiteral("history window, construction until the year heatmap is painted (%1)")
+                           .arg(history),
+            historyWindow.open.cell(),
+            QStringLiteral("< 100 ms: ") + verdict(historyWindow.open.median() < 100) })
               << '\n';
-        out() << row({ QStringLiteral("history figures alone: streaks, counts, month shares, the year's days (%1)").arg(history),
-                     historyWindow.figures.cell(), QString() })
+        out() << row(
+            { QStringLiteral("history figures alone: streaks, counts, month shares, the year's days (%1)")
+                    .arg(history),
+                historyWindow.figures.cell(), QString() })
               << '\n';
         if (!historyWindow.problem.isEmpty())
             out() << "\nHistory window: PROBLEM: " << historyWindow.problem << '\n';
@@ -828,35 +899,53 @@ int main(int argc, char **argv)
             out() << "| peak memory (VmHWM), start-up + one click | value | target |\n| --- | --- | --- |\n";
 #ifdef TREVALIN_BENCH_WINDOW
             const qint64 whole = memory.process.peakKiB * 1024;
-            out() << row({ QStringLiteral("the whole process with its main window, %1 entries, per byte of the %2 file")
-                               .arg(formatEntries(memory.entries), formatMegabytes(memory.fileBytes)),
-                         formatMegabytes(whole) + QStringLiteral(" = ") + formatRatio(double(whole), double(memory.fileBytes)),
-                         QStringLiteral("≤ 4: ") + verdict(whole <= 4 * memory.fileBytes) })
+            const auto perFileByte = [&](qint64 bytes) {
+                return formatMegabytes(bytes) + QStringLiteral(" = ")
+                    + formatRatio(double(bytes), double(memory.fileBytes));
+            };
+            out() << row(
+                { QStringLiteral("the whole process with its main window, %1 entries, until the files "
+                                 "were rewritten after the click, per byte of the %2 file")
+                        .arg(formatEntries(memory.entries), formatMegabytes(memory.fileBytes)),
+                    perFileByte(whole), QStringLiteral("≤ 4: ") + verdict(whole <= 4 * memory.fileBytes) })
                   << '\n';
-            out() << row({ QStringLiteral("start-up as a new process until the main window painted its rows, %1 entries")
-                               .arg(formatEntries(memory.entries)),
-                         memory.process.firstPaint.cell(), QString() })
+            out() << row(
+                { QStringLiteral("old reading: the same when the click returned, before the rewrite"),
+                    perFileByte(memory.process.clickedPeakKiB * 1024), QString() })
                   << '\n';
-            out() << row({ QStringLiteral("baseline: read the file + simdjson parse of the block"), memory.readAndParse.cell(),
-                         QString() })
+            out() << row(
+                { QStringLiteral(
+                      "the empty application with its main window (no history), per byte of the same file"),
+                    perFileByte(memory.emptyWindowKiB * 1024), QString() })
+                  << '\n';
+            out() << row(
+                { QStringLiteral(
+                      "start-up as a new process until the main window painted its rows, %1 entries")
+                        .arg(formatEntries(memory.entries)),
+                    memory.process.firstPaint.cell(), QString() })
+                  << '\n';
+            out() << row({ QStringLiteral("baseline: read the file + simdjson parse of the block"),
+                memory.readAndParse.cell(), QString() })
                   << '\n';
             out() << row({ QStringLiteral("**start-up to the painted window / baseline**"),
-                         formatRatio(memory.process.firstPaint.median(), memory.readAndParse.median()),
-                         QStringLiteral("≤ 3: ")
-                             + verdict(memory.process.firstPaint.median() <= 3 * memory.readAndParse.median()) })
+                formatRatio(memory.process.firstPaint.median(), memory.readAndParse.median()),
+                QStringLiteral("≤ 3: ")
+                    + verdict(memory.process.firstPaint.median() <= 3 * memory.readAndParse.median()) })
                   << '\n';
             out() << "\nOld readings: without a window, in one process.\n\n";
             out() << "| peak memory (VmHWM), store only | value | target |\n| --- | --- | --- |\n";
 #endif
-            out() << row({ QStringLiteral("empty application"), formatMegabytes(memory.emptyKiB * 1024), QString() })
+            out() << row(
+                { QStringLiteral("empty application"), formatMegabytes(memory.emptyKiB * 1024), QString() })
                   << '\n';
             out() << row({ formatEntries(memory.entries) + QStringLiteral(" entries"),
-                         formatMegabytes(memory.historyKiB * 1024), QString() })
+                formatMegabytes(memory.historyKiB * 1024), QString() })
                   << '\n';
             out() << row({ QStringLiteral("above the empty application, per byte of the %1 file")
                                .arg(formatMegabytes(memory.fileBytes)),
-                         formatMegabytes(extra) + QStringLiteral(" = ") + formatRatio(double(extra), double(memory.fileBytes)),
-                         QStringLiteral("≤ 4: ") + verdict(extra <= 4 * memory.fileBytes) })
+                formatMegabytes(extra) + QStringLiteral(" = ")
+                    + formatRatio(double(extra), double(memory.fileBytes)),
+                QStringLiteral("≤ 4: ") + verdict(extra <= 4 * memory.fileBytes) })
                   << '\n';
         }
     }

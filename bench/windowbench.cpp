@@ -3,8 +3,8 @@
 #include "benchenvironment.h"
 #include "peakmemory.h"
 
-#include "core/trevalinstore.h"
 #include "calendar/projecthistory.h"
+#include "core/trevalinstore.h"
 #include "ui/app/trevalinmainwindow.h"
 #include "ui/history/heatmapview.h"
 #include "ui/history/projecthistorywindow.h"
@@ -46,8 +46,7 @@ protected:
 };
 
 // Runs the event loop until `done` holds; false after `limit` milliseconds.
-template<typename Condition>
-bool processUntil(Condition done, int limit = 5000)
+template <typename Condition> bool processUntil(Condition done, int limit = 5000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -116,9 +115,8 @@ WindowTimings measureWindow(TrevalinStore &store, QScreen *screen, int repetitio
         if (repetition == 0)
             timings.size = view->size();
         else if (view->size() != timings.size)
-            timings.problem = QStringLiteral("the window resized itself to %1×%2")
-                                  .arg(view->width())
-                                  .arg(view->height());
+            timings.problem
+                = QStringLiteral("the window resized itself to %1×%2").arg(view->width()).arg(view->height());
         timings.rowsOnScreen = view->rowsView()->height() / rowHeight;
 
         const double fullFrame = timeMilliseconds([&] { view->repaint(); });
@@ -208,7 +206,8 @@ ClickTimings measureWindowClicks(const QString &folder, QScreen *screen, int rep
         return timings;
     }
     settle(30);
-    const int rowsOnScreen = std::max(1, std::min(int(store.document().projects.size()), rows->height() / rowHeight));
+    const int rowsOnScreen
+        = std::max(1, std::min(int(store.document().projects.size()), rows->height() / rowHeight));
     // The window may open scrolled to today: click only day columns in full view.
     QList<int> columnsOnScreen;
     for (int column = 0; column < int(store.visibleDates(store.now()).size()); ++column) {
@@ -223,13 +222,15 @@ ClickTimings measureWindowClicks(const QString &folder, QScreen *screen, int rep
     QObject::connect(&store, &TrevalinStore::documentChanged, &store, [&changes] { ++changes; });
     for (int repetition = 0; repetition <= repetitions; ++repetition) {
         // Different rows and days on screen, as a user clicks around.
-        const int column = columnsOnScreen.at(columnsOnScreen.size() - 1
-            - (repetition / rowsOnScreen) % columnsOnScreen.size());
+        const int column = columnsOnScreen.at(
+            columnsOnScreen.size() - 1 - (repetition / rowsOnScreen) % columnsOnScreen.size());
         const QPoint point = rows->cellRect(repetition % rowsOnScreen, column).center();
         const QPoint global = rows->mapToGlobal(point);
         const int before = changes;
-        QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton,
+            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton,
+            Qt::NoModifier);
         const double click = timeMilliseconds([&] {
             QCoreApplication::sendEvent(rows, &press);
             QCoreApplication::sendEvent(rows, &release);
@@ -268,6 +269,13 @@ int runWindowChild(int argc, char **argv, const QString &folder)
     if (!store.document().projects.isEmpty())
         store.toggleDayMark(store.document().projects.first().id, store.now());
     QCoreApplication::processEvents();
+    std::printf("clicked-peak-kib %lld\n", static_cast<long long>(peakResidentKiB()));
+    // The click is journalled; the data files are rewritten from memory
+    // within a second, which belongs to the click's cost as much.
+    if (!processUntil([&] { return !store.hasPendingSave(); }, 60000)) {
+        std::fprintf(stderr, "the files were not rewritten after the click\n");
+        return 1;
+    }
     if (store.errors().message()) {
         std::fprintf(stderr, "%s\n", qPrintable(*store.errors().message()));
         return 1;
@@ -299,6 +307,8 @@ ProcessTimings measureWindowProcess(const QString &program, const QString &folde
         for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
             if (line.startsWith("peak-kib "))
                 timings.peakKiB = line.mid(9).toLongLong();
+            else if (line.startsWith("clicked-peak-kib "))
+                timings.clickedPeakKiB = line.mid(17).toLongLong();
         }
     }
     return timings;

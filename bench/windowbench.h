@@ -8,15 +8,15 @@ class TrevalinStore;
 
 struct WindowTimings
 {
-    Samples firstPaint; // a new window: show() until its rows are painted (the old reading)
+    Samples firstPaint;                 // a new window: show() until its rows are painted (the old reading)
     Samples firstPaintFromConstruction; // a new window: construction until its rows are painted
-    Samples fullFrame;  // the whole window painted again, synchronously
-    Samples scrollStep; // one step of the vertical scroll bar until painted
+    Samples fullFrame;                  // the whole window painted again, synchronously
+    Samples scrollStep;                 // one step of the vertical scroll bar until painted
     QSize size;
-    int columns = 0;        // day columns of the calendar window
-    int rowsOnScreen = 0;   // project rows that fit the window
-    int paintedRows = 0;    // project rows a scroll step painted
-    QString screen;         // name of the screen the window was on
+    int columns = 0;      // day columns of the calendar window
+    int rowsOnScreen = 0; // project rows that fit the window
+    int paintedRows = 0;  // project rows a scroll step painted
+    QString screen;       // name of the screen the window was on
     QString problem;
 };
 
@@ -33,10 +33,10 @@ WindowTimings measureWindow(TrevalinStore &store, QScreen *screen, int repetitio
 
 struct HistoryTimings
 {
-    Samples open;       // construction of the history window until its heatmap is painted
-    Samples figures;    // the figures and the year's days worked out alone
+    Samples open;    // construction of the history window until its heatmap is painted
+    Samples figures; // the figures and the year's days worked out alone
     qsizetype entries = 0;
-    int years = 0;      // years from the first entry to today
+    int years = 0; // years from the first entry to today
     QString problem;
 };
 
@@ -45,8 +45,8 @@ HistoryTimings measureHistoryWindow(TrevalinStore &store, QScreen *screen, int r
 
 struct ClickTimings
 {
-    Samples steady;          // clicks after the first
-    double firstClick = -1;  // the first click after the window was shown
+    Samples steady;         // clicks after the first
+    double firstClick = -1; // the first click after the window was shown
     QString problem;
 };
 
@@ -57,14 +57,16 @@ ClickTimings measureWindowClicks(const QString &folder, QScreen *screen, int rep
 
 // The child process of the start-up and memory figures: starts the store on
 // `folder`, opens the main window offscreen, prints "painted" once its rows
-// are painted, clicks one cell, prints "peak-kib N" (VmHWM of the whole
-// process) and exits.
+// are painted, clicks one cell, prints "clicked-peak-kib N" (VmHWM of the
+// whole process), waits until the data files are rewritten, prints
+// "peak-kib N" and exits.
 int runWindowChild(int argc, char **argv, const QString &folder);
 
 struct ProcessTimings
 {
-    Samples firstPaint;    // process start until the child printed "painted"
-    qint64 peakKiB = -1;   // the whole process with its window, after one click
+    Samples firstPaint;  // process start until the child printed "painted"
+    qint64 peakKiB = -1; // the whole process with its window, after one click and the rewrite it causes
+    qint64 clickedPeakKiB = -1; // the same when the click returned, before the rewrite (the old reading)
     QString problem;
 };
 

@@ -363,7 +363,9 @@ void DataMarkdownRenderer::clear()
 namespace {
 
 // `allocated`: bytes readable from the start of `text` (its size when unknown).
-TrevalinResult<TrevalinDocument> parseDataMarkdown(QByteArrayView text, qsizetype allocated)
+// `owner`, when given, holds `text` and is let go once the block is parsed.
+TrevalinResult<TrevalinDocument>
+parseDataMarkdown(QByteArrayView text, qsizetype allocated, QByteArray *owner)
 {
     if (!isValidUtf8(text))
         return notUtf8Error();
@@ -374,8 +376,16 @@ TrevalinResult<TrevalinDocument> parseDataMarkdown(QByteArrayView text, qsizetyp
     const qsizetype blockEnd = block.value().data() - text.data() + block.value().size();
     JsonDecoder decoder;
     const std::optional<JsonDecoder::Element> root = decoder.parse(block.value(), allocated - blockEnd);
+    if (!root)
+        return decoder.error();
+    // The parsed values no longer need the text or the parser's index of it:
+    // on a large history these would otherwise stay beside the document
+    // being built, the largest moment of a start.
+    if (owner)
+        *owner = QByteArray();
+    decoder.releaseParserMemory();
     TrevalinDocument document;
-    if (!root || !decodeDocument(decoder, *root, document))
+    if (!decodeDocument(decoder, *root, document))
         return decoder.error();
     return document;
 }
@@ -384,13 +394,15 @@ TrevalinResult<TrevalinDocument> parseDataMarkdown(QByteArrayView text, qsizetyp
 
 TrevalinResult<TrevalinDocument> parseDataMarkdown(QByteArrayView text)
 {
-    return parseDataMarkdown(text, text.size());
+    return parseDataMarkdown(text, text.size(), nullptr);
 }
 
-TrevalinResult<TrevalinDocument> parseDataMarkdownInPlace(const QByteArray &text)
+TrevalinResult<TrevalinDocument> parseDataMarkdownInPlace(QByteArray text)
 {
     // Raw-data arrays report no capacity; their end is all that is known.
-    return parseDataMarkdown(QByteArrayView(text), std::max(text.capacity(), text.size()));
+    const qsizetype allocated = std::max(text.capacity(), text.size());
+    const QByteArrayView view(text);
+    return parseDataMarkdown(view, allocated, &text);
 }
 
 TrevalinResult<QByteArrayView>

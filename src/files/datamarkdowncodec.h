@@ -59,7 +59,9 @@ private:
 // block that does not decode as a document.
 TrevalinResult<TrevalinDocument> parseDataMarkdown(QByteArrayView text);
 // The same, using the spare capacity of `text` to parse the block in place.
-TrevalinResult<TrevalinDocument> parseDataMarkdownInPlace(const QByteArray &text);
+// Given the only reference to its bytes (moved in), it lets them go as soon
+// as the block is parsed, before the document is built.
+TrevalinResult<TrevalinDocument> parseDataMarkdownInPlace(QByteArray text);
 
 // The text between the first start marker and the first end marker after it,
 // trimmed of white space; missingDataBlock when either is missing.

@@ -24,13 +24,22 @@ std::optional<JsonDecoder::Element> JsonDecoder::parse(QByteArrayView json, qsiz
     // Without enough readable room after the text the parser copies it into
     // its own padded buffer.
     const bool copy = readableAfter < qsizetype(simdjson::SIMDJSON_PADDING);
-    const simdjson::error_code code = m_parser.parse(json.data(), std::size_t(json.size()), copy).get(root);
+    const simdjson::error_code code
+        = m_parser
+              .parse_into_document(m_document, reinterpret_cast<const uint8_t *>(json.data()),
+                  std::size_t(json.size()), copy)
+              .get(root);
     if (code != simdjson::SUCCESS) {
         fail(TrevalinError(QStringLiteral("error.json.malformed"),
             { { QStringLiteral("reason"), QString::fromUtf8(simdjson::error_message(code)) } }));
         return std::nullopt;
     }
     return root;
+}
+
+void JsonDecoder::releaseParserMemory()
+{
+    m_parser = simdjson::dom::parser();
 }
 
 bool JsonDecoder::object(Element element, Object &out)

@@ -29,6 +29,9 @@ public:
     // `readableAfter` says so and the text is parsed where it lies instead of
     // being copied first: a large history then needs no second copy.
     std::optional<Element> parse(QByteArrayView json, qsizetype readableAfter = 0);
+    // Frees the parser's working memory (its index of the text) once the
+    // text is parsed; the parsed values stay readable.
+    void releaseParserMemory();
 
     bool object(Element element, Object &out);
     bool array(Element element, Array &out);
@@ -57,6 +60,9 @@ public:
 
 private:
     simdjson::dom::parser m_parser;
+    // The parsed values, kept apart from the parser so that its working
+    // memory can go before a large document is decoded.
+    simdjson::dom::document m_document;
     TrevalinError m_problem;
     QList<QString> m_location; // innermost first
 };

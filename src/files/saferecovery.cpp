@@ -11,15 +11,16 @@
 
 namespace {
 
-// Parsers take the bytes as read, so a large file can be parsed in place.
-template <typename T> using Parser = TrevalinResult<T> (*)(const QByteArray &);
+// Parsers take the bytes as read, so a large file can be parsed in place;
+// bytes moved in, which no one else holds, go as soon as they are parsed.
+template <typename T> using Parser = TrevalinResult<T> (*)(QByteArray);
 
-TrevalinResult<TrevalinDocument> parseDocument(const QByteArray &text)
+TrevalinResult<TrevalinDocument> parseDocument(QByteArray text)
 {
-    return parseDataMarkdownInPlace(text);
+    return parseDataMarkdownInPlace(std::move(text));
 }
 
-TrevalinResult<TrevalinConfig> parseConfiguration(const QByteArray &text)
+TrevalinResult<TrevalinConfig> parseConfiguration(QByteArray text)
 {
     return parseConfigurationMarkdown(text);
 }
@@ -143,7 +144,7 @@ loadWithRecovery(const QString &path, TrevalinFileSystem &fileSystem, Parser<T> 
     const std::optional<TrevalinFileVersion> before = fileSystem.fileVersion(path);
     const bool tooLarge = before && before->size > trevalinFileSizeLimit;
     if (!tooLarge) {
-        const TrevalinResult<QByteArray> bytes = fileSystem.readFile(path);
+        TrevalinResult<QByteArray> bytes = fileSystem.readFile(path);
         // A file that cannot be read (permissions, an I/O error) is not damaged:
         // it stays where it is, untouched, and no save goes over it or its backup.
         if (!bytes) {
@@ -154,7 +155,7 @@ loadWithRecovery(const QString &path, TrevalinFileSystem &fileSystem, Parser<T> 
         }
         // Bytes that are not UTF-8 (the parsers refuse them) and a parse failure
         // are the same to the user: the file is damaged.
-        if (TrevalinResult<T> value = parse(bytes.value())) {
+        if (TrevalinResult<T> value = parse(std::move(bytes).value())) {
             // Unchanged while it was read and parsed: the text on disk is the parsed one.
             if (before && fileSystem.fileVersion(path) == before)
                 verifiedFiles().insert(path, *before);

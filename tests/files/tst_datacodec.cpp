@@ -512,14 +512,20 @@ void DataCodecTest::handEditedFileReadsItsJson()
 void DataCodecTest::inPlaceParsingReadsTheSame_data()
 {
     QTest::addColumn<qsizetype>("spare");
-    QTest::newRow("no spare room: copied first") << qsizetype(0);
-    QTest::newRow("less than the padding") << qsizetype(10);
-    QTest::newRow("room to parse in place") << qsizetype(256);
+    // Moved in: the parser holds the only reference and lets the bytes go
+    // before the document is built from what it parsed.
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("no spare room: copied first") << qsizetype(0) << false;
+    QTest::newRow("less than the padding") << qsizetype(10) << false;
+    QTest::newRow("room to parse in place") << qsizetype(256) << false;
+    QTest::newRow("copied first, bytes moved in") << qsizetype(0) << true;
+    QTest::newRow("in place, bytes moved in") << qsizetype(256) << true;
 }
 
 void DataCodecTest::inPlaceParsingReadsTheSame()
 {
     QFETCH(qsizetype, spare);
+    QFETCH(bool, moved);
     // Only the end marker follows the JSON (no final line feed), so the
     // spare capacity alone decides whether the parser may read past it.
     QByteArray rendered = render(sampleDocument());
@@ -527,9 +533,13 @@ void DataCodecTest::inPlaceParsingReadsTheSame()
     QByteArray text;
     text.reserve(rendered.size() + spare);
     text.append(rendered);
-    const TrevalinResult<TrevalinDocument> inPlace = parseDataMarkdownInPlace(text);
+    const TrevalinResult<TrevalinDocument> inPlace
+        = moved ? parseDataMarkdownInPlace(std::move(text)) : parseDataMarkdownInPlace(text);
     QVERIFY2(inPlace, qPrintable(inPlace ? QString() : inPlace.error().inEnglish()));
     QCOMPARE(inPlace.value(), sampleDocument());
+    // A caller that kept its bytes still has them as they were.
+    if (!moved)
+        QCOMPARE(text, rendered);
 
     // A block whose JSON stops short fails the same way on either path.
     QByteArray damaged;

@@ -2,6 +2,7 @@
 
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixrowsview.h"
+#include "ui/matrix/matrixscrollbar.h"
 #include "ui/matrix/notefooter.h"
 #include "ui/matrix/timelineheader.h"
 
@@ -11,26 +12,6 @@
 #include <QWheelEvent>
 
 using namespace MatrixGeometry;
-
-namespace {
-
-// The window's layout reserves a gutter of its own width for a scroll bar,
-// whatever the style's bars measure.
-class MatrixScrollBar final : public QScrollBar
-{
-public:
-    explicit MatrixScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) { }
-
-    QSize sizeHint() const override
-    {
-        const QSize hint = QScrollBar::sizeHint();
-        return orientation() == Qt::Vertical
-            ? QSize(scrollerGutter, hint.height())
-            : QSize(hint.width(), scrollerGutter);
-    }
-};
-
-} // namespace
 
 MatrixScrollArea::MatrixScrollArea(TimelineHeader *header, MatrixRowsView *rows, NoteFooter *footer,
     QWidget *parent)
