@@ -218,10 +218,11 @@ void SingleInstanceTest::liveHolderIsWaitedFor()
     QVERIFY(waiting.lockOwner());
     QCOMPARE(waiting.lockOwner()->hostName, QSysInfo::machineHostName());
 
-    // The holder ends while claim() waits.
+    // The holder ends while claim() waits. The clock starts before the
+    // killer: a loaded machine may take a while to return from starting it.
+    clock.restart();
     QVERIFY(QProcess::startDetached(QStringLiteral("/bin/sh"),
         { QStringLiteral("-c"), QStringLiteral("sleep 0.3; kill %1").arg(holder.processId()) }));
-    clock.restart();
     QCOMPARE(waiting.claim(SingleInstance::Serve::no, 10s).value(), SingleInstance::Role::primary);
     QVERIFY(clock.elapsed() >= 250);
 }
