@@ -8,6 +8,8 @@
 #include "platform/confinedfolder.h"
 #include "support/faultyfilesystem.h"
 #include "sync/changejournal.h"
+#include "sync/synccoordinator.h"
+#include "sync/syncrecord.h"
 
 #include <QDirIterator>
 #include <QScopeGuard>
@@ -61,6 +63,8 @@ private Q_SLOTS:
     void clickIsJournalledAndReplayedAfterAKill();
     void filesFollowWithinTheDelay();
     void uiThreadFlushesOnlyTheClicksRecord();
+    void cellEditsChangeTheDaysInPlace_data();
+    void cellEditsChangeTheDaysInPlace();
     void failedRewriteKeepsTheStateAndTheJournal();
     void journalThatCannotBeWrittenFallsBackToTheFiles();
     void damagedJournalReplaysUpToTheDamage();
@@ -190,6 +194,91 @@ void StoreJournalTest::uiThreadFlushesOnlyTheClicksRecord()
     QCOMPARE(steps, expected);
     QCOMPARE(segmentsWithRecords(fixture.appFolder()), QStringList { QStringLiteral("0000000002.jsonl") });
     QCOMPARE(StoreFixture::read(fixture.dataPath()), dataBefore);
+}
+
+void StoreJournalTest::cellEditsChangeTheDaysInPlace_data()
+{
+    QTest::addColumn<bool>("synced");
+    QTest::newRow("journal") << false;
+    QTest::newRow("journal and sync") << true;
+}
+
+// The journal and sync keep the state they last recorded; an edit of one day
+// must neither copy the project's other days nor compare them, and still
+// record exactly the fields it changed.
+void StoreJournalTest::cellEditsChangeTheDaysInPlace()
+{
+    QFETCH(bool, synced);
+    StoreFixture fixture;
+    const QUuid piano = seed(fixture);
+    QVERIFY(!piano.isNull());
+    const QString syncFolder = fixture.root.path() + QStringLiteral("/sync");
+    if (synced) {
+        QVERIFY(QDir().mkpath(syncFolder));
+        fixture.defaults->setValue(QStringLiteral("TrevalinSyncFolder"), syncFolder);
+    }
+    TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture));
+    QCOMPARE(store.sync().coordinator() != nullptr, synced);
+    if (synced)
+        QCOMPARE(store.sync().state().kind(), TrevalinSyncState::Case::synced);
+    const QDateTime today = fixture.clock->now();
+    const QDateTime earlier = dayByAdding(-3, today);
+    const QDateTime yesterday = dayByAdding(-1, today);
+    const qsizetype recordsBefore
+        = ChangeJournal::open(fixture.appFolder(), false).value().read().value().records.size();
+
+    store.toggleDayMark(piano, earlier);
+    const auto entryOf = [&](const QDateTime &day) {
+        const QMap<QString, DayEntry> &entries = std::as_const(store.document().projects).at(0).entries;
+        const auto entry = entries.constFind(dayKey(day));
+        return entry == entries.cend() ? nullptr : &entry.value();
+    };
+    const DayEntry *const kept = entryOf(earlier);
+    QVERIFY(kept);
+    store.toggleDayMark(piano, today);
+    QCOMPARE(entryOf(earlier), kept);
+    store.setNote(piano, yesterday, QStringLiteral("scales"));
+    QCOMPARE(entryOf(earlier), kept);
+    store.setNote(piano, today, QString());
+    store.resetRangeToZero(piano, yesterday, true);
+    QVERIFY(!store.errors().message());
+    QCOMPARE(entryOf(earlier), kept);
+    QCOMPARE(store.dayMark(store.document().projects.at(0), earlier), DayMark::progress);
+    QCOMPARE(store.dayMark(store.document().projects.at(0), today), DayMark::zero);
+
+    const QString project = QStringLiteral("project/") + uuidText(piano) + QStringLiteral("/day/");
+    const QList<QList<SyncFieldChange>> expected {
+        { { project + dayKey(earlier) + QStringLiteral("/state"), QStringLiteral("in-progress") } },
+        { { project + dayKey(today) + QStringLiteral("/state"), QStringLiteral("in-progress") } },
+        { { project + dayKey(yesterday) + QStringLiteral("/note"), QStringLiteral("scales") } },
+        {}, // a note cleared where there was none
+        { { project + dayKey(today) + QStringLiteral("/state"), QString() } },
+    };
+    QList<QList<SyncFieldChange>> journalled;
+    for (const JournalRecord &record :
+        ChangeJournal::open(fixture.appFolder(), false).value().read().value().records.mid(recordsBefore))
+        journalled.append(record.changes);
+    QList<QList<SyncFieldChange>> withChanges = expected;
+    withChanges.removeAll({});
+    QCOMPARE(journalled, withChanges);
+
+    // The files, written later, and another start agree with what was recorded.
+    store.flushSaves();
+    QCOMPARE(fixture.documentOnDisk(), store.document());
+    if (!synced)
+        return;
+    store.sync().coordinator()->flush();
+    const QString log = syncFolder + QStringLiteral("/Trevalin/") + store.sync().coordinator()->computerID()
+        + QStringLiteral("/changes.jsonl");
+    QList<SyncFieldChange> logged;
+    for (const SyncRecord &record : takeSyncRecords(StoreFixture::read(log)).records) {
+        if (record.field.startsWith(project))
+            logged.append({ record.field, record.value });
+    }
+    QList<SyncFieldChange> allExpected;
+    for (const QList<SyncFieldChange> &changes : expected)
+        allExpected += changes;
+    QCOMPARE(logged, allExpected);
 }
 
 void StoreJournalTest::failedRewriteKeepsTheStateAndTheJournal()

@@ -5,14 +5,19 @@
 #include "support/core/storefixture.h"
 
 #include "model/daykeys.h"
+#include "platform/confinedfolder.h"
+#include "support/faultyfilesystem.h"
 #include "support/manualtimers.h"
+#include "sync/changejournal.h"
 #include "sync/synccoordinator.h"
 #include "sync/syncfields.h"
 #include "sync/syncrecord.h"
 
 #include <QDirIterator>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <cstdio>
 
@@ -185,6 +190,7 @@ private Q_SLOTS:
     void missingLogHoldsBackTheStartForAMinute();
     void commandsInTurnWithPartialDelivery_data();
     void commandsInTurnWithPartialDelivery();
+    void editWhoseSaveFailedIsLoggedWithTheNext();
 };
 
 void StoreSyncTest::withoutSyncFolderNothingStarts()
@@ -990,6 +996,34 @@ void StoreSyncTest::commandsInTurnWithPartialDelivery()
     }
     for (const Computer *computer : computers)
         QVERIFY2(!QFile::exists(computer->overwrittenList()), qPrintable(computer->overwrittenList()));
+}
+
+// A mark whose save failed stays in memory; the next save that succeeds logs
+// it with its own change, so the other computers get both.
+void StoreSyncTest::editWhoseSaveFailedIsLoggedWithTheNext()
+{
+    Computer first;
+    Computer second;
+    auto faulty = std::make_shared<FaultyFileSystem>();
+    first.fileSystem = faulty;
+    InStep pair = startInStep(first, second, u"Shared"_s);
+    QVERIFY(!pair.project.isNull());
+    const QDateTime today = first.clock->now();
+    const QDateTime yesterday = dayByAdding(-1, today);
+
+    faulty->failOn(FaultyFileSystem::Operation::writeFileAtomically, first.dataPath(), 0, u"disk full"_s);
+    pair.a->setDayMark(pair.project, yesterday, DayMark::progress);
+    QVERIFY(pair.a->errors().message());
+    QCOMPARE(markOf(*pair.a, pair.project, yesterday), inProgress);
+    faulty->clearFaults();
+    pair.a->setDayMark(pair.project, today, DayMark::progress);
+    pair.a->setNote(pair.project, today, u"scales"_s);
+
+    exchange({ &first, &second }, { pair.a.get(), pair.b.get() });
+    QCOMPARE(markOf(*pair.b, pair.project, yesterday), inProgress);
+    QCOMPARE(markOf(*pair.b, pair.project, today), inProgress);
+    QCOMPARE(noteOf(*pair.b, pair.project, today), u"scales"_s);
+    QCOMPARE_IN_STEP(first, pair.a, second, pair.b);
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)
