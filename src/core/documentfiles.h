@@ -102,6 +102,9 @@ public:
     // Both files, failing on the first that cannot be written (nothing
     // shown); a rewrite under way finishes first, and nothing stays pending.
     TrevalinResult<void> writeBoth(const TrevalinDocument &document, const TrevalinConfig &config);
+    // A state merged from other computers: journalled like a save while
+    // background saving runs, both files rewritten later; else writeBoth.
+    TrevalinResult<void> saveMerged(const TrevalinDocument &document, const TrevalinConfig &config);
 
     void setSaveDialog(TrevalinSaveDialog *dialog) { m_saveDialog = dialog; }
     bool hasSaveDialog() const { return m_saveDialog != nullptr; }

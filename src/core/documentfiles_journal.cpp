@@ -30,6 +30,14 @@ bool DocumentFiles::saveConfiguration(const TrevalinDocument &document, const Tr
     return writeReplayedChanges(document, config);
 }
 
+TrevalinResult<void> DocumentFiles::saveMerged(const TrevalinDocument &document, const TrevalinConfig &config)
+{
+    // Durable in the journal before sync notes what it has read, as the files would be.
+    if (recordSave(document, config, true, true))
+        return {};
+    return writeBoth(document, config);
+}
+
 bool DocumentFiles::writeReplayedChanges(const TrevalinDocument &document, const TrevalinConfig &config)
 {
     if (m_replayedInMemoryThrough == 0)

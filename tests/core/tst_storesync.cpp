@@ -191,6 +191,7 @@ private Q_SLOTS:
     void commandsInTurnWithPartialDelivery_data();
     void commandsInTurnWithPartialDelivery();
     void editWhoseSaveFailedIsLoggedWithTheNext();
+    void mergeIsJournalledAndTheFilesWrittenOffTheUiThread();
 };
 
 void StoreSyncTest::withoutSyncFolderNothingStarts()
@@ -1024,6 +1025,95 @@ void StoreSyncTest::editWhoseSaveFailedIsLoggedWithTheNext()
     QCOMPARE(markOf(*pair.b, pair.project, today), inProgress);
     QCOMPARE(noteOf(*pair.b, pair.project, today), u"scales"_s);
     QCOMPARE_IN_STEP(first, pair.a, second, pair.b);
+}
+
+// A merge is made durable like a click: one journal record flushed on the UI
+// thread before sync notes how far it read, and both files rewritten off it.
+void StoreSyncTest::mergeIsJournalledAndTheFilesWrittenOffTheUiThread()
+{
+    Computer first;
+    Computer second;
+    const QDateTime day = dayByAdding(-1, first.clock->now());
+    TrevalinStoreEnvironment deferred = second.environment();
+    deferred.syncRetryDelays = { 20ms };
+    deferred.syncDiscoveryDelays = { 20ms };
+    deferred.hostName = u"test computer"_s;
+    deferred.saveDelay = 1h;
+    auto a = first.start();
+    QVERIFY(a->addProject(u"Shared"_s));
+    const QUuid project = a->document().projects.at(0).id;
+    a->sync().requestSyncNow();
+    carry(first, second);
+    auto b = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, deferred);
+    b->flushSaves();
+    QCOMPARE(projectNames(*b), QStringList { u"Shared"_s });
+    const QByteArray dataBefore = StoreFixture::read(second.dataPath());
+    const QByteArray configBefore = StoreFixture::read(second.configPath());
+
+    a->setDayMark(project, day, DayMark::progress);
+    a->setNote(project, day, u"from A"_s);
+    a->sync().requestSyncNow();
+    carry(first, second);
+    QList<std::pair<ConfinedFolder::Step, QString>> steps;
+    QThread *const uiThread = QThread::currentThread();
+    ConfinedFolder::setStepHook([&](ConfinedFolder::Step step, const QString &name) {
+        if (QThread::currentThread() == uiThread)
+            steps.append({ step, QFileInfo(name).fileName() });
+        return 0;
+    });
+    auto unhook = qScopeGuard([] { ConfinedFolder::setStepHook({}); });
+    b->sync().requestSyncNow();
+    QCOMPARE(markOf(*b, project, day), inProgress);
+    QCOMPARE(noteOf(*b, project, day), u"from A"_s);
+    QVERIFY(!b->errors().message());
+
+    // Neither file was touched on this thread; the journal's record was
+    // flushed before the read offsets were noted.
+    qsizetype recordFlushed = -1;
+    qsizetype offsetsNoted = -1;
+    for (qsizetype index = 0; index < steps.size(); ++index) {
+        const auto &[step, name] = steps.at(index);
+        QVERIFY2(name != QFileInfo(second.dataPath()).fileName()
+                && name != QFileInfo(second.configPath()).fileName(),
+            qPrintable(name));
+        if (name.endsWith(u".jsonl"_s) && step == ConfinedFolder::Step::dataSync && recordFlushed < 0)
+            recordFlushed = index;
+        if (name.startsWith(SyncCoordinator::localStateFileName()) && step == ConfinedFolder::Step::rename)
+            offsetsNoted = index;
+    }
+    QVERIFY(recordFlushed >= 0);
+    QVERIFY(offsetsNoted > recordFlushed);
+    QCOMPARE(StoreFixture::read(second.dataPath()), dataBefore);
+    QCOMPARE(StoreFixture::read(second.configPath()), configBefore);
+    unhook.dismiss();
+    ConfinedFolder::setStepHook({});
+
+    // Killed now: the next start replays the merge from the journal, and
+    // does not take the merged values for its own edits.
+    Computer killed;
+    for (const QString &file : filesUnder(second.root.path()).keys()) {
+        const QString target = killed.root.path() + file.mid(second.root.path().size());
+        killed.write(target, StoreFixture::read(file));
+    }
+    // The configuration names the data file by its place: the copy's own.
+    killed.write(killed.configPath(),
+        StoreFixture::read(killed.configPath())
+            .replace(second.root.path().toUtf8(), killed.root.path().toUtf8()));
+    killed.defaults->setValue(SyncCoordinator::computerIDKey(), second.computerID());
+    killed.defaults->setValue(u"TrevalinSyncFolder"_s, killed.syncFolder);
+    {
+        auto restarted = killed.start();
+        QCOMPARE(markOf(*restarted, project, day), inProgress);
+        QCOMPARE(noteOf(*restarted, project, day), u"from A"_s);
+        QCOMPARE(killed.documentOnDisk().projects, restarted->document().projects);
+        restarted->sync().coordinator()->flush();
+        QVERIFY(!StoreFixture::read(killed.ownLog()).contains("from A"));
+    }
+
+    // The rewrite, later, writes both files from the merged state.
+    b->flushSaves();
+    QCOMPARE(second.documentOnDisk().projects, b->document().projects);
+    QCOMPARE(markOf(*b, project, day), inProgress);
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)
