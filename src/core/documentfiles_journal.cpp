@@ -4,6 +4,7 @@
 
 #include "core/backgroundsaver.h"
 #include "core/errornotice.h"
+#include "files/datamarkdowncodec.h"
 #include "platform/trevalinclock.h"
 #include "sync/changejournal.h"
 #include "sync/syncfields.h"
@@ -175,7 +176,11 @@ bool DocumentFiles::recordSave(const TrevalinDocument &document, const TrevalinC
 void DocumentFiles::beginDaysEdit(const ProjectDaysEdit &edit, const QList<TrackedProject> &projects)
 {
     endDaysEdit(projects);
-    if (m_saver && letGoOfProjects(m_saver->recorded, projects))
+    m_dataRenderer->forget(edit.project);
+    if (!m_saver)
+        return;
+    m_saver->forgetRendered(edit.project);
+    if (letGoOfProjects(m_saver->recorded, projects))
         m_daysEdit = edit;
 }
 

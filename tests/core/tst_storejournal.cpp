@@ -13,6 +13,7 @@
 
 #include <QDirIterator>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
 
 using namespace std::chrono_literals;
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void uiThreadFlushesOnlyTheClicksRecord();
     void cellEditsChangeTheDaysInPlace_data();
     void cellEditsChangeTheDaysInPlace();
+    void editWhileTheFileIsWrittenChangesTheDaysInPlace();
     void failedRewriteKeepsTheStateAndTheJournal();
     void journalThatCannotBeWrittenFallsBackToTheFiles();
     void damagedJournalReplaysUpToTheDamage();
@@ -265,6 +267,11 @@ void StoreJournalTest::cellEditsChangeTheDaysInPlace()
     // The files, written later, and another start agree with what was recorded.
     store.flushSaves();
     QCOMPARE(fixture.documentOnDisk(), store.document());
+    // The rewrite keeps what it rendered for the next one; a later edit still changes the days in place.
+    store.setNote(piano, today, QStringLiteral("after the rewrite"));
+    QCOMPARE(entryOf(earlier), kept);
+    store.flushSaves();
+    QCOMPARE(fixture.documentOnDisk(), store.document());
     if (!synced)
         return;
     store.sync().coordinator()->flush();
@@ -278,7 +285,61 @@ void StoreJournalTest::cellEditsChangeTheDaysInPlace()
     QList<SyncFieldChange> allExpected;
     for (const QList<SyncFieldChange> &changes : expected)
         allExpected += changes;
+    allExpected.append(
+        { project + dayKey(today) + QStringLiteral("/note"), QStringLiteral("after the rewrite") });
     QCOMPARE(logged, allExpected);
+}
+
+// The rewrite renders from a copy of the state and then writes the file, which
+// at a large history takes longest: meanwhile an edit must not copy the days.
+void StoreJournalTest::editWhileTheFileIsWrittenChangesTheDaysInPlace()
+{
+    StoreFixture fixture;
+    const QUuid piano = seed(fixture);
+    QVERIFY(!piano.isNull());
+    TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture, 0ms));
+    const QDateTime today = fixture.clock->now();
+    const QDateTime earlier = dayByAdding(-3, today);
+    store.toggleDayMark(piano, earlier);
+    store.flushSaves();
+    const auto entryOf = [&](const QDateTime &day) {
+        const QMap<QString, DayEntry> &entries = std::as_const(store.document().projects).at(0).entries;
+        const auto entry = entries.constFind(dayKey(day));
+        return entry == entries.cend() ? nullptr : &entry.value();
+    };
+    const DayEntry *const kept = entryOf(earlier);
+    QVERIFY(kept);
+
+    // The worker stops at its first write of the data file until let go.
+    QSemaphore writing;
+    QSemaphore resume;
+    std::atomic<bool> held = false;
+    QThread *const uiThread = QThread::currentThread();
+    ConfinedFolder::setStepHook([&](ConfinedFolder::Step step, const QString &name) {
+        if (QThread::currentThread() != uiThread && step == ConfinedFolder::Step::write
+            && QFileInfo(name).fileName().startsWith(QFileInfo(fixture.dataPath()).fileName())
+            && !held.exchange(true)) {
+            writing.release();
+            resume.acquire();
+        }
+        return 0;
+    });
+    const auto unhook = qScopeGuard([&] {
+        resume.release();
+        store.flushSaves();
+        ConfinedFolder::setStepHook({});
+    });
+
+    store.toggleDayMark(piano, today);
+    QTRY_VERIFY_WITH_TIMEOUT(writing.available() > 0, 5000);
+    store.setNote(piano, today, QStringLiteral("while the file is written"));
+    QCOMPARE(entryOf(earlier), kept);
+    QVERIFY(!store.errors().message());
+    resume.release();
+    store.flushSaves();
+    QCOMPARE(fixture.documentOnDisk(), store.document());
+    QCOMPARE(store.document().projects.at(0).entries.value(dayKey(today)).comment,
+        QStringLiteral("while the file is written"));
 }
 
 void StoreJournalTest::failedRewriteKeepsTheStateAndTheJournal()
