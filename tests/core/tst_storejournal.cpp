@@ -7,6 +7,7 @@
 #include "model/daykeys.h"
 #include "platform/confinedfolder.h"
 #include "support/faultyfilesystem.h"
+#include "support/stepsonthisthread.h"
 #include "sync/changejournal.h"
 #include "sync/synccoordinator.h"
 #include "sync/syncrecord.h"
@@ -52,6 +53,15 @@ void copyFolder(const QString &from, const QString &to)
         QDir().mkpath(QFileInfo(target).absolutePath());
         QVERIFY(QFile::copy(file, target));
     }
+}
+
+// Where the first project's entry of `day` lies in memory: the same place
+// after an edit of another day unless the edit copied the project's days.
+const DayEntry *firstProjectsEntry(const TrevalinStore &store, const QDateTime &day)
+{
+    const QMap<QString, DayEntry> &entries = store.document().projects.at(0).entries;
+    const auto entry = entries.constFind(dayKey(day));
+    return entry == entries.cend() ? nullptr : &entry.value();
 }
 
 } // namespace
@@ -166,23 +176,15 @@ void StoreJournalTest::uiThreadFlushesOnlyTheClicksRecord()
     const QDateTime today = fixture.clock->now();
     store.toggleDayMark(piano, today);
 
-    // Every durability step taken on this thread from here on. The worker's
-    // steps are not recorded (they would race with the list).
-    QList<std::pair<ConfinedFolder::Step, QString>> steps;
-    QThread *const uiThread = QThread::currentThread();
-    ConfinedFolder::setStepHook([&](ConfinedFolder::Step step, const QString &name) {
-        if (QThread::currentThread() == uiThread)
-            steps.append({ step, QFileInfo(name).fileName() });
-        return 0;
-    });
-    const auto unhook = qScopeGuard([] { ConfinedFolder::setStepHook({}); });
+    // Every durability step taken on this thread from here on.
+    const StepsOnThisThread steps;
 
     // The rewrite writes the files and empties the journal off this thread.
     store.flushSaves();
     QVERIFY(!store.errors().message());
     QCOMPARE(fixture.documentOnDisk(), store.document());
     QVERIFY(segmentsWithRecords(fixture.appFolder()).isEmpty());
-    QCOMPARE(steps.size(), 0);
+    QCOMPARE(steps.steps().size(), 0);
 
     // The next click finds its segment made: one flush of its record, no
     // flush of the folder, and the files stay as they were.
@@ -193,7 +195,7 @@ void StoreJournalTest::uiThreadFlushesOnlyTheClicksRecord()
         { ConfinedFolder::Step::write, QStringLiteral("0000000002.jsonl") },
         { ConfinedFolder::Step::dataSync, QStringLiteral("0000000002.jsonl") }
     };
-    QCOMPARE(steps, expected);
+    QCOMPARE(steps.steps(), expected);
     QCOMPARE(segmentsWithRecords(fixture.appFolder()), QStringList { QStringLiteral("0000000002.jsonl") });
     QCOMPARE(StoreFixture::read(fixture.dataPath()), dataBefore);
 }
@@ -230,11 +232,7 @@ void StoreJournalTest::cellEditsChangeTheDaysInPlace()
         = ChangeJournal::open(fixture.appFolder(), false).value().read().value().records.size();
 
     store.toggleDayMark(piano, earlier);
-    const auto entryOf = [&](const QDateTime &day) {
-        const QMap<QString, DayEntry> &entries = std::as_const(store.document().projects).at(0).entries;
-        const auto entry = entries.constFind(dayKey(day));
-        return entry == entries.cend() ? nullptr : &entry.value();
-    };
+    const auto entryOf = [&](const QDateTime &day) { return firstProjectsEntry(store, day); };
     const DayEntry *const kept = entryOf(earlier);
     QVERIFY(kept);
     store.toggleDayMark(piano, today);
@@ -302,11 +300,7 @@ void StoreJournalTest::editWhileTheFileIsWrittenChangesTheDaysInPlace()
     const QDateTime earlier = dayByAdding(-3, today);
     store.toggleDayMark(piano, earlier);
     store.flushSaves();
-    const auto entryOf = [&](const QDateTime &day) {
-        const QMap<QString, DayEntry> &entries = std::as_const(store.document().projects).at(0).entries;
-        const auto entry = entries.constFind(dayKey(day));
-        return entry == entries.cend() ? nullptr : &entry.value();
-    };
+    const auto entryOf = [&](const QDateTime &day) { return firstProjectsEntry(store, day); };
     const DayEntry *const kept = entryOf(earlier);
     QVERIFY(kept);
 

@@ -5,9 +5,9 @@
 #include "support/core/storefixture.h"
 
 #include "model/daykeys.h"
-#include "platform/confinedfolder.h"
 #include "support/faultyfilesystem.h"
 #include "support/manualtimers.h"
+#include "support/stepsonthisthread.h"
 #include "sync/changejournal.h"
 #include "sync/synccoordinator.h"
 #include "sync/syncfields.h"
@@ -15,9 +15,7 @@
 
 #include <QDirIterator>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QThread>
 
 #include <cstdio>
 
@@ -1054,15 +1052,10 @@ void StoreSyncTest::mergeIsJournalledAndTheFilesWrittenOffTheUiThread()
     a->setNote(project, day, u"from A"_s);
     a->sync().requestSyncNow();
     carry(first, second);
-    QList<std::pair<ConfinedFolder::Step, QString>> steps;
-    QThread *const uiThread = QThread::currentThread();
-    ConfinedFolder::setStepHook([&](ConfinedFolder::Step step, const QString &name) {
-        if (QThread::currentThread() == uiThread)
-            steps.append({ step, QFileInfo(name).fileName() });
-        return 0;
-    });
-    auto unhook = qScopeGuard([] { ConfinedFolder::setStepHook({}); });
+    auto recorder = std::make_unique<StepsOnThisThread>();
     b->sync().requestSyncNow();
+    const QList<StepsOnThisThread::Step> steps = recorder->steps();
+    recorder.reset();
     QCOMPARE(markOf(*b, project, day), inProgress);
     QCOMPARE(noteOf(*b, project, day), u"from A"_s);
     QVERIFY(!b->errors().message());
@@ -1085,8 +1078,6 @@ void StoreSyncTest::mergeIsJournalledAndTheFilesWrittenOffTheUiThread()
     QVERIFY(offsetsNoted > recordFlushed);
     QCOMPARE(StoreFixture::read(second.dataPath()), dataBefore);
     QCOMPARE(StoreFixture::read(second.configPath()), configBefore);
-    unhook.dismiss();
-    ConfinedFolder::setStepHook({});
 
     // Killed now: the next start replays the merge from the journal, and
     // does not take the merged values for its own edits.
