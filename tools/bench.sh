@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 BUILD_DIR=${TREVALIN_BENCH_BUILD_DIR:-build-bench}
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
-    libsimdjson-dev libsqlite3-dev libgl-dev fonts-dejavu-core)
+    libsimdjson-dev libarchive-dev libsqlite3-dev libgl-dev fonts-dejavu-core)
 
 install_packages "${PACKAGES[@]}"
 

@@ -18,7 +18,7 @@ build_only=false
 seconds="${1:-60}"
 [[ $seconds == --build-only ]] && build_only=true
 shift || true
-all_targets=(parsedatamarkdown parseconfigurationmarkdown decodecopycatalog extractjsonblock roundtrip)
+all_targets=(parsedatamarkdown parseconfigurationmarkdown decodecopycatalog extractjsonblock roundtrip readimport)
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=("${all_targets[@]}")
 build="${TREVALIN_FUZZ_BUILD:-$repo/build-fuzz}"
@@ -27,7 +27,7 @@ jobs="${TREVALIN_FUZZ_JOBS:-$(nproc)}"
 
 # clang 14 and its libFuzzer runtime come from Debian 12, like the rest of the build.
 . "$repo/tools/packages.sh"
-install_packages clang-14 libclang-rt-14-dev cmake ninja-build qt6-base-dev libsimdjson-dev
+install_packages clang-14 libclang-rt-14-dev cmake ninja-build qt6-base-dev libsimdjson-dev libarchive-dev
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -gline-tables-only"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -13,7 +13,7 @@ BUILD_DIR=${TREVALIN_PACKAGE_DIR:-build-package}
 # dpkg-dev and file: CPack's dependency scan (dpkg-shlibdeps); desktop-file-utils,
 # appstream and lintian: the validators of the package check.
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
-    libsimdjson-dev libgl-dev dpkg-dev file desktop-file-utils appstream lintian)
+    libsimdjson-dev libarchive-dev libgl-dev dpkg-dev file desktop-file-utils appstream lintian)
 
 {
     install_packages "${PACKAGES[@]}"

@@ -19,7 +19,7 @@ build="${TREVALIN_ASAN_BUILD:-$repo/build-asan}"
 
 . "$repo/tools/packages.sh"
 install_packages cmake ninja-build g++ libasan8 libubsan1 qt6-base-dev qt6-base-dev-tools qt6-svg-dev \
-    libqt6svg6 libsimdjson-dev libgl-dev fonts-dejavu-core
+    libqt6svg6 libsimdjson-dev libarchive-dev libgl-dev fonts-dejavu-core
 
 # -O1, as AddressSanitizer recommends: at -O0 the reliability tests (kills,
 # 100 MB files) run past their time limits; assertions stay on (Debug).

@@ -7,6 +7,9 @@ namespace {
 
 bool needsQuotes(const QString &field)
 {
+    // At the start of a file an unquoted byte order mark would be read as one.
+    if (field.startsWith(QChar(0xFEFF)))
+        return true;
     for (const QChar character : field) {
         if (character == u',' || character == u'"' || character == u'\n' || character == u'\r')
             return true;
@@ -40,7 +43,8 @@ QByteArray renderCsvRecord(const QStringList &fields)
         if (index > 0)
             line += u',';
         const QString &field = fields.at(index);
-        if (needsQuotes(field)) {
+        // A lone empty field unquoted is a blank line, which reads as no record.
+        if (needsQuotes(field) || (fields.size() == 1 && field.isEmpty())) {
             line += u'"';
             line += QString(field).replace(u'"', QStringLiteral("\"\""));
             line += u'"';

@@ -47,7 +47,17 @@ QString loopHabitFolderName(const LoopHabit &habit)
         if (kept)
             sane += character;
     }
-    return (habit.position + u' ' + sane.left(100)).trimmed();
+    // Loop numbers its folders; anything else in a position (a slash, "..")
+    // would lead the path out of the export.
+    QString position;
+    for (const QChar character : habit.position) {
+        if (character >= u'0' && character <= u'9')
+            position += character;
+    }
+    const QString folder = (position + u' ' + sane.left(100)).trimmed();
+    if (folder.isEmpty() || folder.count(u'.') == folder.size())
+        return {};
+    return folder;
 }
 
 TrevalinResult<QList<ImportedDay>> parseLoopCheckmarks(QByteArrayView text, const LoopHabit &habit)

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 // Loop Habit Tracker's CSV export, so its users can bring their history
-// along. The export (a zip the user unpacks) holds "Habits.csv" with one row
+// along. The export (a zip, read as it is or unpacked) holds "Habits.csv" with one row
 // per habit ("Position,Name,Type,Question,…"; older versions lack Type) and a
 // folder per habit, "001 Meditate", with "Checkmarks.csv" ("Date,Value,Notes").
 
@@ -25,7 +25,8 @@ bool isLoopHabitsHeader(const QStringList &fields);
 TrevalinResult<QList<LoopHabit>> parseLoopHabits(QByteArrayView text);
 
 // The folder Loop writes a habit's files to: its position, a space and its
-// name without the characters Loop leaves out of file names.
+// name without the characters Loop leaves out of file names. Empty when
+// nothing of it can name a folder inside the export ("", "..").
 QString loopHabitFolderName(const LoopHabit &habit);
 
 // A habit's check marks as days of the project named after it. Done

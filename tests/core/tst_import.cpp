@@ -7,7 +7,10 @@
 #include "support/core/storefixture.h"
 #include "support/faultyfilesystem.h"
 #include "support/scriptedsavedialog.h"
+#include "support/zipbuilder.h"
 
+#include <QDirIterator>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -60,6 +63,9 @@ private Q_SLOTS:
     void failedBackupWritesNothing();
     void demoModeImportsNothing();
     void loopExport();
+    void loopExportAsZip_data();
+    void loopExportAsZip();
+    void loopArchiveWithoutHabits();
     void exportCsv();
 };
 
@@ -351,6 +357,76 @@ void TestImport::loopExport()
     QCOMPARE(broken.error().description,
         copy.filePath(u"001 Read/Checkmarks.csv"_s)
             + u": Line 3: “PERHAPS” is not a Loop Habit Tracker check mark."_s);
+}
+
+// Loop's export is a zip: read as it comes, it gives what the unpacked
+// folder gives; an archive that is not one names itself and the problem.
+void TestImport::loopExportAsZip_data()
+{
+    QTest::addColumn<QString>("folder"); // where the export's files sit inside the zip
+    QTest::addColumn<int>("cut");        // bytes kept of the archive, 0: all
+    QTest::addColumn<QString>("error");  // after "<archive>: ", empty: reads
+
+    QTest::newRow("at the top") << QString() << 0 << QString();
+    QTest::newRow("inside one folder") << u"Loop Habits CSV 2026-12-17/"_s << 0 << QString();
+    QTest::newRow("cut short") << QString() << 200 << u"The zip archive cannot be read: "_s;
+}
+
+void TestImport::loopExportAsZip()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, cut);
+    QFETCH(QString, error);
+
+    const QString unpacked = QStringLiteral(TREVALIN_TEST_DATA "/import/loop");
+    QList<std::pair<QString, QByteArray>> files;
+    QDirIterator it(unpacked, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        files.append({ folder + QDir(unpacked).relativeFilePath(file.fileName()), file.readAll() });
+    }
+    QByteArray archive = zipOf(files);
+    if (cut > 0)
+        archive.truncate(cut);
+    QTemporaryDir temporary;
+    const QString zipPath = temporary.filePath(u"Loop Habits CSV.zip"_s);
+    StoreFixture::write(zipPath, archive);
+
+    const TrevalinResult<ImportSource> fromZip = ImportSource::read(zipPath, LocalFileSystem());
+    if (!error.isEmpty()) {
+        QVERIFY(!fromZip.ok());
+        QVERIFY2(fromZip.error().description.startsWith(zipPath + u": "_s + error),
+            qPrintable(fromZip.error().description));
+        return;
+    }
+    QVERIFY2(fromZip.ok(), fromZip.ok() ? "" : qPrintable(fromZip.error().description));
+    const TrevalinResult<ImportSource> fromFolder
+        = ImportSource::read(unpacked + u"/Habits.csv"_s, LocalFileSystem());
+    QVERIFY(fromFolder.ok());
+    QCOMPARE(fromZip.value().format, ImportSource::Format::loopHabits);
+    QCOMPARE(fromZip.value().missing, fromFolder.value().missing);
+    QCOMPARE(fromZip.value().days, fromFolder.value().days);
+    QCOMPARE(fromZip.value().days.size(), 9);
+}
+
+void TestImport::loopArchiveWithoutHabits()
+{
+    QTemporaryDir temporary;
+    const QString zipPath = temporary.filePath(u"photos.zip"_s);
+    StoreFixture::write(zipPath, zipOf({ { u"001 Read/Checkmarks.csv"_s, "Date,Value,Notes\n" } }));
+    const TrevalinResult<ImportSource> read = ImportSource::read(zipPath, LocalFileSystem());
+    QVERIFY(!read.ok());
+    QCOMPARE(read.error().description,
+        zipPath + u" holds no Habits.csv: choose a Trevalin CSV export or Loop Habit Tracker’s export."_s);
+    // A malformed Checkmarks.csv inside the archive is named by its place in it.
+    StoreFixture::write(zipPath,
+        zipOf({ { u"Habits.csv"_s, "Position,Name\n001,Read\n" },
+            { u"001 Read/Checkmarks.csv"_s, "Date,Value,Notes\n2026-12-13,PERHAPS,\n" } }));
+    const TrevalinResult<ImportSource> broken = ImportSource::read(zipPath, LocalFileSystem());
+    QVERIFY(!broken.ok());
+    QCOMPARE(broken.error().description,
+        zipPath + u"/001 Read/Checkmarks.csv: Line 2: “PERHAPS” is not a Loop Habit Tracker check mark."_s);
 }
 
 void TestImport::exportCsv()

@@ -70,6 +70,10 @@ void TestCsv::quoting_data()
     QTest::newRow("spaces kept unquoted") << QStringList { u"  padded  "_s } << QByteArray("  padded  \r\n");
     QTest::newRow("empty fields") << QStringList { u""_s, u""_s, u""_s } << QByteArray(",,\r\n");
     QTest::newRow("only a quote") << QStringList { u"\""_s } << QByteArray("\"\"\"\"\r\n");
+    // Unquoted it would be a blank line, which reads back as no record.
+    QTest::newRow("one empty field") << QStringList { u""_s } << QByteArray("\"\"\r\n");
+    QTest::newRow("leading byte order mark")
+        << QStringList { u"\uFEFFRun"_s, u"x"_s } << QByteArray("\"\xEF\xBB\xBFRun\",x\r\n");
 }
 
 void TestCsv::quoting()
@@ -294,6 +298,12 @@ void TestCsv::loopFolderName_data()
     QTest::newRow("nothing left of the name") << u"004"_s << u"日本"_s << u"004"_s;
     QTest::newRow("cut to 100 characters")
         << u"005"_s << QString(120, u'x') << u"005 "_s + QString(100, u'x');
+    // The position comes from the file too: it must not lead out of the
+    // export's folder. Empty: no folder to look in.
+    QTest::newRow("slash in the position") << u"../../home/001"_s << u"Read"_s << u"001 Read"_s;
+    QTest::newRow("only dots left") << QString() << u".."_s << QString();
+    QTest::newRow("dots for a position") << u".."_s << u"日本"_s << QString();
+    QTest::newRow("one dot") << QString() << u"."_s << QString();
 }
 
 void TestCsv::loopFolderName()

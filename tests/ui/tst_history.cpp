@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -125,6 +126,8 @@ private Q_SLOTS:
     void opensFromTheProjectCell();
     void figuresAndYears();
     void heatmapIsATable();
+    void heatmapKeysMoveTheDay_data();
+    void heatmapKeysMoveTheDay();
     void followsTheStore();
     void importAfterTheSummary();
     void malformedImportWritesNothing();
@@ -249,6 +252,63 @@ void TestHistory::heatmapIsATable()
     // Another year replaces the cells.
     history->showYear(2025);
     QCOMPARE(table->cellAt(3, 0)->text(QAccessible::Name), u"Thursday, 2 January 2025: zero day"_s);
+}
+
+void TestHistory::heatmapKeysMoveTheDay_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QDate>("day");
+
+    QTest::newRow("starts at today") << QList<int> {} << QDate(2026, 12, 14);
+    QTest::newRow("down a day") << QList<int> { Qt::Key_Down } << QDate(2026, 12, 15);
+    QTest::newRow("up a day") << QList<int> { Qt::Key_Up } << QDate(2026, 12, 13);
+    QTest::newRow("left a week") << QList<int> { Qt::Key_Left } << QDate(2026, 12, 7);
+    QTest::newRow("right stops at the year's end")
+        << QList<int> { Qt::Key_Right, Qt::Key_Right, Qt::Key_Right } << QDate(2026, 12, 28);
+    QTest::newRow("home, then up stays") << QList<int> { Qt::Key_Home, Qt::Key_Up } << QDate(2026, 1, 1);
+    QTest::newRow("end") << QList<int> { Qt::Key_End } << QDate(2026, 12, 31);
+}
+
+// The heatmap can be read day by day from the keyboard: the current day has
+// a ring, its text shows, and a screen reader finds it focused.
+void TestHistory::heatmapKeysMoveTheDay()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QDate, day);
+
+    HistoryFixture fixture;
+    ProjectHistoryWindow *history
+        = ProjectHistoryWindow::open(fixture.store.get(), fixture.thesis, fixture.window.get());
+    settle();
+    HeatmapView *heatmap = history->heatmap();
+    heatmap->setFocus();
+    QVERIFY(QTest::qWaitFor([heatmap] { return heatmap->hasFocus(); }));
+    for (int key : keys)
+        QTest::keyClick(heatmap, Qt::Key(key));
+    QCOMPARE(heatmap->currentDay(), day);
+
+    const HeatmapLayout::Cell cell = *heatmap->layout().cellOf(day);
+    const QString text = heatmap->cellText(cell.row, cell.column);
+    QVERIFY(text.contains(QLocale().toString(day, QLocale::LongFormat)));
+    if (!keys.isEmpty())
+        QCOMPARE(QToolTip::text(), text);
+    QAccessibleTableInterface *table = QAccessible::queryAccessibleInterface(heatmap)->tableInterface();
+    QVERIFY(table->cellAt(cell.row, cell.column)->state().focused);
+    const HeatmapLayout::Cell other
+        = *heatmap->layout().cellOf(day == QDate(2026, 6, 1) ? QDate(2026, 6, 2) : QDate(2026, 6, 1));
+    QVERIFY(!table->cellAt(other.row, other.column)->state().focused);
+
+    // The ring is drawn on that cell only.
+    const QImage picture = heatmap->grab().toImage();
+    const QColor ring = heatmap->palette().color(QPalette::Highlight);
+    const QRect rect = heatmap->cellRect(cell.row, cell.column);
+    QCOMPARE(picture.pixelColor(rect.left() - 2, rect.center().y()).rgb(), ring.rgb());
+    const QRect otherRect = heatmap->cellRect(other.row, other.column);
+    QVERIFY(picture.pixelColor(otherRect.left() - 2, otherRect.center().y()).rgb() != ring.rgb());
+
+    // Another year keeps the date within it.
+    history->showYear(2025);
+    QCOMPARE(heatmap->currentDay(), day.addYears(-1));
 }
 
 void TestHistory::followsTheStore()

@@ -164,6 +164,8 @@ private Q_SLOTS:
     void pagingMovesTheWindow_data();
     void pagingMovesTheWindow();
     void markingAPastDayWorksAsToday();
+    void pagingKeysStayInNameFields_data();
+    void pagingKeysStayInNameFields();
     void focusKeepsItsPlaceAcrossPages();
     void goToDateAndHeaderButtons();
     void cellChangeTouchesOnlyItsRow();
@@ -1348,38 +1350,39 @@ void TestMainWindow::pagingMovesTheWindow_data()
     QTest::addColumn<QDate>("last");
     QTest::addColumn<int>("columns");
     QTest::addColumn<int>("todayColumn"); // -1: today is not shown
+    QTest::addColumn<QString>("months");
 
     const QList<int> everyDay { 1, 2, 3, 4, 5, 6, 7 };
     const QList<int> workdays { 2, 3, 4, 5, 6 };
     QTest::newRow("back a page")
         << 7 << 7 << everyDay << QList<int> { Qt::Key_PageUp } << QDate(2026, 11, 22) << QDate(2026, 12, 6)
-        << 15 << -1;
+        << 15 << -1 << QStringLiteral("Nov – Dec 2026");
     QTest::newRow("forward across the new year")
         << 7 << 7 << everyDay << QList<int> { Qt::Key_PageDown } << QDate(2026, 12, 22) << QDate(2027, 1, 5)
-        << 15 << -1;
+        << 15 << -1 << QStringLiteral("Dec 2026 – Jan 2027");
     QTest::newRow("two pages on, in the new year")
         << 7 << 7 << everyDay << QList<int> { Qt::Key_PageDown, Qt::Key_PageDown } << QDate(2027, 1, 6)
-        << QDate(2027, 1, 20) << 15 << -1;
+        << QDate(2027, 1, 20) << 15 << -1 << QStringLiteral("January 2027");
     QTest::newRow("back and forward again")
         << 7 << 7 << everyDay << QList<int> { Qt::Key_PageUp, Qt::Key_PageDown } << QDate(2026, 12, 7)
-        << QDate(2026, 12, 21) << 15 << 7;
+        << QDate(2026, 12, 21) << 15 << 7 << QStringLiteral("December 2026");
     QTest::newRow("home returns")
         << 7 << 7 << everyDay << QList<int> { Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_Home }
-        << QDate(2026, 12, 7) << QDate(2026, 12, 21) << 15 << 7;
+        << QDate(2026, 12, 7) << QDate(2026, 12, 21) << 15 << 7 << QStringLiteral("December 2026");
     // Five days from Friday 11 to Tuesday 15 show three workdays; the page
     // before, Sunday 6 to Thursday 10, shows four.
     QTest::newRow("hidden weekend, back a page")
         << 3 << 1 << workdays << QList<int> { Qt::Key_PageUp } << QDate(2026, 12, 7) << QDate(2026, 12, 10)
-        << 4 << -1;
+        << 4 << -1 << QStringLiteral("December 2026");
     QTest::newRow("hidden weekend, forward a page")
         << 3 << 1 << workdays << QList<int> { Qt::Key_PageDown } << QDate(2026, 12, 16) << QDate(2026, 12, 18)
-        << 3 << -1;
+        << 3 << -1 << QStringLiteral("December 2026");
     QTest::newRow("one-day window steps a day")
         << 0 << 0 << everyDay << QList<int> { Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown }
-        << QDate(2026, 12, 17) << QDate(2026, 12, 17) << 1 << -1;
+        << QDate(2026, 12, 17) << QDate(2026, 12, 17) << 1 << -1 << QStringLiteral("December 2026");
     QTest::newRow("63 days, two pages back")
         << 31 << 31 << everyDay << QList<int> { Qt::Key_PageUp, Qt::Key_PageUp } << QDate(2026, 7, 10)
-        << QDate(2026, 9, 10) << 63 << -1;
+        << QDate(2026, 9, 10) << 63 << -1 << QStringLiteral("Jul – Sep 2026");
 }
 
 void TestMainWindow::pagingMovesTheWindow()
@@ -1392,6 +1395,7 @@ void TestMainWindow::pagingMovesTheWindow()
     QFETCH(QDate, last);
     QFETCH(int, columns);
     QFETCH(int, todayColumn);
+    QFETCH(QString, months);
 
     WindowFixture fixture;
     fixture.open(fixture.sampleDocument());
@@ -1414,6 +1418,7 @@ void TestMainWindow::pagingMovesTheWindow()
     QCOMPARE(view->dates().first(), first.startOfDay());
     QCOMPARE(view->dates().last(), last.startOfDay());
     QCOMPARE(view->header()->dates(), view->dates());
+    QCOMPARE(view->header()->monthsText(), months);
     for (int column = 0; column < columns; ++column) {
         QCOMPARE(view->header()->dateAccessibleText(column).contains(QStringLiteral("TODAY")),
             column == todayColumn);
@@ -1424,6 +1429,54 @@ void TestMainWindow::pagingMovesTheWindow()
     QCOMPARE(fixture.window->windowTitle(), title);
     QCOMPARE(ProjectCell::streakText(*fixture.store, *fixture.project(fixture.alpha)), streak);
     QCOMPARE(fixture.bytesOnDisk(), before);
+}
+
+// A name field being typed in keeps Page Up, Page Down and Home: the matrix
+// under it does not move a page, and the field stays open with its text.
+void TestMainWindow::pagingKeysStayInNameFields_data()
+{
+    QTest::addColumn<bool>("rename");
+    QTest::addColumn<int>("key");
+    QTest::newRow("rename, page up") << true << int(Qt::Key_PageUp);
+    QTest::newRow("rename, page down") << true << int(Qt::Key_PageDown);
+    QTest::newRow("rename, home") << true << int(Qt::Key_Home);
+    QTest::newRow("add row, page up") << false << int(Qt::Key_PageUp);
+    QTest::newRow("add row, page down") << false << int(Qt::Key_PageDown);
+}
+
+void TestMainWindow::pagingKeysStayInNameFields()
+{
+    QFETCH(bool, rename);
+    QFETCH(int, key);
+
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    QLineEdit *field = nullptr;
+    if (rename) {
+        fixture.rows()->beginRename(1);
+        field = fixture.rows()->renameField();
+    } else {
+        fixture.view()->addRow()->expand();
+        field = fixture.view()->addRow()->nameField();
+        QTest::keyClicks(field, QStringLiteral("Gamma"));
+    }
+    QVERIFY(field->hasFocus());
+    const QString text = field->text();
+    const QList<QDateTime> dates = fixture.view()->dates();
+
+    QTest::keyClick(field, Qt::Key(key));
+    settle();
+
+    QCOMPARE(fixture.view()->dates(), dates);
+    QVERIFY(field->isVisible());
+    QVERIFY(field->hasFocus());
+    QCOMPARE(field->text(), text);
+    // And with the field closed the keys page again.
+    fixture.window->menuBar()->setFocus();
+    fixture.rows()->setFocus();
+    QTest::keyClick(fixture.rows(), Qt::Key_PageUp);
+    settle();
+    QVERIFY(fixture.view()->dates() != dates);
 }
 
 // A day on another page is marked as one around today: saved under its own

@@ -41,7 +41,11 @@ public:
         QAccessible::State state;
         state.readOnly = true;
         // The week straddling the new year has cells of the neighbouring year: blank.
-        state.invisible = !m_table->view()->dayAt(m_row, m_column).has_value();
+        const HeatmapView *view = m_table->view();
+        const std::optional<HistoryDay> day = view->dayAt(m_row, m_column);
+        state.invisible = !day.has_value();
+        state.focusable = day.has_value();
+        state.focused = day && view->hasFocus() && day->date == view->currentDay();
         return state;
     }
     void *interface_cast(QAccessible::InterfaceType type) override

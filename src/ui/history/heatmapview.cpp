@@ -4,7 +4,9 @@
 #include "ui/common/appearance.h"
 #include "ui/history/heatmapaccessible.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +33,13 @@ void HeatmapView::setYear(const HeatmapLayout &layout, const QList<HistoryDay> &
     m_layout = layout;
     m_days = days;
     m_tint = tint;
+    // The same day in the year now shown, else today there, else its first day.
+    QDate current = m_current.isValid() ? m_current.addYears(layout.year - m_current.year()) : QDate();
+    if (!current.isValid() || !layout.cellOf(current)) {
+        const QDate today = m_store->now().date();
+        current = layout.cellOf(today) ? today : QDate(layout.year, 1, 1);
+    }
+    m_current = current;
     setAccessibleName(m_store->texts().text(QStringLiteral("history.heatmap"),
         { { QStringLiteral("year"), QString::number(layout.year) } }));
     Q_EMIT cellsChanged();
@@ -102,6 +111,73 @@ QString HeatmapView::cellText(int row, int column) const
         text = m_store->texts().text(QStringLiteral("history.day.hidden"),
             { { QStringLiteral("state"), text } });
     return text;
+}
+
+void HeatmapView::setCurrentDay(QDate date)
+{
+    if (!m_layout.cellOf(date) || date == m_current)
+        return;
+    m_current = date;
+    update();
+    if (hasFocus())
+        announceCurrentDay();
+}
+
+void HeatmapView::announceCurrentDay()
+{
+    const std::optional<HeatmapLayout::Cell> cell = m_layout.cellOf(m_current);
+    if (!cell)
+        return;
+    const QRect rect = cellRect(cell->row, cell->column);
+    QToolTip::showText(mapToGlobal(rect.bottomRight() + QPoint(2, 2)), cellText(cell->row, cell->column),
+        this, rect);
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *table = QAccessible::queryAccessibleInterface(this)) {
+        if (QAccessibleTableInterface *cells = table->tableInterface()) {
+            if (QAccessibleInterface *focused = cells->cellAt(cell->row, cell->column)) {
+                QAccessibleEvent focus(focused, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        }
+    }
+}
+
+void HeatmapView::keyPressEvent(QKeyEvent *event)
+{
+    QDate target;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        target = m_current.addDays(layoutDirection() == Qt::RightToLeft ? 7 : -7);
+        break;
+    case Qt::Key_Right:
+        target = m_current.addDays(layoutDirection() == Qt::RightToLeft ? -7 : 7);
+        break;
+    case Qt::Key_Up:
+        target = m_current.addDays(-1);
+        break;
+    case Qt::Key_Down:
+        target = m_current.addDays(1);
+        break;
+    case Qt::Key_Home:
+        target = QDate(m_layout.year, 1, 1);
+        break;
+    case Qt::Key_End:
+        target = QDate(m_layout.year, 12, 31);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // At the year's edge the day stays: the window's buttons change the year.
+    setCurrentDay(target);
+    event->accept();
+}
+
+void HeatmapView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    announceCurrentDay();
 }
 
 bool HeatmapView::event(QEvent *event)
@@ -199,5 +275,10 @@ void HeatmapView::paintEvent(QPaintEvent *)
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        if (const std::optional<HeatmapLayout::Cell> current = m_layout.cellOf(m_current)) {
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            painter.drawRoundedRect(
+                QRectF(cellRect(current->row, current->column)).adjusted(-1.5, -1.5, 1.5, 1.5), 3.5, 3.5);
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixstyle.h"
 
+#include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -55,6 +56,34 @@ QString TimelineHeader::projectTitle() const
     return m_store->texts().text(QStringLiteral("header.project"));
 }
 
+QString TimelineHeader::monthsText() const
+{
+    if (m_dates.isEmpty())
+        return {};
+    QLocale locale;
+    // The C locale names months by number.
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    const QDate first = m_dates.first().toLocalTime().date();
+    const QDate last = m_dates.last().toLocalTime().date();
+    const CopyTexts &texts = m_store->texts();
+    const auto year = [&locale](const QDate &date) { return locale.toString(date, QStringLiteral("yyyy")); };
+    const auto shortMonth = [&locale](const QDate &date) {
+        return locale.standaloneMonthName(date.month(), QLocale::ShortFormat);
+    };
+    if (first.year() == last.year() && first.month() == last.month())
+        return texts.text(QStringLiteral("header.months.one"),
+            { { QStringLiteral("month"), locale.standaloneMonthName(first.month(), QLocale::LongFormat) },
+                { QStringLiteral("year"), year(first) } });
+    if (first.year() == last.year())
+        return texts.text(QStringLiteral("header.months.two"),
+            { { QStringLiteral("from"), shortMonth(first) }, { QStringLiteral("to"), shortMonth(last) },
+                { QStringLiteral("year"), year(first) } });
+    return texts.text(QStringLiteral("header.months.twoYears"),
+        { { QStringLiteral("from"), shortMonth(first) }, { QStringLiteral("fromYear"), year(first) },
+            { QStringLiteral("to"), shortMonth(last) }, { QStringLiteral("toYear"), year(last) } });
+}
+
 QString TimelineHeader::dateAccessibleText(int column) const
 {
     if (column < 0 || column >= m_dates.size())
@@ -72,12 +101,25 @@ void TimelineHeader::paintEvent(QPaintEvent *event)
     const QRect title = columnRect(-1);
     if (event->rect().intersects(title)) {
         painter.save();
-        painter.setFont(MatrixStyle::font(font(), MatrixStyle::caption2Size, QFont::DemiBold, 0.5));
-        painter.setPen(MatrixStyle::secondaryLabel(pal));
+        const QFont titleFont = MatrixStyle::font(font(), MatrixStyle::caption2Size, QFont::DemiBold, 0.5);
+        const QFont monthsFont = MatrixStyle::font(font(), MatrixStyle::caption2Size, QFont::Normal);
+        const qreal titleHeight = QFontMetricsF(titleFont).height();
+        const qreal monthsHeight = QFontMetricsF(monthsFont).height();
+        const qreal spacing = 2;
         // The padded title box is centred in the column: the text starts 7.5 in.
-        const QRectF textRect = QRectF(title).adjusted(7.5, 0, -m_titleTrailingSpace, 0);
-        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            painter.fontMetrics().elidedText(projectTitle(), Qt::ElideRight, int(textRect.width())));
+        const QRectF textColumn = QRectF(title).adjusted(7.5, 0, -m_titleTrailingSpace, 0);
+        const qreal top = textColumn.top() + (textColumn.height() - titleHeight - spacing - monthsHeight) / 2;
+        const QRectF titleRect(textColumn.left(), top, textColumn.width(), titleHeight);
+        const QRectF monthsRect(textColumn.left(), top + titleHeight + spacing, textColumn.width(),
+            monthsHeight);
+        painter.setPen(MatrixStyle::secondaryLabel(pal));
+        painter.setFont(titleFont);
+        painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            painter.fontMetrics().elidedText(projectTitle(), Qt::ElideRight, int(titleRect.width())));
+        painter.setPen(pal.color(QPalette::WindowText));
+        painter.setFont(monthsFont);
+        painter.drawText(monthsRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            painter.fontMetrics().elidedText(monthsText(), Qt::ElideRight, int(monthsRect.width())));
         painter.restore();
     }
 

@@ -26,6 +26,9 @@ public:
     // Rectangle of the project title (-1) or of a date column, in widget coordinates.
     QRect columnRect(int column) const;
     QString projectTitle() const;
+    // The months the visible days fall in, under the title, so a page back
+    // in time says where it is: "December 2026", "Nov – Dec 2026".
+    QString monthsText() const;
     QString dateAccessibleText(int column) const;
 
 Q_SIGNALS:

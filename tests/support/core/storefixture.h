@@ -61,7 +61,7 @@ struct StoreFixture
         return std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, persistence, environment());
     }
 
-    void write(const QString &path, const QByteArray &bytes) const
+    static void write(const QString &path, const QByteArray &bytes)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
