@@ -77,7 +77,7 @@ void BackgroundSaver::startWrite()
     // changes, so appends on this thread may run meanwhile.
     auto task = std::make_shared<std::packaged_task<Outcome()>>(
         [this, state = std::move(state), data, configuration, covered, fileSystem, renderer, journal,
-            number]() -> Outcome {
+            number]() mutable -> Outcome {
             Outcome outcome { {}, data, configuration };
             const auto done = [&] {
                 // Durable in the files now; a failure to delete only leaves
@@ -92,8 +92,14 @@ void BackgroundSaver::startWrite()
             // A failure here leaves the next append to create the segment itself.
             Q_UNUSED(journal->prepareSegmentAfter(covered));
             if (data) {
-                const TrevalinResult<QByteArray> text = renderer->render(state.document.categories,
-                    state.document.projects, state.config.statuses);
+                TrevalinResult<QByteArray> text = QByteArray();
+                {
+                    const std::lock_guard lock(m_rendererMutex);
+                    text = renderer->render(state.document.categories, state.document.projects,
+                        state.config.statuses);
+                }
+                // Rendered: a click while the file is written edits its days in place.
+                state.document = {};
                 if (!text) {
                     outcome.result = text.error();
                     return done();
@@ -121,6 +127,13 @@ void BackgroundSaver::startWrite()
     m_workerWake.notify_one();
     if (!m_worker.joinable())
         m_worker = std::thread([this] { runWorker(); });
+}
+
+void BackgroundSaver::forgetRendered(const QUuid &projectID)
+{
+    const std::unique_lock lock(m_rendererMutex, std::try_to_lock);
+    if (lock.owns_lock())
+        m_renderer.forget(projectID);
 }
 
 void BackgroundSaver::finishWrite(quint64 number)

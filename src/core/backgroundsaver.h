@@ -60,6 +60,9 @@ public:
     TrevalinResult<void> flush();
     // Waits for a write under way without starting one.
     void waitForWrite();
+    // A project is about to change: the renderer lets go of its copy, unless
+    // it is rendering right now (the change then copies the project's days).
+    void forgetRendered(const QUuid &projectID);
     // The store wrote both files itself with the whole state: nothing is pending.
     void filesWrittenElsewhere();
 
@@ -86,6 +89,7 @@ private:
     std::shared_ptr<TrevalinFileSystem> m_fileSystem;
     QTimer m_timer;
     DataMarkdownRenderer m_renderer; // used by the worker only, one write at a time
+    std::mutex m_rendererMutex;      // held while the worker renders
     std::future<Outcome> m_write;
     // Every write runs on this one thread, kept while the saver lives: the
     // text buffers a render reuses (ByteSink keeps them per thread) stay

@@ -71,6 +71,11 @@ public:
     // saving runs, else the file written now. A failure is shown and false returned.
     bool saveData(const TrevalinDocument &document, const TrevalinConfig &config);
     bool saveConfiguration(const TrevalinDocument &document, const TrevalinConfig &config);
+    // Before an edit of one project's days in `projects`: the next save
+    // records the edit's fields without comparing the rest of the state.
+    void beginDaysEdit(const ProjectDaysEdit &edit, const QList<TrackedProject> &projects);
+    // After the edit and its save, whether or not the save got this far.
+    void endDaysEdit(const QList<TrackedProject> &projects);
 
     // The change journal. Changes journalled after the files were last
     // written are applied to the state loaded; the command line's quiet
@@ -97,6 +102,9 @@ public:
     // Both files, failing on the first that cannot be written (nothing
     // shown); a rewrite under way finishes first, and nothing stays pending.
     TrevalinResult<void> writeBoth(const TrevalinDocument &document, const TrevalinConfig &config);
+    // A state merged from other computers: journalled like a save while
+    // background saving runs, both files rewritten later; else writeBoth.
+    TrevalinResult<void> saveMerged(const TrevalinDocument &document, const TrevalinConfig &config);
 
     void setSaveDialog(TrevalinSaveDialog *dialog) { m_saveDialog = dialog; }
     bool hasSaveDialog() const { return m_saveDialog != nullptr; }
@@ -141,4 +149,6 @@ private:
     TrevalinSaveDialog *m_saveDialog = nullptr;
     std::unique_ptr<BackgroundSaver> m_saver;
     qint64 m_replayedInMemoryThrough = 0; // journal segments only in memory (the command line)
+    // An edit begun: the saver's recorded state let go of the document's projects.
+    std::optional<ProjectDaysEdit> m_daysEdit;
 };

@@ -4,6 +4,7 @@
 
 #include "core/backgroundsaver.h"
 #include "core/errornotice.h"
+#include "files/datamarkdowncodec.h"
 #include "platform/trevalinclock.h"
 #include "sync/changejournal.h"
 #include "sync/syncfields.h"
@@ -28,6 +29,14 @@ bool DocumentFiles::saveConfiguration(const TrevalinDocument &document, const Tr
     if (!writeConfiguration(config))
         return false;
     return writeReplayedChanges(document, config);
+}
+
+TrevalinResult<void> DocumentFiles::saveMerged(const TrevalinDocument &document, const TrevalinConfig &config)
+{
+    // Durable in the journal before sync notes what it has read, as the files would be.
+    if (recordSave(document, config, true, true))
+        return {};
+    return writeBoth(document, config);
 }
 
 bool DocumentFiles::writeReplayedChanges(const TrevalinDocument &document, const TrevalinConfig &config)
@@ -140,18 +149,46 @@ bool DocumentFiles::recordSave(const TrevalinDocument &document, const TrevalinC
 {
     if (!m_saver)
         return false;
+    SyncedState &recorded = m_saver->recorded;
+    const std::optional<ProjectDaysEdit> edit = std::exchange(m_daysEdit, std::nullopt);
+    // An edit of days names its fields; the projects are then shared again,
+    // so the comparison below finds nothing more in them at once.
+    QList<SyncFieldChange> changes
+        = edit ? takeEditedProjects(recorded, document.projects, *edit) : QList<SyncFieldChange> {};
     // Only what a save of this kind can have changed is compared again.
     SyncedState now { config.categories, document.projects,
-        configuration ? syncedSettingsOf(config) : m_saver->recorded.settings };
-    const QList<SyncFieldChange> changes = syncFieldChanges(m_saver->recorded, now);
+        configuration ? syncedSettingsOf(config) : recorded.settings };
+    changes += syncFieldChanges(recorded, now);
     if (!changes.isEmpty()) {
-        const TrevalinResult<void> recorded = m_saver->record(changes);
-        if (!recorded)
-            return false; // written the slow way, which reports its own failure
-        m_saver->recorded = std::move(now);
+        if (const TrevalinResult<void> appended = m_saver->record(changes); !appended) {
+            // Written the slow way, which reports its own failure; the next
+            // record still holds this change.
+            if (edit)
+                restoreProjects(recorded, document.projects, *edit);
+            return false;
+        }
+        recorded = std::move(now);
     }
     m_saver->scheduleRewrite(data, configuration);
     return true;
+}
+
+void DocumentFiles::beginDaysEdit(const ProjectDaysEdit &edit, const QList<TrackedProject> &projects)
+{
+    endDaysEdit(projects);
+    m_dataRenderer->forget(edit.project);
+    if (!m_saver)
+        return;
+    m_saver->forgetRendered(edit.project);
+    if (letGoOfProjects(m_saver->recorded, projects))
+        m_daysEdit = edit;
+}
+
+void DocumentFiles::endDaysEdit(const QList<TrackedProject> &projects)
+{
+    // Not recorded: the next save compares with the state before it.
+    if (m_daysEdit)
+        restoreProjects(m_saver->recorded, projects, *std::exchange(m_daysEdit, std::nullopt));
 }
 
 void DocumentFiles::waitForBackgroundWrite()
@@ -165,6 +202,7 @@ void DocumentFiles::filesWrittenDirectly(const TrevalinDocument &document, const
     if (m_saver) {
         m_saver->filesWrittenElsewhere();
         m_saver->recorded = syncedStateOf(document, config);
+        m_daysEdit.reset();
     }
 }
 

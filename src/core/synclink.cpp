@@ -117,6 +117,18 @@ void SyncLink::localStateSaved(bool markUnsynced)
         m_sync->localStateSaved();
 }
 
+void SyncLink::beginDaysEdit(const ProjectDaysEdit &edit)
+{
+    if (m_sync)
+        m_sync->beginDaysEdit(edit);
+}
+
+void SyncLink::endDaysEdit()
+{
+    if (m_sync)
+        m_sync->endDaysEdit();
+}
+
 void SyncLink::markUnsynced()
 {
     // Once the flag is on disk, writing the settings file again on every

@@ -15,6 +15,7 @@
 
 class ErrorNotice;
 class SyncCoordinator;
+struct ProjectDaysEdit;
 struct SyncedState;
 
 // What this computer does with the sync folder: starting and stopping the
@@ -60,6 +61,10 @@ public:
 
     // A change was saved locally: flagged unsynced when asked, and handed on.
     void localStateSaved(bool markUnsynced);
+    // Around an edit of one project's days and its save: the save records
+    // the edit's fields alone.
+    void beginDaysEdit(const ProjectDaysEdit &edit);
+    void endDaysEdit();
 
     void requestSyncNow();
     // The three answers when this computer and the sync folder hold histories

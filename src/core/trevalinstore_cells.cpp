@@ -2,6 +2,7 @@
 #include "core/trevalinstore.h"
 
 #include "model/daykeys.h"
+#include "sync/syncfields.h"
 
 int TrevalinStore::projectIndex(const QUuid &projectID) const
 {
@@ -47,16 +48,15 @@ void TrevalinStore::setDayMark(const QUuid &projectID, const QDateTime &day, Day
     const int index = projectIndex(projectID);
     if (index < 0)
         return;
-    auto &entries = m_document.projects[index].entries;
     const QString key = dayKey(day);
-    const QString comment = entries.value(key).comment;
-    const QString state = mark == DayMark::progress ? QStringLiteral("in-progress") : QString();
-    if (!state.isEmpty() || !comment.isEmpty())
-        entries.insert(key, DayEntry { DayState { state }, comment });
-    else
-        entries.remove(key);
-    publishDocument(projectID);
-    saveDocument(true);
+    editDays(index, { key }, [&](QMap<QString, DayEntry> &entries) {
+        const QString comment = entries.value(key).comment;
+        const QString state = mark == DayMark::progress ? QStringLiteral("in-progress") : QString();
+        if (!state.isEmpty() || !comment.isEmpty())
+            entries.insert(key, DayEntry { DayState { state }, comment });
+        else
+            entries.remove(key);
+    });
 }
 
 void TrevalinStore::resetRangeToZero(const QUuid &projectID, const QDateTime &day, bool after)
@@ -65,26 +65,26 @@ void TrevalinStore::resetRangeToZero(const QUuid &projectID, const QDateTime &da
     if (index < 0)
         return;
     const QDate anchor = startOfLocalDay(day).date();
-    auto &entries = m_document.projects[index].entries;
-    const QStringList keys = entries.keys();
-    for (const QString &key : keys) {
+    const QMap<QString, DayEntry> &entries = std::as_const(m_document.projects).at(index).entries;
+    QStringList keys;
+    for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
         // Keys that are not dates are someone's hand edit: leave them alone.
-        const std::optional<QDate> date = parseDayKeyDate(key);
+        const std::optional<QDate> date = parseDayKeyDate(entry.key());
         if (!date)
             continue;
         const bool inRange = after ? *date > anchor : *date <= anchor;
-        if (!inRange)
-            continue;
-        const DayEntry entry = entries.value(key);
-        if (!countsAsProgress(entry.state.rawValue, m_config.statuses))
-            continue;
-        if (entry.comment.isEmpty())
-            entries.remove(key);
-        else
-            entries.insert(key, DayEntry { DayState {}, entry.comment });
+        if (inRange && countsAsProgress(entry->state.rawValue, m_config.statuses))
+            keys.append(entry.key());
     }
-    publishDocument(projectID);
-    saveDocument(true);
+    editDays(index, keys, [&](QMap<QString, DayEntry> &edited) {
+        for (const QString &key : std::as_const(keys)) {
+            const QString comment = edited.value(key).comment;
+            if (comment.isEmpty())
+                edited.remove(key);
+            else
+                edited.insert(key, DayEntry { DayState {}, comment });
+        }
+    });
 }
 
 void TrevalinStore::setNote(const QUuid &projectID, const QDateTime &day, const QString &text)
@@ -92,15 +92,38 @@ void TrevalinStore::setNote(const QUuid &projectID, const QDateTime &day, const 
     const int index = projectIndex(projectID);
     if (index < 0)
         return;
-    auto &entries = m_document.projects[index].entries;
     const QString key = dayKey(day);
-    const QString state = entries.value(key).state.rawValue;
-    if (!state.isEmpty())
-        entries.insert(key, DayEntry { DayState { state }, text });
-    else if (!text.isEmpty())
-        entries.insert(key, DayEntry { DayState {}, text });
-    else
-        entries.remove(key);
+    editDays(index, { key }, [&](QMap<QString, DayEntry> &entries) {
+        const QString state = entries.value(key).state.rawValue;
+        if (!state.isEmpty())
+            entries.insert(key, DayEntry { DayState { state }, text });
+        else if (!text.isEmpty())
+            entries.insert(key, DayEntry { DayState {}, text });
+        else
+            entries.remove(key);
+    });
+}
+
+void TrevalinStore::editDays(int index, const QStringList &keys,
+    const std::function<void(QMap<QString, DayEntry> &)> &edit)
+{
+    const TrackedProject &project = std::as_const(m_document.projects).at(index);
+    const QUuid projectID = project.id;
+    ProjectDaysEdit change { projectID, {} };
+    for (const QString &key : keys)
+        change.before.append({ key, project.entries.value(key) });
+    // The journal's and sync's last recorded states let go of the projects
+    // they share with the document, so the edit changes this project's days
+    // in place instead of copying them all.
+    if (m_persistenceEnabled) {
+        m_files->beginDaysEdit(change, m_document.projects);
+        m_sync->beginDaysEdit(change);
+    }
+    edit(m_document.projects[index].entries);
     publishDocument(projectID);
     saveDocument(true);
+    if (m_persistenceEnabled) {
+        m_files->endDaysEdit(m_document.projects);
+        m_sync->endDaysEdit();
+    }
 }

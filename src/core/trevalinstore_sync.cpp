@@ -23,7 +23,7 @@ TrevalinResult<void> TrevalinStore::adoptSyncedState(const SyncedState &state)
     publishDocument();
     if (m_sync->isReadOnly())
         return {};
-    const TrevalinResult<void> written = m_files->writeBoth(m_document, m_config);
+    const TrevalinResult<void> written = m_files->saveMerged(m_document, m_config);
     if (!written)
         m_errors->show(syncFailedKey, written.error());
     return written;

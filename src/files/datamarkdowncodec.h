@@ -31,6 +31,9 @@ public:
     TrevalinResult<QByteArray> render(const QList<ProjectCategory> &categories,
         const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses);
     void clear();
+    // Lets go of the copy kept of a project about to change, so the change
+    // does not copy its days; the next render writes it afresh.
+    void forget(const QUuid &projectID) { m_pieces.remove(projectID); }
 
     // Where a project's table and JSON object lie in the last text.
     struct Span

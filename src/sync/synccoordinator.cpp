@@ -583,11 +583,31 @@ void SyncCoordinator::localStateSaved()
 {
     if (!m_ready || !m_joined || m_awaitingJoin)
         return;
+    // An edit of days names its fields; the projects are then shared again,
+    // so the comparison below finds nothing more in them at once.
+    if (m_daysEdit)
+        record(takeEditedProjects(m_recorded, document().projects, *std::exchange(m_daysEdit, std::nullopt)));
     const SyncedState now = currentState();
     if (now == m_recorded)
         return;
     record(syncFieldChanges(m_recorded, now));
     m_recorded = now;
+}
+
+void SyncCoordinator::beginDaysEdit(const ProjectDaysEdit &edit)
+{
+    endDaysEdit();
+    if (!m_ready || !m_joined || m_awaitingJoin)
+        return;
+    if (letGoOfProjects(m_recorded, document().projects))
+        m_daysEdit = edit;
+}
+
+void SyncCoordinator::endDaysEdit()
+{
+    // Not recorded (its save failed): the next save compares with the state before it.
+    if (m_daysEdit)
+        restoreProjects(m_recorded, document().projects, *std::exchange(m_daysEdit, std::nullopt));
 }
 
 void SyncCoordinator::flush()

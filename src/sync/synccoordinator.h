@@ -82,6 +82,11 @@ public:
     void start();
     // The store saved: records what changed since the last call.
     void localStateSaved();
+    // Before the store edits one project's days: the next localStateSaved()
+    // records the edit's fields without comparing the rest of the state.
+    void beginDaysEdit(const ProjectDaysEdit &edit);
+    // After the edit and its save, whether or not the save got this far.
+    void endDaysEdit();
     void syncNow();
     // Answers the question asked when this computer and the folder hold
     // histories that never met.
@@ -158,7 +163,9 @@ private:
     QString m_computerID;
     HybridLogicalClock m_clock;
     SyncReplica m_replica;
-    SyncedState m_recorded;      // the shared state as last recorded or merged
+    SyncedState m_recorded; // the shared state as last recorded or merged
+    // An edit begun: m_recorded let go of the document's projects meanwhile.
+    std::optional<ProjectDaysEdit> m_daysEdit;
     TrevalinConfig m_settingsOf; // the configuration m_settings were taken from
     QJsonObject m_settings;
     bool m_hasSettings = false;

@@ -227,6 +227,55 @@ QList<SyncFieldChange> syncFieldChanges(const SyncedState &before, const SyncedS
     return changes;
 }
 
+QList<SyncFieldChange> syncFieldChanges(const ProjectDaysEdit &edit, const TrackedProject &after)
+{
+    QList<SyncFieldChange> changes;
+    const QString object = projectObject(edit.project);
+    for (const auto &[day, old] : edit.before) {
+        const DayEntry now = after.entries.value(day);
+        const QString prefix = object + u"/day/"_s + day;
+        if (old.state != now.state)
+            changes.append({ prefix + u"/state"_s, now.state.rawValue });
+        if (old.comment != now.comment)
+            changes.append({ prefix + u"/note"_s, now.comment });
+    }
+    return changes;
+}
+
+bool letGoOfProjects(SyncedState &recorded, const QList<TrackedProject> &projects)
+{
+    if (!recorded.projects.isSharedWith(projects))
+        return false;
+    recorded.projects = {};
+    return true;
+}
+
+QList<SyncFieldChange>
+takeEditedProjects(SyncedState &recorded, const QList<TrackedProject> &projects, const ProjectDaysEdit &edit)
+{
+    recorded.projects = projects;
+    const auto project = std::find_if(projects.cbegin(), projects.cend(), [&](const TrackedProject &item) {
+        return item.id == edit.project;
+    });
+    return project == projects.cend() ? QList<SyncFieldChange> {} : syncFieldChanges(edit, *project);
+}
+
+void restoreProjects(SyncedState &recorded, const QList<TrackedProject> &projects,
+    const ProjectDaysEdit &edit)
+{
+    recorded.projects = projects;
+    for (TrackedProject &project : recorded.projects) {
+        if (project.id != edit.project)
+            continue;
+        for (const auto &[day, old] : edit.before) {
+            if (old.state.rawValue.isEmpty() && old.comment.isEmpty())
+                project.entries.remove(day);
+            else
+                project.entries.insert(day, old);
+        }
+    }
+}
+
 SyncedState syncedStateFrom(const SyncReplica &replica, const SyncedState &reuse,
     const QSet<QString> &rebuild, bool rebuildAll)
 {

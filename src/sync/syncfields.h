@@ -40,6 +40,29 @@ TrevalinResult<TrevalinConfig> configurationWith(const TrevalinConfig &base, con
 // share their data with `before` cost next to nothing, so this runs on every save.
 QList<SyncFieldChange> syncFieldChanges(const SyncedState &before, const SyncedState &after);
 
+// Days of one project an edit is about to change, with what they hold before
+// it: a save records those fields alone instead of comparing whole states.
+struct ProjectDaysEdit
+{
+    QUuid project;
+    QList<std::pair<QString, DayEntry>> before; // day key and entry, each key once
+};
+
+// The field changes `edit` made, `after` holding the project as it is now.
+QList<SyncFieldChange> syncFieldChanges(const ProjectDaysEdit &edit, const TrackedProject &after);
+
+// A recorded state shares its projects with the document it was taken from,
+// so the first edit of a project's days after a save would copy all of them.
+// Before such an edit the recorded state lets go of projects it shares with
+// `projects` (then they are equal); true when it did.
+bool letGoOfProjects(SyncedState &recorded, const QList<TrackedProject> &projects);
+// After the edit: `recorded` shares `projects` again; the edit's field changes.
+QList<SyncFieldChange>
+takeEditedProjects(SyncedState &recorded, const QList<TrackedProject> &projects, const ProjectDaysEdit &edit);
+// When the edit is not to be recorded: `recorded` holds `projects` as they were before it.
+void restoreProjects(SyncedState &recorded, const QList<TrackedProject> &projects,
+    const ProjectDaysEdit &edit);
+
 // The shared state the fields describe. Projects and categories keep the order
 // of their "position" fields (ties by id); projects neither deleted nor named in
 // `rebuild` are taken from `reuse` unchanged when it holds them, so a merge

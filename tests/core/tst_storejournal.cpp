@@ -7,10 +7,14 @@
 #include "model/daykeys.h"
 #include "platform/confinedfolder.h"
 #include "support/faultyfilesystem.h"
+#include "support/stepsonthisthread.h"
 #include "sync/changejournal.h"
+#include "sync/synccoordinator.h"
+#include "sync/syncrecord.h"
 
 #include <QDirIterator>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
 
 using namespace std::chrono_literals;
@@ -51,6 +55,15 @@ void copyFolder(const QString &from, const QString &to)
     }
 }
 
+// Where the first project's entry of `day` lies in memory: the same place
+// after an edit of another day unless the edit copied the project's days.
+const DayEntry *firstProjectsEntry(const TrevalinStore &store, const QDateTime &day)
+{
+    const QMap<QString, DayEntry> &entries = store.document().projects.at(0).entries;
+    const auto entry = entries.constFind(dayKey(day));
+    return entry == entries.cend() ? nullptr : &entry.value();
+}
+
 } // namespace
 
 class StoreJournalTest final : public QObject
@@ -61,6 +74,9 @@ private Q_SLOTS:
     void clickIsJournalledAndReplayedAfterAKill();
     void filesFollowWithinTheDelay();
     void uiThreadFlushesOnlyTheClicksRecord();
+    void cellEditsChangeTheDaysInPlace_data();
+    void cellEditsChangeTheDaysInPlace();
+    void editWhileTheFileIsWrittenChangesTheDaysInPlace();
     void failedRewriteKeepsTheStateAndTheJournal();
     void journalThatCannotBeWrittenFallsBackToTheFiles();
     void damagedJournalReplaysUpToTheDamage();
@@ -160,23 +176,15 @@ void StoreJournalTest::uiThreadFlushesOnlyTheClicksRecord()
     const QDateTime today = fixture.clock->now();
     store.toggleDayMark(piano, today);
 
-    // Every durability step taken on this thread from here on. The worker's
-    // steps are not recorded (they would race with the list).
-    QList<std::pair<ConfinedFolder::Step, QString>> steps;
-    QThread *const uiThread = QThread::currentThread();
-    ConfinedFolder::setStepHook([&](ConfinedFolder::Step step, const QString &name) {
-        if (QThread::currentThread() == uiThread)
-            steps.append({ step, QFileInfo(name).fileName() });
-        return 0;
-    });
-    const auto unhook = qScopeGuard([] { ConfinedFolder::setStepHook({}); });
+    // Every durability step taken on this thread from here on.
+    const StepsOnThisThread steps;
 
     // The rewrite writes the files and empties the journal off this thread.
     store.flushSaves();
     QVERIFY(!store.errors().message());
     QCOMPARE(fixture.documentOnDisk(), store.document());
     QVERIFY(segmentsWithRecords(fixture.appFolder()).isEmpty());
-    QCOMPARE(steps.size(), 0);
+    QCOMPARE(steps.steps().size(), 0);
 
     // The next click finds its segment made: one flush of its record, no
     // flush of the folder, and the files stay as they were.
@@ -187,9 +195,145 @@ void StoreJournalTest::uiThreadFlushesOnlyTheClicksRecord()
         { ConfinedFolder::Step::write, QStringLiteral("0000000002.jsonl") },
         { ConfinedFolder::Step::dataSync, QStringLiteral("0000000002.jsonl") }
     };
-    QCOMPARE(steps, expected);
+    QCOMPARE(steps.steps(), expected);
     QCOMPARE(segmentsWithRecords(fixture.appFolder()), QStringList { QStringLiteral("0000000002.jsonl") });
     QCOMPARE(StoreFixture::read(fixture.dataPath()), dataBefore);
+}
+
+void StoreJournalTest::cellEditsChangeTheDaysInPlace_data()
+{
+    QTest::addColumn<bool>("synced");
+    QTest::newRow("journal") << false;
+    QTest::newRow("journal and sync") << true;
+}
+
+// The journal and sync keep the state they last recorded; an edit of one day
+// must neither copy the project's other days nor compare them, and still
+// record exactly the fields it changed.
+void StoreJournalTest::cellEditsChangeTheDaysInPlace()
+{
+    QFETCH(bool, synced);
+    StoreFixture fixture;
+    const QUuid piano = seed(fixture);
+    QVERIFY(!piano.isNull());
+    const QString syncFolder = fixture.root.path() + QStringLiteral("/sync");
+    if (synced) {
+        QVERIFY(QDir().mkpath(syncFolder));
+        fixture.defaults->setValue(QStringLiteral("TrevalinSyncFolder"), syncFolder);
+    }
+    TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture));
+    QCOMPARE(store.sync().coordinator() != nullptr, synced);
+    if (synced)
+        QCOMPARE(store.sync().state().kind(), TrevalinSyncState::Case::synced);
+    const QDateTime today = fixture.clock->now();
+    const QDateTime earlier = dayByAdding(-3, today);
+    const QDateTime yesterday = dayByAdding(-1, today);
+    const qsizetype recordsBefore
+        = ChangeJournal::open(fixture.appFolder(), false).value().read().value().records.size();
+
+    store.toggleDayMark(piano, earlier);
+    const auto entryOf = [&](const QDateTime &day) { return firstProjectsEntry(store, day); };
+    const DayEntry *const kept = entryOf(earlier);
+    QVERIFY(kept);
+    store.toggleDayMark(piano, today);
+    QCOMPARE(entryOf(earlier), kept);
+    store.setNote(piano, yesterday, QStringLiteral("scales"));
+    QCOMPARE(entryOf(earlier), kept);
+    store.setNote(piano, today, QString());
+    store.resetRangeToZero(piano, yesterday, true);
+    QVERIFY(!store.errors().message());
+    QCOMPARE(entryOf(earlier), kept);
+    QCOMPARE(store.dayMark(store.document().projects.at(0), earlier), DayMark::progress);
+    QCOMPARE(store.dayMark(store.document().projects.at(0), today), DayMark::zero);
+
+    const QString project = QStringLiteral("project/") + uuidText(piano) + QStringLiteral("/day/");
+    const QList<QList<SyncFieldChange>> expected {
+        { { project + dayKey(earlier) + QStringLiteral("/state"), QStringLiteral("in-progress") } },
+        { { project + dayKey(today) + QStringLiteral("/state"), QStringLiteral("in-progress") } },
+        { { project + dayKey(yesterday) + QStringLiteral("/note"), QStringLiteral("scales") } },
+        {}, // a note cleared where there was none
+        { { project + dayKey(today) + QStringLiteral("/state"), QString() } },
+    };
+    QList<QList<SyncFieldChange>> journalled;
+    for (const JournalRecord &record :
+        ChangeJournal::open(fixture.appFolder(), false).value().read().value().records.mid(recordsBefore))
+        journalled.append(record.changes);
+    QList<QList<SyncFieldChange>> withChanges = expected;
+    withChanges.removeAll({});
+    QCOMPARE(journalled, withChanges);
+
+    // The files, written later, and another start agree with what was recorded.
+    store.flushSaves();
+    QCOMPARE(fixture.documentOnDisk(), store.document());
+    // The rewrite keeps what it rendered for the next one; a later edit still changes the days in place.
+    store.setNote(piano, today, QStringLiteral("after the rewrite"));
+    QCOMPARE(entryOf(earlier), kept);
+    store.flushSaves();
+    QCOMPARE(fixture.documentOnDisk(), store.document());
+    if (!synced)
+        return;
+    store.sync().coordinator()->flush();
+    const QString log = syncFolder + QStringLiteral("/Trevalin/") + store.sync().coordinator()->computerID()
+        + QStringLiteral("/changes.jsonl");
+    QList<SyncFieldChange> logged;
+    for (const SyncRecord &record : takeSyncRecords(StoreFixture::read(log)).records) {
+        if (record.field.startsWith(project))
+            logged.append({ record.field, record.value });
+    }
+    QList<SyncFieldChange> allExpected;
+    for (const QList<SyncFieldChange> &changes : expected)
+        allExpected += changes;
+    allExpected.append(
+        { project + dayKey(today) + QStringLiteral("/note"), QStringLiteral("after the rewrite") });
+    QCOMPARE(logged, allExpected);
+}
+
+// The rewrite renders from a copy of the state and then writes the file, which
+// at a large history takes longest: meanwhile an edit must not copy the days.
+void StoreJournalTest::editWhileTheFileIsWrittenChangesTheDaysInPlace()
+{
+    StoreFixture fixture;
+    const QUuid piano = seed(fixture);
+    QVERIFY(!piano.isNull());
+    TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture, 0ms));
+    const QDateTime today = fixture.clock->now();
+    const QDateTime earlier = dayByAdding(-3, today);
+    store.toggleDayMark(piano, earlier);
+    store.flushSaves();
+    const auto entryOf = [&](const QDateTime &day) { return firstProjectsEntry(store, day); };
+    const DayEntry *const kept = entryOf(earlier);
+    QVERIFY(kept);
+
+    // The worker stops at its first write of the data file until let go.
+    QSemaphore writing;
+    QSemaphore resume;
+    std::atomic<bool> held = false;
+    QThread *const uiThread = QThread::currentThread();
+    ConfinedFolder::setStepHook([&](ConfinedFolder::Step step, const QString &name) {
+        if (QThread::currentThread() != uiThread && step == ConfinedFolder::Step::write
+            && QFileInfo(name).fileName().startsWith(QFileInfo(fixture.dataPath()).fileName())
+            && !held.exchange(true)) {
+            writing.release();
+            resume.acquire();
+        }
+        return 0;
+    });
+    const auto unhook = qScopeGuard([&] {
+        resume.release();
+        store.flushSaves();
+        ConfinedFolder::setStepHook({});
+    });
+
+    store.toggleDayMark(piano, today);
+    QTRY_VERIFY_WITH_TIMEOUT(writing.available() > 0, 5000);
+    store.setNote(piano, today, QStringLiteral("while the file is written"));
+    QCOMPARE(entryOf(earlier), kept);
+    QVERIFY(!store.errors().message());
+    resume.release();
+    store.flushSaves();
+    QCOMPARE(fixture.documentOnDisk(), store.document());
+    QCOMPARE(store.document().projects.at(0).entries.value(dayKey(today)).comment,
+        QStringLiteral("while the file is written"));
 }
 
 void StoreJournalTest::failedRewriteKeepsTheStateAndTheJournal()

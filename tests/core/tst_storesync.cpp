@@ -5,7 +5,10 @@
 #include "support/core/storefixture.h"
 
 #include "model/daykeys.h"
+#include "support/faultyfilesystem.h"
 #include "support/manualtimers.h"
+#include "support/stepsonthisthread.h"
+#include "sync/changejournal.h"
 #include "sync/synccoordinator.h"
 #include "sync/syncfields.h"
 #include "sync/syncrecord.h"
@@ -185,6 +188,8 @@ private Q_SLOTS:
     void missingLogHoldsBackTheStartForAMinute();
     void commandsInTurnWithPartialDelivery_data();
     void commandsInTurnWithPartialDelivery();
+    void editWhoseSaveFailedIsLoggedWithTheNext();
+    void mergeIsJournalledAndTheFilesWrittenOffTheUiThread();
 };
 
 void StoreSyncTest::withoutSyncFolderNothingStarts()
@@ -990,6 +995,116 @@ void StoreSyncTest::commandsInTurnWithPartialDelivery()
     }
     for (const Computer *computer : computers)
         QVERIFY2(!QFile::exists(computer->overwrittenList()), qPrintable(computer->overwrittenList()));
+}
+
+// A mark whose save failed stays in memory; the next save that succeeds logs
+// it with its own change, so the other computers get both.
+void StoreSyncTest::editWhoseSaveFailedIsLoggedWithTheNext()
+{
+    Computer first;
+    Computer second;
+    auto faulty = std::make_shared<FaultyFileSystem>();
+    first.fileSystem = faulty;
+    InStep pair = startInStep(first, second, u"Shared"_s);
+    QVERIFY(!pair.project.isNull());
+    const QDateTime today = first.clock->now();
+    const QDateTime yesterday = dayByAdding(-1, today);
+
+    faulty->failOn(FaultyFileSystem::Operation::writeFileAtomically, first.dataPath(), 0, u"disk full"_s);
+    pair.a->setDayMark(pair.project, yesterday, DayMark::progress);
+    QVERIFY(pair.a->errors().message());
+    QCOMPARE(markOf(*pair.a, pair.project, yesterday), inProgress);
+    faulty->clearFaults();
+    pair.a->setDayMark(pair.project, today, DayMark::progress);
+    pair.a->setNote(pair.project, today, u"scales"_s);
+
+    exchange({ &first, &second }, { pair.a.get(), pair.b.get() });
+    QCOMPARE(markOf(*pair.b, pair.project, yesterday), inProgress);
+    QCOMPARE(markOf(*pair.b, pair.project, today), inProgress);
+    QCOMPARE(noteOf(*pair.b, pair.project, today), u"scales"_s);
+    QCOMPARE_IN_STEP(first, pair.a, second, pair.b);
+}
+
+// A merge is made durable like a click: one journal record flushed on the UI
+// thread before sync notes how far it read, and both files rewritten off it.
+void StoreSyncTest::mergeIsJournalledAndTheFilesWrittenOffTheUiThread()
+{
+    Computer first;
+    Computer second;
+    const QDateTime day = dayByAdding(-1, first.clock->now());
+    TrevalinStoreEnvironment deferred = second.environment();
+    deferred.syncRetryDelays = { 20ms };
+    deferred.syncDiscoveryDelays = { 20ms };
+    deferred.hostName = u"test computer"_s;
+    deferred.saveDelay = 1h;
+    auto a = first.start();
+    QVERIFY(a->addProject(u"Shared"_s));
+    const QUuid project = a->document().projects.at(0).id;
+    a->sync().requestSyncNow();
+    carry(first, second);
+    auto b = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, deferred);
+    b->flushSaves();
+    QCOMPARE(projectNames(*b), QStringList { u"Shared"_s });
+    const QByteArray dataBefore = StoreFixture::read(second.dataPath());
+    const QByteArray configBefore = StoreFixture::read(second.configPath());
+
+    a->setDayMark(project, day, DayMark::progress);
+    a->setNote(project, day, u"from A"_s);
+    a->sync().requestSyncNow();
+    carry(first, second);
+    auto recorder = std::make_unique<StepsOnThisThread>();
+    b->sync().requestSyncNow();
+    const QList<StepsOnThisThread::Step> steps = recorder->steps();
+    recorder.reset();
+    QCOMPARE(markOf(*b, project, day), inProgress);
+    QCOMPARE(noteOf(*b, project, day), u"from A"_s);
+    QVERIFY(!b->errors().message());
+
+    // Neither file was touched on this thread; the journal's record was
+    // flushed before the read offsets were noted.
+    qsizetype recordFlushed = -1;
+    qsizetype offsetsNoted = -1;
+    for (qsizetype index = 0; index < steps.size(); ++index) {
+        const auto &[step, name] = steps.at(index);
+        QVERIFY2(name != QFileInfo(second.dataPath()).fileName()
+                && name != QFileInfo(second.configPath()).fileName(),
+            qPrintable(name));
+        if (name.endsWith(u".jsonl"_s) && step == ConfinedFolder::Step::dataSync && recordFlushed < 0)
+            recordFlushed = index;
+        if (name.startsWith(SyncCoordinator::localStateFileName()) && step == ConfinedFolder::Step::rename)
+            offsetsNoted = index;
+    }
+    QVERIFY(recordFlushed >= 0);
+    QVERIFY(offsetsNoted > recordFlushed);
+    QCOMPARE(StoreFixture::read(second.dataPath()), dataBefore);
+    QCOMPARE(StoreFixture::read(second.configPath()), configBefore);
+
+    // Killed now: the next start replays the merge from the journal, and
+    // does not take the merged values for its own edits.
+    Computer killed;
+    for (const QString &file : filesUnder(second.root.path()).keys()) {
+        const QString target = killed.root.path() + file.mid(second.root.path().size());
+        killed.write(target, StoreFixture::read(file));
+    }
+    // The configuration names the data file by its place: the copy's own.
+    killed.write(killed.configPath(),
+        StoreFixture::read(killed.configPath())
+            .replace(second.root.path().toUtf8(), killed.root.path().toUtf8()));
+    killed.defaults->setValue(SyncCoordinator::computerIDKey(), second.computerID());
+    killed.defaults->setValue(u"TrevalinSyncFolder"_s, killed.syncFolder);
+    {
+        auto restarted = killed.start();
+        QCOMPARE(markOf(*restarted, project, day), inProgress);
+        QCOMPARE(noteOf(*restarted, project, day), u"from A"_s);
+        QCOMPARE(killed.documentOnDisk().projects, restarted->document().projects);
+        restarted->sync().coordinator()->flush();
+        QVERIFY(!StoreFixture::read(killed.ownLog()).contains("from A"));
+    }
+
+    // The rewrite, later, writes both files from the merged state.
+    b->flushSaves();
+    QCOMPARE(second.documentOnDisk().projects, b->document().projects);
+    QCOMPARE(markOf(*b, project, day), inProgress);
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)

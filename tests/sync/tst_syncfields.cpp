@@ -50,6 +50,8 @@ private Q_SLOTS:
     void edits_data();
     void edits();
     void unchangedStateHasNoChanges();
+    void daysEdits_data();
+    void daysEdits();
     void configurationRoundTrip();
 };
 
@@ -129,6 +131,83 @@ void SyncFieldsTest::unchangedStateHasNoChanges()
     QVERIFY(syncFieldChanges(state, copy).isEmpty());
     // Read back from its own fields, the state is the same.
     QCOMPARE(replayed(state, {}, SyncedState {}), state);
+}
+
+void SyncFieldsTest::daysEdits_data()
+{
+    QTest::addColumn<QUuid>("project");
+    QTest::addColumn<QStringList>("days");
+    QTest::addColumn<SyncedState>("after");
+    const SyncedState state = sample();
+    const DayEntry marked { DayState { u"in-progress"_s }, {} };
+
+    SyncedState newDay = state;
+    newDay.projects[0].entries.insert(u"2026-12-05"_s, marked);
+    QTest::newRow("a mark on a new day") << reading << QStringList { u"2026-12-05"_s } << newDay;
+
+    SyncedState besideNote = state;
+    besideNote.projects[1].entries.insert(u"2026-12-03"_s,
+        DayEntry { DayState { u"in-progress"_s }, u"only a note"_s });
+    QTest::newRow("a mark beside a note") << running << QStringList { u"2026-12-03"_s } << besideNote;
+
+    SyncedState cleared = state;
+    cleared.projects[0].entries.remove(u"2026-12-02"_s);
+    QTest::newRow("a day cleared") << reading << QStringList { u"2026-12-02"_s } << cleared;
+
+    SyncedState noted = state;
+    noted.projects[0].entries.insert(u"2026-12-01"_s, DayEntry { DayState { u"in-progress"_s }, u"ré"_s });
+    QTest::newRow("a note, the mark kept") << reading << QStringList { u"2026-12-01"_s } << noted;
+
+    QTest::newRow("set as it was") << reading << QStringList { u"2026-12-01"_s } << state;
+
+    SyncedState reset = state;
+    reset.projects[0].entries.remove(u"2026-12-01"_s);
+    reset.projects[0].entries.insert(u"2026-12-02"_s, DayEntry { DayState {}, u"a note\nwith a line"_s });
+    QTest::newRow("a range reset") << reading << QStringList { u"2026-12-01"_s, u"2026-12-02"_s } << reset;
+}
+
+// An edit that names its days records what comparing the whole states
+// records, and the recorded state follows the document without copying it.
+void SyncFieldsTest::daysEdits()
+{
+    QFETCH(QUuid, project);
+    QFETCH(QStringList, days);
+    QFETCH(SyncedState, after);
+    const SyncedState before = sample();
+    ProjectDaysEdit edit { project, {} };
+    for (const QString &day : std::as_const(days)) {
+        for (const TrackedProject &candidate : before.projects) {
+            if (candidate.id == project)
+                edit.before.append({ day, candidate.entries.value(day) });
+        }
+    }
+    QCOMPARE(edit.before.size(), days.size());
+    const QList<SyncFieldChange> expected = syncFieldChanges(before, after);
+
+    // The document as the store holds it: sharing its projects with what was recorded.
+    QList<TrackedProject> document = before.projects;
+    SyncedState recorded = before;
+    QVERIFY(letGoOfProjects(recorded, document));
+    QVERIFY(recorded.projects.isEmpty());
+    document = after.projects;
+    const QList<SyncFieldChange> changes = takeEditedProjects(recorded, document, edit);
+    QCOMPARE(changes, expected);
+    QCOMPARE(recorded, after);
+    QVERIFY(recorded.projects.isSharedWith(document));
+
+    // An edit that was not recorded leaves the state as it was before it.
+    SyncedState notRecorded = before;
+    QList<TrackedProject> unsaved = before.projects;
+    QVERIFY(letGoOfProjects(notRecorded, unsaved));
+    unsaved = after.projects;
+    restoreProjects(notRecorded, unsaved, edit);
+    QCOMPARE(notRecorded, before);
+    QCOMPARE(syncFieldChanges(notRecorded, after), expected);
+
+    // Projects that are not the document's are kept: they are compared as before.
+    SyncedState other = before;
+    QVERIFY(!letGoOfProjects(other, after.projects));
+    QCOMPARE(other, before);
 }
 
 void SyncFieldsTest::configurationRoundTrip()
