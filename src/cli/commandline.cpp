@@ -12,34 +12,43 @@
 
 namespace {
 
-QString ownerText(const std::optional<SingleInstance::LockOwner> &owner)
+TrevalinError ownerOf(const std::optional<SingleInstance::LockOwner> &owner)
 {
     if (!owner)
-        return QStringLiteral("another process");
-    return QStringLiteral("process %1 (%2) on the computer “%3” since %4")
-        .arg(owner->processID)
-        .arg(owner->application.isEmpty() ? QStringLiteral("unknown program") : owner->application,
-            owner->hostName, owner->since.toString(Qt::ISODate));
+        return TrevalinError(QStringLiteral("error.cli.ownerUnknown"));
+    const QString since = owner->since.toString(Qt::ISODate);
+    const QString process = QString::number(owner->processID);
+    if (owner->application.isEmpty())
+        return TrevalinError(QStringLiteral("error.cli.ownerUnknownProgram"),
+            { { QStringLiteral("process"), process }, { QStringLiteral("host"), owner->hostName },
+                { QStringLiteral("since"), since } });
+    return TrevalinError(QStringLiteral("error.cli.owner"),
+        { { QStringLiteral("process"), process }, { QStringLiteral("program"), owner->application },
+            { QStringLiteral("host"), owner->hostName }, { QStringLiteral("since"), since } });
 }
 
-std::optional<TrevalinCommandOutcome>
-handToWindow(SingleInstance &instance, const TrevalinCommand &command, std::chrono::milliseconds timeout)
+// Before a store is open the texts come from the catalog that ships.
+QString shippedText(const TrevalinStoreEnvironment &environment, const TrevalinError &error)
+{
+    return copyText(error, loadShippedCopyCatalog(*environment.appInfo).strings);
+}
+
+std::optional<TrevalinCommandOutcome> handToWindow(SingleInstance &instance, const TrevalinCommand &command,
+    std::chrono::milliseconds timeout, const TrevalinStoreEnvironment &environment)
 {
     bool answered = false;
     const std::optional<QByteArray> answer = instance.sendCommand(command.encode(), timeout, &answered);
     if (!answer)
         return std::nullopt;
     if (!answered) {
-        return TrevalinCommandOutcome::failure(
-            QStringLiteral(
-                "Trevalin's window for these files did not answer within %1 s; it may still carry out the "
-                "command when it does.")
-                .arg(timeout.count() / 1000));
+        return TrevalinCommandOutcome::failure(shippedText(environment,
+            TrevalinError(QStringLiteral("error.cli.windowSilent"),
+                { { QStringLiteral("seconds"), QString::number(timeout.count() / 1000) } })));
     }
     if (std::optional<TrevalinCommandOutcome> outcome = TrevalinCommandOutcome::decode(*answer))
         return outcome;
     return TrevalinCommandOutcome::failure(
-        QStringLiteral("Trevalin's window gave an answer that is not understood."));
+        shippedText(environment, TrevalinError(QStringLiteral("error.cli.answerNotUnderstood"))));
 }
 
 // The engine reports connecting while it reads and uploads; a retry loop after
@@ -79,36 +88,35 @@ TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bo
     TrevalinStoreEnvironment environment, const Timing &timing)
 {
     SingleInstance instance(environment.applicationFolder);
-    if (std::optional<TrevalinCommandOutcome> handled = handToWindow(instance, command, timing.windowAnswer))
+    if (std::optional<TrevalinCommandOutcome> handled
+        = handToWindow(instance, command, timing.windowAnswer, environment))
         return *handled;
 
     QByteArray notes;
     TrevalinResult<SingleInstance::Role> role = instance.claim(SingleInstance::Serve::no, timing.lockWait);
     if (role && role.value() == SingleInstance::Role::lockedElsewhere) {
-        const QString found
-            = QStringLiteral("%1 is held by %2.")
-                  .arg(instance.lockFilePath(), ownerText(instance.lockOwner()));
-        if (!forceUnlock) {
-            return TrevalinCommandOutcome::failure(found
-                + QStringLiteral(
-                    " If Trevalin no longer runs there, repeat the command with --force-unlock."));
-        }
-        notes += (found + QStringLiteral(" Taken over (--force-unlock).\n")).toUtf8();
+        const auto held = [&](const char *kind) {
+            return shippedText(environment,
+                TrevalinError(QLatin1String(kind),
+                    { { QStringLiteral("lock"), instance.lockFilePath() },
+                        { QStringLiteral("owner"), ownerOf(instance.lockOwner()) } }));
+        };
+        if (!forceUnlock)
+            return TrevalinCommandOutcome::failure(held("error.cli.lockHeld"));
+        notes += (held("error.cli.lockTakenOver") + u'\n').toUtf8();
         role = instance.takeOverLock(SingleInstance::Serve::no, timing.lockWait);
     }
     if (!role)
-        return TrevalinCommandOutcome::failure(
-            copyText(role.error(), loadShippedCopyCatalog(*environment.appInfo).strings));
+        return TrevalinCommandOutcome::failure(shippedText(environment, role.error()));
     if (role.value() != SingleInstance::Role::primary) {
         // A window may have opened meanwhile; else someone here holds the lock.
         if (std::optional<TrevalinCommandOutcome> handled
-            = handToWindow(instance, command, timing.windowAnswer))
+            = handToWindow(instance, command, timing.windowAnswer, environment))
             return *handled;
-        return TrevalinCommandOutcome::failure(
-            QStringLiteral(
-                "The data folder is in use by %1 and did not come free within %2 s; nothing was changed.")
-                .arg(ownerText(instance.lockOwner()))
-                .arg(timing.lockWait.count() / 1000));
+        return TrevalinCommandOutcome::failure(shippedText(environment,
+            TrevalinError(QStringLiteral("error.cli.folderBusy"),
+                { { QStringLiteral("owner"), ownerOf(instance.lockOwner()) },
+                    { QStringLiteral("seconds"), QString::number(timing.lockWait.count() / 1000) } })));
     }
 
     environment.quietStartUp = true;
@@ -124,7 +132,7 @@ TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bo
     // A build that starts on sample data would take a change and save nothing.
     if (!store.persistenceEnabled())
         return TrevalinCommandOutcome::failure(
-            QStringLiteral("This build starts on sample data; commands need the real files."));
+            store.texts().text(TrevalinError(QStringLiteral("error.cli.sampleData"))));
 
     // A command that only reads shows what the other computers' logs say too,
     // merged in memory; it writes nothing.
@@ -140,10 +148,13 @@ TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bo
             || sync.kind() == TrevalinSyncState::Case::unavailable
             || sync.kind() == TrevalinSyncState::Case::conflict
             || sync.kind() == TrevalinSyncState::Case::connecting) {
-            QString line
-                = QStringLiteral("Saved, but not synced: ") + syncStatusTitle(sync, store.texts().catalog());
-            if (const std::optional<QString> detail = syncStatusDetail(sync, store.texts().catalog()))
-                line += QStringLiteral(" – ") + *detail;
+            const QString status = syncStatusTitle(sync, store.texts().catalog());
+            const std::optional<QString> detail = syncStatusDetail(sync, store.texts().catalog());
+            const QString line = detail
+                ? store.texts().text(TrevalinError(QStringLiteral("error.cli.notSyncedDetail"),
+                    { { QStringLiteral("status"), status }, { QStringLiteral("detail"), *detail } }))
+                : store.texts().text(TrevalinError(QStringLiteral("error.cli.notSynced"),
+                    { { QStringLiteral("status"), status } }));
             notes += (line + u'\n').toUtf8();
         }
     }

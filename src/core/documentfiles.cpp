@@ -18,9 +18,9 @@
 
 namespace {
 
-QString recoveryNotice(const QString &key, const QString &path)
+TrevalinError recoveryNotice(const QString &key, const QString &path)
 {
-    return builtInCopyText(key, { { QStringLiteral("path"), path } });
+    return TrevalinError(key, { { QStringLiteral("path"), path } });
 }
 
 } // namespace
@@ -246,7 +246,8 @@ std::optional<QString> DocumentFiles::chooseDataLocation(const TrevalinDocument 
     const QByteArray remembered = encodeChosenDataFile(path);
     if (remembered.isEmpty()) {
         m_errors.show(ErrorNotice::saveFailedKey,
-            QStringLiteral("Could not remember the location “%1”.").arg(path));
+            TrevalinError(QStringLiteral("error.location.unremembered"),
+                { { QStringLiteral("path"), path } }));
         return std::nullopt;
     }
     // The new place must take the file before anything points at it: a

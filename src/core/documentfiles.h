@@ -28,7 +28,7 @@ struct StartUpFiles
     bool configNeedsSave = false;
     bool dataNeedsSave = false;
     bool configRepaired = false;     // an upgraded style or a repaired calendar
-    QStringList notices;             // damaged files archived and restored
+    QList<TrevalinError> notices;    // damaged files archived and restored, journal troubles
     QList<TrevalinError> loadErrors; // files left unread and not saved over
 };
 
@@ -80,7 +80,8 @@ public:
     // The change journal. Changes journalled after the files were last
     // written are applied to the state loaded; the command line's quiet
     // start-up keeps them in memory until its first save writes both files.
-    JournalReplay replayJournal(TrevalinDocument &document, TrevalinConfig &config, QStringList &notices);
+    JournalReplay
+    replayJournal(TrevalinDocument &document, TrevalinConfig &config, QList<TrevalinError> &notices);
     // After start-up's own writes: the replayed segments go, and with a save
     // delay later saves are journalled and the files rewritten off the click
     // from `snapshot` (the state as it is then).

@@ -56,8 +56,8 @@ bool DocumentFiles::writeReplayedChanges(const TrevalinDocument &document, const
     return true;
 }
 
-JournalReplay
-DocumentFiles::replayJournal(TrevalinDocument &document, TrevalinConfig &config, QStringList &notices)
+JournalReplay DocumentFiles::replayJournal(TrevalinDocument &document, TrevalinConfig &config,
+    QList<TrevalinError> &notices)
 {
     JournalReplay replay;
     const QString folder = m_environment.applicationFolder + u'/' + ChangeJournal::folderName();
@@ -67,9 +67,8 @@ DocumentFiles::replayJournal(TrevalinDocument &document, TrevalinConfig &config,
     TrevalinResult<JournalContents> contents
         = journal ? journal.value().read() : TrevalinResult<JournalContents>(journal.error());
     if (!contents) {
-        notices.append(
-            QStringLiteral("The change journal at %1 could not be read: %2")
-                .arg(folder, contents.error().inEnglish()));
+        notices.append(TrevalinError(QStringLiteral("error.journal.unread"),
+            { { QStringLiteral("folder"), folder }, { QStringLiteral("reason"), contents.error() } }));
         return replay;
     }
     const JournalContents &read = contents.value();
@@ -77,10 +76,9 @@ DocumentFiles::replayJournal(TrevalinDocument &document, TrevalinConfig &config,
     if (replay.damaged) {
         // Read up to the damage and no further; the rest is kept, never applied
         // in part, and moved aside once the files hold what was read.
-        notices.append(QStringLiteral(
-            "Trevalin applied the changes it could read from its change journal and kept "
-            "the rest, which does not read (%1), in %2.")
-                           .arg(read.damageReason, folder + QStringLiteral("/Damaged")));
+        notices.append(TrevalinError(QStringLiteral("error.journal.damaged"),
+            { { QStringLiteral("reason"), *read.damageReason },
+                { QStringLiteral("folder"), folder + QStringLiteral("/Damaged") } }));
     }
     replay.contents = read;
     // Segments left empty by a kill in the middle of an append go too.
@@ -93,9 +91,8 @@ DocumentFiles::replayJournal(TrevalinDocument &document, TrevalinConfig &config,
         applyFieldChanges(state, record.changes);
     TrevalinResult<TrevalinConfig> merged = configurationWith(config, state);
     if (!merged) {
-        notices.append(
-            QStringLiteral("The change journal at %1 could not be applied: %2")
-                .arg(folder, merged.error().inEnglish()));
+        notices.append(TrevalinError(QStringLiteral("error.journal.unapplied"),
+            { { QStringLiteral("folder"), folder }, { QStringLiteral("reason"), merged.error() } }));
         return replay;
     }
     config = std::move(merged).value();

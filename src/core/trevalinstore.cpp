@@ -108,7 +108,9 @@ void TrevalinStore::startUp(std::optional<TrevalinDocument> document, std::optio
         const QString title = files.notices.isEmpty()
             ? m_errors->title()
             : builtInCopyText(QStringLiteral("error.recovery.title"));
-        QStringList messages = files.notices;
+        QStringList messages;
+        for (const TrevalinError &notice : std::as_const(files.notices))
+            messages.append(m_texts->text(notice));
         for (const TrevalinError &error : std::as_const(files.loadErrors))
             messages.append(m_texts->text(error));
         m_errors->setStartUpNotice(title, messages.join(QStringLiteral("\n\n")));

@@ -119,6 +119,39 @@ const QHash<QString, QString> &trevalinErrorEnglishTexts()
             u"come "
             u"back before it counts as deleted."_s },
 
+        // The change journal at start-up.
+        { u"error.journal.unread"_s, u"The change journal at {folder} could not be read: {reason}"_s },
+        { u"error.journal.damaged"_s,
+            u"Trevalin applied the changes it could read from its change journal and kept the rest, which "
+            u"does not read ({reason}), in {folder}."_s },
+        { u"error.journal.unfinishedRecord"_s, u"a record without its line end at byte {byte} of {file}"_s },
+        { u"error.journal.unreadableRecord"_s, u"a record that does not read at byte {byte} of {file}"_s },
+        { u"error.journal.outOfSequence"_s, u"record {record} follows record {previous} in {file}"_s },
+        { u"error.journal.unapplied"_s, u"The change journal at {folder} could not be applied: {reason}"_s },
+        { u"error.location.unremembered"_s, u"Could not remember the location “{path}”."_s },
+
+        // Talking to the running window.
+        { u"error.cli.windowSilent"_s,
+            u"Trevalin's window for these files did not answer within {seconds} s; it may still carry out "
+            u"the "
+            u"command when it does."_s },
+        { u"error.cli.lockHeld"_s,
+            u"{lock} is held by {owner}. If Trevalin no longer runs there, repeat the command with "
+            u"--force-unlock."_s },
+        { u"error.cli.lockTakenOver"_s, u"{lock} is held by {owner}. Taken over (--force-unlock)."_s },
+        { u"error.cli.folderBusy"_s,
+            u"The data folder is in use by {owner} and did not come free within {seconds} s; nothing was "
+            u"changed."_s },
+        { u"error.cli.owner"_s, u"process {process} ({program}) on the computer “{host}” since {since}"_s },
+        { u"error.cli.ownerUnknownProgram"_s,
+            u"process {process} (unknown program) on the computer “{host}” since {since}"_s },
+        { u"error.cli.ownerUnknown"_s, u"another process"_s },
+        { u"error.cli.notUnderstood"_s, u"The command was not understood."_s },
+        { u"error.cli.answerNotUnderstood"_s, u"Trevalin's window gave an answer that is not understood."_s },
+        { u"error.cli.sampleData"_s, u"This build starts on sample data; commands need the real files."_s },
+        { u"error.cli.notSynced"_s, u"Saved, but not synced: {status}"_s },
+        { u"error.cli.notSyncedDetail"_s, u"Saved, but not synced: {status} – {detail}"_s },
+
         // The command line's arguments.
         { u"error.cli.notADay"_s, u"“{value}” is not a day: use YYYY-MM-DD, today or yesterday."_s },
         { u"error.cli.ambiguousProject"_s,

@@ -292,25 +292,27 @@ TrevalinResult<JournalContents> ChangeJournal::read() const
         qsizetype start = 0;
         while (start < text.size()) {
             const qsizetype end = text.indexOf('\n', start);
-            const auto stop = [&](const QString &reason) {
+            const auto stop = [&](TrevalinError reason) {
                 contents.damagedSegment = segment;
                 contents.damageReason = reason;
             };
             if (end < 0) {
-                stop(
-                    u"a record without its line end at byte %1 of %2"_s.arg(start).arg(segmentName(segment)));
+                stop(TrevalinError(u"error.journal.unfinishedRecord"_s,
+                    { { u"byte"_s, QString::number(start) }, { u"file"_s, segmentName(segment) } }));
                 return contents;
             }
             std::optional<JournalRecord> record
                 = decodeJournalRecord(QByteArrayView(text).sliced(start, end - start));
             if (!record) {
-                stop(u"a record that does not read at byte %1 of %2"_s.arg(start).arg(segmentName(segment)));
+                stop(TrevalinError(u"error.journal.unreadableRecord"_s,
+                    { { u"byte"_s, QString::number(start) }, { u"file"_s, segmentName(segment) } }));
                 return contents;
             }
             if (!contents.records.isEmpty() && record->sequence != contents.records.last().sequence + 1) {
-                stop(u"record %1 follows record %2 in %3"_s.arg(record->sequence)
-                         .arg(contents.records.last().sequence)
-                         .arg(segmentName(segment)));
+                stop(TrevalinError(u"error.journal.outOfSequence"_s,
+                    { { u"record"_s, QString::number(record->sequence) },
+                        { u"previous"_s, QString::number(contents.records.last().sequence) },
+                        { u"file"_s, segmentName(segment) } }));
                 return contents;
             }
             contents.records.append(std::move(*record));

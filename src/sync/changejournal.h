@@ -47,7 +47,7 @@ struct JournalContents
     QList<JournalRecord> records;
     qint64 lastSegment = 0;    // the last segment whose records were all taken
     qint64 damagedSegment = 0; // the segment the reading stopped in; 0 when none
-    QString damageReason;
+    std::optional<TrevalinError> damageReason;
 };
 
 class ChangeJournal final

@@ -398,6 +398,14 @@ void StoreJournalTest::damagedJournalReplaysUpToTheDamage()
     QCOMPARE(entry->comment, QString()); // never applied in part
     QVERIFY(store->errors().message());
     QVERIFY(store->errors().message()->contains(QStringLiteral("change journal")));
+    // The reason, an error of its own, reads whole inside the notice.
+    QCOMPARE(*store->errors().message(),
+        QStringLiteral(
+            "Trevalin applied the changes it could read from its change journal and kept the rest, "
+            "which does not read (a record without its line end at byte %1 of 0000000001.jsonl), in "
+            "%2/Damaged.")
+            .arg(good.size())
+            .arg(journalFolder(fixture.appFolder())));
     QCOMPARE(fixture.documentOnDisk(), store->document());
     // Kept byte for byte, out of the way of the next start.
     QVERIFY(segmentsIn(fixture.appFolder()).isEmpty());

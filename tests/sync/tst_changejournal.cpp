@@ -137,7 +137,7 @@ void ChangeJournalTest::readingStopsAtDamageAndKeepsTheRest()
         QCOMPARE(contents.value().records.at(index).changes, changesNumbered(index + 1));
     }
     QCOMPARE(contents.value().damagedSegment, qint64(damagedIn));
-    QCOMPARE(contents.value().damageReason.isEmpty(), damagedIn == 0);
+    QCOMPARE(!contents.value().damageReason.has_value(), damagedIn == 0);
 
     const TrevalinResult<QString> archived
         = journal.value().archiveDamage(contents.value(), QStringLiteral("20261214-103000"));

@@ -153,7 +153,8 @@ int runWindow(int argc, char *argv[], bool demo)
     instance.setCommandHandler([&store](const QByteArray &request) {
         const std::optional<TrevalinCommand> command = TrevalinCommand::decode(request);
         if (!command)
-            return TrevalinCommandOutcome::failure(QStringLiteral("The command was not understood."))
+            return TrevalinCommandOutcome::failure(
+                store.texts().text(TrevalinError(QStringLiteral("error.cli.notUnderstood"))))
                 .encode();
         return CommandRunner(store).run(*command).encode();
     });
