@@ -1,6 +1,7 @@
 #include "core/backgroundsaver.h"
 
 #include "files/configurationmarkdowncodec.h"
+#include "files/datamarkdowncodec.h"
 #include "files/saferecovery.h"
 #include "platform/trevalinfilesystem.h"
 
@@ -70,13 +71,12 @@ void BackgroundSaver::startWrite()
     // everything up to here.
     const qint64 covered = m_journal.rotate();
     std::shared_ptr<TrevalinFileSystem> fileSystem = m_fileSystem;
-    DataMarkdownRenderer *renderer = &m_renderer;
     ChangeJournal *journal = &m_journal;
     const quint64 number = ++m_writeNumber;
     // The worker touches only the journal's folder, never what an append
     // changes, so appends on this thread may run meanwhile.
     auto task = std::make_shared<std::packaged_task<Outcome()>>(
-        [this, state = std::move(state), data, configuration, covered, fileSystem, renderer, journal,
+        [this, state = std::move(state), data, configuration, covered, fileSystem, journal,
             number]() mutable -> Outcome {
             Outcome outcome { {}, data, configuration };
             const auto done = [&] {
@@ -92,19 +92,18 @@ void BackgroundSaver::startWrite()
             // A failure here leaves the next append to create the segment itself.
             Q_UNUSED(journal->prepareSegmentAfter(covered));
             if (data) {
-                TrevalinResult<QByteArray> text = QByteArray();
-                {
-                    const std::lock_guard lock(m_rendererMutex);
-                    text = renderer->render(state.document.categories, state.document.projects,
-                        state.config.statuses);
-                }
-                // Rendered: a click while the file is written edits its days in place.
+                // Rendered straight into the file a piece at a time: a large
+                // history is never held a second time as text. The copy of the
+                // state goes once the last piece is written, before the file is
+                // flushed, so a click meanwhile edits its days in place.
+                outcome.result = writeDataFileSafely(
+                    [&](const TrevalinFileWriter &write) {
+                        streamDataMarkdown(state.document.categories, state.document.projects,
+                            state.config.statuses, write);
+                        state.document = {};
+                    },
+                    state.dataPath, *fileSystem);
                 state.document = {};
-                if (!text) {
-                    outcome.result = text.error();
-                    return done();
-                }
-                outcome.result = writeDataFileSafely(text.value(), state.dataPath, *fileSystem);
                 if (!outcome.result)
                     return done();
             }
@@ -129,13 +128,6 @@ void BackgroundSaver::startWrite()
         m_worker = std::thread([this] { runWorker(); });
 }
 
-void BackgroundSaver::forgetRendered(const QUuid &projectID)
-{
-    const std::unique_lock lock(m_rendererMutex, std::try_to_lock);
-    if (lock.owns_lock())
-        m_renderer.forget(projectID);
-}
-
 void BackgroundSaver::finishWrite(quint64 number)
 {
     if (!m_write.valid() || number != m_writeNumber)
@@ -145,7 +137,6 @@ void BackgroundSaver::finishWrite(quint64 number)
         // The journal keeps the changes; the next change or the quit tries again.
         m_dataDirty = m_dataDirty || outcome.data;
         m_configurationDirty = m_configurationDirty || outcome.configuration;
-        m_renderer.clear();
     }
     if (onWritten)
         onWritten(outcome.result);
@@ -184,7 +175,6 @@ void BackgroundSaver::filesWrittenElsewhere()
     m_timer.stop();
     m_dataDirty = false;
     m_configurationDirty = false;
-    m_renderer.clear();
     const TrevalinResult<void> discarded = m_journal.discardThrough(m_journal.rotate());
     Q_UNUSED(discarded);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "config/trevalinconfig.h"
-#include "files/datamarkdowncodec.h"
 #include "model/trevalindocument.h"
 #include "platform/trevalinerror.h"
 #include "sync/changejournal.h"
@@ -60,9 +59,6 @@ public:
     TrevalinResult<void> flush();
     // Waits for a write under way without starting one.
     void waitForWrite();
-    // A project is about to change: the renderer lets go of its copy, unless
-    // it is rendering right now (the change then copies the project's days).
-    void forgetRendered(const QUuid &projectID);
     // The store wrote both files itself with the whole state: nothing is pending.
     void filesWrittenElsewhere();
 
@@ -88,13 +84,9 @@ private:
     ChangeJournal m_journal;
     std::shared_ptr<TrevalinFileSystem> m_fileSystem;
     QTimer m_timer;
-    DataMarkdownRenderer m_renderer; // used by the worker only, one write at a time
-    std::mutex m_rendererMutex;      // held while the worker renders
     std::future<Outcome> m_write;
-    // Every write runs on this one thread, kept while the saver lives: the
-    // text buffers a render reuses (ByteSink keeps them per thread) stay
-    // mapped, where a new thread would fault in a whole file's worth of
-    // fresh memory on every write.
+    // Every write runs on this one thread, kept while the saver lives, so
+    // its buffers stay mapped instead of being faulted in afresh each time.
     std::thread m_worker;
     std::mutex m_workerMutex;
     std::condition_variable m_workerWake;

@@ -176,7 +176,6 @@ void DocumentFiles::beginDaysEdit(const ProjectDaysEdit &edit, const QList<Track
     m_dataRenderer->forget(edit.project);
     if (!m_saver)
         return;
-    m_saver->forgetRendered(edit.project);
     if (letGoOfProjects(m_saver->recorded, projects))
         m_daysEdit = edit;
 }

@@ -49,6 +49,13 @@ ByteSink::ByteSink(qsizetype expectedSize)
     adopt(std::move(bytes));
 }
 
+ByteSink::ByteSink(Drain drain, qsizetype pieceSize) : m_drain(std::move(drain))
+{
+    QByteArray bytes;
+    bytes.resize(std::max<qsizetype>(pieceSize, 256));
+    adopt(std::move(bytes));
+}
+
 void ByteSink::adopt(QByteArray bytes)
 {
     m_bytes = std::move(bytes);
@@ -90,8 +97,27 @@ QByteArray ByteSink::take()
     return std::exchange(m_bytes, QByteArray());
 }
 
+bool ByteSink::finish()
+{
+    drainHeld();
+    return !m_refused;
+}
+
+void ByteSink::drainHeld()
+{
+    if (m_size > 0 && !m_refused)
+        m_refused = !m_drain(QByteArrayView(m_data, m_size));
+    m_size = 0;
+}
+
 void ByteSink::grow(qsizetype count)
 {
+    if (m_drain) {
+        drainHeld();
+        // Only a single write longer than a piece makes the buffer larger.
+        if (count <= m_capacity)
+            return;
+    }
     // Doubling keeps appends amortised constant for a history of any size.
     m_bytes.resize(std::max(m_size + count, m_capacity * 2));
     m_data = m_bytes.data();

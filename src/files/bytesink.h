@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -48,10 +49,17 @@ private:
 // fault per 4 KiB on first touch, more than the writing itself. So a large
 // text that was taken out is remembered, and once its last other holder has
 // dropped it, the next large sink writes into the same, already mapped bytes.
+//
+// A streaming sink instead hands its bytes on whenever a piece is full, so a
+// file of any size is written through one small buffer.
 class ByteSink final
 {
 public:
+    // Takes each piece of a streaming sink in order; false stops the hand-over.
+    using Drain = std::function<bool(QByteArrayView piece)>;
+
     explicit ByteSink(qsizetype expectedSize = 0);
+    ByteSink(Drain drain, qsizetype pieceSize);
     ~ByteSink();
     ByteSink(const ByteSink &) = delete;
     ByteSink &operator=(const ByteSink &) = delete;
@@ -106,9 +114,12 @@ public:
     // Texts from this size on are worth reusing the memory of.
     static constexpr qsizetype reusedSize = 256 * 1024;
 
+    // The bytes held, not yet handed on by a streaming sink.
     qsizetype size() const { return m_size; }
     // The text written; the sink is empty afterwards.
     QByteArray take();
+    // A streaming sink hands on what it holds; false when any piece was refused.
+    bool finish();
 
 private:
     void reserveMore(qsizetype count)
@@ -118,12 +129,15 @@ private:
     }
     void grow(qsizetype count);
     void adopt(QByteArray bytes);
+    void drainHeld();
     static char *encodeUnit(QStringView text, qsizetype &index, char *out);
 
     QByteArray m_bytes;     // sized to its capacity; only the first m_size bytes are written
     char *m_data = nullptr; // m_bytes.data(), kept so appends need no detach check
     qsizetype m_capacity = 0;
     qsizetype m_size = 0;
+    Drain m_drain;          // set for a streaming sink
+    bool m_refused = false; // a piece was refused: the rest is dropped
 };
 
 #if defined(__SSE2__)

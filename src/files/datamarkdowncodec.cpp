@@ -225,32 +225,32 @@ std::optional<QByteArrayView> reusableSpan(const QByteArray &lastText, const Ren
     return QByteArrayView(lastText).sliced((last->*span).start, (last->*span).size);
 }
 
-} // namespace
-
-// Renders the file; with `reuse`, copies what the last render wrote for
-// every unchanged project and records the pieces of this one.
-TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &categories,
-    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses,
-    DataMarkdownRenderer *reuse)
+// What a render may copy from the last one, and where it notes its own
+// pieces; absent for a render that keeps nothing.
+struct RenderReuse
 {
-    qsizetype entryCount = 0;
-    for (const TrackedProject &project : projects)
-        entryCount += project.entries.size();
-    // An entry takes about 130 bytes between its table row and its JSON,
-    // plus twice its note; guessing generously avoids copying a large
-    // history when the buffer would otherwise have to grow.
-    ByteSink sink(4096 + entryCount * 230 + (projects.size() + categories.size()) * 256);
+    const QByteArray &lastText;
+    const QHash<QUuid, RenderedPiece> &lastPieces;
+    bool statusesUnchanged;
+    QHash<QUuid, RenderedPiece> &pieces;
+};
 
-    const bool statusesUnchanged = reuse && reuse->m_statuses == statuses;
-    QHash<QUuid, RenderedPiece> pieces;
+// Writes the file into `sink`; with `reuse`, copies what the last render
+// wrote for every unchanged project and records the pieces of this one
+// (positions in the sink, so only for a sink that keeps the whole text).
+void appendDataMarkdown(ByteSink &sink, const QList<ProjectCategory> &categories,
+    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses,
+    const std::optional<RenderReuse> &reuse)
+{
     QSet<QUuid> sharedIDs;
     const auto lastPiece = [&](const TrackedProject &project) -> const RenderedPiece * {
         if (!reuse)
             return nullptr;
-        const auto found = reuse->m_pieces.constFind(project.id);
-        return found == reuse->m_pieces.cend() ? nullptr : &*found;
+        const auto found = reuse->lastPieces.constFind(project.id);
+        return found == reuse->lastPieces.cend() ? nullptr : &*found;
     };
-    const QByteArray lastText = reuse ? reuse->m_text : QByteArray();
+    const QByteArray lastText = reuse ? reuse->lastText : QByteArray();
+    const bool statusesUnchanged = reuse && reuse->statusesUnchanged;
     // Appends the piece from the last text or renders it, and notes where it lies.
     const auto appendPiece =
         [&](const TrackedProject &project, RenderedSpan RenderedPiece::*span, const auto &renderFresh,
@@ -262,7 +262,7 @@ TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &cat
             else
                 renderFresh();
             if (reuse) {
-                RenderedPiece &piece = pieces[project.id];
+                RenderedPiece &piece = reuse->pieces[project.id];
                 // A second project under one identifier (a hand-edited file) would
                 // mix their pieces: such identifiers are not kept at all.
                 if ((piece.*span).isSet())
@@ -329,16 +329,49 @@ TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &cat
     sink.append('\n');
     sink.append(dataBlockEndMarker);
     sink.append('\n');
-    QByteArray text = sink.take();
-
     if (reuse) {
         for (const QUuid &id : std::as_const(sharedIDs))
-            pieces.remove(id);
-        reuse->m_text = text;
-        reuse->m_statuses = statuses;
-        reuse->m_pieces = std::move(pieces);
+            reuse->pieces.remove(id);
     }
+}
+
+} // namespace
+
+// Renders the file; with `reuse`, copies what the last render wrote for
+// every unchanged project and keeps the pieces of this one.
+TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &categories,
+    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses,
+    DataMarkdownRenderer *reuse)
+{
+    qsizetype entryCount = 0;
+    for (const TrackedProject &project : projects)
+        entryCount += project.entries.size();
+    // An entry takes about 130 bytes between its table row and its JSON,
+    // plus twice its note; guessing generously avoids copying a large
+    // history when the buffer would otherwise have to grow.
+    ByteSink sink(4096 + entryCount * 230 + (projects.size() + categories.size()) * 256);
+    if (!reuse) {
+        appendDataMarkdown(sink, categories, projects, statuses, std::nullopt);
+        return sink.take();
+    }
+    QHash<QUuid, RenderedPiece> pieces;
+    appendDataMarkdown(sink, categories, projects, statuses,
+        RenderReuse { reuse->m_text, reuse->m_pieces, reuse->m_statuses == statuses, pieces });
+    QByteArray text = sink.take();
+    reuse->m_text = text;
+    reuse->m_statuses = statuses;
+    reuse->m_pieces = std::move(pieces);
     return text;
+}
+
+bool streamDataMarkdown(const QList<ProjectCategory> &categories, const QList<TrackedProject> &projects,
+    const QList<TrevalinStatusDefinition> &statuses, const ByteSink::Drain &drain)
+{
+    // Large enough that each piece is one efficient write, small enough to
+    // stay in the processor's cache while it is filled.
+    ByteSink sink(drain, 256 * 1024);
+    appendDataMarkdown(sink, categories, projects, statuses, std::nullopt);
+    return sink.finish();
 }
 
 TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &categories,

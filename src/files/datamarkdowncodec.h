@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // The data file (Trevalin.md): readable Markdown tables per project, and the
 // whole document as a JSON block inside an HTML comment, the only part read
 // back. Texts are UTF-8 bytes.
@@ -20,6 +22,11 @@ inline constexpr char dataBlockEndMarker[] = "TREVALIN_DATA_END -->";
 // `statuses` decide the day-mark digit of each table row.
 TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &categories,
     const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses);
+// The same bytes, handed to `write` a piece at a time instead of held whole:
+// a large history is written without a copy of the file in memory. False
+// when `write` refused a piece (nothing more is handed over then).
+bool streamDataMarkdown(const QList<ProjectCategory> &categories, const QList<TrackedProject> &projects,
+    const QList<TrevalinStatusDefinition> &statuses, const std::function<bool(QByteArrayView)> &write);
 // Renders data files one after another, copying from the last text the
 // bytes of every project that has not changed since, instead of encoding it
 // again: a click changes one project, and the file is written whole. The

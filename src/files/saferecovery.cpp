@@ -103,10 +103,10 @@ TrevalinError entryDescription(TrevalinEntryKind kind)
 // After writing `text` to `path`: trust the file while it stays as written.
 // The size check keeps a file that replaced ours in the instant since the
 // rename from being taken for it.
-void rememberWritten(const QString &path, const QByteArray &text, const TrevalinFileSystem &fileSystem)
+void rememberWritten(const QString &path, qint64 size, const TrevalinFileSystem &fileSystem)
 {
     const std::optional<TrevalinFileVersion> version = fileSystem.fileVersion(path);
-    if (version && version->size == text.size())
+    if (version && version->size == size)
         verifiedFiles().insert(path, *version);
     else
         verifiedFiles().remove(path);
@@ -182,14 +182,20 @@ loadWithRecovery(const QString &path, TrevalinFileSystem &fileSystem, Parser<T> 
     if (const TrevalinResult<void> restored = fileSystem.writeFileAtomically(path, backupBytes.value());
         !restored)
         return restored.error();
-    rememberWritten(path, backupBytes.value(), fileSystem);
+    rememberWritten(path, backupBytes.value().size(), fileSystem);
     return TrevalinRecoveryLoad<T> { TrevalinRecoveryOutcome::recovered, std::move(backupValue).value(),
         archived.value() };
 }
 
+// A text already in memory, handed over in one piece.
+TrevalinFileProducer wholeText(const QByteArray &text)
+{
+    return [&text](const TrevalinFileWriter &write) { write(text); };
+}
+
 template <typename T>
-TrevalinResult<void>
-writeSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem, Parser<T> parse)
+TrevalinResult<void> writeSafely(const TrevalinFileProducer &produce, const QString &path,
+    TrevalinFileSystem &fileSystem, Parser<T> parse)
 {
     if (const std::optional<TrevalinError> unread = unreadFiles().find(path))
         return *unread;
@@ -246,7 +252,14 @@ writeSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fil
         }
     }
 
-    const TrevalinResult<void> written = fileSystem.writeFileAtomically(path, text);
+    qint64 size = 0;
+    const TrevalinResult<void> written = fileSystem.streamFileAtomically(path,
+        [&](const TrevalinFileWriter &write) {
+            produce([&](QByteArrayView piece) {
+                size += piece.size();
+                return write(piece);
+            });
+        });
     if (!written) {
         // A failed save must not leave the place empty, or the next start would
         // find no file and begin with nothing: put the archived file back.
@@ -260,7 +273,7 @@ writeSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fil
     }
     if (preserved)
         backupsNotTaken().remove(path);
-    rememberWritten(path, text, fileSystem);
+    rememberWritten(path, size, fileSystem);
     return written;
 }
 
@@ -317,11 +330,17 @@ TrevalinResult<QString> archiveUnreadableFile(const QString &path, TrevalinFileS
 TrevalinResult<void>
 writeDataFileSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem)
 {
-    return writeSafely<TrevalinDocument>(text, path, fileSystem, parseDocument);
+    return writeSafely<TrevalinDocument>(wholeText(text), path, fileSystem, parseDocument);
 }
 
 TrevalinResult<void>
 writeConfigurationFileSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem)
 {
-    return writeSafely<TrevalinConfig>(text, path, fileSystem, parseConfiguration);
+    return writeSafely<TrevalinConfig>(wholeText(text), path, fileSystem, parseConfiguration);
+}
+
+TrevalinResult<void>
+writeDataFileSafely(const TrevalinFileProducer &produce, const QString &path, TrevalinFileSystem &fileSystem)
+{
+    return writeSafely<TrevalinDocument>(produce, path, fileSystem, parseDocument);
 }

@@ -50,6 +50,10 @@ TrevalinResult<void>
 writeDataFileSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem);
 TrevalinResult<void>
 writeConfigurationFileSafely(const QByteArray &text, const QString &path, TrevalinFileSystem &fileSystem);
+// The same for a data file whose bytes `produce` hands over in pieces
+// (streamFileAtomically), so it is never held whole in memory.
+TrevalinResult<void>
+writeDataFileSafely(const TrevalinFileProducer &produce, const QString &path, TrevalinFileSystem &fileSystem);
 
 // The backup beside a file: its path with ".backup" appended.
 QString backupPath(const QString &path);

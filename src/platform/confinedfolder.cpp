@@ -102,7 +102,7 @@ struct Parent
     QByteArray name;
 };
 
-bool writeAll(int descriptor, const QByteArray &bytes)
+bool writeAll(int descriptor, QByteArrayView bytes)
 {
     qsizetype written = 0;
     while (written < bytes.size()) {
@@ -297,6 +297,12 @@ TrevalinResult<Descriptor> openRegular(const Parent &parent, int access, const Q
 
 TrevalinResult<void> ConfinedFolder::writeFileAtomically(const QString &relativePath, const QByteArray &bytes)
 {
+    return streamFileAtomically(relativePath, [&](const TrevalinFileWriter &write) { write(bytes); });
+}
+
+TrevalinResult<void>
+ConfinedFolder::streamFileAtomically(const QString &relativePath, const TrevalinFileProducer &produce)
+{
     const QString shown = joined(m_path, relativePath);
     const QString action = u"error.file.write"_s;
     TrevalinResult<Parent> opened = openParent(m_descriptor, relativePath, true, shown);
@@ -332,8 +338,15 @@ TrevalinResult<void> ConfinedFolder::writeFileAtomically(const QString &relative
     // A replaced file keeps who may read it.
     if (replacing)
         (void)::fchmod(file.get(), existing.st_mode & 07777);
-    if (runStep(Step::write, shown, [&] { return writeAll(file.get(), bytes) ? 0 : -1; }) != 0)
-        return discard(errno);
+    int writeError = 0;
+    produce([&](QByteArrayView piece) {
+        if (writeError == 0
+            && runStep(Step::write, shown, [&] { return writeAll(file.get(), piece) ? 0 : -1; }) != 0)
+            writeError = errno;
+        return writeError == 0;
+    });
+    if (writeError != 0)
+        return discard(writeError);
     if (runStep(Step::dataSync, shown, [&] { return ::fdatasync(file.get()); }) != 0)
         return discard(errno);
     if (::close(file.release()) != 0)

@@ -31,6 +31,9 @@ public:
     // the target with renameat, then the containing folder fsync'd (its result checked).
     // Missing subfolders are created. Replaces only a regular file or nothing.
     TrevalinResult<void> writeFileAtomically(const QString &relativePath, const QByteArray &bytes);
+    // The same, written piece by piece as `produce` hands the bytes over.
+    TrevalinResult<void>
+    streamFileAtomically(const QString &relativePath, const TrevalinFileProducer &produce);
     // Appends to a regular file (created when missing), fdatasync'd before returning.
     TrevalinResult<void> appendToFile(const QString &relativePath, const QByteArray &bytes);
     // Reads a regular file from `offset`, at most `maxBytes` (refused with an error when the

@@ -88,6 +88,15 @@ TrevalinResult<void> LocalFileSystem::writeFileAtomically(const QString &path, c
     return place.value().folder.writeFileAtomically(place.value().name, bytes);
 }
 
+TrevalinResult<void>
+LocalFileSystem::streamFileAtomically(const QString &path, const TrevalinFileProducer &produce)
+{
+    TrevalinResult<Place> place = placeOf(path, u"error.file.write"_s);
+    if (!place)
+        return place.error();
+    return place.value().folder.streamFileAtomically(place.value().name, produce);
+}
+
 TrevalinResult<void> LocalFileSystem::moveItem(const QString &from, const QString &to)
 {
     // A link is moved as itself (rename() never follows the last name).

@@ -12,6 +12,8 @@ public:
     TrevalinEntryKind entryKind(const QString &path) const override;
     TrevalinResult<QByteArray> readFile(const QString &path) const override;
     TrevalinResult<void> writeFileAtomically(const QString &path, const QByteArray &bytes) override;
+    TrevalinResult<void>
+    streamFileAtomically(const QString &path, const TrevalinFileProducer &produce) override;
     TrevalinResult<void> moveItem(const QString &from, const QString &to) override;
     TrevalinResult<void> createDirectory(const QString &path) override;
     std::optional<TrevalinFileVersion> fileVersion(const QString &path) const override;

@@ -3,9 +3,11 @@
 #include "platform/trevalinerror.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 // Which file a path names and in what state: two equal versions of one path
@@ -37,6 +39,13 @@ enum class TrevalinEntryKind { missing, regularFile, symbolicLink, folder, speci
 // and a bound on what a damaged or hostile file can make the app allocate.
 constexpr qint64 trevalinFileSizeLimit = 512LL * 1024 * 1024;
 
+// Takes the next piece of a file being written; false when the piece could
+// not be written, after which the producer should stop.
+using TrevalinFileWriter = std::function<bool(QByteArrayView piece)>;
+// Hands a file's bytes to the writer in order, a piece at a time, so a large
+// file never needs to be held whole in memory.
+using TrevalinFileProducer = std::function<void(const TrevalinFileWriter &write)>;
+
 // All file access of the store, the codecs' safe writers and the sync engine
 // goes through this interface, so tests can make any single operation fail.
 class TrevalinFileSystem
@@ -50,6 +59,19 @@ public:
     // Temporary file in the same folder, flushed to disk, renamed over the
     // target, then the folder itself flushed; a failed flush is a failure.
     virtual TrevalinResult<void> writeFileAtomically(const QString &path, const QByteArray &bytes) = 0;
+    // The same, with the bytes handed over in pieces. This default collects
+    // them and writes them whole; the real file system writes each piece as
+    // it comes.
+    virtual TrevalinResult<void>
+    streamFileAtomically(const QString &path, const TrevalinFileProducer &produce)
+    {
+        QByteArray bytes;
+        produce([&](QByteArrayView piece) {
+            bytes.append(piece);
+            return true;
+        });
+        return writeFileAtomically(path, bytes);
+    }
     // Moves a file; fails when the destination exists.
     virtual TrevalinResult<void> moveItem(const QString &from, const QString &to) = 0;
     // Creates the folder with every missing intermediate folder.

@@ -265,7 +265,7 @@ void StoreJournalTest::cellEditsChangeTheDaysInPlace()
     // The files, written later, and another start agree with what was recorded.
     store.flushSaves();
     QCOMPARE(fixture.documentOnDisk(), store.document());
-    // The rewrite keeps what it rendered for the next one; a later edit still changes the days in place.
+    // After the rewrite a later edit still changes the days in place.
     store.setNote(piano, today, QStringLiteral("after the rewrite"));
     QCOMPARE(entryOf(earlier), kept);
     store.flushSaves();
@@ -288,8 +288,8 @@ void StoreJournalTest::cellEditsChangeTheDaysInPlace()
     QCOMPARE(logged, allExpected);
 }
 
-// The rewrite renders from a copy of the state and then writes the file, which
-// at a large history takes longest: meanwhile an edit must not copy the days.
+// The rewrite writes the file from a copy of the state and then flushes it,
+// which at a large history takes longest: meanwhile an edit must not copy the days.
 void StoreJournalTest::editWhileTheFileIsWrittenChangesTheDaysInPlace()
 {
     StoreFixture fixture;
@@ -304,13 +304,13 @@ void StoreJournalTest::editWhileTheFileIsWrittenChangesTheDaysInPlace()
     const DayEntry *const kept = entryOf(earlier);
     QVERIFY(kept);
 
-    // The worker stops at its first write of the data file until let go.
+    // The worker stops at its flush of the data file until let go.
     QSemaphore writing;
     QSemaphore resume;
     std::atomic<bool> held = false;
     QThread *const uiThread = QThread::currentThread();
     ConfinedFolder::setStepHook([&](ConfinedFolder::Step step, const QString &name) {
-        if (QThread::currentThread() != uiThread && step == ConfinedFolder::Step::write
+        if (QThread::currentThread() != uiThread && step == ConfinedFolder::Step::dataSync
             && QFileInfo(name).fileName().startsWith(QFileInfo(fixture.dataPath()).fileName())
             && !held.exchange(true)) {
             writing.release();

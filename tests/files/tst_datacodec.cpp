@@ -118,6 +118,7 @@ private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
     void largeHistoryRoundTrip();
+    void streamedFileIsTheRenderedText();
     void escapeTableCell_data();
     void escapeTableCell();
     void dayMarkColumn_data();
@@ -285,7 +286,10 @@ void DataCodecTest::roundTrip()
     QCOMPARE(render(parsed.value()), text);
 }
 
-void DataCodecTest::largeHistoryRoundTrip()
+namespace {
+
+// 20 projects over 2,000 days: a file of several megabytes.
+TrevalinDocument largeHistory()
 {
     TrevalinDocument document;
     const QDate first(2000, 1, 1);
@@ -300,10 +304,46 @@ void DataCodecTest::largeHistoryRoundTrip()
         }
         document.projects.append(project);
     }
+    return document;
+}
+
+} // namespace
+
+void DataCodecTest::largeHistoryRoundTrip()
+{
+    const TrevalinDocument document = largeHistory();
     const QByteArray text = render(document);
     const TrevalinResult<TrevalinDocument> parsed = parseDataMarkdown(text);
     QVERIFY(parsed);
     QCOMPARE(parsed.value(), document);
+}
+
+// The rewrite streams the file to disk in pieces: they must add up to the
+// text rendered whole, also across a note longer than any piece, and stop
+// at the first piece the writer refuses.
+void DataCodecTest::streamedFileIsTheRenderedText()
+{
+    TrevalinDocument document = largeHistory();
+    document.projects[3].entries[QStringLiteral("2001-02-03")].comment
+        = QString(400 * 1024, QChar(u'ü')) + QStringLiteral("|<!--");
+    const QByteArray whole = render(document);
+
+    QByteArray streamed;
+    int pieces = 0;
+    QVERIFY(streamDataMarkdown(document.categories, document.projects, {}, [&](QByteArrayView piece) {
+        streamed += piece;
+        ++pieces;
+        return true;
+    }));
+    QVERIFY(pieces > 1);
+    QCOMPARE(streamed.size(), whole.size());
+    QVERIFY(streamed == whole);
+
+    int handed = 0;
+    QVERIFY(!streamDataMarkdown(document.categories, document.projects, {}, [&](QByteArrayView) {
+        return ++handed < 2;
+    }));
+    QCOMPARE(handed, 2);
 }
 
 void DataCodecTest::escapeTableCell_data()
