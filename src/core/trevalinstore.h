@@ -123,6 +123,10 @@ Q_SIGNALS:
     // only one project's days did (its row alone needs redrawing).
     void projectsChanged();
     void projectEntriesChanged(const QUuid &projectID);
+    // Sent before one project's days are edited in place: a view holding a
+    // copy of the project lets go of its days until projectEntriesChanged,
+    // or the edit would copy them all.
+    void projectDaysAboutToChange(const QUuid &projectID);
     void configChanged();
     void windowTitleChanged();
 

@@ -119,6 +119,7 @@ void TrevalinStore::editDays(int index, const QStringList &keys,
         m_files->beginDaysEdit(change, m_document.projects);
         m_sync->beginDaysEdit(change);
     }
+    Q_EMIT projectDaysAboutToChange(projectID);
     edit(m_document.projects[index].entries);
     publishDocument(projectID);
     saveDocument(true);

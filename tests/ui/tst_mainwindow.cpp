@@ -126,6 +126,7 @@ private Q_SLOTS:
     void windowOpensSizedToTheScreen_data();
     void windowOpensSizedToTheScreen();
     void clickTogglesAndSaves();
+    void clickEditsTheDaysInPlace();
     void activationKeysToggle_data();
     void activationKeysToggle();
     void arrowsMoveAndStopAtEdges_data();
@@ -327,6 +328,24 @@ void TestMainWindow::windowOpensSizedToTheScreen()
     settle();
     QCOMPARE(window->size(), opened);
     QVERIFY(available.contains(window->frameGeometry()));
+}
+
+// The rows hold a copy of each project to paint from: a click must not copy
+// the clicked project's days because of it (a long history makes that the
+// dearest part of a click).
+void TestMainWindow::clickEditsTheDaysInPlace()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    const auto entries = [&] { return &fixture.project(fixture.alpha)->entries; };
+    const QString kept = QStringLiteral("2026-12-13");
+    QVERIFY(entries()->contains(kept));
+    const DayEntry *before = &*entries()->constFind(kept);
+
+    QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(0, 7));
+    QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.alpha), day(14)), DayMark::progress);
+    QCOMPARE(&*entries()->constFind(kept), before);
+    QCOMPARE(entries()->value(kept).comment, QStringLiteral("Met the team"));
 }
 
 void TestMainWindow::clickTogglesAndSaves()

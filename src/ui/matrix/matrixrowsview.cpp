@@ -101,6 +101,13 @@ void MatrixRowsView::refreshProject(const QUuid &projectID)
     update(QRect(0, found->row * rowHeight - m_verticalOffset, width(), rowHeight));
 }
 
+void MatrixRowsView::releaseProjectDays(const QUuid &projectID)
+{
+    const auto found = m_positions.constFind(projectID);
+    if (found != m_positions.cend() && found->row < m_rows.size())
+        m_rows[found->row].entries = {};
+}
+
 void MatrixRowsView::refreshColumns()
 {
     placeChildren();

@@ -44,6 +44,9 @@ public:
     void refreshRows();
     // Re-reads one project whose days changed; the order stays as it is.
     void refreshProject(const QUuid &projectID);
+    // The project's days are about to be edited: its row lets go of them
+    // until refreshProject, so the edit does not copy them.
+    void releaseProjectDays(const QUuid &projectID);
     // The visible dates changed: columns moved under the painted items.
     void refreshColumns();
 

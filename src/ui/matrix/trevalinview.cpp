@@ -44,6 +44,7 @@ TrevalinView::TrevalinView(TrevalinStore *store, QWidget *parent) : QWidget(pare
     m_lastComposing = store->selection().isComposingEmptyNote();
     connect(store, &TrevalinStore::projectsChanged, this, &TrevalinView::onProjectsChanged);
     connect(store, &TrevalinStore::projectEntriesChanged, this, &TrevalinView::onProjectEntriesChanged);
+    connect(store, &TrevalinStore::projectDaysAboutToChange, m_rows, &MatrixRowsView::releaseProjectDays);
     connect(store, &TrevalinStore::configChanged, this, &TrevalinView::onProjectsChanged);
     connect(&store->texts(), &CopyTexts::copyChanged, this, &TrevalinView::onProjectsChanged);
     connect(&store->selection(), &MatrixSelection::selectionChanged, this, &TrevalinView::onSelectionChanged);
