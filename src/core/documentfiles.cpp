@@ -30,7 +30,6 @@ DocumentFiles::DocumentFiles(const TrevalinStoreEnvironment &environment, ErrorN
     , m_errors(errors)
     , m_configurationFilePath(defaultConfigurationFilePath())
     , m_dataFilePath(defaultDataFilePath())
-    , m_dataRenderer(std::make_unique<DataMarkdownRenderer>())
 { }
 
 DocumentFiles::~DocumentFiles() = default;
@@ -153,26 +152,23 @@ void DocumentFiles::loadDocument(StartUpFiles &files)
         files.notices.append(recoveryNotice(QStringLiteral("error.recovery.data"), loaded.archivedPath));
 }
 
-TrevalinResult<QByteArray>
-DocumentFiles::renderData(const TrevalinDocument &document, const TrevalinConfig &config)
+TrevalinResult<void>
+DocumentFiles::streamData(const TrevalinDocument &document, const TrevalinConfig &config, const QString &path)
 {
-    return m_dataRenderer->render(document.categories, document.projects, config.statuses);
+    return writeDataFileSafely(
+        [&](const TrevalinFileWriter &write) {
+            streamDataMarkdown(document.categories, document.projects, config.statuses, write);
+        },
+        path, *m_environment.fileSystem);
 }
 
-std::optional<QByteArray>
-DocumentFiles::writeData(const TrevalinDocument &document, const TrevalinConfig &config, const QString &path)
+bool DocumentFiles::writeData(const TrevalinDocument &document, const TrevalinConfig &config,
+    const QString &path)
 {
-    TrevalinResult<QByteArray> text = renderData(document, config);
-    if (!text) {
-        m_errors.show(ErrorNotice::saveFailedKey, text.error());
-        return std::nullopt;
-    }
-    const TrevalinResult<void> written = writeDataFileSafely(text.value(), path, *m_environment.fileSystem);
-    if (!written) {
+    const TrevalinResult<void> written = streamData(document, config, path);
+    if (!written)
         m_errors.show(ErrorNotice::saveFailedKey, written.error());
-        return std::nullopt;
-    }
-    return std::move(text).value();
+    return written.ok();
 }
 
 bool DocumentFiles::writeConfiguration(const TrevalinConfig &config)
@@ -194,15 +190,10 @@ bool DocumentFiles::writeConfiguration(const TrevalinConfig &config)
 TrevalinResult<void> DocumentFiles::writeBoth(const TrevalinDocument &document, const TrevalinConfig &config)
 {
     waitForBackgroundWrite(); // an older state must not land after this one
-    const TrevalinResult<QByteArray> dataText = renderData(document, config);
-    if (!dataText)
-        return dataText.error();
     const TrevalinResult<QByteArray> configurationText = renderConfigurationMarkdown(config);
     if (!configurationText)
         return configurationText.error();
-    if (const TrevalinResult<void> written
-        = writeDataFileSafely(dataText.value(), m_dataFilePath, *m_environment.fileSystem);
-        !written)
+    if (const TrevalinResult<void> written = streamData(document, config, m_dataFilePath); !written)
         return written;
     TrevalinResult<void> written = writeConfigurationFileSafely(configurationText.value(),
         m_configurationFilePath, *m_environment.fileSystem);
@@ -226,7 +217,8 @@ void DocumentFiles::exportFile(const QByteArray &text, const QString &title, con
 void DocumentFiles::exportMarkdown(const TrevalinDocument &document, const TrevalinConfig &config,
     const QString &title, const QString &proposedName)
 {
-    const TrevalinResult<QByteArray> text = renderData(document, config);
+    const TrevalinResult<QByteArray> text
+        = renderDataMarkdown(document.categories, document.projects, config.statuses);
     if (!text) {
         m_errors.show(ErrorNotice::saveFailedKey, text.error());
         return;

@@ -15,7 +15,6 @@
 #include <optional>
 
 class BackgroundSaver;
-class DataMarkdownRenderer;
 class ErrorNotice;
 class TrevalinSaveDialog;
 
@@ -93,11 +92,10 @@ public:
     bool hasPendingSave() const;
 
     // Write the file safely; a failure is shown and false returned.
-    std::optional<QByteArray>
-    writeData(const TrevalinDocument &document, const TrevalinConfig &config, const QString &path);
+    bool writeData(const TrevalinDocument &document, const TrevalinConfig &config, const QString &path);
     bool writeData(const TrevalinDocument &document, const TrevalinConfig &config)
     {
-        return writeData(document, config, m_dataFilePath).has_value();
+        return writeData(document, config, m_dataFilePath);
     }
     bool writeConfiguration(const TrevalinConfig &config);
     // Both files, failing on the first that cannot be written (nothing
@@ -137,7 +135,9 @@ private:
     void filesWrittenDirectly(const TrevalinDocument &document, const TrevalinConfig &config);
     // The command line's replayed changes are in the files once both are written.
     bool writeReplayedChanges(const TrevalinDocument &document, const TrevalinConfig &config);
-    TrevalinResult<QByteArray> renderData(const TrevalinDocument &document, const TrevalinConfig &config);
+    // The data file written safely, rendered into it a piece at a time.
+    TrevalinResult<void>
+    streamData(const TrevalinDocument &document, const TrevalinConfig &config, const QString &path);
     void loadConfiguration(StartUpFiles &files);
     void loadDocument(StartUpFiles &files);
 
@@ -145,8 +145,6 @@ private:
     ErrorNotice &m_errors;
     QString m_configurationFilePath;
     QString m_dataFilePath;
-    // Every save renders the whole data file; this copies unchanged projects.
-    std::unique_ptr<DataMarkdownRenderer> m_dataRenderer;
     TrevalinSaveDialog *m_saveDialog = nullptr;
     std::unique_ptr<BackgroundSaver> m_saver;
     qint64 m_replayedInMemoryThrough = 0; // journal segments only in memory (the command line)

@@ -173,7 +173,6 @@ bool DocumentFiles::recordSave(const TrevalinDocument &document, const TrevalinC
 void DocumentFiles::beginDaysEdit(const ProjectDaysEdit &edit, const QList<TrackedProject> &projects)
 {
     endDaysEdit(projects);
-    m_dataRenderer->forget(edit.project);
     if (!m_saver)
         return;
     if (letGoOfProjects(m_saver->recorded, projects))

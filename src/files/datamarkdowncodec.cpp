@@ -202,76 +202,9 @@ bool decodeDocument(JsonDecoder &decoder, JsonDecoder::Element root, TrevalinDoc
     return true;
 }
 
-} // namespace
-
-namespace {
-
-using RenderedPiece = DataMarkdownRenderer::Piece;
-using RenderedSpan = DataMarkdownRenderer::Span;
-
-// The bytes of `span` in the last text, when the piece was rendered from an
-// equal project (and, for a table, with equal statuses).
-std::optional<QByteArrayView> reusableSpan(const QByteArray &lastText, const RenderedPiece *last,
-    RenderedSpan RenderedPiece::*span, const TrackedProject &project, bool statusesUnchanged)
-{
-    if (!last || !(last->*span).isSet())
-        return std::nullopt;
-    if (span == &RenderedPiece::markdown && !statusesUnchanged)
-        return std::nullopt;
-    // Unchanged projects share their entries with the copy kept, so this is
-    // a pointer comparison unless the project was edited.
-    if (!(last->project == project))
-        return std::nullopt;
-    return QByteArrayView(lastText).sliced((last->*span).start, (last->*span).size);
-}
-
-// What a render may copy from the last one, and where it notes its own
-// pieces; absent for a render that keeps nothing.
-struct RenderReuse
-{
-    const QByteArray &lastText;
-    const QHash<QUuid, RenderedPiece> &lastPieces;
-    bool statusesUnchanged;
-    QHash<QUuid, RenderedPiece> &pieces;
-};
-
-// Writes the file into `sink`; with `reuse`, copies what the last render
-// wrote for every unchanged project and records the pieces of this one
-// (positions in the sink, so only for a sink that keeps the whole text).
 void appendDataMarkdown(ByteSink &sink, const QList<ProjectCategory> &categories,
-    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses,
-    const std::optional<RenderReuse> &reuse)
+    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses)
 {
-    QSet<QUuid> sharedIDs;
-    const auto lastPiece = [&](const TrackedProject &project) -> const RenderedPiece * {
-        if (!reuse)
-            return nullptr;
-        const auto found = reuse->lastPieces.constFind(project.id);
-        return found == reuse->lastPieces.cend() ? nullptr : &*found;
-    };
-    const QByteArray lastText = reuse ? reuse->lastText : QByteArray();
-    const bool statusesUnchanged = reuse && reuse->statusesUnchanged;
-    // Appends the piece from the last text or renders it, and notes where it lies.
-    const auto appendPiece =
-        [&](const TrackedProject &project, RenderedSpan RenderedPiece::*span, const auto &renderFresh,
-            const auto &copy) {
-            const qsizetype start = sink.size();
-            if (const std::optional<QByteArrayView> bytes
-                = reusableSpan(lastText, lastPiece(project), span, project, statusesUnchanged))
-                copy(std::string_view(bytes->data(), std::size_t(bytes->size())));
-            else
-                renderFresh();
-            if (reuse) {
-                RenderedPiece &piece = reuse->pieces[project.id];
-                // A second project under one identifier (a hand-edited file) would
-                // mix their pieces: such identifiers are not kept at all.
-                if ((piece.*span).isSet())
-                    sharedIDs.insert(project.id);
-                piece.project = project;
-                piece.*span = RenderedSpan { start, sink.size() - start };
-            }
-        };
-
     sink.append("# Trevalin\n\nThis file contains your Trevalin project history. "
                 "Keep the data block intact if you edit this file.\n\n");
 
@@ -291,9 +224,7 @@ void appendDataMarkdown(ByteSink &sink, const QList<ProjectCategory> &categories
 
     DayMarks marks(statuses);
     const auto appendSection = [&](const TrackedProject &project) {
-        appendPiece(
-            project, &RenderedPiece::markdown, [&] { appendProjectSection(sink, project, marks); },
-            [&](std::string_view bytes) { sink.append(bytes); });
+        appendProjectSection(sink, project, marks);
     };
     for (const ProjectCategory &category : categories) {
         sink.append("## ");
@@ -317,31 +248,20 @@ void appendDataMarkdown(ByteSink &sink, const QList<ProjectCategory> &categories
     writer.key("projects");
     writer.beginArray();
     for (const TrackedProject &project : projects) {
-        // A project's object sits at the same depth in every file, so its
-        // bytes, indentation included, can be copied as they are.
         writer.separateNextValue();
-        appendPiece(
-            project, &RenderedPiece::json, [&] { writeProjectJson(writer, project); },
-            [&](std::string_view bytes) { writer.rawValue(bytes); });
+        writeProjectJson(writer, project);
     }
     writer.endArray();
     writer.endObject();
     sink.append('\n');
     sink.append(dataBlockEndMarker);
     sink.append('\n');
-    if (reuse) {
-        for (const QUuid &id : std::as_const(sharedIDs))
-            reuse->pieces.remove(id);
-    }
 }
 
 } // namespace
 
-// Renders the file; with `reuse`, copies what the last render wrote for
-// every unchanged project and keeps the pieces of this one.
-TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &categories,
-    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses,
-    DataMarkdownRenderer *reuse)
+TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &categories,
+    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses)
 {
     qsizetype entryCount = 0;
     for (const TrackedProject &project : projects)
@@ -350,18 +270,8 @@ TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &cat
     // plus twice its note; guessing generously avoids copying a large
     // history when the buffer would otherwise have to grow.
     ByteSink sink(4096 + entryCount * 230 + (projects.size() + categories.size()) * 256);
-    if (!reuse) {
-        appendDataMarkdown(sink, categories, projects, statuses, std::nullopt);
-        return sink.take();
-    }
-    QHash<QUuid, RenderedPiece> pieces;
-    appendDataMarkdown(sink, categories, projects, statuses,
-        RenderReuse { reuse->m_text, reuse->m_pieces, reuse->m_statuses == statuses, pieces });
-    QByteArray text = sink.take();
-    reuse->m_text = text;
-    reuse->m_statuses = statuses;
-    reuse->m_pieces = std::move(pieces);
-    return text;
+    appendDataMarkdown(sink, categories, projects, statuses);
+    return sink.take();
 }
 
 bool streamDataMarkdown(const QList<ProjectCategory> &categories, const QList<TrackedProject> &projects,
@@ -370,27 +280,8 @@ bool streamDataMarkdown(const QList<ProjectCategory> &categories, const QList<Tr
     // Large enough that each piece is one efficient write, small enough to
     // stay in the processor's cache while it is filled.
     ByteSink sink(drain, 256 * 1024);
-    appendDataMarkdown(sink, categories, projects, statuses, std::nullopt);
+    appendDataMarkdown(sink, categories, projects, statuses);
     return sink.finish();
-}
-
-TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &categories,
-    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses)
-{
-    return renderDataWithReuse(categories, projects, statuses, nullptr);
-}
-
-TrevalinResult<QByteArray> DataMarkdownRenderer::render(const QList<ProjectCategory> &categories,
-    const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses)
-{
-    return renderDataWithReuse(categories, projects, statuses, this);
-}
-
-void DataMarkdownRenderer::clear()
-{
-    m_text = QByteArray();
-    m_statuses.clear();
-    m_pieces.clear();
 }
 
 namespace {

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -27,44 +26,6 @@ TrevalinResult<QByteArray> renderDataMarkdown(const QList<ProjectCategory> &cate
 // when `write` refused a piece (nothing more is handed over then).
 bool streamDataMarkdown(const QList<ProjectCategory> &categories, const QList<TrackedProject> &projects,
     const QList<TrevalinStatusDefinition> &statuses, const std::function<bool(QByteArrayView)> &write);
-// Renders data files one after another, copying from the last text the
-// bytes of every project that has not changed since, instead of encoding it
-// again: a click changes one project, and the file is written whole. The
-// text is byte for byte what renderDataMarkdown() writes. It keeps the last
-// text and a shallow copy of each project; clear() lets them go.
-class DataMarkdownRenderer
-{
-public:
-    TrevalinResult<QByteArray> render(const QList<ProjectCategory> &categories,
-        const QList<TrackedProject> &projects, const QList<TrevalinStatusDefinition> &statuses);
-    void clear();
-    // Lets go of the copy kept of a project about to change, so the change
-    // does not copy its days; the next render writes it afresh.
-    void forget(const QUuid &projectID) { m_pieces.remove(projectID); }
-
-    // Where a project's table and JSON object lie in the last text.
-    struct Span
-    {
-        qsizetype start = 0;
-        qsizetype size = -1;
-        bool isSet() const { return size >= 0; }
-    };
-    struct Piece
-    {
-        TrackedProject project;
-        Span markdown;
-        Span json;
-    };
-
-private:
-    friend TrevalinResult<QByteArray> renderDataWithReuse(const QList<ProjectCategory> &,
-        const QList<TrackedProject> &, const QList<TrevalinStatusDefinition> &, DataMarkdownRenderer *);
-
-    QByteArray m_text;
-    QList<TrevalinStatusDefinition> m_statuses;
-    QHash<QUuid, Piece> m_pieces;
-};
-
 // Fails on text that is not UTF-8, a missing block (missingDataBlock) or a
 // block that does not decode as a document.
 TrevalinResult<TrevalinDocument> parseDataMarkdown(QByteArrayView text);

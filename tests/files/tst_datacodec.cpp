@@ -100,12 +100,7 @@ bool keysAscend(simdjson::dom::element element, QString &where)
     return true;
 }
 
-// One edit between two renders, as the store makes them.
-using DocumentEdit = std::function<void(TrevalinDocument &, QList<TrevalinStatusDefinition> &)>;
-
 } // namespace
-
-Q_DECLARE_METATYPE(DocumentEdit)
 
 class DataCodecTest : public QObject
 {
@@ -131,8 +126,6 @@ private Q_SLOTS:
     void missingBlockErrorText();
     void inPlaceParsingReadsTheSame_data();
     void inPlaceParsingReadsTheSame();
-    void rendererReusingPiecesWritesTheSameBytes_data();
-    void rendererReusingPiecesWritesTheSameBytes();
 };
 
 void DataCodecTest::emptyDocumentBytes()
@@ -595,96 +588,6 @@ void DataCodecTest::missingBlockErrorText()
     QVERIFY(!parsed);
     QCOMPARE(parsed.error().inEnglish(),
         QStringLiteral("The Markdown file does not contain a complete Trevalin JSON block."));
-}
-
-void DataCodecTest::rendererReusingPiecesWritesTheSameBytes_data()
-{
-    QTest::addColumn<DocumentEdit>("edit");
-    const auto book = [](TrevalinDocument &document) -> TrackedProject & { return document.projects[0]; };
-    QTest::newRow("nothing") << DocumentEdit([](TrevalinDocument &, QList<TrevalinStatusDefinition> &) {});
-    QTest::newRow("state") << DocumentEdit(
-        [=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-            book(document).entries[QStringLiteral("2026-03-03")].state.rawValue = QString();
-        });
-    QTest::newRow("note") << DocumentEdit([=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-        book(document).entries[QStringLiteral("2026-03-05")].comment = QStringLiteral("new --> note");
-    });
-    QTest::newRow("new day") << DocumentEdit(
-        [=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-            book(document).entries.insert(QStringLiteral("2026-02-28"),
-                entry(QStringLiteral("in-progress"), QString()));
-        });
-    QTest::newRow("day removed") << DocumentEdit(
-        [=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-            book(document).entries.remove(QStringLiteral("2026-03-02"));
-        });
-    // Detached but equal: the copy is compared by content, not by identity.
-    QTest::newRow("entries detached, equal") << DocumentEdit(
-        [=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-            book(document).entries.detach();
-            book(document).entries[QStringLiteral("2026-03-03")]
-                = entry(QStringLiteral("complete"), QString());
-        });
-    QTest::newRow("rename") << DocumentEdit(
-        [=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-            book(document).name = QStringLiteral("Renamed");
-        });
-    QTest::newRow("category moved") << DocumentEdit(
-        [=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-            book(document).categoryID.reset();
-        });
-    QTest::newRow("category deleted") << DocumentEdit(
-        [](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-            document.categories.removeFirst();
-        });
-    QTest::newRow("projects reordered") << DocumentEdit(
-        [](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) { document.projects.move(0, 2); });
-    QTest::newRow("project added") << DocumentEdit(
-        [](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-            document.projects.prepend({ QUuid::createUuid(), QStringLiteral("First"), workID, {} });
-        });
-    QTest::newRow("project deleted") << DocumentEdit(
-        [](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-            document.projects.removeFirst();
-        });
-    QTest::newRow("all projects deleted") << DocumentEdit(
-        [](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) { document.projects.clear(); });
-    // A hand-edited file may repeat an identifier: each copy must keep its own
-    // bytes, also when the tables list them in another order than the JSON.
-    QTest::newRow("two projects, one id") << DocumentEdit(
-        [=](TrevalinDocument &document, QList<TrevalinStatusDefinition> &) {
-            if (document.projects.size() > 3)
-                return;
-            TrackedProject twin = book(document);
-            twin.name = QStringLiteral("Twin");
-            twin.categoryID.reset();
-            twin.entries.clear();
-            document.projects.prepend(twin);
-        });
-    // The table's day mark depends on the statuses; the JSON does not.
-    QTest::newRow("statuses") << DocumentEdit(
-        [](TrevalinDocument &, QList<TrevalinStatusDefinition> &statuses) { statuses.clear(); });
-}
-
-void DataCodecTest::rendererReusingPiecesWritesTheSameBytes()
-{
-    QFETCH(DocumentEdit, edit);
-    TrevalinDocument document = sampleDocument();
-    QList<TrevalinStatusDefinition> statuses = focusStatus();
-    DataMarkdownRenderer renderer;
-    QCOMPARE(renderer.render(document.categories, document.projects, statuses).value(),
-        render(document, statuses));
-
-    // Two rounds: the second reuses pieces that were themselves copied.
-    for (int round = 0; round < 2; ++round) {
-        edit(document, statuses);
-        const QByteArray reused = renderer.render(document.categories, document.projects, statuses).value();
-        QCOMPARE(reused, render(document, statuses));
-    }
-    // After clear() it starts from nothing and still agrees.
-    renderer.clear();
-    QCOMPARE(renderer.render(document.categories, document.projects, statuses).value(),
-        render(document, statuses));
 }
 
 QTEST_GUILESS_MAIN(DataCodecTest)

@@ -27,11 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(parsed.value() == document, "a rendered document parses back equal");
         FUZZ_CHECK(!parseConfigurationMarkdown(dataText.value()).ok(), "a data file is no configuration");
 
-        static DataMarkdownRenderer renderer;
-        const TrevalinResult<QByteArray> reused
-            = renderer.render(document.categories, document.projects, config.statuses);
-        FUZZ_CHECK(reused.ok() && reused.value() == dataText.value(),
-            "the reusing renderer writes the same bytes");
+        QByteArray streamed;
+        const bool whole = streamDataMarkdown(document.categories, document.projects, config.statuses,
+            [&](QByteArrayView piece) {
+                streamed += piece;
+                return true;
+            });
+        FUZZ_CHECK(whole && streamed == dataText.value(), "the streamed file is the rendered text");
     }
 
     const TrevalinResult<QByteArray> configText = renderConfigurationMarkdown(config);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -431,7 +432,11 @@ private Q_SLOTS:
         int written = 0;
         int refused = 0;
         int readsOfTheVictim = 0;
-        for (int round = 0; round < 3000; ++round) {
+        // On a loaded machine the flipper may barely run during 3,000 rounds:
+        // go on until it has flipped often enough to make the race real.
+        QElapsedTimer clock;
+        clock.start();
+        for (int round = 0; round < 3000 || (flips <= 200 && clock.elapsed() < 60000); ++round) {
             const QByteArray bytes = "written by round " + QByteArray::number(round) + '\n';
             const TrevalinResult<void> result = round % 3 == 0
                 ? confined.appendToFile(name, bytes)
