@@ -1,51 +1,12 @@
 #include "files/bytesink.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
-
-namespace {
-
-// The last two large texts taken out of a sink on this thread, newest
-// first. Shared with their holders; free for reuse once a slot holds the
-// only reference left. Two, because the sync engine keeps the last text it
-// was given until the next save hands it a new one.
-std::array<QByteArray, 2> &spareTexts()
-{
-    thread_local std::array<QByteArray, 2> spares;
-    return spares;
-}
-
-QByteArray takeFreeSpare()
-{
-    for (QByteArray &spare : spareTexts()) {
-        if (!spare.isNull() && spare.isDetached())
-            return std::exchange(spare, QByteArray());
-    }
-    return {};
-}
-
-void keepSpare(const QByteArray &text)
-{
-    std::array<QByteArray, 2> &spares = spareTexts();
-    // The newest text goes first; the one before it moves down unless its
-    // slot was just emptied to make this text.
-    if (spares[0].isNull())
-        spares[0] = text;
-    else
-        spares[1] = std::exchange(spares[0], text);
-}
-
-} // namespace
 
 ByteSink::ByteSink(qsizetype expectedSize)
 {
     QByteArray bytes;
-    if (expectedSize >= reusedSize)
-        bytes = takeFreeSpare();
-    // Growing keeps the bytes already mapped; only a longer tail is new.
-    if (bytes.size() < expectedSize || bytes.isEmpty())
-        bytes.resize(std::max<qsizetype>(expectedSize, 256));
+    bytes.resize(std::max<qsizetype>(expectedSize, 256));
     adopt(std::move(bytes));
 }
 
@@ -86,14 +47,9 @@ QByteArray ByteSink::take()
     m_size = 0;
     m_data = nullptr;
     m_capacity = 0;
-    if (m_bytes.size() >= reusedSize) {
-        // The capacity beyond the text is kept for the next, slightly longer
-        // text; pages of it that were never written cost no memory.
-        keepSpare(m_bytes);
-    } else if (m_bytes.capacity() - m_bytes.size() > m_bytes.size() / 4) {
-        // Give back a generous first guess rather than keep it with the text.
+    // Give back a generous first guess rather than keep it with the text.
+    if (m_bytes.capacity() - m_bytes.size() > m_bytes.size() / 4)
         m_bytes.squeeze();
-    }
     return std::exchange(m_bytes, QByteArray());
 }
 

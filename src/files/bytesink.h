@@ -45,12 +45,7 @@ private:
 // straight into the buffer, so rendering a large history allocates no
 // temporary strings.
 //
-// Every click renders the whole data file, and fresh memory costs a page
-// fault per 4 KiB on first touch, more than the writing itself. So a large
-// text that was taken out is remembered, and once its last other holder has
-// dropped it, the next large sink writes into the same, already mapped bytes.
-//
-// A streaming sink instead hands its bytes on whenever a piece is full, so a
+// A streaming sink hands its bytes on whenever a piece is full instead, so a
 // file of any size is written through one small buffer.
 class ByteSink final
 {
@@ -111,9 +106,6 @@ public:
     }
 
     static constexpr qsizetype maximumEscapeBytes = 6;
-    // Texts from this size on are worth reusing the memory of.
-    static constexpr qsizetype reusedSize = 256 * 1024;
-
     // The bytes held, not yet handed on by a streaming sink.
     qsizetype size() const { return m_size; }
     // The text written; the sink is empty afterwards.

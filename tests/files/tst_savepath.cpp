@@ -351,14 +351,14 @@ void SavePathTest::linkRefusesSymbolicLink()
 
 void SavePathTest::heldTextIsNeverWrittenOver()
 {
-    // Large enough for the sink to reuse the memory of the last text.
+    // Large enough that an allocator could hand the next text the memory of this one.
     TrackedProject project { QUuid::createUuid(), QStringLiteral("Long"), std::nullopt, {} };
     QDate day(2020, 1, 1);
     for (int index = 0; index < 4000; ++index, day = day.addDays(1))
         project.entries.insert(day.toString(Qt::ISODate),
             DayEntry { DayState { QStringLiteral("in-progress") }, QStringLiteral("note %1").arg(index) });
     const QByteArray first = renderDataMarkdown({}, { project }, {}).value();
-    QVERIFY(first.size() >= ByteSink::reusedSize);
+    QVERIFY(first.size() >= 256 * 1024);
     const QByteArray copyOfFirst(first.constData(), first.size());
 
     project.name = QStringLiteral("Renamed");
@@ -367,8 +367,8 @@ void SavePathTest::heldTextIsNeverWrittenOver()
     QVERIFY(second != first);
     QVERIFY(second.contains("### Renamed"));
 
-    // Once nobody holds a text any more its memory is reused, and the new
-    // text is whole.
+    // Once nobody holds a text any more its memory may be reused, and the
+    // new text is whole.
     const QByteArray copyOfSecond(second.constData(), second.size());
     const QByteArray third = [&] {
         QByteArray dropped = renderDataMarkdown({}, { project }, {}).value();

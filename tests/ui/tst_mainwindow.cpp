@@ -346,6 +346,10 @@ void TestMainWindow::clickEditsTheDaysInPlace()
     QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.alpha), day(14)), DayMark::progress);
     QCOMPARE(&*entries()->constFind(kept), before);
     QCOMPARE(entries()->value(kept).comment, QStringLiteral("Met the team"));
+    // Only that day changed, in memory and in the saved file.
+    QCOMPARE(entries()->size(), 2);
+    QVERIFY(fixture.project(fixture.beta)->entries.isEmpty());
+    QCOMPARE(fixture.documentOnDisk(), fixture.store->document());
 }
 
 void TestMainWindow::clickTogglesAndSaves()
