@@ -4,9 +4,9 @@
 
 namespace {
 
-using EntryIterator = QMap<QString, DayEntry>::const_iterator;
+using EntryIterator = DayEntries::const_iterator;
 
-bool isProgress(EntryIterator entry, const QMap<QString, DayEntry> &entries,
+bool isProgress(EntryIterator entry, const DayEntries &entries,
     const QList<TrevalinStatusDefinition> &statuses)
 {
     return entry != entries.cend() && countsAsProgress(entry->state.rawValue, statuses);
@@ -27,8 +27,7 @@ bool hasOrderedKey(QDate date)
 // whose key names a day at all (a key names its day in exactly one way);
 // hand-edited keys that name no day may lie in between. Stepping through the
 // map this way costs no lookup and no key text per day.
-EntryIterator
-previousEntry(const QMap<QString, DayEntry> &entries, EntryIterator current, QDate day, QDate previous)
+EntryIterator previousEntry(const DayEntries &entries, EntryIterator current, QDate day, QDate previous)
 {
     if (!hasOrderedKey(day) || !hasOrderedKey(previous))
         return entries.constFind(dayKey(previous));
@@ -44,7 +43,7 @@ previousEntry(const QMap<QString, DayEntry> &entries, EntryIterator current, QDa
 
 int streakLength(const TrackedProject &project, QDate today, const QList<TrevalinStatusDefinition> &statuses)
 {
-    const QMap<QString, DayEntry> &entries = project.entries;
+    const DayEntries &entries = project.entries;
     QDate day = today;
     if (!day.isValid())
         return 0;

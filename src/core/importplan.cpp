@@ -75,8 +75,8 @@ ImportPlan ImportPlan::make(const QList<ImportedDay> &days, const TrevalinDocume
         const int found = findProject(document.projects, name);
         Project project;
         project.name = name;
-        static const QMap<QString, DayEntry> none;
-        const QMap<QString, DayEntry> &entries = found >= 0 ? document.projects.at(found).entries : none;
+        static const DayEntries none;
+        const DayEntries &entries = found >= 0 ? document.projects.at(found).entries : none;
         if (found >= 0) {
             project.existing = document.projects.at(found).id;
         } else {

@@ -5,6 +5,7 @@
 #include "copy/shippedcopycatalog.h"
 #include "core/democontent.h"
 #include "model/daykeys.h"
+#include "platform/freedmemory.h"
 #include "platform/localfilesystem.h"
 #include "platform/storednames.h"
 #include "platform/trevalinappinfo.h"
@@ -57,6 +58,9 @@ TrevalinStore::TrevalinStore(std::optional<TrevalinDocument> document, std::opti
     m_sync = new SyncLink(m_environment, m_files->conflictsFolder(), *m_errors, std::move(synced), this);
     connect(m_texts, &CopyTexts::copyChanged, this, &TrevalinStore::windowTitleChanged);
     startUp(std::move(document), std::move(config));
+    // Loading a large history freed its text and the parser's tree between
+    // the days it built: without this the process keeps that memory.
+    releaseFreedMemory();
 }
 
 TrevalinStore::~TrevalinStore()

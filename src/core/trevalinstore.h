@@ -138,8 +138,7 @@ private:
     TrevalinResult<void> adoptSyncedState(const SyncedState &state);
     int projectIndex(const QUuid &projectID) const;
     // Changes the days `keys` of the project at `index` with `edit` and saves.
-    void
-    editDays(int index, const QStringList &keys, const std::function<void(QMap<QString, DayEntry> &)> &edit);
+    void editDays(int index, const QStringList &keys, const std::function<void(DayEntries &)> &edit);
 
     TrevalinStoreEnvironment m_environment;
     TrevalinDocument m_document;

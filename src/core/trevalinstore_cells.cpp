@@ -49,7 +49,7 @@ void TrevalinStore::setDayMark(const QUuid &projectID, const QDateTime &day, Day
     if (index < 0)
         return;
     const QString key = dayKey(day);
-    editDays(index, { key }, [&](QMap<QString, DayEntry> &entries) {
+    editDays(index, { key }, [&](DayEntries &entries) {
         const QString comment = entries.value(key).comment;
         const QString state = mark == DayMark::progress ? QStringLiteral("in-progress") : QString();
         if (!state.isEmpty() || !comment.isEmpty())
@@ -65,7 +65,7 @@ void TrevalinStore::resetRangeToZero(const QUuid &projectID, const QDateTime &da
     if (index < 0)
         return;
     const QDate anchor = startOfLocalDay(day).date();
-    const QMap<QString, DayEntry> &entries = std::as_const(m_document.projects).at(index).entries;
+    const DayEntries &entries = std::as_const(m_document.projects).at(index).entries;
     QStringList keys;
     for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
         // Keys that are not dates are someone's hand edit: leave them alone.
@@ -76,7 +76,7 @@ void TrevalinStore::resetRangeToZero(const QUuid &projectID, const QDateTime &da
         if (inRange && countsAsProgress(entry->state.rawValue, m_config.statuses))
             keys.append(entry.key());
     }
-    editDays(index, keys, [&](QMap<QString, DayEntry> &edited) {
+    editDays(index, keys, [&](DayEntries &edited) {
         for (const QString &key : std::as_const(keys)) {
             const QString comment = edited.value(key).comment;
             if (comment.isEmpty())
@@ -93,7 +93,7 @@ void TrevalinStore::setNote(const QUuid &projectID, const QDateTime &day, const 
     if (index < 0)
         return;
     const QString key = dayKey(day);
-    editDays(index, { key }, [&](QMap<QString, DayEntry> &entries) {
+    editDays(index, { key }, [&](DayEntries &entries) {
         const QString state = entries.value(key).state.rawValue;
         if (!state.isEmpty())
             entries.insert(key, DayEntry { DayState { state }, text });
@@ -105,7 +105,7 @@ void TrevalinStore::setNote(const QUuid &projectID, const QDateTime &day, const 
 }
 
 void TrevalinStore::editDays(int index, const QStringList &keys,
-    const std::function<void(QMap<QString, DayEntry> &)> &edit)
+    const std::function<void(DayEntries &)> &edit)
 {
     const TrackedProject &project = std::as_const(m_document.projects).at(index);
     const QUuid projectID = project.id;

@@ -170,7 +170,7 @@ bool TrevalinStore::completeOnboarding(const QStringList &names, const QList<QLi
 
     const QDateTime anchor = startOfLocalDay(today);
     for (qsizetype project = 0; project < 2; ++project) {
-        QMap<QString, DayEntry> entries;
+        DayEntries entries;
         for (int day = 0; day < 3; ++day) {
             if (worked.at(project).at(day))
                 entries.insert(dayKey(dayByAdding(day - 2, anchor)),

@@ -11,9 +11,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -82,23 +84,26 @@ void writeProjectJson(JsonWriter &writer, const TrackedProject &project)
     writer.endObject();
 }
 
-// Most entries share a handful of state texts; reusing the last one saves an
-// allocation per entry on large histories.
+// Entries share a handful of state texts: one shared text per state spares
+// an allocation per entry on large histories.
 class StateTexts
 {
 public:
     const QString &text(std::string_view utf8)
     {
-        if (utf8 != m_lastUtf8) {
-            m_lastUtf8.assign(utf8);
-            m_last = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        for (const auto &[known, text] : m_texts) {
+            if (known == utf8)
+                return text;
         }
-        return m_last;
+        // Status ids are the user's own; their number has no bound.
+        if (m_texts.size() == 16)
+            m_texts.pop_back();
+        m_texts.emplace_back(utf8, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        return m_texts.back().second;
     }
 
 private:
-    std::string m_lastUtf8;
-    QString m_last;
+    std::vector<std::pair<std::string_view, QString>> m_texts;
 };
 
 // Every project repeats the same few hundred day keys: one shared text per
@@ -125,12 +130,12 @@ struct SharedTexts
     DayKeyTexts dayKeys;
 };
 
-bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, QMap<QString, DayEntry> &out,
-    SharedTexts &texts)
+bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, DayEntries &out, SharedTexts &texts)
 {
     JsonDecoder::Object object;
     if (!decoder.object(element, object))
         return false;
+    out.reserve(qsizetype(object.size()));
     for (const simdjson::dom::key_value_pair field : object) {
         const QString &key = texts.dayKeys.text(field.key);
         JsonDecoder::Object entryObject;
@@ -286,6 +291,27 @@ bool streamDataMarkdown(const QList<ProjectCategory> &categories, const QList<Tr
 
 namespace {
 
+// The JSON text without the spaces that open its lines. Safe for any text:
+// outside strings the line break still separates the tokens, and a line
+// break inside a string is an unescaped control character the parser
+// refuses either way. `padding`: spare room reserved after the text.
+QByteArray withoutLineIndentation(QByteArrayView json, qsizetype padding)
+{
+    QByteArray out;
+    out.reserve(json.size() + padding);
+    const char *at = json.data();
+    const char *const end = at + json.size();
+    while (at < end) {
+        const char *lineEnd = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)));
+        lineEnd = lineEnd ? lineEnd + 1 : end;
+        out.append(at, lineEnd - at);
+        at = lineEnd;
+        while (at < end && *at == ' ')
+            ++at;
+    }
+    return out;
+}
+
 // `allocated`: bytes readable from the start of `text` (its size when unknown).
 // `owner`, when given, holds `text` and is let go once the block is parsed.
 TrevalinResult<TrevalinDocument>
@@ -297,16 +323,28 @@ parseDataMarkdown(QByteArrayView text, qsizetype allocated, QByteArray *owner)
         = extractJsonBlock(text, dataBlockStartMarker, dataBlockEndMarker);
     if (!block)
         return block.error();
-    const qsizetype blockEnd = block.value().data() - text.data() + block.value().size();
+    QByteArrayView json = block.value();
+    qsizetype readableAfter = allocated - (json.data() - text.data() + json.size());
+    // The parser's index and tree are built beside the text, the largest
+    // moment of a start: only the block goes on, without the Markdown tables
+    // before it and its indentation (together half of a large file).
+    QByteArray blockCopy;
+    if (owner) {
+        blockCopy = withoutLineIndentation(json, qsizetype(simdjson::SIMDJSON_PADDING));
+        *owner = QByteArray();
+        json = blockCopy;
+        readableAfter = blockCopy.capacity() - blockCopy.size();
+    }
     JsonDecoder decoder;
-    const std::optional<JsonDecoder::Element> root = decoder.parse(block.value(), allocated - blockEnd);
+    const std::optional<JsonDecoder::Element> root = decoder.parse(json, readableAfter);
     if (!root)
         return decoder.error();
     // The parsed values no longer need the text or the parser's index of it:
     // on a large history these would otherwise stay beside the document
-    // being built, the largest moment of a start.
+    // being built.
     if (owner)
         *owner = QByteArray();
+    blockCopy = QByteArray();
     decoder.releaseParserMemory();
     TrevalinDocument document;
     if (!decodeDocument(decoder, *root, document))

@@ -1,28 +1,15 @@
 #pragma once
 
+#include "model/dayentries.h"
+
 #include <QDateTime>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
 
 // The project history and its value types. Plain values compared field by field.
-
-// What happened on a day: "in-progress", "complete", "not-needed", "", or a status id.
-struct DayState
-{
-    QString rawValue;
-    friend bool operator==(const DayState &, const DayState &) = default;
-};
-
-struct DayEntry
-{
-    DayState state;
-    QString comment;
-    friend bool operator==(const DayEntry &, const DayEntry &) = default;
-};
 
 // Colour name ("blue") or hexadecimal colour text, resolved by resolveColor.
 struct CategoryColor
@@ -44,7 +31,7 @@ struct TrackedProject
     QUuid id;
     QString name;
     std::optional<QUuid> categoryID;
-    QMap<QString, DayEntry> entries; // day key -> entry; sorted keys are chronological
+    DayEntries entries;
     friend bool operator==(const TrackedProject &, const TrackedProject &) = default;
 };
 

@@ -28,8 +28,8 @@ QJsonValue categoryValue(const std::optional<QUuid> &id)
     return id ? QJsonValue(uuidText(*id)) : QJsonValue();
 }
 
-void addDayChanges(QList<SyncFieldChange> &changes, const QString &object,
-    const QMap<QString, DayEntry> &before, const QMap<QString, DayEntry> &after)
+void addDayChanges(QList<SyncFieldChange> &changes, const QString &object, const DayEntries &before,
+    const DayEntries &after)
 {
     if (before == after)
         return;

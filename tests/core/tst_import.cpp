@@ -142,7 +142,7 @@ void TestImport::plan()
     TrevalinDocument document = history.document;
     const QList<QUuid> changed = plan.apply(document, {});
     QCOMPARE(document.projects.size(), 2);
-    const QMap<QString, DayEntry> &entries = document.projects.at(0).entries;
+    const DayEntries &entries = document.projects.at(0).entries;
     QCOMPARE(entries.contains(key) ? std::optional(entries.value(key)) : std::nullopt, after);
     QCOMPARE(changed, counts.last() > 0 ? QList<QUuid> { document.projects.at(0).id } : QList<QUuid> {});
     // Every other day and project is as it was.
@@ -177,7 +177,7 @@ void TestImport::newProjectsAndCategories()
     QCOMPARE(document.projects.at(2).entries.value(u"2026-02-01"_s), (DayEntry { { inProgress }, {} }));
     QCOMPARE(document.projects.at(3).categoryID, std::optional(music));
     QCOMPARE(document.projects.at(3).entries,
-        (QMap<QString, DayEntry> { { u"2026-02-01"_s, { {}, u"scales"_s } },
+        (DayEntries { { u"2026-02-01"_s, { {}, u"scales"_s } },
             { u"2026-02-02"_s, { { inProgress }, {} } } }));
     // A project whose only row says 0 is still created, empty.
     QCOMPARE(document.projects.at(4).name, u"Cello"_s);
@@ -337,14 +337,12 @@ void TestImport::loopExport()
     const QList<TrackedProject> &projects = store->document().projects;
     QCOMPARE(projects.size(), 3);
     QCOMPARE(projects.at(0).entries,
-        (QMap<QString, DayEntry> { { u"2026-12-09"_s, { { inProgress }, u"The \"Odyssey\""_s } },
+        (DayEntries { { u"2026-12-09"_s, { { inProgress }, u"The \"Odyssey\""_s } },
             { u"2026-12-12"_s, { {}, u"Away, on a train"_s } }, { u"2026-12-13"_s, { {}, u"Ill"_s } },
             { u"2026-12-14"_s, { { inProgress }, {} } } }));
     QCOMPARE(projects.at(1).entries,
-        (QMap<QString, DayEntry> { { u"2026-12-12"_s, { {}, u"Rain"_s } },
-            { u"2026-12-14"_s, { { inProgress }, {} } } }));
-    QCOMPARE(projects.at(2).entries,
-        (QMap<QString, DayEntry> { { u"2026-12-14"_s, { { inProgress }, {} } } }));
+        (DayEntries { { u"2026-12-12"_s, { {}, u"Rain"_s } }, { u"2026-12-14"_s, { { inProgress }, {} } } }));
+    QCOMPARE(projects.at(2).entries, (DayEntries { { u"2026-12-14"_s, { { inProgress }, {} } } }));
 
     // A malformed Checkmarks.csv stops the whole import, naming that file.
     QTemporaryDir copy;

@@ -59,7 +59,7 @@ void copyFolder(const QString &from, const QString &to)
 // after an edit of another day unless the edit copied the project's days.
 const DayEntry *firstProjectsEntry(const TrevalinStore &store, const QDateTime &day)
 {
-    const QMap<QString, DayEntry> &entries = store.document().projects.at(0).entries;
+    const DayEntries &entries = store.document().projects.at(0).entries;
     const auto entry = entries.constFind(dayKey(day));
     return entry == entries.cend() ? nullptr : &entry.value();
 }
@@ -232,12 +232,16 @@ void StoreJournalTest::cellEditsChangeTheDaysInPlace()
         = ChangeJournal::open(fixture.appFolder(), false).value().read().value().records.size();
 
     store.toggleDayMark(piano, earlier);
+    store.toggleDayMark(piano, today);
+    store.setNote(piano, yesterday, QStringLiteral("scales"));
+    // The days are one array that moves when a day added makes it grow;
+    // from here on no edit adds more days than were removed, so only a copy
+    // could move an entry.
     const auto entryOf = [&](const QDateTime &day) { return firstProjectsEntry(store, day); };
     const DayEntry *const kept = entryOf(earlier);
     QVERIFY(kept);
-    store.toggleDayMark(piano, today);
-    QCOMPARE(entryOf(earlier), kept);
-    store.setNote(piano, yesterday, QStringLiteral("scales"));
+    store.toggleDayMark(piano, earlier);
+    store.toggleDayMark(piano, earlier);
     QCOMPARE(entryOf(earlier), kept);
     store.setNote(piano, today, QString());
     store.resetRangeToZero(piano, yesterday, true);
@@ -251,6 +255,8 @@ void StoreJournalTest::cellEditsChangeTheDaysInPlace()
         { { project + dayKey(earlier) + QStringLiteral("/state"), QStringLiteral("in-progress") } },
         { { project + dayKey(today) + QStringLiteral("/state"), QStringLiteral("in-progress") } },
         { { project + dayKey(yesterday) + QStringLiteral("/note"), QStringLiteral("scales") } },
+        { { project + dayKey(earlier) + QStringLiteral("/state"), QString() } },
+        { { project + dayKey(earlier) + QStringLiteral("/state"), QStringLiteral("in-progress") } },
         {}, // a note cleared where there was none
         { { project + dayKey(today) + QStringLiteral("/state"), QString() } },
     };
@@ -299,7 +305,10 @@ void StoreJournalTest::editWhileTheFileIsWrittenChangesTheDaysInPlace()
     const QDateTime today = fixture.clock->now();
     const QDateTime earlier = dayByAdding(-3, today);
     store.toggleDayMark(piano, earlier);
+    store.toggleDayMark(piano, today);
     store.flushSaves();
+    // Today's entry exists, so the edit below adds no day and only a copy
+    // could move the days.
     const auto entryOf = [&](const QDateTime &day) { return firstProjectsEntry(store, day); };
     const DayEntry *const kept = entryOf(earlier);
     QVERIFY(kept);

@@ -75,7 +75,7 @@ TrevalinDocument streakDocument(QDate today, const ProjectCategory &category)
     TrevalinDocument document;
     document.categories = { category };
     const auto run = [&](int from, int to) {
-        QMap<QString, DayEntry> entries;
+        DayEntries entries;
         for (int daysAgo = from; daysAgo <= to; ++daysAgo)
             entries.insert(dayKey(today.addDays(-daysAgo)), DayEntry { DayState { inProgress }, {} });
         return entries;

@@ -18,8 +18,7 @@ QByteArray fixture(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TrackedProject
-project(const QString &name, std::optional<QUuid> category, const QMap<QString, DayEntry> &entries)
+TrackedProject project(const QString &name, std::optional<QUuid> category, const DayEntries &entries)
 {
     return TrackedProject { QUuid::createUuid(), name, category, entries };
 }

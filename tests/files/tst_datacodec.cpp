@@ -452,6 +452,21 @@ void DataCodecTest::decoding_data()
         << documentWithProjectMembers(
                R"("entries": {"2026-01-01": {"state": "x", "comment": "", "mood": 3}}, "color": [1])")
         << true << QString();
+    QTest::newRow("indented lines, CRLF")
+        << documentWithProjectMembers(
+               "\r\n      \"entries\": {\r\n        \"2026-01-01\": {\r\n"
+               "          \"state\": \"x\",\r\n          \"comment\": \"\"\r\n        }\r\n      }")
+        << true << QString();
+    // Spaces that open a line only ever follow a line break: two values on
+    // indented lines must not run together, a line break in a text stays wrong.
+    QTest::newRow("values on indented lines")
+        << documentWithProjectMembers("\"entries\": {}, \"color\": [1\n      2]") << false
+        << QStringLiteral("malformed");
+    QTest::newRow("line break inside a text")
+        << documentWithProjectMembers(
+               "\"entries\": {\"2026-01-01\": {\"state\": \"x\", "
+               "\"comment\": \"a\n    b\"}}")
+        << false << QStringLiteral("malformed");
     QTest::newRow("no entries")
         << documentWithProjectMembers(R"("categoryID": null)") << false
         << QStringLiteral("“entries” is missing");
@@ -508,6 +523,13 @@ void DataCodecTest::decoding()
     QFETCH(QString, errorPart);
     const TrevalinResult<TrevalinDocument> parsed = parseDataMarkdown(text);
     QVERIFY2(parsed.ok() == valid, parsed ? "decoded" : qPrintable(parsed.error().inEnglish()));
+    // Reading a file parses a compacted copy of its block: same outcome.
+    const TrevalinResult<TrevalinDocument> fromFile = parseDataMarkdownInPlace(text);
+    QVERIFY2(fromFile.ok() == valid, fromFile ? "decoded" : qPrintable(fromFile.error().inEnglish()));
+    if (valid)
+        QCOMPARE(fromFile.value(), parsed.value());
+    else
+        QCOMPARE(fromFile.error().inEnglish(), parsed.error().inEnglish());
     if (valid) {
         QCOMPARE(parsed.value().projects.size(), 1);
         const TrackedProject &project = parsed.value().projects.first();

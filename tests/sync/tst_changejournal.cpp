@@ -34,7 +34,7 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-TrackedProject project(const char *id, const QString &name, QMap<QString, DayEntry> entries = {})
+TrackedProject project(const char *id, const QString &name, DayEntries entries = {})
 {
     return TrackedProject { QUuid(QString::fromLatin1(id)), name, std::nullopt, std::move(entries) };
 }

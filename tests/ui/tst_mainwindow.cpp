@@ -340,6 +340,9 @@ void TestMainWindow::clickEditsTheDaysInPlace()
     const auto entries = [&] { return &fixture.project(fixture.alpha)->entries; };
     const QString kept = QStringLiteral("2026-12-13");
     QVERIFY(entries()->contains(kept));
+    // The days are one array that moves when it grows: the clicked day
+    // already has an entry, so only a copy could move it.
+    fixture.store->setNote(fixture.alpha, day(14), QStringLiteral("Planned"));
     const DayEntry *before = &*entries()->constFind(kept);
 
     QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(0, 7));

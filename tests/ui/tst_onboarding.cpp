@@ -285,7 +285,7 @@ private Q_SLOTS:
             for (int project = 0; project < 2; ++project) {
                 QCOMPARE(projects.at(project).name, names.at(project));
                 QVERIFY(!projects.at(project).categoryID);
-                QMap<QString, DayEntry> expected;
+                DayEntries expected;
                 for (int day = 0; day < 3; ++day) {
                     if (worked.at(project).at(day))
                         expected.insert(days.at(day),
