@@ -59,18 +59,11 @@ void DayCell::paint(QPainter *painter, const QRectF &rect, const ColumnLook &loo
     const bool dark = isDarkAppearance(palette);
     DayMarkBadge::paint(painter, rect, mark, dark);
     if (marks.noted || marks.focused) {
-        const qreal side = qMin<qreal>(DayMarkBadge::badgeSize, qMin(rect.width(), rect.height()));
-        QRectF badge(0, 0, side, side);
-        badge.moveCenter(rect.center());
+        const QRectF badge = badgeRect(rect);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        if (marks.noted) {
-            // A dot in the badge's top-right corner, in the colour of its digit.
-            const qreal radius = 2.5;
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(DayMarkBadge::textColor(mark, dark));
-            painter->drawEllipse(QPointF(badge.right() - 7, badge.top() + 7), radius, radius);
-        }
+        if (marks.noted)
+            paintNoteDot(painter, badge, mark, dark);
         if (marks.focused) {
             // Right outside the badge, so it meets the badge and the cell's background.
             const QColor behind = MatrixStyle::composite(look.tint, MatrixStyle::textBackground(palette));
@@ -85,6 +78,26 @@ void DayCell::paint(QPainter *painter, const QRectF &rect, const ColumnLook &loo
         painter->restore();
     }
     painter->fillRect(QRectF(rect.left(), rect.top(), look.dividerWidth, rect.height()), look.divider);
+}
+
+QRectF DayCell::badgeRect(const QRectF &rect)
+{
+    const qreal side = qMin<qreal>(DayMarkBadge::badgeSize, qMin(rect.width(), rect.height()));
+    QRectF badge(0, 0, side, side);
+    badge.moveCenter(rect.center());
+    return badge;
+}
+
+void DayCell::paintNoteDot(QPainter *painter, const QRectF &badge, DayMark mark, bool dark)
+{
+    // A dot in the badge's top-right corner, in the colour of its digit.
+    const qreal radius = 2.5;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(DayMarkBadge::textColor(mark, dark));
+    painter->drawEllipse(QPointF(badge.right() - 7, badge.top() + 7), radius, radius);
+    painter->restore();
 }
 
 void DayCell::paintDivider(QPainter *painter, const QRectF &rect, const QDateTime &day,

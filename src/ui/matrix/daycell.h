@@ -48,6 +48,9 @@ public:
     static void paint(QPainter *painter, const QRectF &rect, const ColumnLook &look, DayMark mark,
         Marks marks, const QPalette &palette);
     static constexpr qreal focusRingWidth = 2;
+    // Where the badge sits in a cell, and the note's dot drawn over it.
+    static QRectF badgeRect(const QRectF &rect);
+    static void paintNoteDot(QPainter *painter, const QRectF &badge, DayMark mark, bool dark);
     // The leading divider of a day column (also drawn by the open add row).
     static void paintDivider(QPainter *painter, const QRectF &rect, const QDateTime &day,
         const TrevalinConfig &config, const QDateTime &now, const QPalette &palette);

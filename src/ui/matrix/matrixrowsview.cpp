@@ -17,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QRegion>
 #include <QToolTip>
 
 using namespace MatrixGeometry;
@@ -297,9 +298,20 @@ void MatrixRowsView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect exposed = event->rect();
-    painter.fillRect(exposed, MatrixStyle::textBackground(palette()));
+    const QColor background = MatrixStyle::textBackground(palette());
+    const int first = qMax(0, (exposed.top() + m_verticalOffset) / rowHeight);
+    const int last = qMin(int(m_rows.size()) - 1, (exposed.bottom() + m_verticalOffset) / rowHeight);
+    // The day cells paint their own background: filling behind them too
+    // would go over most of a large window twice.
+    QRegion unfilled(exposed);
+    if (first <= last && !dates().isEmpty())
+        unfilled
+            -= QRect(cellRect(first, 0).topLeft(), cellRect(last, int(dates().size()) - 1).bottomRight());
+    for (const QRect &part : unfilled)
+        painter.fillRect(part, background);
 
     ProjectTimelineRow::PaintContext context;
+    context.background = background;
     context.store = m_store;
     context.dates = &dates();
     context.now = m_store->now();
@@ -314,8 +326,6 @@ void MatrixRowsView::paintEvent(QPaintEvent *event)
     const std::optional<CellSelection> focused = m_view->focusedCell();
     const int focusedColumn = focused ? columnOf(focused->day) : -1;
 
-    const int first = qMax(0, (exposed.top() + m_verticalOffset) / rowHeight);
-    const int last = qMin(int(m_rows.size()) - 1, (exposed.bottom() + m_verticalOffset) / rowHeight);
     const QList<TrackedProject> &stored = m_store->document().projects;
     for (int row = first; row <= last; ++row) {
         const TrackedProject &project = m_rows.at(row);

@@ -92,8 +92,14 @@ TrevalinColor ProjectCell::plateTint(const TrackedProject &project, const Treval
 
 QString ProjectCell::streakText(const TrevalinStore &store, const TrackedProject &project)
 {
+    return streakText(store, project, store.now());
+}
+
+QString
+ProjectCell::streakText(const TrevalinStore &store, const TrackedProject &project, const QDateTime &now)
+{
     // English counts one day, and any other number of days.
-    const int length = store.streakLength(project, store.now());
+    const int length = store.streakLength(project, now);
     return store.texts().text(
         length == 1 ? QStringLiteral("project.streak.one") : QStringLiteral("project.streak"),
         { { QStringLiteral("count"), QString::number(length) } });

@@ -33,6 +33,9 @@ public:
     category(const TrackedProject &project, const TrevalinConfig &config);
     static TrevalinColor plateTint(const TrackedProject &project, const TrevalinConfig &config);
     static QString streakText(const TrevalinStore &store, const TrackedProject &project);
+    // Same, for a moment already read (a paint reads the clock once).
+    static QString
+    streakText(const TrevalinStore &store, const TrackedProject &project, const QDateTime &now);
     static QString renameAccessibleName(const CopyTexts &texts, const TrackedProject &project);
     // Whether the name does not fit its line and is shown cut short.
     static bool nameIsElided(const QRectF &slot, const QFont &base, const QString &name);

@@ -3,6 +3,7 @@
 #include "core/trevalinstore.h"
 #include "model/daykeys.h"
 #include "ui/matrix/daycell.h"
+#include "ui/matrix/daycellimages.h"
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixstyle.h"
 #include "ui/matrix/projectcell.h"
@@ -19,7 +20,8 @@ void ProjectTimelineRow::paint(QPainter *painter, QPoint origin, const TrackedPr
     const QRect slot(origin, QSize(projectColumnWidth, rowHeight));
     if (slot.intersects(context.exposed))
         ProjectCell::paint(painter, QRectF(slot), project,
-            ProjectCell::streakText(store, context.storeProject ? *context.storeProject : project),
+            ProjectCell::streakText(store, context.storeProject ? *context.storeProject : project,
+                context.now),
             context.editingName, config, *context.palette);
 
     const QList<QDateTime> &dates = *context.dates;
@@ -35,7 +37,15 @@ void ProjectTimelineRow::paint(QPainter *painter, QPoint origin, const TrackedPr
         const auto entry = project.entries.constFind(key);
         const DayCell::Marks marks { column == context.focusedColumn,
             entry != project.entries.cend() && !entry->comment.isEmpty() };
-        if (column < context.columns.size())
+        const bool known = column < context.columns.size();
+        if (known && context.background.isValid()) {
+            DayCellImages::paint(painter, cell, context.columns.at(column), mark, marks, *context.palette,
+                context.background);
+            continue;
+        }
+        if (context.background.isValid())
+            painter->fillRect(cell, context.background);
+        if (known)
             DayCell::paint(painter, QRectF(cell), context.columns.at(column), mark, marks, *context.palette);
         else
             DayCell::paint(painter, QRectF(cell), day, mark, marks, config, context.now, *context.palette);

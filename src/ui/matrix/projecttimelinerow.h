@@ -3,6 +3,7 @@
 #include "model/trevalindocument.h"
 #include "ui/matrix/daycell.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QRect>
@@ -34,6 +35,9 @@ public:
         // in its project's entries, not a time-zone conversion and a search
         // of the store's projects.
         QList<QString> dayKeys;
+        // What lies behind the cells; when valid and the columns' looks are
+        // given, each cell paints it too, so the caller need not.
+        QColor background;
     };
 
     // `origin` is the top-left corner of the row's project column.
