@@ -137,6 +137,7 @@ private Q_SLOTS:
     void returnGoesToTheCellWhoseNoteWasEdited();
     void editorFocusRetriesThenGivesUp();
     void footerGrowsWithLongNote();
+    void viewAloneTakesItsContentSize();
     void renameCommitsOnceOnReturnAndFocusLoss();
     void blankRenameKeepsName_data();
     void blankRenameKeepsName();
@@ -591,6 +592,23 @@ void TestMainWindow::footerGrowsWithLongNote()
     settle();
     QVERIFY(fixture.view()->noteFooterHeight() > footer);
     QCOMPARE(applied.count(), 2);
+}
+
+// A view that is its own window has no menu or tool bar around it: it takes
+// exactly the content size (a pixel less made a 4K window that shows every
+// day scroll sideways by one pixel).
+void TestMainWindow::viewAloneTakesItsContentSize()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument(), false);
+    TrevalinView view(fixture.store.get());
+    QSignalSpy applied(&view, &TrevalinView::windowSizeApplied);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_COMPARE(applied.count(), 1);
+    settle();
+    const QSize content = applied.first().at(1).toSize();
+    QCOMPARE(view.size(), content);
 }
 
 void TestMainWindow::renameCommitsOnceOnReturnAndFocusLoss()

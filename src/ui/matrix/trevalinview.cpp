@@ -366,7 +366,7 @@ void TrevalinView::applyWindowSizeNow()
     // Menu bar and tool bar keep their size; only the content changes.
     if (win != this && win->layout())
         win->layout()->activate();
-    const QSize chrome = win == this ? QSize() : win->size() - size();
+    const QSize chrome = win == this ? QSize(0, 0) : win->size() - size();
     const QPoint topLeft = win->pos();
     win->resize(content + chrome);
     // Grow and shrink downwards and to the right.
