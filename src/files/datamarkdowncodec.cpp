@@ -291,25 +291,33 @@ bool streamDataMarkdown(const QList<ProjectCategory> &categories, const QList<Tr
 
 namespace {
 
-// The JSON text without the spaces that open its lines. Safe for any text:
-// outside strings the line break still separates the tokens, and a line
-// break inside a string is an unescaped control character the parser
-// refuses either way. `padding`: spare room reserved after the text.
-QByteArray withoutLineIndentation(QByteArrayView json, qsizetype padding)
+// Moves the JSON block to the start of `text` without the spaces that open
+// its lines, and gives the memory beyond it back (keeping `padding` bytes).
+// Safe for any text: outside strings the line break still separates the
+// tokens, and a line break inside a string is an unescaped control character
+// the parser refuses either way. `text` must not be shared.
+QByteArrayView compactBlockInPlace(QByteArray &text, QByteArrayView block, qsizetype padding)
 {
-    QByteArray out;
-    out.reserve(json.size() + padding);
-    const char *at = json.data();
-    const char *const end = at + json.size();
+    const qsizetype offset = block.data() - text.constData();
+    char *const base = text.data();
+    const char *at = base + offset;
+    const char *const end = at + block.size();
+    char *out = base;
     while (at < end) {
         const char *lineEnd = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)));
         lineEnd = lineEnd ? lineEnd + 1 : end;
-        out.append(at, lineEnd - at);
+        std::memmove(out, at, std::size_t(lineEnd - at));
+        out += lineEnd - at;
         at = lineEnd;
         while (at < end && *at == ' ')
             ++at;
     }
-    return out;
+    const qsizetype size = out - base;
+    // Shrinking a large block hands its end back to the system without a copy.
+    text.resize(size + padding);
+    text.squeeze();
+    text.resize(size);
+    return QByteArrayView(text.constData(), size);
 }
 
 // `allocated`: bytes readable from the start of `text` (its size when unknown).
@@ -326,14 +334,11 @@ parseDataMarkdown(QByteArrayView text, qsizetype allocated, QByteArray *owner)
     QByteArrayView json = block.value();
     qsizetype readableAfter = allocated - (json.data() - text.data() + json.size());
     // The parser's index and tree are built beside the text, the largest
-    // moment of a start: only the block goes on, without the Markdown tables
+    // moment of a start: only the block stays, without the Markdown tables
     // before it and its indentation (together half of a large file).
-    QByteArray blockCopy;
-    if (owner) {
-        blockCopy = withoutLineIndentation(json, qsizetype(simdjson::SIMDJSON_PADDING));
-        *owner = QByteArray();
-        json = blockCopy;
-        readableAfter = blockCopy.capacity() - blockCopy.size();
+    if (owner && owner->isDetached()) {
+        json = compactBlockInPlace(*owner, json, qsizetype(simdjson::SIMDJSON_PADDING));
+        readableAfter = owner->capacity() - owner->size();
     }
     JsonDecoder decoder;
     const std::optional<JsonDecoder::Element> root = decoder.parse(json, readableAfter);
@@ -344,7 +349,6 @@ parseDataMarkdown(QByteArrayView text, qsizetype allocated, QByteArray *owner)
     // being built.
     if (owner)
         *owner = QByteArray();
-    blockCopy = QByteArray();
     decoder.releaseParserMemory();
     TrevalinDocument document;
     if (!decodeDocument(decoder, *root, document))

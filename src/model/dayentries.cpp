@@ -43,26 +43,26 @@ QStringList DayEntries::keys() const
     return keys;
 }
 
-DayEntries::iterator DayEntries::insert(const QString &key, const DayEntry &entry)
+DayEntries::iterator DayEntries::insert(const QString &key, DayEntry entry)
 {
     const const_iterator found = lowerBound(key);
     const qsizetype at = position(found);
     if (found != cend() && found.key() == key) {
         Item *item = m_items.data() + at;
-        item->entry = entry;
+        item->entry = std::move(entry);
         return iterator(item);
     }
-    m_items.insert(at, Item { key, entry });
+    m_items.insert(at, Item { key, std::move(entry) });
     return iterator(m_items.data() + at);
 }
 
-DayEntries::iterator DayEntries::insert(const_iterator hint, const QString &key, const DayEntry &entry)
+DayEntries::iterator DayEntries::insert(const_iterator hint, const QString &key, DayEntry entry)
 {
     if (hint == cend() && (m_items.isEmpty() || m_items.constLast().key < key)) {
-        m_items.append(Item { key, entry });
+        m_items.emplaceBack(Item { key, std::move(entry) });
         return iterator(m_items.data() + m_items.size() - 1);
     }
-    return insert(key, entry);
+    return insert(key, std::move(entry));
 }
 
 DayEntry &DayEntries::operator[](const QString &key)

@@ -124,10 +124,10 @@ public:
     QStringList keys() const;
 
     // Sets the entry of `key`, adding it in order when new.
-    iterator insert(const QString &key, const DayEntry &entry);
+    iterator insert(const QString &key, DayEntry entry);
     // Same; `hint` is where the key probably belongs (the end while keys
     // arrive sorted), which spares the search.
-    iterator insert(const_iterator hint, const QString &key, const DayEntry &entry);
+    iterator insert(const_iterator hint, const QString &key, DayEntry entry);
     // The entry of `key`, added empty when missing.
     DayEntry &operator[](const QString &key);
     qsizetype remove(QStringView key);

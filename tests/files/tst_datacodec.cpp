@@ -523,8 +523,9 @@ void DataCodecTest::decoding()
     QFETCH(QString, errorPart);
     const TrevalinResult<TrevalinDocument> parsed = parseDataMarkdown(text);
     QVERIFY2(parsed.ok() == valid, parsed ? "decoded" : qPrintable(parsed.error().inEnglish()));
-    // Reading a file parses a compacted copy of its block: same outcome.
-    const TrevalinResult<TrevalinDocument> fromFile = parseDataMarkdownInPlace(text);
+    // Bytes read from a file are the parser's alone and compacted first: same outcome.
+    const TrevalinResult<TrevalinDocument> fromFile
+        = parseDataMarkdownInPlace(QByteArray(text.constData(), text.size()));
     QVERIFY2(fromFile.ok() == valid, fromFile ? "decoded" : qPrintable(fromFile.error().inEnglish()));
     if (valid)
         QCOMPARE(fromFile.value(), parsed.value());
