@@ -31,6 +31,8 @@ public:
 
     int
     streakLength(const TrackedProject &project, QDate today, const QList<TrevalinStatusDefinition> &statuses);
+    // The day the kept streaks count up to; invalid before the first count.
+    QDate day() const { return m_today; }
     // Number of projects whose streak is not zero.
     int ongoingCount(const QList<TrackedProject> &projects, QDate today,
         const QList<TrevalinStatusDefinition> &statuses);

@@ -208,12 +208,13 @@ QList<QDateTime> TrevalinStore::visibleDates(const QDateTime &now) const
 int TrevalinStore::streakLength(const TrackedProject &project, const QDateTime &date) const
 {
     const QDate day = localDate(date);
-    // Only the store's own projects on today are kept; any other project or
-    // day is counted as asked.
+    // Only the store's own projects on the day the kept streaks count to
+    // (today, once the title has asked) are kept; any other project or day is
+    // counted as asked. Asked per row of every paint: no clock read here.
     const TrackedProject *first = m_document.projects.constData();
     const bool own
         = std::less_equal<>()(first, &project) && std::less<>()(&project, first + m_document.projects.size());
-    if (own && day == localDate(now()))
+    if (own && day.isValid() && day == m_streaks.day())
         return m_streaks.streakLength(project, day, m_config.statuses);
     return ::streakLength(project, day, m_config.statuses);
 }

@@ -135,7 +135,10 @@ bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, DayEntrie
     JsonDecoder::Object object;
     if (!decoder.object(element, object))
         return false;
-    out.reserve(qsizetype(object.size()));
+    // A little room at the end: the next clicks add days there, and a full
+    // array would be moved whole by the first of them.
+    const qsizetype count = qsizetype(object.size());
+    out.reserve(count + count / 32 + 1);
     for (const simdjson::dom::key_value_pair field : object) {
         const QString &key = texts.dayKeys.text(field.key);
         JsonDecoder::Object entryObject;
