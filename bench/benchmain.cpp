@@ -315,19 +315,38 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
         };
         // The first flush after a pause pays for what the disk still holds
         // (a rewrite under way): taken in turns, neither side gets it always.
-        double append = repetition % 2 ? appendOnce() : -1;
-        const double journalClick = timeMilliseconds([&] { journalled.toggleDayMark(projectID, day); });
-        if (repetition % 2 == 0)
-            append = appendOnce();
-        // Lets the rewrite run now and then, as it does between a user's clicks.
-        QCoreApplication::processEvents();
+        double append = -1;
+        double journalClick = -1;
+        const auto journalClickOnce = [&] {
+            append = repetition % 2 ? appendOnce() : -1;
+            journalClick = timeMilliseconds([&] { journalled.toggleDayMark(projectID, day); });
+            if (repetition % 2 == 0)
+                append = appendOnce();
+        };
         // With sync on, the click records its change; the line is appended to
         // this computer's log (and flushed to disk) once the clicks pause.
-        const double clickSynced = timeMilliseconds([&] { synced.toggleDayMark(projectID, day); });
-        const double logAppend = timeMilliseconds([&] {
-            if (synced.sync().coordinator())
-                synced.sync().coordinator()->flush();
-        });
+        double clickSynced = -1;
+        double logAppend = -1;
+        const auto syncedClickOnce = [&] {
+            clickSynced = timeMilliseconds([&] { synced.toggleDayMark(projectID, day); });
+            logAppend = timeMilliseconds([&] {
+                if (synced.sync().coordinator())
+                    synced.sync().coordinator()->flush();
+            });
+        };
+        // Between the two the rewrites run, as they do between a user's
+        // clicks; on a large history their writing slows the next flush, so
+        // the two clicks take turns at coming right after it.
+        const bool journalFirst = repetition % 2 == 1;
+        if (journalFirst)
+            journalClickOnce();
+        else
+            syncedClickOnce();
+        QCoreApplication::processEvents();
+        if (journalFirst)
+            syncedClickOnce();
+        else
+            journalClickOnce();
         if (store.errors().message() || synced.errors().message() || journalled.errors().message()) {
             result.problem = store.errors().message().value_or(
                 synced.errors().message().value_or(journalled.errors().message().value_or(QString())));
