@@ -475,6 +475,7 @@ struct MemoryResult
 #ifdef TREVALIN_BENCH_WINDOW
     ProcessTimings process;     // start-up to the painted window, and the whole process's peak
     qint64 emptyWindowKiB = -1; // the whole process with its window on no history
+    ProcessTimings emptyProcess; // start-up to the painted window on no history
     Samples readAndParse;       // its baseline: read the file + simdjson parse of the block
 #endif
     QString problem;
@@ -520,10 +521,10 @@ MemoryResult measureMemory(const QString &program, const QString &root, Shape sh
     result.process = measureWindowProcess(program, historyFolder, 5);
     if (!result.process.problem.isEmpty())
         result.problem = QStringLiteral("window process: ") + result.process.problem;
-    const ProcessTimings empty = measureWindowProcess(program, emptyFolder, 1);
-    if (!empty.problem.isEmpty())
-        result.problem = QStringLiteral("window process without history: ") + empty.problem;
-    result.emptyWindowKiB = empty.peakKiB;
+    result.emptyProcess = measureWindowProcess(program, emptyFolder, 5);
+    if (!result.emptyProcess.problem.isEmpty())
+        result.problem = QStringLiteral("window process without history: ") + result.emptyProcess.problem;
+    result.emptyWindowKiB = result.emptyProcess.peakKiB;
     for (int repetition = 0; repetition < 5; ++repetition)
         result.readAndParse.add(readAndParseBlock(historyFolder + QStringLiteral("/Trevalin.md")));
 #endif
@@ -950,6 +951,14 @@ int main(int argc, char **argv)
                 formatRatio(memory.process.firstPaint.median(), memory.readAndParse.median()),
                 QStringLiteral("≤ 3: ")
                     + verdict(memory.process.firstPaint.median() <= 3 * memory.readAndParse.median()) })
+                  << '\n';
+            // What a new process costs before it reads any history: the
+            // floor under the figure above.
+            out() << row({ QStringLiteral("the empty application as a new process until its main window painted; "
+                                          "per the baseline"),
+                memory.emptyProcess.firstPaint.cell() + QStringLiteral(" = ")
+                    + formatRatio(memory.emptyProcess.firstPaint.median(), memory.readAndParse.median()),
+                QString() })
                   << '\n';
             out() << "\nOld readings: without a window, in one process.\n\n";
             out() << "| peak memory (VmHWM), store only | value | target |\n| --- | --- | --- |\n";
