@@ -1700,12 +1700,18 @@ void TestMainWindow::cellChangeTouchesOnlyItsRow()
 void TestMainWindow::paintedCellsShowTheStoresMarksAndNotes()
 {
     WindowFixture fixture;
-    fixture.open(fixture.sampleDocument());
+    // A hand-edited key that names no day sorts among the days: the rows
+    // walk the entries in step with the columns and must step over it.
+    TrevalinDocument document = fixture.sampleDocument();
+    document.projects[0].entries.insert(QStringLiteral("2026-12-13 evening"),
+        { { QStringLiteral("in-progress") }, QStringLiteral("x") });
+    fixture.open(document);
     fixture.store->setDayMark(fixture.beta, day(14), DayMark::progress);
     fixture.store->setNote(fixture.beta, day(9), QStringLiteral("rest day"));
     fixture.store->setDayMark(fixture.bold, day(12), DayMark::progress);
     fixture.store->setNote(fixture.bold, day(12), QStringLiteral("done"));
     fixture.store->setDayMark(fixture.alpha, day(7), DayMark::progress);
+    fixture.store->setDayMark(fixture.alpha, day(14), DayMark::progress);
     fixture.view()->clearFocusedCell();
     settle();
 
@@ -1748,7 +1754,7 @@ void TestMainWindow::paintedCellsShowTheStoresMarksAndNotes()
             notedCells += noted;
         }
     }
-    QCOMPARE(progressCells, 4);
+    QCOMPARE(progressCells, 5);
     QCOMPARE(notedCells, 3);
 }
 

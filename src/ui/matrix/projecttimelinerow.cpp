@@ -25,7 +25,12 @@ void ProjectTimelineRow::paint(QPainter *painter, QPoint origin, const TrackedPr
             context.editingName, config, *context.palette);
 
     const QList<QDateTime> &dates = *context.dates;
+    const DayEntries &entries = project.entries;
     const int first = qMax(0, (context.exposed.left() - origin.x() - projectColumnWidth) / dayColumnWidth);
+    // The columns' keys ascend, so the entries are walked in step with them
+    // instead of searched for each cell.
+    DayEntries::const_iterator next = entries.cend();
+    QString previousKey;
     for (int column = first; column < dates.size(); ++column) {
         const QRect cell(origin.x() + projectColumnWidth + column * dayColumnWidth, origin.y(),
             dayColumnWidth, rowHeight);
@@ -33,10 +38,17 @@ void ProjectTimelineRow::paint(QPainter *painter, QPoint origin, const TrackedPr
             break;
         const QDateTime &day = dates.at(column);
         const QString key = column < context.dayKeys.size() ? context.dayKeys.at(column) : dayKey(day);
-        const DayMark mark = store.dayMark(project, key);
-        const auto entry = project.entries.constFind(key);
-        const DayCell::Marks marks { column == context.focusedColumn,
-            entry != project.entries.cend() && !entry->comment.isEmpty() };
+        if (previousKey.isNull() || !(previousKey < key))
+            next = entries.lowerBound(key);
+        while (next != entries.cend() && next.key() < key)
+            ++next;
+        previousKey = key;
+        const bool found = next != entries.cend() && next.key() == key;
+        const DayMark mark
+            = countsAsProgress(found ? QStringView(next->state.rawValue) : QStringView(), config.statuses)
+            ? DayMark::progress
+            : DayMark::zero;
+        const DayCell::Marks marks { column == context.focusedColumn, found && !next->comment.isEmpty() };
         const bool known = column < context.columns.size();
         if (known && context.background.isValid()) {
             DayCellImages::paint(painter, cell, context.columns.at(column), mark, marks, *context.palette,
