@@ -67,6 +67,8 @@ public:
     DayMark dayMark(const TrackedProject &project, const QDateTime &day) const;
     // The same for the day with this key (a painter works the keys out once).
     DayMark dayMark(const TrackedProject &project, const QString &dayKey) const;
+    // The same for an entry already found (none: the day has no entry).
+    DayMark dayMark(const DayEntry *entry) const;
     void toggleDayMark(const QUuid &projectID, const QDateTime &day);
     void setDayMark(const QUuid &projectID, const QDateTime &day, DayMark mark);
     void resetRangeToZero(const QUuid &projectID, const QDateTime &day, bool after);

@@ -29,7 +29,12 @@ DayMark TrevalinStore::dayMark(const TrackedProject &project, const QDateTime &d
 DayMark TrevalinStore::dayMark(const TrackedProject &project, const QString &dayKey) const
 {
     const auto entry = project.entries.constFind(dayKey);
-    const QString state = entry == project.entries.cend() ? QString() : entry->state.rawValue;
+    return dayMark(entry == project.entries.cend() ? nullptr : &*entry);
+}
+
+DayMark TrevalinStore::dayMark(const DayEntry *entry) const
+{
+    const QStringView state = entry ? QStringView(entry->state.rawValue) : QStringView();
     return countsAsProgress(state, m_config.statuses) ? DayMark::progress : DayMark::zero;
 }
 

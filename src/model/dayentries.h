@@ -102,15 +102,12 @@ public:
 
     qsizetype size() const { return m_items.size(); }
     bool isEmpty() const { return m_items.isEmpty(); }
-    void clear() { m_items.clear(); }
     void reserve(qsizetype count) { m_items.reserve(count); }
 
     const_iterator cbegin() const { return const_iterator(m_items.constData()); }
     const_iterator cend() const { return const_iterator(m_items.constData() + m_items.size()); }
     const_iterator begin() const { return cbegin(); }
     const_iterator end() const { return cend(); }
-    const_iterator constBegin() const { return cbegin(); }
-    const_iterator constEnd() const { return cend(); }
     // Mutable iteration detaches a shared copy first.
     iterator begin() { return iterator(m_items.data()); }
     iterator end() { return iterator(m_items.data() + m_items.size()); }

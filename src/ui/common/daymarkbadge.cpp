@@ -125,11 +125,18 @@ QFont DayMarkBadge::badgeFont(const QFont &base)
     return font;
 }
 
-void DayMarkBadge::paint(QPainter *painter, const QRectF &rect, DayMark mark, bool dark)
+QRectF DayMarkBadge::square(const QRectF &rect)
 {
     const qreal side = qMin<qreal>(badgeSize, qMin(rect.width(), rect.height()));
     QRectF square(0, 0, side, side);
     square.moveCenter(rect.center());
+    return square;
+}
+
+void DayMarkBadge::paint(QPainter *painter, const QRectF &rect, DayMark mark, bool dark)
+{
+    const QRectF square = DayMarkBadge::square(rect);
+    const qreal side = square.width();
 
     // Copied only where that is exact: an unrotated, evenly scaled device and
     // plain, opaque painting.

@@ -28,6 +28,8 @@ public:
 
     // Draws the badge centred in `rect` (a 39 x 39 square when `rect` is larger).
     static void paint(QPainter *painter, const QRectF &rect, DayMark mark, bool dark);
+    // The square the badge takes in `rect`.
+    static QRectF square(const QRectF &rect);
     static QColor textColor(DayMark mark, bool dark);
     static QColor fillColor(DayMark mark, bool dark);
     // The body font in bold; its digits are tabular in the fonts we ship with.

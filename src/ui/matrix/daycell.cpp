@@ -59,7 +59,7 @@ void DayCell::paint(QPainter *painter, const QRectF &rect, const ColumnLook &loo
     const bool dark = isDarkAppearance(palette);
     DayMarkBadge::paint(painter, rect, mark, dark);
     if (marks.noted || marks.focused) {
-        const QRectF badge = badgeRect(rect);
+        const QRectF badge = DayMarkBadge::square(rect);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         if (marks.noted)
@@ -78,14 +78,6 @@ void DayCell::paint(QPainter *painter, const QRectF &rect, const ColumnLook &loo
         painter->restore();
     }
     painter->fillRect(QRectF(rect.left(), rect.top(), look.dividerWidth, rect.height()), look.divider);
-}
-
-QRectF DayCell::badgeRect(const QRectF &rect)
-{
-    const qreal side = qMin<qreal>(DayMarkBadge::badgeSize, qMin(rect.width(), rect.height()));
-    QRectF badge(0, 0, side, side);
-    badge.moveCenter(rect.center());
-    return badge;
 }
 
 void DayCell::paintNoteDot(QPainter *painter, const QRectF &badge, DayMark mark, bool dark)

@@ -48,8 +48,7 @@ public:
     static void paint(QPainter *painter, const QRectF &rect, const ColumnLook &look, DayMark mark,
         Marks marks, const QPalette &palette);
     static constexpr qreal focusRingWidth = 2;
-    // Where the badge sits in a cell, and the note's dot drawn over it.
-    static QRectF badgeRect(const QRectF &rect);
+    // The note's dot over the badge's square (DayMarkBadge::square).
     static void paintNoteDot(QPainter *painter, const QRectF &badge, DayMark mark, bool dark);
     // The leading divider of a day column (also drawn by the open add row).
     static void paintDivider(QPainter *painter, const QRectF &rect, const QDateTime &day,

@@ -1,6 +1,7 @@
 #include "ui/matrix/daycellimages.h"
 
 #include "ui/common/appearance.h"
+#include "ui/common/daymarkbadge.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -82,5 +83,5 @@ void DayCellImages::paint(QPainter *painter, const QRect &rect, const DayCell::C
                          painter->font() },
             palette));
     if (marks.noted)
-        DayCell::paintNoteDot(painter, DayCell::badgeRect(QRectF(rect)), mark, dark);
+        DayCell::paintNoteDot(painter, DayMarkBadge::square(QRectF(rect)), mark, dark);
 }

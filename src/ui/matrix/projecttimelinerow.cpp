@@ -44,10 +44,7 @@ void ProjectTimelineRow::paint(QPainter *painter, QPoint origin, const TrackedPr
             ++next;
         previousKey = key;
         const bool found = next != entries.cend() && next.key() == key;
-        const DayMark mark
-            = countsAsProgress(found ? QStringView(next->state.rawValue) : QStringView(), config.statuses)
-            ? DayMark::progress
-            : DayMark::zero;
+        const DayMark mark = store.dayMark(found ? &*next : nullptr);
         const DayCell::Marks marks { column == context.focusedColumn, found && !next->comment.isEmpty() };
         const bool known = column < context.columns.size();
         if (known && context.background.isValid()) {
