@@ -57,10 +57,8 @@ TrevalinStore::TrevalinStore(std::optional<TrevalinDocument> document, std::opti
     synced.adopt = [this](const SyncedState &state) { return adoptSyncedState(state); };
     m_sync = new SyncLink(m_environment, m_files->conflictsFolder(), *m_errors, std::move(synced), this);
     connect(m_texts, &CopyTexts::copyChanged, this, &TrevalinStore::windowTitleChanged);
+    const FreedMemoryReuse loading;
     startUp(std::move(document), std::move(config));
-    // Loading a large history freed its text and the parser's tree between
-    // the days it built: without this the process keeps that memory.
-    releaseFreedMemory();
 }
 
 TrevalinStore::~TrevalinStore()
