@@ -130,18 +130,33 @@ bool prepareFolder(const QString &folder, const TrevalinDocument &document, QByt
 }
 
 // The start-up floor: read the file and parse its JSON block with simdjson,
-// without building any document from it.
-double readAndParseBlock(const QString &path)
+// without building any document from it. The buffer and the parser are the
+// last call's again (`Memory::kept`), so the figure is the reading and the
+// parsing alone, whatever state the allocator is in: the application changes
+// its thresholds while it loads a history, which made new buffers in this
+// process slower afterwards. `Memory::fresh` allocates both anew (the old reading).
+enum class Memory { kept, fresh };
+double readAndParseBlock(const QString &path, Memory memory = Memory::kept)
 {
+    static QByteArray keptBytes;
+    static simdjson::dom::parser keptParser;
     return timeMilliseconds([&] {
-        const QByteArray bytes = readAll(path);
+        QByteArray freshBytes;
+        simdjson::dom::parser freshParser;
+        QByteArray &bytes = memory == Memory::kept ? keptBytes : freshBytes;
+        simdjson::dom::parser &parser = memory == Memory::kept ? keptParser : freshParser;
+        QFile file(path);
+        const qint64 size = file.open(QIODevice::ReadOnly) ? file.size() : 0;
+        bytes.reserve(qsizetype(size) + qsizetype(simdjson::SIMDJSON_PADDING));
+        bytes.resize(qsizetype(size));
+        const bool read = file.read(bytes.data(), size) == size;
         const qsizetype start = bytes.indexOf(dataBlockStartMarker);
         const qsizetype end = bytes.indexOf(dataBlockEndMarker, start);
         const qsizetype from = start + qsizetype(sizeof dataBlockStartMarker - 1);
-        simdjson::dom::parser parser;
         simdjson::dom::element root;
-        if (start < 0 || end < 0
-            || parser.parse(bytes.constData() + from, std::size_t(end - from), true).get(root)
+        // The padding after the text is there: parsed where it lies.
+        if (!read || start < 0 || end < 0
+            || parser.parse(bytes.constData() + from, std::size_t(end - from), false).get(root)
                 != simdjson::SUCCESS)
             progress(QStringLiteral("the data block of %1 did not parse").arg(path));
     });
@@ -177,6 +192,7 @@ struct SizeResult
     Samples parse;
     Samples load;
     Samples loadFloor;
+    Samples loadFloorFresh; // the same with a new buffer and parser (the old reading)
     Samples click;
     Samples clickSynced;
     Samples logAppend;
@@ -251,6 +267,7 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
     progress(QStringLiteral("%1: start-up").arg(shape.name()));
     for (int repetition = 0; repetition <= repetitions.load; ++repetition) {
         const double floor = readAndParseBlock(dataPath);
+        const double freshFloor = readAndParseBlock(dataPath, Memory::fresh);
         std::unique_ptr<TrevalinStore> store;
         const double load = timeMilliseconds([&] {
             store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true,
@@ -262,6 +279,7 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
         // The first round warms the page cache and the allocator.
         if (repetition > 0) {
             result.loadFloor.add(floor);
+            result.loadFloorFresh.add(freshFloor);
             result.load.add(load);
         }
     }
@@ -477,6 +495,7 @@ struct MemoryResult
     qint64 emptyWindowKiB = -1; // the whole process with its window on no history
     ProcessTimings emptyProcess; // start-up to the painted window on no history
     Samples readAndParse;       // its baseline: read the file + simdjson parse of the block
+    Samples readAndParseFresh;  // the same with a new buffer and parser each time (the old reading)
 #endif
     QString problem;
 };
@@ -525,8 +544,12 @@ MemoryResult measureMemory(const QString &program, const QString &root, Shape sh
     if (!result.emptyProcess.problem.isEmpty())
         result.problem = QStringLiteral("window process without history: ") + result.emptyProcess.problem;
     result.emptyWindowKiB = result.emptyProcess.peakKiB;
-    for (int repetition = 0; repetition < 5; ++repetition)
-        result.readAndParse.add(readAndParseBlock(historyFolder + QStringLiteral("/Trevalin.md")));
+    const QString dataPath = historyFolder + QStringLiteral("/Trevalin.md");
+    readAndParseBlock(dataPath);
+    for (int repetition = 0; repetition < 5; ++repetition) {
+        result.readAndParse.add(readAndParseBlock(dataPath));
+        result.readAndParseFresh.add(readAndParseBlock(dataPath, Memory::fresh));
+    }
 #endif
     return result;
 }
@@ -575,6 +598,12 @@ void printSizeTable(const QList<SizeResult> &results)
         QStringLiteral("**start-up / baseline**"),
         [](const SizeResult &r) { return formatRatio(r.load.median(), r.loadFloor.median()); },
         QStringLiteral("≤ 3 at 100k"));
+    line(QStringLiteral("old reading: the baseline with a new buffer and parser each round (depends on "
+                        "what this process's allocator did before); start-up per it"),
+        [](const SizeResult &r) {
+            return r.loadFloorFresh.cell() + QStringLiteral("; ")
+                + formatRatio(r.load.median(), r.loadFloorFresh.median());
+        });
     line(QStringLiteral("click, journalled (the application): until the record is flushed"),
         [](const SizeResult &r) { return r.journalClick.cell(); });
     line(QStringLiteral("baseline: one fdatasync'd append of the same record"), [](const SizeResult &r) {
@@ -944,8 +973,13 @@ int main(int argc, char **argv)
                         .arg(formatEntries(memory.entries)),
                     memory.process.firstPaint.cell(), QString() })
                   << '\n';
-            out() << row({ QStringLiteral("baseline: read the file + simdjson parse of the block"),
+            out() << row({ QStringLiteral("baseline: read the file + simdjson parse of the block (buffer "
+                                          "and parser kept from the last round)"),
                 memory.readAndParse.cell(), QString() })
+                  << '\n';
+            out() << row({ QStringLiteral("old baseline reading: a new buffer and parser each round, in this "
+                                          "process (depends on what its allocator did before)"),
+                memory.readAndParseFresh.cell(), QString() })
                   << '\n';
             out() << row({ QStringLiteral("**start-up to the painted window / baseline**"),
                 formatRatio(memory.process.firstPaint.median(), memory.readAndParse.median()),
