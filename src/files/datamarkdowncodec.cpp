@@ -11,7 +11,13 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -107,21 +113,59 @@ private:
 };
 
 // Every project repeats the same few hundred day keys: one shared text per
-// key spares an allocation per entry and its memory on large histories. The
-// views point into the parser's strings, which outlive the decoding.
+// key spares an allocation per entry and its memory on large histories.
+// Keys written as dates ("2026-12-17") are found by their digits, a table per
+// year (hashing every key cost a tenth of a large load); any other key by a
+// hash. The views point into the parser's strings, which outlive the decoding.
 class DayKeyTexts
 {
 public:
     const QString &text(std::string_view utf8)
     {
-        const auto [found, inserted] = m_texts.try_emplace(utf8);
-        if (inserted)
-            found->second = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-        return found->second;
+        QString *slot = dateSlot(utf8);
+        if (!slot) {
+            const auto [found, inserted] = m_otherTexts.try_emplace(utf8);
+            slot = &found->second;
+        }
+        if (slot->isNull())
+            *slot = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        return *slot;
     }
 
 private:
-    std::unordered_map<std::string_view, QString> m_texts;
+    static constexpr int daysInTable = 12 * 31;
+    using YearTable = std::array<QString, daysInTable>;
+
+    // The slot of a key "YYYY-MM-DD" with a month 01–12 and a day 01–31
+    // (one slot for each such text); nothing for any other key.
+    QString *dateSlot(std::string_view key)
+    {
+        const auto digit = [&](std::size_t at) { return unsigned(key[at]) - unsigned('0'); };
+        if (key.size() != 10 || key[4] != '-' || key[7] != '-')
+            return nullptr;
+        for (const std::size_t at : { 0, 1, 2, 3, 5, 6, 8, 9 }) {
+            if (digit(at) > 9)
+                return nullptr;
+        }
+        const unsigned month = digit(5) * 10 + digit(6);
+        const unsigned day = digit(8) * 10 + digit(9);
+        if (month < 1 || month > 12 || day < 1 || day > 31)
+            return nullptr;
+        const unsigned year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+        if (!m_lastYear || m_lastYear->first != year) {
+            const auto found = std::find_if(m_years.begin(), m_years.end(), [&](const auto &table) {
+                return table.first == year;
+            });
+            m_lastYear = found != m_years.end()
+                ? &*found
+                : &m_years.emplace_back(year, std::make_unique<YearTable>());
+        }
+        return &(*m_lastYear->second)[(month - 1) * 31 + (day - 1)];
+    }
+
+    std::deque<std::pair<unsigned, std::unique_ptr<YearTable>>> m_years;
+    std::pair<unsigned, std::unique_ptr<YearTable>> *m_lastYear = nullptr;
+    std::unordered_map<std::string_view, QString> m_otherTexts;
 };
 
 struct SharedTexts
@@ -294,6 +338,25 @@ bool streamDataMarkdown(const QList<ProjectCategory> &categories, const QList<Tr
 
 namespace {
 
+// Past the spaces at `at`, eight at a time: a large block's indentation is a
+// third of it.
+const char *skipSpaces(const char *at, const char *end)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t eightSpaces = 0x2020202020202020ULL;
+        while (end - at >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, at, sizeof word);
+            if (const std::uint64_t other = word ^ eightSpaces)
+                return at + std::countr_zero(other) / 8;
+            at += 8;
+        }
+    }
+    while (at < end && *at == ' ')
+        ++at;
+    return at;
+}
+
 // Moves the JSON block to the start of `text` without the spaces that open
 // its lines, and gives the memory beyond it back (keeping `padding` bytes).
 // Safe for any text: outside strings the line break still separates the
@@ -311,9 +374,7 @@ QByteArrayView compactBlockInPlace(QByteArray &text, QByteArrayView block, qsize
         lineEnd = lineEnd ? lineEnd + 1 : end;
         std::memmove(out, at, std::size_t(lineEnd - at));
         out += lineEnd - at;
-        at = lineEnd;
-        while (at < end && *at == ' ')
-            ++at;
+        at = skipSpaces(lineEnd, end);
     }
     const qsizetype size = out - base;
     // Shrinking a large block hands its end back to the system without a copy.

@@ -122,6 +122,7 @@ private Q_SLOTS:
     void extractJsonBlock();
     void decoding_data();
     void decoding();
+    void dayKeysKeepTheirTextAndAreShared();
     void handEditedFileReadsItsJson();
     void missingBlockErrorText();
     void inPlaceParsingReadsTheSame_data();
@@ -457,6 +458,11 @@ void DataCodecTest::decoding_data()
                "\r\n      \"entries\": {\r\n        \"2026-01-01\": {\r\n"
                "          \"state\": \"x\",\r\n          \"comment\": \"\"\r\n        }\r\n      }")
         << true << QString();
+    QTest::newRow("indentation of eight, seventeen and only spaces")
+        << documentWithProjectMembers(
+               "\n        \"entries\": {\n                 \"2026-01-01\": "
+               "{\"state\": \"x\", \"comment\": \"\"}}\n                ")
+        << true << QString();
     // Spaces that open a line only ever follow a line break: two values on
     // indented lines must not run together, a line break in a text stays wrong.
     QTest::newRow("values on indented lines")
@@ -541,6 +547,38 @@ void DataCodecTest::decoding()
             QCOMPARE(project.categoryID, std::nullopt);
     } else {
         QVERIFY2(parsed.error().inEnglish().contains(errorPart), qPrintable(parsed.error().inEnglish()));
+    }
+}
+
+void DataCodecTest::dayKeysKeepTheirTextAndAreShared()
+{
+    // Date-shaped keys are looked up by their digits: every text must keep a
+    // place of its own, near misses and other years included.
+    const QStringList keys { QStringLiteral("0000-01-01"), QStringLiteral("2025-12-31"),
+        QStringLiteral("2026-00-10"), QStringLiteral("2026-01-32"), QStringLiteral("2026-02-31"),
+        QStringLiteral("2026-1-05"), QStringLiteral("2026-12-1x"), QStringLiteral("2026-12-17"),
+        QStringLiteral("2026-12-17 evening"), QStringLiteral("2026-12-30"), QStringLiteral("2026-12-31"),
+        QStringLiteral("2026-13-01"), QStringLiteral("2026/12/17"), QStringLiteral("9999-12-31") };
+    QByteArray entries;
+    for (const QString &key : keys)
+        entries += (entries.isEmpty() ? "\"" : ", \"") + key.toUtf8() + R"(": {"state": "x", "comment": ""})";
+    const QByteArray project = R"({"id": "%1", "name": "P", "entries": {)" + entries + "}}";
+    const QByteArray json = R"({"categories": [], "projects": [)"
+        + QByteArray(project).replace("%1", "0F0E0D0C-0B0A-4908-8706-050403020100") + ", "
+        + QByteArray(project).replace("%1", "11111111-2222-4333-8444-555555555555") + "]}";
+    for (const bool inPlace : { false, true }) {
+        const TrevalinResult<TrevalinDocument> parsed
+            = inPlace ? parseDataMarkdownInPlace(wrapBlock(json)) : parseDataMarkdown(wrapBlock(json));
+        QVERIFY2(parsed, qPrintable(parsed ? QString() : parsed.error().inEnglish()));
+        const QList<TrackedProject> &projects = parsed.value().projects;
+        QCOMPARE(projects.size(), 2);
+        QStringList ordered = keys;
+        ordered.sort();
+        QCOMPARE(projects[0].entries.keys(), ordered);
+        QCOMPARE(projects[1].entries.keys(), ordered);
+        for (auto first = projects[0].entries.cbegin(), second = projects[1].entries.cbegin();
+             first != projects[0].entries.cend(); ++first, ++second)
+            QCOMPARE(first.key().constData(), second.key().constData());
     }
 }
 
