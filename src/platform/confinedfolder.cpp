@@ -14,12 +14,33 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A large read's buffer is faulted in by one call rather than a page at a
+// time as the read fills it, which was most of the cost of reading a large
+// history into fresh memory. Kernels without it fault as before.
+void prefaultForWriting(char *data, qint64 size)
+{
+#if defined(MADV_POPULATE_WRITE)
+    constexpr qint64 worthIt = 1024 * 1024;
+    if (size < worthIt)
+        return;
+    const auto page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr start = (quintptr(data) + page - 1) & ~(page - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(page - 1);
+    if (end > start)
+        (void)madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
 
 ConfinedFolder::StepHook &stepHook()
 {
@@ -428,6 +449,7 @@ ConfinedFolder::readFile(const QString &relativePath, qint64 offset, qint64 maxB
     QByteArray bytes;
     bytes.reserve(qsizetype(remaining + 64));
     bytes.resize(qsizetype(remaining));
+    prefaultForWriting(bytes.data(), remaining);
     qint64 done = 0;
     while (done < remaining) {
         const ssize_t count
