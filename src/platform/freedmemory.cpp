@@ -7,11 +7,9 @@
 
 namespace {
 
-// glibc's defaults.
-constexpr int defaultThreshold = 128 * 1024;
-// The largest block glibc takes from its heap rather than mapping it alone:
-// a large history's text fits, the parser's tree (reserved far larger than
-// it fills) does not.
+// The largest block glibc takes from its heap rather than mapping it alone
+// (the most its adaptive threshold reaches): a large history's text fits, the
+// parser's tree (reserved far larger than it fills) does not.
 constexpr int reuseMappingThreshold = 32 * 1024 * 1024;
 constexpr int reuseTrimThreshold = 1024 * 1024 * 1024;
 
@@ -25,8 +23,11 @@ FreedMemoryReuse::FreedMemoryReuse()
 
 FreedMemoryReuse::~FreedMemoryReuse()
 {
-    mallopt(M_MMAP_THRESHOLD, defaultThreshold);
-    mallopt(M_TRIM_THRESHOLD, defaultThreshold);
+    // Setting a threshold ends glibc's adapting them, so they are left where
+    // it would have taken them once a block that large was freed, not at its
+    // starting values for the rest of the run: large buffers made again and
+    // again (a window's backing store) then reuse the heap.
+    mallopt(M_TRIM_THRESHOLD, 2 * reuseMappingThreshold);
     malloc_trim(0);
 }
 
