@@ -186,17 +186,32 @@ bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, DayEntrie
     for (const simdjson::dom::key_value_pair field : object) {
         const QString &key = texts.dayKeys.text(field.key);
         JsonDecoder::Object entryObject;
-        JsonDecoder::Element stateElement;
+        if (!decoder.object(field.value, entryObject))
+            return decoder.at(field.key);
+        // One pass finds both members, each the first of its name as a
+        // lookup by name would (two lookups cost a tenth of a large load).
+        std::optional<JsonDecoder::Element> stateElement;
+        std::optional<JsonDecoder::Element> commentElement;
+        for (const simdjson::dom::key_value_pair member : entryObject) {
+            if (!stateElement && member.key == "state")
+                stateElement = member.value;
+            else if (!commentElement && member.key == "comment")
+                commentElement = member.value;
+            if (stateElement && commentElement)
+                break;
+        }
         std::string_view state;
         DayEntry entry;
-        if (!decoder.object(field.value, entryObject) || !decoder.member(entryObject, "state", stateElement))
-            return decoder.at(field.key);
-        if (stateElement.get_string().get(state) != simdjson::SUCCESS)
+        if (!stateElement)
+            return decoder.missing("state") || decoder.at(field.key);
+        if (stateElement->get_string().get(state) != simdjson::SUCCESS)
             return decoder.fail(TrevalinError(QStringLiteral("error.json.expectedText")))
                 || decoder.at("state") || decoder.at(field.key);
         entry.state.rawValue = texts.states.text(state);
-        if (!decoder.stringMember(entryObject, "comment", entry.comment))
-            return decoder.at(field.key);
+        if (!commentElement)
+            return decoder.missing("comment") || decoder.at(field.key);
+        if (!decoder.string(*commentElement, entry.comment))
+            return decoder.at("comment") || decoder.at(field.key);
         // Keys normally arrive sorted, so the end is the right place.
         out.insert(out.cend(), key, std::move(entry));
     }

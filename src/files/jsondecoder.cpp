@@ -97,9 +97,14 @@ bool JsonDecoder::uuid(Element element, QUuid &out)
 bool JsonDecoder::member(Object object, std::string_view key, Element &out)
 {
     if (object.at_key(key).get(out) != simdjson::SUCCESS)
-        return fail(TrevalinError(QStringLiteral("error.json.missingKey"),
-            { { QStringLiteral("key"), fromUtf8(key) } }));
+        return missing(key);
     return true;
+}
+
+bool JsonDecoder::missing(std::string_view key)
+{
+    return fail(
+        TrevalinError(QStringLiteral("error.json.missingKey"), { { QStringLiteral("key"), fromUtf8(key) } }));
 }
 
 void JsonDecoder::optionalMember(Object object, std::string_view key, Element &out, bool &present)

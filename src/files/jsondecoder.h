@@ -42,6 +42,8 @@ public:
 
     // A required member; fails when it is missing.
     bool member(Object object, std::string_view key, Element &out);
+    // The failure of a required member that is missing; returns false.
+    bool missing(std::string_view key);
     // An optional member: false in `present` when missing or null.
     void optionalMember(Object object, std::string_view key, Element &out, bool &present);
 

@@ -482,6 +482,13 @@ void DataCodecTest::decoding_data()
     QTest::newRow("entry without state")
         << documentWithProjectMembers(R"("entries": {"2026-01-01": {"comment": ""}})") << false
         << QStringLiteral("“state” is missing");
+    QTest::newRow("a member twice: the first counts")
+        << documentWithProjectMembers(
+               R"("entries": {"2026-01-01": {"comment": "", "state": "x", "state": 1, "comment": 2}})")
+        << true << QString();
+    QTest::newRow("numeric comment")
+        << documentWithProjectMembers(R"("entries": {"2026-01-01": {"state": "x", "comment": 1}})") << false
+        << QStringLiteral("projects[0].entries.2026-01-01.comment");
     QTest::newRow("numeric state")
         << documentWithProjectMembers(R"("entries": {"2026-01-01": {"state": 1, "comment": ""}})") << false
         << QStringLiteral("expected a text");
