@@ -189,7 +189,7 @@ bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, DayEntrie
         if (!decoder.object(field.value, entryObject))
             return decoder.at(field.key);
         // One pass finds both members, each the first of its name as a
-        // lookup by name would (two lookups cost a tenth of a large load).
+        // lookup by name would; two lookups walked the members twice.
         std::optional<JsonDecoder::Element> stateElement;
         std::optional<JsonDecoder::Element> commentElement;
         for (const simdjson::dom::key_value_pair member : entryObject) {
