@@ -11,6 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArrayView text(reinterpret_cast<const char *>(data), qsizetype(size));
     const TrevalinResult<TrevalinDocument> parsed = parseDataMarkdown(text);
+    // Bytes read from a file are the parser's own: their block is compacted
+    // and parsed where it lies. Refused or read, it must be the same.
+    QByteArray own;
+    own.reserve(text.size() + 64);
+    own.append(text);
+    const TrevalinResult<TrevalinDocument> inPlace = parseDataMarkdownInPlace(std::move(own));
+    FUZZ_CHECK(inPlace.ok() == parsed.ok(), "a file read in place is refused or read alike");
+    if (inPlace && parsed)
+        FUZZ_CHECK(inPlace.value() == parsed.value(), "a file read in place reads the same");
     if (!parsed) {
         FUZZ_CHECK(!parsed.error().inEnglish().isEmpty(), "a refused file says why");
         return 0;
