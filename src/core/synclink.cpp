@@ -3,6 +3,7 @@
 #include "core/errornotice.h"
 #include "platform/storednames.h"
 #include "platform/trevalindevicesettings.h"
+#include "platform/trevalintimer.h"
 #include "sync/synccoordinator.h"
 
 #include <QSysInfo>
@@ -22,9 +23,22 @@ SyncLink::SyncLink(const TrevalinStoreEnvironment &environment, QString conflict
     if (revision.typeId() == QMetaType::QString)
         m_lastSyncedRevision = revision.toString();
     m_hasUnsyncedChanges = settings.value(StoredNames::hasUnsyncedChangesKey).toBool();
+    m_storedHasUnsyncedChanges = m_hasUnsyncedChanges;
+    // A settings file is written whole and flushed: several times a click's
+    // own save, and with sync on the flag would flip at every pause.
+    if (m_environment.saveDelay) {
+        TrevalinTimers &timers = m_environment.timers ? *m_environment.timers : systemTimers();
+        m_unsyncedFlagTimer = timers.create(unsyncedFlagDelay, TrevalinTimers::Repeat::once,
+            [this] { storeUnsyncedFlag(); });
+    }
 }
 
-SyncLink::~SyncLink() = default;
+SyncLink::~SyncLink()
+{
+    // Its last log write may clear the flag, which is then stored.
+    m_sync.reset();
+    storeUnsyncedFlag();
+}
 
 bool SyncLink::isReadOnly() const
 {
@@ -102,7 +116,7 @@ void SyncLink::start(Access access)
         if (!m_hasUnsyncedChanges)
             return;
         m_hasUnsyncedChanges = false;
-        m_environment.deviceSettings->setValue(StoredNames::hasUnsyncedChangesKey, false);
+        unsyncedFlagChanged();
     };
     m_activeSyncFolder = folder;
     Q_EMIT activeSyncFolderChanged();
@@ -131,14 +145,31 @@ void SyncLink::endDaysEdit()
 
 void SyncLink::markUnsynced()
 {
-    // Once the flag is on disk, writing the settings file again on every
-    // click would only add to the save. Until then every save tries again:
-    // the flag is what keeps a remote copy from replacing local edits.
-    if (m_hasUnsyncedChanges && !m_unsyncedFlagNotStored)
-        return;
     m_hasUnsyncedChanges = true;
-    m_unsyncedFlagNotStored = !writeDeviceSetting(*m_environment.deviceSettings,
-        StoredNames::hasUnsyncedChangesKey, true, m_errors);
+    unsyncedFlagChanged();
+}
+
+void SyncLink::unsyncedFlagChanged()
+{
+    if (!m_unsyncedFlagTimer || m_hasUnsyncedChanges == m_storedHasUnsyncedChanges) {
+        storeUnsyncedFlag();
+        return;
+    }
+    // Not restarted by later changes: stored within a second of the first.
+    if (!m_unsyncedFlagTimer->isActive())
+        m_unsyncedFlagTimer->start();
+}
+
+void SyncLink::storeUnsyncedFlag()
+{
+    if (m_unsyncedFlagTimer)
+        m_unsyncedFlagTimer->stop();
+    if (m_hasUnsyncedChanges == m_storedHasUnsyncedChanges)
+        return;
+    // A failed write keeps the flag in memory; the next change or quit tries again.
+    if (writeDeviceSetting(*m_environment.deviceSettings, StoredNames::hasUnsyncedChangesKey,
+            m_hasUnsyncedChanges, m_errors))
+        m_storedHasUnsyncedChanges = m_hasUnsyncedChanges;
 }
 
 void SyncLink::requestSyncNow()

@@ -9,12 +9,14 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class ErrorNotice;
 class SyncCoordinator;
+class TrevalinTimer;
 struct ProjectDaysEdit;
 struct SyncedState;
 
@@ -61,6 +63,10 @@ public:
 
     // A change was saved locally: flagged unsynced when asked, and handed on.
     void localStateSaved(bool markUnsynced);
+    // Writes the "unsynced changes" flag to the device settings now if they
+    // hold another value. With delayed saves the flag is written this way
+    // within a second of its change, and at quit.
+    void storeUnsyncedFlag();
     // Around an edit of one project's days and its save: the save records
     // the edit's fields alone.
     void beginDaysEdit(const ProjectDaysEdit &edit);
@@ -73,12 +79,17 @@ public:
     void keepLocalVersion();
     void useSyncFolderCopy();
 
+    // Longer than the change log's write delay: when the log takes the
+    // changes first, the flag is back at its stored value and nothing is written.
+    static constexpr std::chrono::milliseconds unsyncedFlagDelay { 1000 };
+
 Q_SIGNALS:
     void syncStateChanged();
     void activeSyncFolderChanged();
 
 private:
     void markUnsynced();
+    void unsyncedFlagChanged();
 
     const TrevalinStoreEnvironment &m_environment;
     QString m_conflictsFolder;
@@ -89,6 +100,7 @@ private:
     TrevalinSyncState m_state = TrevalinSyncState::localOnly();
     std::optional<QString> m_activeSyncFolder;
     bool m_hasUnsyncedChanges = false;
-    bool m_unsyncedFlagNotStored = false; // the last write of the flag failed
+    bool m_storedHasUnsyncedChanges = false; // what the device settings hold
+    std::unique_ptr<TrevalinTimer> m_unsyncedFlagTimer; // only with delayed saves
     std::optional<QString> m_lastSyncedRevision;
 };

@@ -24,6 +24,7 @@ bool TrevalinStore::saveDocument(bool markUnsynced)
 void TrevalinStore::flushSaves()
 {
     m_files->flushSaves();
+    m_sync->storeUnsyncedFlag();
 }
 
 bool TrevalinStore::hasPendingSave() const

@@ -150,6 +150,36 @@ QStringList conflictFiles(const StoreFixture &fixture)
     return QDir(fixture.appFolder() + u"/Conflicts"_s).entryList(QDir::Files, QDir::Name);
 }
 
+// Device settings kept in another, noting each value written under one key.
+class NotingDefaults final : public TrevalinDeviceSettings
+{
+public:
+    NotingDefaults(std::shared_ptr<TrevalinDeviceSettings> inner, QString key)
+        : m_inner(std::move(inner)), m_key(std::move(key))
+    {
+    }
+    QVariantList written;
+
+    QVariant value(const QString &key) const override { return m_inner->value(key); }
+    void setValue(const QString &key, const QVariant &value) override
+    {
+        if (key == m_key)
+            written.append(value);
+        m_inner->setValue(key, value);
+    }
+    void remove(const QString &key) override
+    {
+        if (key == m_key)
+            written.append(QVariant());
+        m_inner->remove(key);
+    }
+    TrevalinResult<void> lastWriteResult() const override { return m_inner->lastWriteResult(); }
+
+private:
+    std::shared_ptr<TrevalinDeviceSettings> m_inner;
+    QString m_key;
+};
+
 // Both stores show the same state, and each one's files on disk hold it.
 #define QCOMPARE_IN_STEP(computerA, storeA, computerB, storeB)                                               \
     do {                                                                                                     \
@@ -190,6 +220,7 @@ private Q_SLOTS:
     void commandsInTurnWithPartialDelivery();
     void editWhoseSaveFailedIsLoggedWithTheNext();
     void mergeIsJournalledAndTheFilesWrittenOffTheUiThread();
+    void unsyncedFlagIsStoredOffTheClick();
 };
 
 void StoreSyncTest::withoutSyncFolderNothingStarts()
@@ -1105,6 +1136,67 @@ void StoreSyncTest::mergeIsJournalledAndTheFilesWrittenOffTheUiThread()
     b->flushSaves();
     QCOMPARE(second.documentOnDisk().projects, b->document().projects);
     QCOMPARE(markOf(*b, project, day), inProgress);
+}
+
+// A settings file is written whole and flushed, several times a click's own
+// cost: the application's click writes none. The "unsynced changes" flag is
+// stored within a second or at quit, and not at all when the change log took
+// the change first.
+void StoreSyncTest::unsyncedFlagIsStoredOffTheClick()
+{
+    Computer computer;
+    auto timers = std::make_shared<ManualTimers>();
+    computer.timers = timers;
+    const QString flag = u"TrevalinHasUnsyncedChanges"_s;
+    auto settings = std::make_shared<NotingDefaults>(computer.defaults, flag);
+    TrevalinStoreEnvironment environment = computer.environment();
+    environment.deviceSettings = settings;
+    environment.syncRetryDelays = { 20ms };
+    environment.syncDiscoveryDelays = { 20ms };
+    environment.hostName = u"test computer"_s;
+    environment.saveDelay = TrevalinStoreEnvironment::applicationSaveDelay;
+    auto store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, environment);
+    QVERIFY(store->addProject(u"Flagged"_s));
+    timers->advance(2s);
+    QCOMPARE(store->sync().state().kind(), TrevalinSyncState::Case::synced);
+    QVERIFY(!store->sync().hasUnsyncedChanges());
+    QVERIFY(!computer.defaults->value(flag).toBool());
+    settings->written.clear();
+    const QUuid project = store->document().projects.at(0).id;
+    const QDateTime today = computer.clock->now();
+
+    // Logged before the flag was due: nothing to store.
+    store->toggleDayMark(project, today);
+    QVERIFY(store->sync().hasUnsyncedChanges());
+    QCOMPARE(settings->written, QVariantList {});
+    timers->advance(SyncLink::unsyncedFlagDelay * 2);
+    QVERIFY(StoreFixture::read(computer.ownLog()).contains(dayKey(today).toUtf8()));
+    QVERIFY(!store->sync().hasUnsyncedChanges());
+    QCOMPARE(settings->written, QVariantList {});
+
+    // Quitting stores what the flag is then; its clearing follows within a second.
+    store->toggleDayMark(project, dayByAdding(-1, today));
+    store->flushSaves();
+    QCOMPARE(settings->written, QVariantList { true });
+    timers->advance(SyncLink::unsyncedFlagDelay - 1ms);
+    QVERIFY(!store->sync().hasUnsyncedChanges());
+    QCOMPARE(settings->written, QVariantList { true });
+    timers->advance(SyncLink::unsyncedFlagDelay);
+    QCOMPARE(settings->written, (QVariantList { true, false }));
+
+    // Without sync nothing clears it: stored a second after the first change, once.
+    store->sync().setSyncFolder(QString());
+    settings->written.clear();
+    store->toggleDayMark(project, today);
+    timers->advance(SyncLink::unsyncedFlagDelay - 1ms);
+    store->toggleDayMark(project, today);
+    QCOMPARE(settings->written, QVariantList {});
+    timers->advance(1ms);
+    QCOMPARE(settings->written, QVariantList { true });
+    store->toggleDayMark(project, today);
+    store.reset();
+    QCOMPARE(settings->written, QVariantList { true });
+    QVERIFY(computer.defaults->value(flag).toBool());
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)
