@@ -28,8 +28,9 @@ SyncLink::SyncLink(const TrevalinStoreEnvironment &environment, QString conflict
     // own save, and with sync on the flag would flip at every pause.
     if (m_environment.saveDelay) {
         TrevalinTimers &timers = m_environment.timers ? *m_environment.timers : systemTimers();
-        m_unsyncedFlagTimer = timers.create(unsyncedFlagDelay, TrevalinTimers::Repeat::once,
-            [this] { storeUnsyncedFlag(); });
+        m_unsyncedFlagTimer = timers.create(unsyncedFlagDelay, TrevalinTimers::Repeat::once, [this] {
+            storeUnsyncedFlag();
+        });
     }
 }
 

@@ -100,7 +100,7 @@ private:
     TrevalinSyncState m_state = TrevalinSyncState::localOnly();
     std::optional<QString> m_activeSyncFolder;
     bool m_hasUnsyncedChanges = false;
-    bool m_storedHasUnsyncedChanges = false; // what the device settings hold
+    bool m_storedHasUnsyncedChanges = false;            // what the device settings hold
     std::unique_ptr<TrevalinTimer> m_unsyncedFlagTimer; // only with delayed saves
     std::optional<QString> m_lastSyncedRevision;
 };

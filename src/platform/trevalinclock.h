@@ -8,12 +8,16 @@ class TrevalinClock
 public:
     virtual ~TrevalinClock() = default;
     virtual QDateTime now() const = 0;
+    // The same instant as now(), for stamps: the local time's zone lookup is
+    // most of what now() costs.
+    virtual qint64 nowMSecsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
 };
 
 class SystemClock final : public TrevalinClock
 {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 nowMSecsSinceEpoch() const override { return QDateTime::currentMSecsSinceEpoch(); }
 };
 
 class SettableClock final : public TrevalinClock

@@ -317,7 +317,7 @@ bool SyncCoordinator::acceptMissingLogs(const QStringList &missing)
     // A log that stays away is taken as deleted: its values stand in the
     // local files, and this computer publishes them again as its own.
     constexpr qint64 graceMs = 60'000;
-    const qint64 now = m_environment.clock->now().toMSecsSinceEpoch();
+    const qint64 now = m_environment.clock->nowMSecsSinceEpoch();
     for (auto it = m_missingSince.begin(); it != m_missingSince.end();)
         it = missing.contains(it.key()) ? std::next(it) : m_missingSince.erase(it);
     bool waiting = false;
@@ -569,7 +569,7 @@ void SyncCoordinator::record(const QList<SyncFieldChange> &changes)
 {
     if (changes.isEmpty())
         return;
-    const qint64 wall = m_environment.clock->now().toMSecsSinceEpoch();
+    const qint64 wall = m_environment.clock->nowMSecsSinceEpoch();
     for (const SyncFieldChange &change : changes) {
         const SyncRecord record { change.field, change.value, m_clock.next(wall),
             m_replica.stampOf(change.field) };
@@ -839,7 +839,7 @@ void SyncCoordinator::resolveJoin(JoinChoice choice)
     case JoinChoice::mergeBoth: {
         QList<SyncFieldChange> changes = syncFieldChanges(SyncedState { {}, {}, defaultSettings() }, local);
         QList<SyncOverwrite> replaced;
-        const qint64 wall = m_environment.clock->now().toMSecsSinceEpoch();
+        const qint64 wall = m_environment.clock->nowMSecsSinceEpoch();
         for (SyncFieldChange &change : changes) {
             // This computer's projects follow the folder's.
             if (change.field.startsWith(u"project/"_s) && change.field.endsWith(u"/position"_s))

@@ -1,5 +1,7 @@
 #include "sync/syncrecord.h"
 
+#include "sync/compactjson.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,9 +10,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QJsonArray stampJson(const HlcStamp &stamp)
+void appendStamp(QByteArray &out, const HlcStamp &stamp)
 {
-    return QJsonArray { stamp.wallMs, stamp.counter, stamp.computer };
+    out.append('[');
+    out.append(QByteArray::number(stamp.wallMs));
+    out.append(',');
+    out.append(QByteArray::number(stamp.counter));
+    out.append(',');
+    appendCompactJsonString(out, stamp.computer);
+    out.append(']');
 }
 
 std::optional<HlcStamp> stampFromJson(const QJsonValue &value)
@@ -36,15 +44,20 @@ std::optional<HlcStamp> stampFromJson(const QJsonValue &value)
 
 QByteArray encodeSyncRecord(const SyncRecord &record)
 {
-    QJsonObject object {
-        { u"field"_s, record.field },
-        { u"value"_s, record.value.isUndefined() ? QJsonValue() : record.value },
-        { u"stamp"_s, stampJson(record.stamp) },
-    };
-    if (!record.replaces.isNull())
-        object.insert(u"replaces"_s, stampJson(record.replaces));
-    QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    line.append('\n');
+    // Members in the order a QJsonObject keeps them, as the logs have always had them.
+    QByteArray line;
+    line.reserve(128 + 3 * record.field.size());
+    line.append(R"({"field":)");
+    appendCompactJsonString(line, record.field);
+    if (!record.replaces.isNull()) {
+        line.append(R"(,"replaces":)");
+        appendStamp(line, record.replaces);
+    }
+    line.append(R"(,"stamp":)");
+    appendStamp(line, record.stamp);
+    line.append(R"(,"value":)");
+    appendCompactJson(line, record.value);
+    line.append("}\n");
     return line;
 }
 

@@ -156,8 +156,7 @@ class NotingDefaults final : public TrevalinDeviceSettings
 public:
     NotingDefaults(std::shared_ptr<TrevalinDeviceSettings> inner, QString key)
         : m_inner(std::move(inner)), m_key(std::move(key))
-    {
-    }
+    { }
     QVariantList written;
 
     QVariant value(const QString &key) const override { return m_inner->value(key); }

@@ -14,6 +14,20 @@ SyncRecord sample(int index)
         index > 1 ? HlcStamp { 1'765'000'000'000, 0, u"b"_s } : HlcStamp {} };
 }
 
+// A record as Qt's JSON writer writes it: the logs of every version so far.
+QByteArray writtenByQt(const SyncRecord &record)
+{
+    const auto stamp = [](const HlcStamp &value) {
+        return QJsonArray { value.wallMs, value.counter, value.computer };
+    };
+    QJsonObject object { { u"field"_s, record.field },
+        { u"value"_s, record.value.isUndefined() ? QJsonValue() : record.value },
+        { u"stamp"_s, stamp(record.stamp) } };
+    if (!record.replaces.isNull())
+        object.insert(u"replaces"_s, stamp(record.replaces));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
 } // namespace
 
 class SyncLogTest final : public QObject
@@ -40,12 +54,24 @@ void SyncLogTest::roundTrip_data()
         HlcStamp { 5, 0, u"c"_s }, {} };
     QTest::newRow("setting object") << SyncRecord { u"setting/colors"_s,
         QJsonObject { { u"blank"_s, u"#fff"_s } }, HlcStamp { 5, 0, u"c"_s }, {} };
+    QTest::newRow("control characters, backslash, delete") << SyncRecord { u"project/p/day/2026-12-01/note"_s,
+        u"a\\b\tc\r\b\f\u0001\u001f\u007f|"_s, HlcStamp { 5, 0, u"c"_s }, {} };
+    QTest::newRow("non-ASCII and a pair of surrogates") << SyncRecord { u"category/k/name"_s,
+        u"Gr\u00fcn \u2028 \u65e5 \U0001F600"_s, HlcStamp { 9'007'199'254'740'992, 12, u"computer \u00e9"_s },
+        {} };
+    QTest::newRow("lone surrogates") << SyncRecord { u"project/p/name"_s, QString(u"x\xd800y\xdc00"_s),
+        HlcStamp { 5, 0, u"c"_s }, HlcStamp { 4, 1, u"d"_s } };
+    QTest::newRow("true") << SyncRecord { u"setting/flag"_s, true, HlcStamp { 5, 0, u"c"_s }, {} };
+    QTest::newRow("number") << SyncRecord { u"setting/width"_s, 12.5, HlcStamp { 5, 0, u"c"_s }, {} };
+    QTest::newRow("array") << SyncRecord { u"setting/days"_s, QJsonArray { 1, u"two"_s },
+        HlcStamp { 5, 0, u"c"_s }, {} };
 }
 
 void SyncLogTest::roundTrip()
 {
     QFETCH(SyncRecord, record);
     const QByteArray line = encodeSyncRecord(record);
+    QCOMPARE(line, writtenByQt(record));
     // One line per record: a line break inside a value would split it.
     QCOMPARE(line.count('\n'), 1);
     QVERIFY(line.endsWith('\n'));
