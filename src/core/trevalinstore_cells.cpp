@@ -114,7 +114,7 @@ void TrevalinStore::editDays(int index, const QStringList &keys,
 {
     const TrackedProject &project = std::as_const(m_document.projects).at(index);
     const QUuid projectID = project.id;
-    ProjectDaysEdit change { projectID, {} };
+    ProjectDaysEdit change { projectID, {}, index };
     for (const QString &key : keys)
         change.before.append({ key, project.entries.value(key) });
     // The journal's and sync's last recorded states let go of the projects

@@ -254,6 +254,9 @@ QList<SyncFieldChange>
 takeEditedProjects(SyncedState &recorded, const QList<TrackedProject> &projects, const ProjectDaysEdit &edit)
 {
     recorded.projects = projects;
+    // The place is a hint: a sync may have reordered the projects since.
+    if (edit.index >= 0 && edit.index < projects.size() && projects.at(edit.index).id == edit.project)
+        return syncFieldChanges(edit, projects.at(edit.index));
     const auto project = std::find_if(projects.cbegin(), projects.cend(), [&](const TrackedProject &item) {
         return item.id == edit.project;
     });

@@ -46,6 +46,7 @@ struct ProjectDaysEdit
 {
     QUuid project;
     QList<std::pair<QString, DayEntry>> before; // day key and entry, each key once
+    qsizetype index = -1; // the project's place in the list when the edit began, if known
 };
 
 // The field changes `edit` made, `after` holding the project as it is now.

@@ -14,6 +14,9 @@ QString SyncReplica::objectOf(const QString &path)
 SyncReplica::Outcome SyncReplica::apply(const SyncRecord &record, const QString &thisComputer)
 {
     Outcome outcome;
+    // Nothing is ever taken out, so a known field's day or setting is noted already.
+    const auto found = m_fields.find(record.field);
+    const bool known = found != m_fields.end();
     const QString object = objectOf(record.field);
     if (!object.isEmpty()) {
         const bool isDeletion
@@ -33,16 +36,15 @@ SyncReplica::Outcome SyncReplica::apply(const SyncRecord &record, const QString 
                         deleted->stamp, QJsonValue(false), record.stamp };
             }
         }
-        const QString dayPrefix = object + u"/day/"_s;
-        if (record.field.startsWith(dayPrefix)) {
+        const QString dayPrefix = known ? QString() : object + u"/day/"_s;
+        if (!known && record.field.startsWith(dayPrefix)) {
             const qsizetype end = record.field.indexOf(u'/', dayPrefix.size());
             if (end > dayPrefix.size())
                 m_days[object].insert(record.field.mid(dayPrefix.size(), end - dayPrefix.size()));
         }
     }
 
-    auto found = m_fields.find(record.field);
-    if (found == m_fields.end()) {
+    if (!known) {
         if (object.isEmpty() && record.field.startsWith(u"setting/"_s))
             m_settings.insert(record.field);
         m_fields.insert(record.field, SyncFieldValue { record.value, record.stamp });
