@@ -195,6 +195,18 @@ void SyncFieldsTest::daysEdits()
     QCOMPARE(recorded, after);
     QVERIFY(recorded.projects.isSharedWith(document));
 
+    // The project's place is a hint: another project's place, or none, still finds it.
+    const qsizetype place
+        = std::find_if(after.projects.cbegin(), after.projects.cend(),
+              [&](const TrackedProject &item) { return item.id == project; })
+        - after.projects.cbegin();
+    for (const qsizetype hint : { place, (place + 1) % after.projects.size(), after.projects.size() }) {
+        ProjectDaysEdit placed = edit;
+        placed.index = hint;
+        SyncedState hinted = before;
+        QCOMPARE(takeEditedProjects(hinted, after.projects, placed), expected);
+    }
+
     // An edit that was not recorded leaves the state as it was before it.
     SyncedState notRecorded = before;
     QList<TrackedProject> unsaved = before.projects;
