@@ -5,6 +5,10 @@
 #include "platform/trevalinclock.h"
 #include "platform/trevalindevicesettings.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+
 TrevalinStoreEnvironment benchStoreEnvironment(const QString &folder)
 {
     auto appInfo = std::make_shared<StaticAppInfo>();
@@ -20,4 +24,13 @@ TrevalinStoreEnvironment benchStoreEnvironment(const QString &folder)
     // Saves as the application saves: journalled, the files rewritten off the click.
     environment.saveDelay = TrevalinStoreEnvironment::applicationSaveDelay;
     return environment;
+}
+
+void useSettingsFileIn(TrevalinStoreEnvironment &environment, const QString &folder)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Trevalin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Trevalin"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder + QStringLiteral("/config"));
+    QFile::remove(QSettings().fileName());
+    environment.deviceSettings = std::make_shared<SettingsFileDeviceSettings>();
 }

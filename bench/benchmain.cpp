@@ -37,7 +37,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
-#include <QSettings>
 #include <QSysInfo>
 #include <QTextStream>
 #include <QThread>
@@ -306,10 +305,7 @@ SizeResult measureSize(Shape shape, const QString &root, double scale)
         || !QDir().mkpath(syncedFolder + QStringLiteral("/sync")))
         result.problem = QStringLiteral("could not write into %1").arg(syncedFolder);
     TrevalinStoreEnvironment syncedEnvironment = benchStoreEnvironment(syncedFolder);
-    // Its sync bookkeeping goes to a settings file, as the application's does.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, syncedFolder + QStringLiteral("/config"));
-    QFile::remove(QSettings().fileName());
-    syncedEnvironment.deviceSettings = std::make_shared<SettingsFileDeviceSettings>();
+    useSettingsFileIn(syncedEnvironment, syncedFolder);
     syncedEnvironment.deviceSettings->setValue(QStringLiteral("TrevalinSyncFolder"),
         syncedFolder + QStringLiteral("/sync"));
     TrevalinStore synced(std::nullopt, std::nullopt, true, syncedEnvironment);
@@ -759,9 +755,6 @@ int main(int argc, char **argv)
 #else
     QCoreApplication application(argc, argv);
 #endif
-    // Settings files of the stores measured live in the bench's folders, named as the application's.
-    QCoreApplication::setOrganizationName(QStringLiteral("Trevalin"));
-    QCoreApplication::setApplicationName(QStringLiteral("Trevalin"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Trevalin benchmark: prints one Markdown table."));
     parser.addHelpOption();

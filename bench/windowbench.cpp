@@ -193,7 +193,9 @@ ClickTimings measureWindowClicks(const QString &folder, QScreen *screen, int rep
 {
     using namespace MatrixGeometry;
     ClickTimings timings;
-    TrevalinStore store(std::nullopt, std::nullopt, true, benchStoreEnvironment(folder));
+    TrevalinStoreEnvironment environment = benchStoreEnvironment(folder);
+    useSettingsFileIn(environment, folder);
+    TrevalinStore store(std::nullopt, std::nullopt, true, environment);
     TrevalinMainWindow window(&store);
     window.setScreen(screen);
     window.move(screen->availableGeometry().topLeft());
@@ -255,7 +257,9 @@ int runWindowChild(int argc, char **argv, const QString &folder)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    TrevalinStore store(std::nullopt, std::nullopt, true, benchStoreEnvironment(folder));
+    TrevalinStoreEnvironment environment = benchStoreEnvironment(folder);
+    useSettingsFileIn(environment, folder);
+    TrevalinStore store(std::nullopt, std::nullopt, true, environment);
     TrevalinMainWindow window(&store);
     PaintCounter counter;
     window.view()->rowsView()->installEventFilter(&counter);
