@@ -3,11 +3,16 @@
 #include "files/datamarkdowncodec.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
 #include <QTest>
 
 #include <simdjson.h>
 
 #include <functional>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -123,6 +128,8 @@ private Q_SLOTS:
     void decoding_data();
     void decoding();
     void dayKeysKeepTheirTextAndAreShared();
+    void entriesInAnyOrderAreHeldSorted_data();
+    void entriesInAnyOrderAreHeldSorted();
     void handEditedFileReadsItsJson();
     void missingBlockErrorText();
     void inPlaceParsingReadsTheSame_data();
@@ -555,6 +562,47 @@ void DataCodecTest::decoding()
     } else {
         QVERIFY2(parsed.error().inEnglish().contains(errorPart), qPrintable(parsed.error().inEnglish()));
     }
+}
+
+void DataCodecTest::entriesInAnyOrderAreHeldSorted_data()
+{
+    QTest::addColumn<QStringList>("keys"); // in file order; each entry's state is its position
+    QTest::newRow("sorted dates") << QStringList { u"2026-01-01"_s, u"2026-01-02"_s, u"2026-02-01"_s };
+    QTest::newRow("dates out of order")
+        << QStringList { u"2026-01-03"_s, u"2026-01-01"_s, u"2026-01-02"_s, u"2026-01-04"_s };
+    QTest::newRow("an earlier date after the later ones")
+        << QStringList { u"2026-01-02"_s, u"2026-01-03"_s, u"2026-01-01"_s };
+    QTest::newRow("a day twice: the later entry counts")
+        << QStringList { u"2026-01-01"_s, u"2026-01-02"_s, u"2026-01-02"_s, u"2026-01-03"_s };
+    QTest::newRow("keys that are not dates")
+        << QStringList { u"note"_s, u"2026-01-01"_s, u"Note"_s, u"2026-01-02"_s, u"zz"_s };
+    QTest::newRow("non-ASCII keys among dates")
+        << QStringList { u"2026-01-02"_s, u"\u00fcber"_s, u"2026-01-01"_s, u"2026-01-03"_s };
+    // UTF-8 bytes put U+E000 first, UTF-16 (how texts compare) the key past U+FFFF.
+    QTest::newRow("a key past U+FFFF and a private-use one")
+        << QStringList { u"\ue000"_s, u"\U0001F600"_s, u"2026-01-01"_s };
+}
+
+// Entries are held in the order of their keys' texts, whatever order the
+// file gives them in; a key given twice keeps its later entry.
+void DataCodecTest::entriesInAnyOrderAreHeldSorted()
+{
+    QFETCH(QStringList, keys);
+    QByteArray entries;
+    QMap<QString, QString> expected;
+    for (qsizetype index = 0; index < keys.size(); ++index) {
+        const QString state = QString::number(index);
+        entries += (index ? ", " : "") + QJsonDocument(QJsonArray { keys.at(index) }).toJson(QJsonDocument::Compact).mid(1).chopped(1)
+            + R"(: {"state": ")" + state.toUtf8() + R"(", "comment": ""})";
+        expected.insert(keys.at(index), state);
+    }
+    const TrevalinResult<TrevalinDocument> parsed
+        = parseDataMarkdown(documentWithProjectMembers(("\"entries\": {" + entries + "}").constData()));
+    QVERIFY2(parsed, parsed ? "" : qPrintable(parsed.error().inEnglish()));
+    const DayEntries &held = parsed.value().projects.at(0).entries;
+    QCOMPARE(held.keys(), expected.keys());
+    for (auto entry = held.cbegin(); entry != held.cend(); ++entry)
+        QCOMPARE(entry->state.rawValue, expected.value(entry.key()));
 }
 
 void DataCodecTest::dayKeysKeepTheirTextAndAreShared()
