@@ -59,10 +59,9 @@ QString SyncLink::syncFolder() const
 void SyncLink::setSyncFolder(const QString &folder)
 {
     const QString trimmed = folder.trimmed();
-    if (trimmed.isEmpty())
-        m_environment.deviceSettings->remove(StoredNames::syncFolderKey);
-    else
-        m_environment.deviceSettings->setValue(StoredNames::syncFolderKey, trimmed);
+    // Not stored, the choice would quietly end with this run: said at once.
+    (void)writeDeviceSetting(*m_environment.deviceSettings, StoredNames::syncFolderKey,
+        trimmed.isEmpty() ? QVariant() : QVariant(trimmed), m_errors);
     if (!m_enabled)
         return;
     // Another folder is another set of logs: joined anew.

@@ -612,6 +612,24 @@ void StoreTest::settingsWriteFailureIsShown()
     store.toggleDayMark(id, fixture.clock->now());
     QCOMPARE(defaults->writes, writes);
     QVERIFY(!store.errors().message());
+
+    // Stopping sync that is not stored would start it again at the next start.
+    const QString syncFolder = fixture.root.path() + QStringLiteral("/sync");
+    QVERIFY(QDir().mkpath(syncFolder));
+    const QString folderKey = QStringLiteral("TrevalinSyncFolder");
+    store.sync().setSyncFolder(syncFolder);
+    QVERIFY(!store.errors().message());
+    QCOMPARE(defaults->stored.value(folderKey).toString(), syncFolder);
+    defaults->failing = true;
+    store.sync().setSyncFolder(QString());
+    QCOMPARE(store.errors().message(),
+        std::optional<QString>(QStringLiteral("Trevalin could not write its settings file.")));
+    QCOMPARE(defaults->stored.value(folderKey).toString(), syncFolder);
+    defaults->failing = false;
+    store.errors().dismiss();
+    store.sync().setSyncFolder(QString());
+    QVERIFY(!store.errors().message());
+    QVERIFY(!defaults->stored.contains(folderKey));
 }
 
 void StoreTest::projectsAreOrderedByCategory()

@@ -592,7 +592,8 @@ void DataCodecTest::entriesInAnyOrderAreHeldSorted()
     QMap<QString, QString> expected;
     for (qsizetype index = 0; index < keys.size(); ++index) {
         const QString state = QString::number(index);
-        entries += (index ? ", " : "") + QJsonDocument(QJsonArray { keys.at(index) }).toJson(QJsonDocument::Compact).mid(1).chopped(1)
+        entries += (index ? ", " : "")
+            + QJsonDocument(QJsonArray { keys.at(index) }).toJson(QJsonDocument::Compact).mid(1).chopped(1)
             + R"(: {"state": ")" + state.toUtf8() + R"(", "comment": ""})";
         expected.insert(keys.at(index), state);
     }
