@@ -2,6 +2,7 @@
 
 #include "model/daykeys.h"
 #include "model/trevalindocument.h"
+#include "sync/compactjson.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -112,13 +113,22 @@ template <typename Item> void reorder(QList<Item> &items, const QHash<QUuid, qin
 
 QByteArray encodeJournalRecord(const JournalRecord &record)
 {
-    QJsonArray changes;
-    for (const SyncFieldChange &change : record.changes)
-        changes.append(QJsonObject { { u"field"_s, change.field },
-            { u"value"_s, change.value.isUndefined() ? QJsonValue() : change.value } });
-    const QByteArray json
-        = QJsonDocument(QJsonObject { { u"seq"_s, record.sequence }, { u"changes"_s, changes } })
-              .toJson(QJsonDocument::Compact);
+    // The bytes a QJsonDocument would hold (members in key order), without
+    // building one on the click.
+    QByteArray json;
+    json.reserve(48 + 96 * record.changes.size());
+    json.append(R"({"changes":[)");
+    for (qsizetype index = 0; index < record.changes.size(); ++index) {
+        const SyncFieldChange &change = record.changes.at(index);
+        json.append(index ? R"(,{"field":)" : R"({"field":)");
+        appendCompactJsonString(json, change.field);
+        json.append(R"(,"value":)");
+        appendCompactJson(json, change.value);
+        json.append('}');
+    }
+    json.append(R"(],"seq":)");
+    json.append(QByteArray::number(record.sequence));
+    json.append('}');
     return QByteArray::number(crc32(json), 16).rightJustified(8, '0') + ' ' + json + '\n';
 }
 

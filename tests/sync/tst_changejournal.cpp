@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,8 +66,20 @@ void ChangeJournalTest::recordsRoundTrip()
               QStringLiteral("Piano \u2713 \"x\"\nline") },
             { QStringLiteral("project/3f2504e0-4f89-41d3-9a0c-0305e82c3301/category"), QJsonValue() },
             { QStringLiteral("setting/colors"),
-                QJsonObject { { QStringLiteral("note"), QStringLiteral("#FFAA00") } } } } };
+                QJsonObject { { QStringLiteral("note"), QStringLiteral("#FFAA00") } } },
+            { QStringLiteral("project/3f2504e0-4f89-41d3-9a0c-0305e82c3301/day/2026-12-01/note"),
+                QStringLiteral("tab\t \u0001 \\ \U0001F600 \u00e9") },
+            { QStringLiteral("setting/flag"), true } } };
     const QByteArray line = encodeJournalRecord(record);
+    // The JSON as Qt's writer writes it, which journals of earlier versions hold.
+    QJsonArray changes;
+    for (const SyncFieldChange &change : record.changes)
+        changes.append(QJsonObject { { QStringLiteral("field"), change.field },
+            { QStringLiteral("value"), change.value } });
+    QCOMPARE(line.sliced(9).chopped(1),
+        QJsonDocument(QJsonObject { { QStringLiteral("seq"), record.sequence },
+                          { QStringLiteral("changes"), changes } })
+            .toJson(QJsonDocument::Compact));
     QVERIFY(line.endsWith('\n'));
     QCOMPARE(line.count('\n'), 1); // one line, whatever the texts hold
     const std::optional<JournalRecord> decoded = decodeJournalRecord(QByteArrayView(line).chopped(1));
