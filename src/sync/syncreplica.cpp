@@ -36,10 +36,10 @@ SyncReplica::Outcome SyncReplica::apply(const SyncRecord &record, const QString 
                         deleted->stamp, QJsonValue(false), record.stamp };
             }
         }
-        const QString dayPrefix = known ? QString() : object + u"/day/"_s;
-        if (!known && record.field.startsWith(dayPrefix)) {
+        if (!known) {
+            const QString dayPrefix = object + u"/day/"_s;
             const qsizetype end = record.field.indexOf(u'/', dayPrefix.size());
-            if (end > dayPrefix.size())
+            if (record.field.startsWith(dayPrefix) && end > dayPrefix.size())
                 m_days[object].insert(record.field.mid(dayPrefix.size(), end - dayPrefix.size()));
         }
     }
