@@ -226,6 +226,8 @@ const QHash<QString, QString> &builtInStrings()
         { u"sync.conflict.mergeBoth"_s, u"Merge Both"_s },
         { u"sync.detail.join"_s,
             u"This computer and the sync folder hold projects that were never synced together. Merge both, or choose which copy continues; the replaced copy is kept in the Conflicts folder."_s },
+        { u"sync.detail.peerRecordsSkipped"_s,
+            u"Some changes from other computers were not applied: {refused} refused as damaged or impossible, {unknown} written by a newer version of Trevalin, {waiting} dated more than a day ahead of this computer's clock (from {computers}). They are listed in “{list}”."_s },
         { u"sync.detail.overwritten"_s,
             u"{count} changes made on this computer were replaced by edits made at the same time on another computer. They are listed in the Conflicts folder."_s },
         { u"color.green"_s, u"Green"_s },

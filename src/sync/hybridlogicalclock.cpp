@@ -18,8 +18,11 @@ HlcStamp HybridLogicalClock::next(qint64 wallMs)
     if (wallMs > m_last.wallMs) {
         m_last.wallMs = wallMs;
         m_last.counter = 0;
-    } else {
+    } else if (m_last.counter + 1 < counterLimit) {
         ++m_last.counter;
+    } else {
+        ++m_last.wallMs;
+        m_last.counter = 0;
     }
     return m_last;
 }

@@ -26,6 +26,10 @@ struct HlcStamp
 class HybridLogicalClock final
 {
 public:
+    // Counters stay below this: other computers refuse larger ones, so the
+    // clock moves on a millisecond instead of counting past it.
+    static constexpr qint64 counterLimit = qint64(1) << 32;
+
     explicit HybridLogicalClock(QString computer = {}) : m_last { 0, 0, std::move(computer) } { }
 
     void setComputer(const QString &computer) { m_last.computer = computer; }

@@ -8,6 +8,7 @@
 #include "platform/trevalindevicesettings.h"
 #include "platform/trevalinfilesystem.h"
 #include "platform/trevalintimer.h"
+#include "sync/peerrecordcheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QSysInfo>
 #include <QThread>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <sys/stat.h>
@@ -99,6 +101,11 @@ QString SyncCoordinator::overwrittenFileName()
     return u"Overwritten Changes.md"_s;
 }
 
+QString SyncCoordinator::refusedFileName()
+{
+    return u"Refused Changes.md"_s;
+}
+
 SyncCoordinator::SyncCoordinator(Environment environment, QString syncFolder, QObject *parent)
     : QObject(parent), m_environment(std::move(environment)), m_syncFolder(std::move(syncFolder))
 {
@@ -131,7 +138,7 @@ SyncCoordinator::~SyncCoordinator()
 
 void SyncCoordinator::report(const TrevalinSyncState &state)
 {
-    if (state.kind() == m_state.kind() && state.text() == m_state.text())
+    if (state.kind() == m_state.kind() && state.text() == m_state.text() && state.error() == m_state.error())
         return;
     m_state = state;
     if (onStateChange)
@@ -146,6 +153,10 @@ void SyncCoordinator::reportInStep()
     }
     if (m_readProblem) {
         report(TrevalinSyncState::failed(*m_readProblem));
+        return;
+    }
+    if (std::optional<TrevalinError> problems = peerProblemDetail()) {
+        report(TrevalinSyncState::synced(m_environment.clock->now(), std::move(*problems)));
         return;
     }
     const QString detail = m_overwrittenCount > 0
@@ -370,10 +381,22 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
     if (!acceptMissingLogs(missing))
         return holdBackStart();
     QList<WholeLog> wholeLogs;
+    std::optional<TrevalinError> unreadable;
     for (const QString &log : std::as_const(logs)) {
         std::optional<WholeLog> whole = readWholeLog(folder, log);
-        if (!whole)
-            return holdBackStart();
+        if (!whole) {
+            // A log nothing was merged from yet holds back only itself: it is
+            // read again at every look. One merged before holds the start back,
+            // or its values in the local files would pass for this computer's.
+            const std::optional<TrevalinFileVersion> version = folder.fileVersion(log);
+            if (log == ownLog() || m_savedOffsets.value(log, 0) > 0 || !version)
+                return holdBackStart();
+            unreadable = m_readProblem;
+            m_readProblem.reset();
+            wholeLogs.append(
+                WholeLog { log, TrevalinFileVersion { version->device, version->inode, 0, 0 }, {} });
+            continue;
+        }
         wholeLogs.append(std::move(*whole));
     }
     // The id was made on another machine: a copied home folder, which must
@@ -401,6 +424,8 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
     SyncReplica base;
     QList<SyncRecord> later;
     m_logs.clear();
+    m_peerReports.clear();
+    m_deferred.clear();
     for (const WholeLog &whole : std::as_const(wholeLogs)) {
         const QString &log = whole.path;
         const QByteArray &text = whole.text;
@@ -409,7 +434,7 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
         const qint64 known
             = own || fresh ? text.size() : std::min<qint64>(m_savedOffsets.value(log, 0), text.size());
         const SyncLogChunk history = takeSyncRecords(QByteArrayView(text).first(known));
-        for (const SyncRecord &record : history.records) {
+        for (const SyncRecord &record : checkedRecords(log, history, 0)) {
             m_clock.observe(record.stamp);
             (void)base.apply(record, m_computerID);
         }
@@ -417,9 +442,10 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
         qCDebug(syncLog)
             << "start:" << log << "size" << text.size() << "noted" << m_savedOffsets.value(log, -1)
             << "history" << history.records.size() << "news" << news.records.size();
-        for (const SyncRecord &record : news.records)
+        const QList<SyncRecord> checkedNews = checkedRecords(log, news, history.consumed);
+        for (const SyncRecord &record : checkedNews)
             m_clock.observe(record.stamp);
-        later += news.records;
+        later += checkedNews;
         const qint64 offset = history.consumed + news.consumed;
         m_logs.insert(log,
             LogCursor { whole.version.device, whole.version.inode, offset,
@@ -435,6 +461,8 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
         readLegacyLayout(folder, base);
     m_replica = std::move(base);
     m_ready = true;
+    m_readProblem = unreadable;
+    listRefused();
 
     const SyncedState local = currentState();
     if (fresh && m_ownLogBytes == 0 && !local.projects.isEmpty() && hasProjects(m_replica)) {
@@ -666,6 +694,7 @@ QList<SyncRecord> SyncCoordinator::readNews(const ConfinedFolder &folder, const 
         if (!continues) {
             cursor.offset = 0;
             cursor.tail.clear();
+            forgetLogProblems(log);
         }
         cursor.device = version->device;
         cursor.inode = version->inode;
@@ -678,10 +707,11 @@ QList<SyncRecord> SyncCoordinator::readNews(const ConfinedFolder &folder, const 
         return {};
     }
     const SyncLogChunk chunk = takeSyncRecords(bytes.value());
+    const qint64 from = cursor.offset;
     cursor.offset += chunk.consumed;
     if (chunk.consumed > 0)
         cursor.tail = (cursor.tail + bytes.value().first(chunk.consumed)).right(tailBytes);
-    return chunk.records;
+    return checkedRecords(log, chunk, from);
 }
 
 void SyncCoordinator::scan()
@@ -714,11 +744,12 @@ void SyncCoordinator::scan()
         }
     }
 
-    QList<SyncRecord> records;
+    QList<SyncRecord> records = takeDueRecords();
     for (const QString &log : logs) {
         if (log != ownLog())
             records += readNews(*folder, log);
     }
+    listRefused();
     if (m_awaitingJoin) {
         for (const SyncRecord &record : std::as_const(records)) {
             m_clock.observe(record.stamp);
@@ -766,18 +797,21 @@ void SyncCoordinator::merge(const QList<SyncRecord> &records)
 
 bool SyncCoordinator::adopt(const SyncedState &state)
 {
-    m_recorded = state;
     const TrevalinResult<void> adopted = adoptState ? adoptState(state) : TrevalinResult<void>();
+    if (!adopted) {
+        // What the store holds now is what it holds, merged or not; none of it
+        // is this computer's edit, so the difference to the merge is never logged.
+        m_recorded = currentState();
+        report(TrevalinSyncState::failed(adopted.error()));
+        return false;
+    }
+    m_recorded = state;
     // The store may have normalised what it took (a repaired calendar): that is
     // this computer's edit, recorded like any other.
     const SyncedState now = currentState();
     if (!(now == m_recorded)) {
         record(syncFieldChanges(m_recorded, now));
         m_recorded = now;
-    }
-    if (!adopted) {
-        report(TrevalinSyncState::failed(adopted.error()));
-        return false;
     }
     return true;
 }
@@ -884,6 +918,12 @@ void SyncCoordinator::rememberMergedOffsets()
     // The local files now reflect the logs up to here.
     for (auto it = m_logs.cbegin(); it != m_logs.cend(); ++it)
         m_savedOffsets.insert(it.key(), it.value().offset);
+    // A waiting record is not in the files yet: the next start reads it as news.
+    for (const DeferredRecord &waiting : std::as_const(m_deferred)) {
+        const auto saved = m_savedOffsets.find(waiting.log);
+        if (saved != m_savedOffsets.end() && saved.value() > waiting.lineStart)
+            saved.value() = waiting.lineStart;
+    }
 }
 
 void SyncCoordinator::writeConflictCopies(const SyncedState &state, const QString &label)
@@ -969,4 +1009,137 @@ void SyncCoordinator::countOverwritten()
         if (line.startsWith("- "))
             ++m_overwrittenCount;
     }
+}
+
+QList<SyncRecord>
+SyncCoordinator::checkedRecords(const QString &log, const SyncLogChunk &chunk, qint64 offset)
+{
+    constexpr int listedPerLog = 20;
+    const qint64 now = m_environment.clock->nowMSecsSinceEpoch();
+    PeerLogReport &report = m_peerReports[log];
+    report.refused += chunk.damagedLines;
+    if (chunk.damagedLines > 0 && report.refusedLines.size() < listedPerLog)
+        report.refusedLines.append(QString::number(chunk.damagedLines) + u" damaged line(s)"_s);
+    QList<SyncRecord> accepted;
+    accepted.reserve(chunk.records.size());
+    for (qsizetype index = 0; index < chunk.records.size(); ++index) {
+        SyncRecord record = chunk.records.at(index);
+        const PeerRecordVerdict verdict = checkPeerRecord(record, now);
+        switch (verdict.kind) {
+        case PeerRecordVerdict::Kind::accepted:
+            accepted.append(std::move(record));
+            break;
+        case PeerRecordVerdict::Kind::deferred:
+            m_deferred.append(DeferredRecord { log, offset + chunk.lineStarts.at(index), std::move(record) });
+            break;
+        case PeerRecordVerdict::Kind::unknown:
+            ++report.unknown;
+            break;
+        case PeerRecordVerdict::Kind::refused:
+            ++report.refused;
+            if (report.refusedLines.size() < listedPerLog)
+                report.refusedLines.append(
+                    u"“"_s + oneLine(record.field.left(200)) + u"”: "_s + verdict.reason);
+            break;
+        }
+    }
+    if (report.refused == 0 && report.unknown == 0)
+        m_peerReports.remove(log);
+    return accepted;
+}
+
+QList<SyncRecord> SyncCoordinator::takeDueRecords()
+{
+    const qint64 now = m_environment.clock->nowMSecsSinceEpoch();
+    QList<SyncRecord> due;
+    m_deferred.removeIf([&](const DeferredRecord &waiting) {
+        if (waiting.record.stamp.wallMs > now + PeerRecordLimits::futureToleranceMs)
+            return false;
+        due.append(waiting.record);
+        return true;
+    });
+    return due;
+}
+
+void SyncCoordinator::forgetLogProblems(const QString &log)
+{
+    m_peerReports.remove(log);
+    m_deferred.removeIf([&](const DeferredRecord &waiting) { return waiting.log == log; });
+}
+
+std::optional<TrevalinError> SyncCoordinator::peerProblemDetail() const
+{
+    int refused = 0;
+    int unknown = 0;
+    QStringList computers;
+    const auto computerOf = [](const QString &log) { return log.section(u'/', 1, 1); };
+    for (auto it = m_peerReports.cbegin(); it != m_peerReports.cend(); ++it) {
+        refused += it.value().refused;
+        unknown += it.value().unknown;
+        computers.append(computerOf(it.key()));
+    }
+    for (const DeferredRecord &waiting : m_deferred)
+        computers.append(computerOf(waiting.log));
+    if (refused == 0 && unknown == 0 && m_deferred.isEmpty())
+        return std::nullopt;
+    computers.removeDuplicates();
+    computers.sort();
+    return TrevalinError(u"sync.detail.peerRecordsSkipped"_s,
+        { { u"refused"_s, QString::number(refused) }, { u"unknown"_s, QString::number(unknown) },
+            { u"waiting"_s, QString::number(m_deferred.size()) }, { u"computers"_s, computers.join(u", "_s) },
+            { u"list"_s, m_environment.conflictsFolder + u'/' + refusedFileName() } });
+}
+
+void SyncCoordinator::listRefused()
+{
+    // Rewritten only when what it says changed, so a start that reads the same
+    // logs again writes nothing.
+    if (m_environment.readOnly)
+        return;
+    QString text;
+    QStringList logs = m_peerReports.keys();
+    for (const DeferredRecord &waiting : std::as_const(m_deferred))
+        logs.append(waiting.log);
+    logs.removeDuplicates();
+    logs.sort();
+    for (const QString &log : std::as_const(logs)) {
+        const PeerLogReport report = m_peerReports.value(log);
+        text += u"\n## "_s + log + u"\n\n"_s;
+        if (report.refused > 0)
+            text += u"- Refused: "_s + QString::number(report.refused) + u'\n';
+        for (const QString &line : report.refusedLines)
+            text += u"  - "_s + line + u'\n';
+        if (report.unknown > 0)
+            text += u"- Written by a newer version of Trevalin, kept unapplied: "_s
+                + QString::number(report.unknown) + u'\n';
+        for (const DeferredRecord &waiting : std::as_const(m_deferred)) {
+            if (waiting.log == log)
+                text += u"- Dated "_s
+                    + QDateTime::fromMSecsSinceEpoch(waiting.record.stamp.wallMs, QTimeZone::utc())
+                          .toString(Qt::ISODate)
+                    + u", applied once this computer's clock is within a day of it: “"_s
+                    + oneLine(waiting.record.field.left(200)) + u"”\n"_s;
+        }
+    }
+    if (text == m_listedRefused)
+        return;
+    TrevalinFileSystem &files = *m_environment.fileSystem;
+    const QString path = m_environment.conflictsFolder + u'/' + refusedFileName();
+    if (text.isEmpty() && !files.fileExists(path)) {
+        m_listedRefused = text;
+        return;
+    }
+    const QString body = text.isEmpty() ? u"\nNothing is refused or waiting now.\n"_s : text;
+    const bool written = files.createDirectory(m_environment.conflictsFolder).ok()
+        && files
+               .writeFileAtomically(path,
+                   (u"# Changes from other computers that were not applied\n\n"
+                    "Trevalin checks every change another computer's log holds before it takes it. "
+                    "These did not pass; nothing of theirs was applied or written back. This list "
+                    "is rewritten as the logs change.\n"_s
+                       + body)
+                       .toUtf8())
+               .ok();
+    if (written)
+        m_listedRefused = text;
 }

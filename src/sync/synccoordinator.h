@@ -6,6 +6,7 @@
 #include "platform/trevalinfilesystem.h"
 #include "sync/hybridlogicalclock.h"
 #include "sync/syncfields.h"
+#include "sync/syncrecord.h"
 #include "sync/syncreplica.h"
 #include "sync/trevalinsyncstate.h"
 
@@ -64,6 +65,7 @@ public:
     static QString computerMachineKey();  // "TrevalinComputerMachine": where the id was made
     static QString localStateFileName();  // "TrevalinSyncState.json"
     static QString overwrittenFileName(); // "Overwritten Changes.md"
+    static QString refusedFileName();     // "Refused Changes.md"
 
     SyncCoordinator(Environment environment, QString syncFolder, QObject *parent = nullptr);
     // Appends what is still waiting to be written.
@@ -118,6 +120,22 @@ private:
         QByteArray text;
     };
 
+    // What one log held that was not applied.
+    struct PeerLogReport
+    {
+        int refused = 0;
+        int unknown = 0;
+        QStringList refusedLines; // readable, the first few
+    };
+
+    // A record stamped too far ahead, waiting for this computer's clock.
+    struct DeferredRecord
+    {
+        QString log;
+        qint64 lineStart = 0;
+        SyncRecord record;
+    };
+
     void report(const TrevalinSyncState &state);
     void reportInStep();
     // The sync folder, or nothing (then reported unavailable and retried).
@@ -154,6 +172,14 @@ private:
     void writeConflictCopies(const SyncedState &state, const QString &label);
     void republishOwnValues(ConfinedFolder &folder);
     QList<SyncRecord> readNews(const ConfinedFolder &folder, const QString &log);
+    // The records of `chunk` (read from `log` at `offset`) that pass the peer
+    // checks; the others are counted, listed or kept waiting.
+    QList<SyncRecord> checkedRecords(const QString &log, const SyncLogChunk &chunk, qint64 offset);
+    // Waiting records whose time has come.
+    QList<SyncRecord> takeDueRecords();
+    void forgetLogProblems(const QString &log);
+    void listRefused();
+    std::optional<TrevalinError> peerProblemDetail() const;
     QJsonObject defaultSettings() const;
     QString describeField(const QString &field) const;
     void countOverwritten();
@@ -179,7 +205,10 @@ private:
     bool m_joined = false;
     bool m_awaitingJoin = false;
     int m_overwrittenCount = 0;
-    std::optional<TrevalinError> m_readProblem; // a log that could not be read in the last look
+    std::optional<TrevalinError> m_readProblem;  // a log that could not be read in the last look
+    QHash<QString, PeerLogReport> m_peerReports; // log -> what it held that was not applied
+    QList<DeferredRecord> m_deferred;
+    QString m_listedRefused; // the readable list as last written
     TrevalinSyncState m_state = TrevalinSyncState::connecting();
     QFileSystemWatcher m_watcher;
     QHash<QString, QPair<quint64, quint64>> m_watchedFolders; // device and inode when watched

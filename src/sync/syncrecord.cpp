@@ -1,5 +1,6 @@
 #include "sync/syncrecord.h"
 
+#include "files/utf8text.h"
 #include "sync/compactjson.h"
 
 #include <QJsonArray>
@@ -41,6 +42,13 @@ std::optional<HlcStamp> stampFromJson(const QJsonValue &value)
 }
 
 } // namespace
+
+QByteArray syncValueBytes(const QJsonValue &value)
+{
+    QByteArray bytes;
+    appendCompactJson(bytes, value);
+    return bytes;
+}
 
 QByteArray encodeSyncRecord(const SyncRecord &record)
 {
@@ -93,8 +101,11 @@ SyncLogChunk takeSyncRecords(QByteArrayView bytes)
         if (end < 0)
             break; // still being written
         const QByteArrayView line = bytes.sliced(start, end - start);
-        if (!line.trimmed().isEmpty()) {
-            std::optional<SyncRecord> record = decodeSyncRecord(line);
+        if (line.size() > maximumRecordLineBytes) {
+            ++chunk.damagedLines; // never parsed: a peer must not make this computer hold it
+        } else if (!line.trimmed().isEmpty()) {
+            std::optional<SyncRecord> record
+                = isValidUtf8(line) ? decodeSyncRecord(line) : std::optional<SyncRecord>();
             if (!record) {
                 // The last line may be a half-delivered copy that grows into a
                 // whole one; anything before it never will.
@@ -103,6 +114,7 @@ SyncLogChunk takeSyncRecords(QByteArrayView bytes)
                 ++chunk.damagedLines;
             } else {
                 chunk.records.append(std::move(*record));
+                chunk.lineStarts.append(start);
             }
         }
         start = end + 1;

@@ -26,19 +26,26 @@ struct SyncRecord
     friend bool operator==(const SyncRecord &, const SyncRecord &) = default;
 };
 
+// A value's bytes as a log holds them: what orders two values of equal stamps.
+QByteArray syncValueBytes(const QJsonValue &value);
+
+// Longer lines are damage: no edit writes one.
+inline constexpr qsizetype maximumRecordLineBytes = 1024 * 1024;
+
 // One line of a change log: compact JSON ending in "\n".
 QByteArray encodeSyncRecord(const SyncRecord &record);
 // Nothing for a line that is not a whole, well-formed record.
 std::optional<SyncRecord> decodeSyncRecord(QByteArrayView line);
 
-// The records of the complete lines in `bytes`. A last line without its line
+// The records of the complete lines in `bytes`, unchecked (see checkPeerRecord). A last line without its line
 // end, or one that does not parse, is left for later (it may still be being
 // written); `consumed` tells how many bytes were taken. A damaged line
 // followed by others is skipped and counted.
 struct SyncLogChunk
 {
     QList<SyncRecord> records;
+    QList<qsizetype> lineStarts; // where each record's line begins in the bytes
     qsizetype consumed = 0;
-    int damagedLines = 0;
+    int damagedLines = 0; // not a record, not UTF-8, or longer than a record may be
 };
 SyncLogChunk takeSyncRecords(QByteArrayView bytes);

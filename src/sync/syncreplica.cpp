@@ -52,8 +52,17 @@ SyncReplica::Outcome SyncReplica::apply(const SyncRecord &record, const QString 
         return outcome;
     }
     SyncFieldValue &current = found.value();
-    if (record.stamp <= current.stamp)
-        return outcome; // already known, or older than what won
+    if (record.stamp < current.stamp)
+        return outcome; // older than what won
+    if (record.stamp == current.stamp) {
+        // Two values under one stamp come only from a broken or rewritten log;
+        // every computer keeps the one whose bytes sort last, whatever came first.
+        if (record.value == current.value || syncValueBytes(record.value) <= syncValueBytes(current.value))
+            return outcome;
+        current.value = record.value;
+        outcome.changed = true;
+        return outcome;
+    }
     // The writer replaced a value at least as new as ours: an ordered edit.
     const bool ordered = current.stamp <= record.replaces;
     if (!ordered && current.stamp.computer == thisComputer && current.value != record.value)

@@ -25,7 +25,7 @@ std::optional<QString> syncStatusDetail(const TrevalinSyncState &state, const Tr
 {
     switch (state.kind()) {
     case TrevalinSyncState::Case::synced:
-        if (state.text().isEmpty())
+        if (state.text().isEmpty() && !state.error())
             return std::nullopt;
         break;
     case TrevalinSyncState::Case::localOnly:

@@ -19,6 +19,13 @@ public:
     {
         return TrevalinSyncState(Case::synced, std::move(text), at);
     }
+    // In step, with a detail that carries values (records that were not applied).
+    static TrevalinSyncState synced(const QDateTime &at, TrevalinError detail)
+    {
+        TrevalinSyncState state(Case::synced, {}, at);
+        state.m_error = std::move(detail);
+        return state;
+    }
     static TrevalinSyncState unavailable(const QString &text)
     {
         return TrevalinSyncState(Case::unavailable, text);
@@ -37,7 +44,7 @@ public:
     Case kind() const { return m_case; }
     // Copy key of unavailable, failed and conflict; detail of synced.
     const QString &text() const { return m_text; }
-    // Why it failed, when an error says so.
+    // Why it failed, when an error says so; a synced state's detail with values.
     const std::optional<TrevalinError> &error() const { return m_error; }
     // Time of synced.
     const QDateTime &date() const { return m_date; }

@@ -744,8 +744,9 @@ void HostileInputTest::hostileSyncFolders_data()
     // The lines after these name this computer's project: it asks before anything is replaced.
     QTest::newRow("deeply nested line")
         << QStringLiteral("nested") << Case::conflict << QStringLiteral("sync.detail.join");
+    // Each of these is refused before it reaches the merge, and the status counts them.
     QTest::newRow("fields that name nothing of ours")
-        << QStringLiteral("bad fields") << Case::conflict << QStringLiteral("sync.detail.join");
+        << QStringLiteral("bad fields") << Case::synced << QStringLiteral("4 refused");
 }
 
 void HostileInputTest::hostileSyncFolders()
@@ -769,7 +770,8 @@ void HostileInputTest::hostileSyncFolders()
     const QByteArray victim = StoreFixture::render(sampleDocument(QStringLiteral("Victim")), config);
     const QString project = QStringLiteral("project/") + uuidText(local.projects[0].id);
     const QByteArray victimLog = encodeSyncRecord(SyncRecord { project + QStringLiteral("/name"),
-        QStringLiteral("Victim"), HlcStamp { 4'000'000'000'000, 0, QStringLiteral("other") }, {} });
+        QStringLiteral("Victim"),
+        HlcStamp { fixture.clock->nowMSecsSinceEpoch(), 0, QStringLiteral("other") }, {} });
     fixture.write(outside + QStringLiteral("/victim.md"), victim);
     fixture.write(outside + QStringLiteral("/changes.jsonl"), victimLog);
     QVERIFY(QDir().mkpath(sync));
