@@ -415,9 +415,20 @@ TrevalinResult<void> ConfinedFolder::appendToFile(const QString &relativePath, c
         file = openRegular(parent, O_WRONLY | O_APPEND, action, shown, status);
     if (!file)
         return file.error();
-    if (runStep(Step::write, shown, [&] { return writeAll(file.value().get(), bytes) ? 0 : -1; }) != 0
-        || runStep(Step::dataSync, shown, [&] { return ::fdatasync(file.value().get()); }) != 0)
+    struct stat before
+    {
+    };
+    if (::fstat(file.value().get(), &before) != 0)
         return failure(action, shown, systemReason(errno));
+    if (runStep(Step::write, shown, [&] { return writeAll(file.value().get(), bytes) ? 0 : -1; }) != 0
+        || runStep(Step::dataSync, shown, [&] { return ::fdatasync(file.value().get()); }) != 0) {
+        const int error = errno;
+        // A full disk takes part of a write: cut it back, so the file only
+        // ever holds whole appends and a retry does not fuse with a torn one.
+        if (::ftruncate(file.value().get(), before.st_size) == 0)
+            (void)::fdatasync(file.value().get());
+        return failure(action, shown, systemReason(error));
+    }
     if (created && syncFolder(parent.folder.get(), shown) != 0)
         return failure(action, shown, systemReason(errno));
     return {};

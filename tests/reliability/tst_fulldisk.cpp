@@ -6,6 +6,7 @@
 // the injected failures of tst_faultinjection stand in.
 #include "files/saferecovery.h"
 #include "model/daykeys.h"
+#include "platform/confinedfolder.h"
 #include "support/core/storefixture.h"
 #include "support/mountnamespace.h"
 
@@ -90,6 +91,8 @@ private Q_SLOTS:
     void shortWritesAreNeverCommitted();
     void storeSavesOnAFullDisk_data();
     void storeSavesOnAFullDisk();
+    void appendsStayWholeOnAFullDisk_data();
+    void appendsStayWholeOnAFullDisk();
 };
 
 void FullDiskTest::init()
@@ -135,6 +138,45 @@ void FullDiskTest::shortWritesAreNeverCommitted()
     }
     // No temporary file is left behind either way.
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void FullDiskTest::appendsStayWholeOnAFullDisk_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("pagesLeft");
+    for (const int size : { 300, 6000, 20000 }) {
+        for (const int pages : { 0, 1 })
+            QTest::addRow("%d bytes, %d pages left", size, pages) << size << pages;
+    }
+}
+
+// A change log takes a whole append or none of it: a part written before the
+// disk filled up would fuse with the retry into a line no computer can read.
+void FullDiskTest::appendsStayWholeOnAFullDisk()
+{
+    QFETCH(int, size);
+    QFETCH(int, pagesLeft);
+    QTemporaryDir root;
+    TinyDisk disk(root.path() + QStringLiteral("/disk"));
+    QVERIFY2(disk.mounted(), qPrintable(disk.problem()));
+    TrevalinResult<ConfinedFolder> folder = ConfinedFolder::open(disk.path(), false);
+    QVERIFY(folder.ok());
+    const QString log = QStringLiteral("Trevalin/computer/changes.jsonl");
+    const QByteArray old = "{\"field\":\"earlier\"}\n";
+    QVERIFY(folder.value().appendToFile(log, old).ok());
+    QVERIFY(disk.fill(pagesLeft));
+
+    const QByteArray lines = QByteArray(size - 1, 'x') + '\n';
+    const TrevalinResult<void> appended = folder.value().appendToFile(log, lines);
+    const QByteArray onDisk = StoreFixture::read(disk.path() + u'/' + log);
+    QCOMPARE(onDisk, appended ? old + lines : old);
+    if (appended)
+        return;
+    QVERIFY2(appended.error().inEnglish().contains(noSpace), qPrintable(appended.error().inEnglish()));
+
+    disk.makeRoom();
+    QVERIFY(folder.value().appendToFile(log, lines).ok());
+    QCOMPARE(StoreFixture::read(disk.path() + u'/' + log), old + lines);
 }
 
 void FullDiskTest::storeSavesOnAFullDisk_data()
