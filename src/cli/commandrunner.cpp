@@ -52,18 +52,14 @@ TrevalinCommandOutcome CommandRunner::change(const TrevalinCommand &command)
     const std::optional<QDateTime> day = parseDayKey(command.day);
     if (!day)
         return failedWith(notADayError(command.day));
+    // The sync folder is merged first, as the window's start does: on a
+    // computer that only runs commands the project may exist only elsewhere,
+    // or have been deleted and made again there.
+    if (beforeChange)
+        beforeChange();
     const TrevalinResult<QUuid> found = findProject(m_store.document().projects, command.project);
     if (!found)
         return failedWith(found.error());
-    if (beforeChange)
-        beforeChange();
-    // Sync may have brought in another computer's files meanwhile; the id holds.
-    const bool stillThere = std::any_of(m_store.document().projects.cbegin(),
-        m_store.document().projects.cend(),
-        [&](const TrackedProject &project) { return project.id == found.value(); });
-    if (!stillThere)
-        return failedWith(TrevalinError(QStringLiteral("error.cli.projectDeleted"),
-            { { QStringLiteral("name"), command.project } }));
 
     // A failed save shows in the store's error; a message that was already
     // there (a recovery notice) is not this command's.

@@ -159,7 +159,6 @@ const QHash<QString, QString> &trevalinErrorEnglishTexts()
         { u"error.cli.noProjects"_s, u"No project is named “{name}”: there are no projects yet."_s },
         { u"error.cli.unknownProject"_s, u"No project is named “{name}”. Projects: {names}."_s },
         { u"error.cli.unknownCommand"_s, u"Unknown command."_s },
-        { u"error.cli.projectDeleted"_s, u"The project “{name}” was deleted on another computer."_s },
         { u"error.cli.rangeReversed"_s, u"--from {from} comes after --to {to}."_s },
         { u"error.cli.rangeTooLong"_s,
             u"From {from} to {to} is more than {count} days: show a shorter range."_s },

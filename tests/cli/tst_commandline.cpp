@@ -8,6 +8,7 @@
 #include "model/trevalindocument.h"
 #include "platform/trevalinversion.h"
 #include "sync/changejournal.h"
+#include "sync/syncrecord.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -243,6 +244,8 @@ private Q_SLOTS:
     void deletedFolderDoesNotStartASecondWindow();
     void twentyCommandsAtOnce();
     void lockOfAnotherComputer();
+    void commandOnlyComputerJoinsTheSyncFolder_data();
+    void commandOnlyComputerJoinsTheSyncFolder();
 };
 
 void CommandLineTest::initTestCase()
@@ -846,6 +849,57 @@ void CommandLineTest::lockOfAnotherComputer()
     QVERIFY2(forced.err.contains("Taken over"), forced.err.constData());
     QCOMPARE(home.document().projects.at(0).entries.value(u"2026-12-08"_s).state.rawValue, u"in-progress"_s);
     QVERIFY(!QFileInfo::exists(home.folder() + u"/Trevalin.lock"_s));
+}
+
+void CommandLineTest::commandOnlyComputerJoinsTheSyncFolder_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("mark") << QStringList { u"mark"_s, u"Alpha"_s, u"2026-12-03"_s } << QByteArray("state")
+                          << QByteArray("\"in-progress\"");
+    QTest::newRow("note") << QStringList { u"note"_s, u"alpha"_s, u"2026-12-03"_s, u"from cron"_s }
+                          << QByteArray("note") << QByteArray("\"from cron\"");
+}
+
+// A computer that has never opened the window (a server with a cron job)
+// merges the sync folder before it looks for the project, as the window does.
+void CommandLineTest::commandOnlyComputerJoinsTheSyncFolder()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, value);
+    Home home;
+    const QString sync = home.path(u"sync"_s);
+    const QUuid alpha = QUuid::createUuid();
+    const QString object = u"project/"_s + uuidText(alpha);
+    const qint64 wall = QDateTime::currentMSecsSinceEpoch() - 60'000;
+    QByteArray log;
+    log += encodeSyncRecord(
+        SyncRecord { object + u"/name"_s, u"Alpha"_s, HlcStamp { wall, 0, u"peer"_s }, {} });
+    log += encodeSyncRecord(SyncRecord { object + u"/position"_s, 0, HlcStamp { wall, 1, u"peer"_s }, {} });
+    home.write(sync + u"/Trevalin/peer/changes.jsonl"_s, log);
+    home.write(home.path(u"config/Trevalin/Trevalin.conf"_s),
+        "[General]\nTrevalinSyncFolder=" + sync.toUtf8() + "\n");
+
+    const Run run = home.run(arguments);
+    QVERIFY2(run.exit == 0, run.err.constData());
+    // The change reached this computer's files and its log, under the peer's project id.
+    QCOMPARE(home.document().projects.size(), 1);
+    QCOMPARE(home.document().projects.at(0).id, alpha);
+    QByteArray own;
+    QDirIterator logs(sync + u"/Trevalin"_s, { u"changes.jsonl"_s }, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+        const QString path = logs.next();
+        if (!path.contains(u"/peer/"_s)) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            own += file.readAll();
+        }
+    }
+    QVERIFY2(own.contains(object.toUtf8() + "/day/2026-12-03/" + field + "\"") && own.contains(value),
+        own.constData());
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)
