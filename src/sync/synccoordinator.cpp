@@ -1125,21 +1125,25 @@ void SyncCoordinator::listRefused()
         return;
     TrevalinFileSystem &files = *m_environment.fileSystem;
     const QString path = m_environment.conflictsFolder + u'/' + refusedFileName();
-    if (text.isEmpty() && !files.fileExists(path)) {
+    const bool exists = files.fileExists(path);
+    if (text.isEmpty() && !exists) {
         m_listedRefused = text;
         return;
     }
     const QString body = text.isEmpty() ? u"\nNothing is refused or waiting now.\n"_s : text;
-    const bool written = files.createDirectory(m_environment.conflictsFolder).ok()
-        && files
-               .writeFileAtomically(path,
-                   (u"# Changes from other computers that were not applied\n\n"
-                    "Trevalin checks every change another computer's log holds before it takes it. "
-                    "These did not pass; nothing of theirs was applied or written back. This list "
-                    "is rewritten as the logs change.\n"_s
-                       + body)
-                       .toUtf8())
-               .ok();
+    const QByteArray bytes
+        = (u"# Changes from other computers that were not applied\n\n"
+           "Trevalin checks every change another computer's log holds before it takes it. "
+           "These did not pass; nothing of theirs was applied or written back. This list "
+           "is rewritten as the logs change.\n"_s
+            + body)
+              .toUtf8();
+    // A start that reads the same logs again leaves the list as it is.
+    const TrevalinResult<QByteArray> existing
+        = exists ? files.readFile(path) : TrevalinResult<QByteArray>(QByteArray());
+    const bool written = (existing && existing.value() == bytes)
+        || (files.createDirectory(m_environment.conflictsFolder).ok()
+            && files.writeFileAtomically(path, bytes).ok());
     if (written)
         m_listedRefused = text;
 }

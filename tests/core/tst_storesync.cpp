@@ -220,6 +220,8 @@ private Q_SLOTS:
     void editWhoseSaveFailedIsLoggedWithTheNext();
     void mergeIsJournalledAndTheFilesWrittenOffTheUiThread();
     void unsyncedFlagIsStoredOffTheClick();
+    void brokenPeerRecordsAreRefusedAndShown_data();
+    void brokenPeerRecordsAreRefusedAndShown();
 };
 
 void StoreSyncTest::withoutSyncFolderNothingStarts()
@@ -1196,6 +1198,82 @@ void StoreSyncTest::unsyncedFlagIsStoredOffTheClick()
     store.reset();
     QCOMPARE(settings->written, QVariantList { true });
     QVERIFY(computer.defaults->value(flag).toBool());
+}
+
+void StoreSyncTest::brokenPeerRecordsAreRefusedAndShown_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<qint64>("aheadMs");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a setting that does not read")
+        << u"setting/calendar"_s << QJsonValue(u"garbage"_s) << qint64(0) << u"1 refused"_s;
+    QTest::newRow("a name that is a number") << u"/name"_s << QJsonValue(7) << qint64(0) << u"1 refused"_s;
+    QTest::newRow("a note of a newer version")
+        << u"/day/2026-12-02/mood"_s << QJsonValue(u"good"_s) << qint64(0) << u"1 written by a newer"_s;
+    QTest::newRow("a note from year 9999")
+        << u"/day/2026-12-02/note"_s << QJsonValue(u"from the future"_s) << qint64(253'402'300'799'000)
+        << u"1 dated more than a day ahead"_s;
+}
+
+// B has a note on A's screen; B's log then holds one record that must not be
+// taken. A refuses it, says so, lists it, and keeps B's note: the refusal
+// never makes A write anything of its own, and A's clock stays where it was.
+void StoreSyncTest::brokenPeerRecordsAreRefusedAndShown()
+{
+    QFETCH(QString, field);
+    QFETCH(QJsonValue, value);
+    QFETCH(qint64, aheadMs);
+    QFETCH(QString, shown);
+    Computer first;
+    Computer second;
+    const QDateTime day = dayByAdding(-1, first.clock->now());
+    auto [a, b, project] = startInStep(first, second, u"Shared"_s);
+    b->setNote(project, day, u"B's note"_s);
+    exchange({ &first, &second }, { a.get(), b.get() });
+    QCOMPARE(noteOf(*a, project, day), u"B's note"_s);
+
+    const QString object = u"project/"_s + uuidText(project);
+    const QString path = field.startsWith(u'/') ? object + field : field;
+    const qint64 wall = aheadMs > 0 ? aheadMs : second.clock->nowMSecsSinceEpoch() + 1000;
+    const QString bLog = first.syncFolder + u"/Trevalin/"_s + second.computerID() + u"/changes.jsonl"_s;
+    QFile log(bLog);
+    QVERIFY(log.open(QIODevice::Append));
+    log.write(encodeSyncRecord(SyncRecord { path, value, HlcStamp { wall, 0, second.computerID() }, {} }));
+    log.close();
+    const qsizetype ownBefore = StoreFixture::read(first.ownLog()).size();
+    a->sync().requestSyncNow();
+
+    const TrevalinSyncState &state = a->sync().state();
+    QCOMPARE(state.kind(), TrevalinSyncState::Case::synced);
+    QVERIFY(state.error());
+    const QString detail = a->texts().text(*state.error());
+    QVERIFY2(detail.contains(shown) && detail.contains(second.computerID()), qPrintable(detail));
+    const QByteArray list
+        = StoreFixture::read(first.appFolder() + u"/Conflicts/"_s + SyncCoordinator::refusedFileName());
+    QVERIFY2(list.contains(second.computerID().toUtf8()), list.constData());
+    QCOMPARE(StoreFixture::read(first.ownLog()).size(), ownBefore);
+
+    // A click of A's logs that click alone, and B's note stands everywhere.
+    a->setDayMark(project, first.clock->now(), DayMark::progress);
+    exchange({ &first, &second }, { a.get(), b.get() });
+    const QByteArray added = StoreFixture::read(first.ownLog()).mid(ownBefore);
+    QVERIFY2(!added.contains("/note") && !added.contains("setting/") && added.contains("/state"),
+        added.constData());
+    QVERIFY2(!added.contains("253402"), added.constData());
+    QCOMPARE(noteOf(*a, project, day), u"B's note"_s);
+    QCOMPARE(noteOf(*b, project, day), u"B's note"_s);
+    QCOMPARE(sharedState(*a), sharedState(*b));
+
+    // Started again, A reads the same logs and writes the list no second time.
+    a.reset();
+    const QString listPath = first.appFolder() + u"/Conflicts/"_s + SyncCoordinator::refusedFileName();
+    const QDateTime listed = QFileInfo(listPath).lastModified();
+    auto again = first.start();
+    QCOMPARE(again->sync().state().kind(), TrevalinSyncState::Case::synced);
+    QVERIFY(again->sync().state().error());
+    QCOMPARE(QFileInfo(listPath).lastModified(), listed);
+    QCOMPARE(noteOf(*again, project, day), u"B's note"_s);
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)

@@ -65,6 +65,10 @@ void SyncMergeTest::clockStamps_data()
         << QStringList { u"n100"_s, u"o10800100.4"_s, u"n200"_s } << qint64(10800100) << qint64(5);
     QTest::newRow("remote clock behind")
         << QStringList { u"n500"_s, u"o100.9"_s, u"n600"_s } << qint64(600) << qint64(0);
+    // Other computers refuse counters past the limit: the clock moves a millisecond instead.
+    const QString nearLimit = u"o100."_s + QString::number(HybridLogicalClock::counterLimit - 1);
+    QTest::newRow("counter at its limit moves the wall")
+        << QStringList { u"n100"_s, nearLimit, u"n100"_s } << qint64(101) << qint64(0);
     QTest::newRow("same wall, remote counter ahead")
         << QStringList { u"n100"_s, u"o100.7"_s, u"n100"_s } << qint64(100) << qint64(8);
 }
@@ -158,6 +162,18 @@ void SyncMergeTest::merge_data()
         << QList<SyncRecord> { change(u"project/q/deleted"_s, true, stamp(10, 0, u"b"_s)) }
         << u"project/q/deleted"_s << QJsonValue(true) << QStringList {} << QStringList {}
         << QStringList { u"project/q"_s };
+    // Only a broken or rewritten log holds two values under one stamp: every
+    // computer keeps the same one, whatever order they arrive in.
+    QTest::newRow("equal stamps: the value's bytes decide")
+        << QList<SyncRecord> { change(name, u"Beta"_s, stamp(100, 0, u"b"_s)),
+               change(name, u"Alpha"_s, stamp(100, 0, u"b"_s)),
+               change(name, u"Gamma"_s, stamp(100, 0, u"b"_s)) }
+        << name << QJsonValue(u"Gamma"_s) << QStringList {} << QStringList { u"project/p"_s }
+        << QStringList {};
+    QTest::newRow("equal stamps of a deletion")
+        << QList<SyncRecord> { change(name, u"P"_s, stamp(50, 0, u"a"_s)),
+               change(deleted, false, stamp(200, 0, u"b"_s)), change(deleted, true, stamp(200, 0, u"b"_s)) }
+        << deleted << QJsonValue(true) << QStringList {} << QStringList {} << QStringList { u"project/p"_s };
     QTest::newRow("settings merge like any field")
         << QList<SyncRecord> { change(u"setting/colors"_s, QJsonObject { { u"blank"_s, u"#fff"_s } },
                                    stamp(100, 0, u"a"_s)),
