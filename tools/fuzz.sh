@@ -18,7 +18,7 @@ build_only=false
 seconds="${1:-60}"
 [[ $seconds == --build-only ]] && build_only=true
 shift || true
-all_targets=(parsedatamarkdown parseconfigurationmarkdown decodecopycatalog extractjsonblock roundtrip readimport)
+all_targets=(parsedatamarkdown parseconfigurationmarkdown decodecopycatalog extractjsonblock roundtrip readimport mergepeerlog)
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=("${all_targets[@]}")
 build="${TREVALIN_FUZZ_BUILD:-$repo/build-fuzz}"

@@ -158,6 +158,20 @@ TrevalinCommandOutcome CommandLine::runLocked(const TrevalinCommand &command, bo
             notes += (line + u'\n').toUtf8();
         }
     }
+    if (!command.changesData() && outcome.exit == TrevalinExit::done) {
+        // What is shown lacks what a log that does not read, or records that were
+        // not applied, would have added: a script reading the output is told so.
+        const TrevalinSyncState &sync = store.sync().state();
+        const std::optional<QString> detail = syncStatusDetail(sync, store.texts().catalog());
+        if (detail
+            && (sync.kind() == TrevalinSyncState::Case::failed
+                || (sync.kind() == TrevalinSyncState::Case::synced && sync.error())))
+            notes += (store.texts().text(TrevalinError(QStringLiteral("error.cli.partlyMerged"),
+                          { { QStringLiteral("status"), syncStatusTitle(sync, store.texts().catalog()) },
+                              { QStringLiteral("detail"), *detail } }))
+                + u'\n')
+                         .toUtf8();
+    }
     outcome.standardError.prepend(notes);
     return outcome;
 }

@@ -151,6 +151,8 @@ const QHash<QString, QString> &trevalinErrorEnglishTexts()
         { u"error.cli.sampleData"_s, u"This build starts on sample data; commands need the real files."_s },
         { u"error.cli.notSynced"_s, u"Saved, but not synced: {status}"_s },
         { u"error.cli.notSyncedDetail"_s, u"Saved, but not synced: {status} – {detail}"_s },
+        { u"error.cli.partlyMerged"_s,
+            u"Shown without some changes from other computers: {status} – {detail}"_s },
 
         // The command line's arguments.
         { u"error.cli.notADay"_s, u"“{value}” is not a day: use YYYY-MM-DD, today or yesterday."_s },

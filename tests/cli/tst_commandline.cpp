@@ -900,6 +900,15 @@ void CommandLineTest::commandOnlyComputerJoinsTheSyncFolder()
     }
     QVERIFY2(own.contains(object.toUtf8() + "/day/2026-12-03/" + field + "\"") && own.contains(value),
         own.constData());
+
+    // A record the peer checks refuse is left out of what a reading command
+    // shows, and the command says so on standard error.
+    home.write(sync + u"/Trevalin/peer/changes.jsonl"_s,
+        log + encodeSyncRecord(SyncRecord { object + u"/name"_s, 7, HlcStamp { wall, 5, u"peer"_s }, {} }));
+    const Run list = home.run({ u"list"_s });
+    QCOMPARE(list.exit, 0);
+    QVERIFY2(list.out.startsWith("Alpha"), list.out.constData());
+    QVERIFY2(list.err.contains("1 refused") && list.err.contains("peer"), list.err.constData());
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)
