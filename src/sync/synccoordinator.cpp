@@ -521,6 +521,7 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
         const SyncReplica::Outcome outcome = m_replica.apply(record, m_computerID);
         if (outcome.overwritten)
             overwrites.append(*outcome.overwritten);
+        overwrites += outcome.hidden;
     }
     listOverwritten(overwrites);
     const bool adopted = adoptWholeMerge(local);
@@ -599,8 +600,12 @@ void SyncCoordinator::record(const QList<SyncFieldChange> &changes)
         return;
     const qint64 wall = m_environment.clock->nowMSecsSinceEpoch();
     for (const SyncFieldChange &change : changes) {
-        const SyncRecord record { change.field, change.value, m_clock.next(wall),
-            m_replica.stampOf(change.field) };
+        SyncRecord record { change.field, change.value, m_clock.next(wall), m_replica.stampOf(change.field) };
+        // A deletion says how much of its object it had seen, so a computer whose
+        // later edits it hides can tell and list them.
+        const QString object = SyncReplica::objectOf(change.field);
+        if (change.value == QJsonValue(true) && change.field == object + u"/deleted"_s)
+            record.replaces = std::max(record.replaces, m_replica.newestEdit(object));
         (void)m_replica.apply(record, m_computerID);
         m_pending += encodeSyncRecord(record);
     }
@@ -781,6 +786,7 @@ void SyncCoordinator::merge(const QList<SyncRecord> &records)
         }
         if (outcome.overwritten)
             overwrites.append(*outcome.overwritten);
+        overwrites += outcome.hidden;
     }
     listOverwritten(overwrites);
     bool adopted = true;
@@ -984,10 +990,16 @@ void SyncCoordinator::listOverwritten(const QList<SyncOverwrite> &overwrites)
         text += '\n';
     const QString date = m_environment.clock->now().toString(u"yyyy-MM-dd HH:mm"_s);
     for (const SyncOverwrite &overwrite : overwrites) {
-        const QString line = u"- "_s + date + u" · "_s + describeField(overwrite.field) + u": "_s
-            + valueText(overwrite.lostValue) + u" from computer "_s + overwrite.lostStamp.computer
-            + u" was replaced by "_s + valueText(overwrite.winningValue) + u" from computer "_s
-            + overwrite.winningStamp.computer;
+        const QString line = overwrite.hiddenByDeletion
+            ? u"- "_s + date + u" · "_s + describeField(overwrite.field) + u": "_s
+                + valueText(overwrite.lostValue) + u" from computer "_s + overwrite.lostStamp.computer
+                + u" is hidden: computer "_s + overwrite.winningStamp.computer + u" deleted the "_s
+                + (overwrite.field.startsWith(u"category/"_s) ? u"category"_s : u"project"_s)
+                + u" without having seen it"_s
+            : u"- "_s + date + u" · "_s + describeField(overwrite.field) + u": "_s
+                + valueText(overwrite.lostValue) + u" from computer "_s + overwrite.lostStamp.computer
+                + u" was replaced by "_s + valueText(overwrite.winningValue) + u" from computer "_s
+                + overwrite.winningStamp.computer;
         text += oneLine(line).toUtf8() + '\n';
     }
     if (!files.createDirectory(m_environment.conflictsFolder) || !files.writeFileAtomically(path, text))

@@ -13,11 +13,46 @@ QString SyncReplica::objectOf(const QString &path)
 
 SyncReplica::Outcome SyncReplica::apply(const SyncRecord &record, const QString &thisComputer)
 {
+    const QString object = objectOf(record.field);
+    const bool deletes = !object.isEmpty() && record.value == QJsonValue(true)
+        && record.field.size() == object.size() + 8 && record.field.endsWith(u"/deleted"_s);
+    const bool wasAlive = deletes && isAlive(object);
+    Outcome outcome = applyField(record, thisComputer, object);
+    if (wasAlive && !isAlive(object) && record.stamp.computer != thisComputer)
+        noteHiddenEdits(object, record, thisComputer, outcome);
+    return outcome;
+}
+
+void SyncReplica::noteHiddenEdits(const QString &object, const SyncRecord &deletion,
+    const QString &thisComputer, Outcome &outcome) const
+{
+    // A deletion names in `replaces` the newest edit of the object it had
+    // seen; this computer's values made after that were not seen, and the
+    // deletion hides them unread. They are listed like overwritten values.
+    const auto note = [&](const QString &path) {
+        const SyncFieldValue *value = field(path);
+        if (!value || value->stamp.computer != thisComputer || value->stamp <= deletion.replaces)
+            return;
+        if (value->value.isNull() || value->value == QJsonValue(QString()))
+            return; // an emptied day is nothing to lose
+        outcome.hidden.append(
+            SyncOverwrite { path, value->value, value->stamp, QJsonValue(true), deletion.stamp, true });
+    };
+    for (const QString &leaf : { u"/name"_s, u"/category"_s, u"/color"_s })
+        note(object + leaf);
+    for (const QString &day : days(object)) {
+        note(object + u"/day/"_s + day + u"/state"_s);
+        note(object + u"/day/"_s + day + u"/note"_s);
+    }
+}
+
+SyncReplica::Outcome
+SyncReplica::applyField(const SyncRecord &record, const QString &thisComputer, const QString &object)
+{
     Outcome outcome;
     // Nothing is ever taken out, so a known field's day or setting is noted already.
     const auto found = m_fields.find(record.field);
     const bool known = found != m_fields.end();
-    const QString object = objectOf(record.field);
     if (!object.isEmpty()) {
         const bool isDeletion
             = record.field.size() == object.size() + 8 && record.field.endsWith(u"/deleted"_s);

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QJsonValue>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -24,6 +25,8 @@ struct SyncOverwrite
     HlcStamp lostStamp;
     QJsonValue winningValue;
     HlcStamp winningStamp;
+    // The value stands but its object was deleted by an edit that had not seen it.
+    bool hiddenByDeletion = false;
 };
 
 // Every field known from all logs, the newest stamp winning per field (the
@@ -41,12 +44,17 @@ public:
     {
         bool changed = false; // the winning value of the field changed
         std::optional<SyncOverwrite> overwritten;
+        // Values of this computer a concurrent deletion of their object hid.
+        QList<SyncOverwrite> hidden;
     };
 
     // `thisComputer` names whose values count as overwritten.
     Outcome apply(const SyncRecord &record, const QString &thisComputer);
 
     const SyncFieldValue *field(const QString &path) const;
+    // The newest stamp of a field of the object other than its deletion: what
+    // a deletion written now has seen of it.
+    HlcStamp newestEdit(const QString &object) const { return m_newestEdit.value(object); }
     HlcStamp stampOf(const QString &path) const;
     bool isEmpty() const { return m_fields.isEmpty(); }
     qsizetype size() const { return m_fields.size(); }
@@ -64,6 +72,10 @@ public:
     static QString objectOf(const QString &path);
 
 private:
+    Outcome applyField(const SyncRecord &record, const QString &thisComputer, const QString &object);
+    void noteHiddenEdits(const QString &object, const SyncRecord &deletion, const QString &thisComputer,
+        Outcome &outcome) const;
+
     QHash<QString, SyncFieldValue> m_fields;
     QHash<QString, HlcStamp> m_newestEdit; // object -> newest stamp of a field other than "deleted"
     QHash<QString, QSet<QString>> m_days;  // project object -> day keys

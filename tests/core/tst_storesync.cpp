@@ -222,6 +222,8 @@ private Q_SLOTS:
     void unsyncedFlagIsStoredOffTheClick();
     void brokenPeerRecordsAreRefusedAndShown_data();
     void brokenPeerRecordsAreRefusedAndShown();
+    void editsHiddenByADeletionAreListed_data();
+    void editsHiddenByADeletionAreListed();
 };
 
 void StoreSyncTest::withoutSyncFolderNothingStarts()
@@ -1274,6 +1276,47 @@ void StoreSyncTest::brokenPeerRecordsAreRefusedAndShown()
     QVERIFY(again->sync().state().error());
     QCOMPARE(QFileInfo(listPath).lastModified(), listed);
     QCOMPARE(noteOf(*again, project, day), u"B's note"_s);
+}
+
+void StoreSyncTest::editsHiddenByADeletionAreListed_data()
+{
+    QTest::addColumn<bool>("apart");
+    QTest::addColumn<int>("listed");
+    QTest::newRow("B marks while A deletes, apart") << true << 3;
+    QTest::newRow("A deletes after seeing B's marks") << false << 0;
+}
+
+// B marks days (and writes a note) in a project that A deletes. Apart, A's
+// deletion hides B's work that A never saw: B lists each hidden value. When A
+// had seen them before deleting, the deletion is an ordered edit and nothing
+// is listed.
+void StoreSyncTest::editsHiddenByADeletionAreListed()
+{
+    QFETCH(bool, apart);
+    QFETCH(int, listed);
+    Computer first;
+    Computer second;
+    auto [a, b, project] = startInStep(first, second, u"Shared"_s);
+    const QDateTime today = second.clock->now();
+    b->setDayMark(project, dayByAdding(-2, today), DayMark::progress);
+    b->setDayMark(project, dayByAdding(-1, today), DayMark::progress);
+    b->setNote(project, dayByAdding(-1, today), u"B's work"_s);
+    if (!apart)
+        exchange({ &first, &second }, { a.get(), b.get() });
+    for (const Computer *computer : { &first, &second })
+        computer->clock->setNow(computer->clock->now().addSecs(60));
+    a->deleteProject(project);
+    exchange({ &first, &second }, { a.get(), b.get() });
+
+    QVERIFY(b->document().projects.isEmpty());
+    QVERIFY(a->document().projects.isEmpty());
+    const QByteArray list = StoreFixture::read(second.overwrittenList());
+    QCOMPARE(int(list.count("is hidden")), listed);
+    if (listed > 0) {
+        QVERIFY2(list.contains("“B's work”") && list.contains(first.computerID().toUtf8()), list.constData());
+        QCOMPARE(b->sync().overwrittenChangeCount(), listed);
+    }
+    QVERIFY(!QFile::exists(first.overwrittenList()));
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)
