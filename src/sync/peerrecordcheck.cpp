@@ -24,8 +24,7 @@ PeerRecordVerdict refused(QString reason)
 
 const QJsonObject &sharedDefaults()
 {
-    static const QJsonObject settings = syncedSettingsOf(defaultConfiguration(QString()));
-    return settings;
+    return defaultSyncedSettings();
 }
 
 bool isValidText(const QString &text, qsizetype limit)

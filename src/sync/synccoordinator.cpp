@@ -517,14 +517,20 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
     m_joined = true;
 
     QList<SyncOverwrite> overwrites;
+    const SettingMembers membersBefore = settingMembersNow();
     for (const SyncRecord &record : std::as_const(later)) {
         const SyncReplica::Outcome outcome = m_replica.apply(record, m_computerID);
         if (outcome.overwritten)
             overwrites.append(*outcome.overwritten);
         overwrites += outcome.hidden;
     }
+    overwrites += replacedSettingMembers(membersBefore);
     listOverwritten(overwrites);
     const bool adopted = adoptWholeMerge(local);
+    if (adopted) {
+        publishMergedSettings();
+        flush();
+    }
     watch(folder, logs);
     m_checkTimer->start();
     // A failed adoption or append has said so; a problem of an earlier look is over.
@@ -773,6 +779,7 @@ void SyncCoordinator::merge(const QList<SyncRecord> &records)
     QSet<QString> touched;
     bool changed = false;
     QList<SyncOverwrite> overwrites;
+    const SettingMembers membersBefore = settingMembersNow();
     if (!records.isEmpty())
         qCDebug(syncLog) << "merging" << records.size() << "records";
     for (const SyncRecord &record : records) {
@@ -788,12 +795,15 @@ void SyncCoordinator::merge(const QList<SyncRecord> &records)
             overwrites.append(*outcome.overwritten);
         overwrites += outcome.hidden;
     }
+    overwrites += replacedSettingMembers(membersBefore);
     listOverwritten(overwrites);
     bool adopted = true;
     if (changed) {
         const SyncedState merged = syncedStateFrom(m_replica, m_recorded, touched, false);
         if (merged != m_recorded)
             adopted = adopt(merged);
+        if (adopted)
+            publishMergedSettings();
     }
     if (adopted && !records.isEmpty()) {
         rememberMergedOffsets();
@@ -953,8 +963,24 @@ void SyncCoordinator::writeConflictCopies(const SyncedState &state, const QStrin
 QString SyncCoordinator::describeField(const QString &field) const
 {
     const QString object = SyncReplica::objectOf(field);
-    if (object.isEmpty())
-        return u"setting “"_s + field.mid(8) + u"”"_s;
+    if (object.isEmpty()) {
+        static const QHash<QString, QString> readable {
+            { u"calendar/pastDays"_s, u"days shown before today"_s },
+            { u"calendar/futureDays"_s, u"days shown after today"_s },
+            { u"calendar/visibleWeekdays"_s, u"weekdays shown"_s },
+            { u"calendar/weekdayStyle"_s, u"style of weekdays"_s },
+            { u"calendar/weekendStyle"_s, u"style of weekends"_s },
+            { u"calendar/holidayStyle"_s, u"style of holidays"_s },
+            { u"calendar/holidayDates"_s, u"holidays"_s },
+            { u"colors/blank"_s, u"colour of empty days"_s },
+            { u"colors/waiting"_s, u"colour of waiting days"_s },
+            { u"colors/selection"_s, u"colour of the selection"_s },
+            { u"colors/today"_s, u"colour of today"_s },
+            { u"colors/note"_s, u"colour of the note dot"_s },
+        };
+        const QString key = field.mid(8);
+        return u"setting “"_s + readable.value(key, key) + u"”"_s;
+    }
     const SyncFieldValue *name = m_replica.field(object + u"/name"_s);
     const QString objectName = name ? name->value.toString() : object.mid(object.indexOf(u'/') + 1);
     const QString kind = field.startsWith(u"category/"_s) ? u"category"_s : u"project"_s;
@@ -1158,4 +1184,45 @@ void SyncCoordinator::listRefused()
             && files.writeFileAtomically(path, bytes).ok());
     if (written)
         m_listedRefused = text;
+}
+
+SyncCoordinator::SettingMembers SyncCoordinator::settingMembersNow() const
+{
+    SettingMembers members;
+    for (const QString &path : { u"setting/calendar"_s, u"setting/colors"_s })
+        members.insert(path, settingMembers(m_replica, path));
+    return members;
+}
+
+QList<SyncOverwrite> SyncCoordinator::replacedSettingMembers(const SettingMembers &before) const
+{
+    QList<SyncOverwrite> replaced;
+    for (auto setting = before.cbegin(); setting != before.cend(); ++setting) {
+        const QHash<QString, SettingMember> after = settingMembers(m_replica, setting.key());
+        for (auto member = setting->cbegin(); member != setting->cend(); ++member) {
+            const SettingMember &mine = member.value();
+            const SettingMember now = after.value(member.key());
+            // Replaced by a writer that had this computer's value before it: an ordered edit.
+            if (mine.stamp.computer != m_computerID || now.stamp == mine.stamp || now.value == mine.value
+                || now.before == mine.value)
+                continue;
+            replaced.append(SyncOverwrite { setting.key() + u'/' + member.key(), mine.value, mine.stamp,
+                now.value, now.stamp });
+        }
+    }
+    return replaced;
+}
+
+void SyncCoordinator::publishMergedSettings()
+{
+    if (m_environment.readOnly || !m_joined || m_awaitingJoin)
+        return;
+    QList<SyncFieldChange> changes;
+    for (const QString &path : { u"setting/calendar"_s, u"setting/colors"_s }) {
+        const SyncFieldValue *newest = m_replica.field(path);
+        const QJsonValue held = m_recorded.settings.value(path.mid(8));
+        if (newest && !held.isUndefined() && newest->value != held)
+            changes.append(SyncFieldChange { path, held });
+    }
+    record(changes);
 }

@@ -179,6 +179,15 @@ private:
     QList<SyncRecord> takeDueRecords();
     void forgetLogProblems(const QString &log);
     void listRefused();
+    using SettingMembers = QHash<QString, QHash<QString, SettingMember>>;
+    // The members of every per-member setting as they stand.
+    SettingMembers settingMembersNow() const;
+    // This computer's members that records merged since `before` replaced without having seen them.
+    QList<SyncOverwrite> replacedSettingMembers(const SettingMembers &before) const;
+    // Computers of an earlier version take a setting whole, newest first: when
+    // what this computer holds differs from the newest whole value, it writes
+    // it whole, so they reach the same value.
+    void publishMergedSettings();
     std::optional<TrevalinError> peerProblemDetail() const;
     QJsonObject defaultSettings() const;
     QString describeField(const QString &field) const;

@@ -314,9 +314,69 @@ SyncedState syncedStateFrom(const SyncReplica &replica, const SyncedState &reuse
     }
 
     state.settings = reuse.settings;
-    for (const QString &path : replica.settings())
-        state.settings.insert(path.mid(8), replica.field(path)->value);
+    for (const QString &path : replica.settings()) {
+        if (SyncReplica::mergesPerMember(path))
+            state.settings.insert(path.mid(8), mergedSetting(replica, path).value_or(QJsonValue()));
+        else
+            state.settings.insert(path.mid(8), replica.field(path)->value);
+    }
     return state;
+}
+
+const QJsonObject &defaultSyncedSettings()
+{
+    static const QJsonObject settings = syncedSettingsOf(defaultConfiguration(QString()));
+    return settings;
+}
+
+QHash<QString, SettingMember> settingMembers(const SyncReplica &replica, const QString &path)
+{
+    // Each record is read as the members its writer changed: those that differ
+    // from the value it replaced (a computer that replaced none started from the
+    // defaults). Where that value is unknown, every member counts as changed.
+    // The result depends only on which records are known, not on their order.
+    const QMap<HlcStamp, SyncReplica::WholeSetting> &history = replica.settingHistory(path);
+    const QJsonObject defaults = defaultSyncedSettings().value(path.mid(8)).toObject();
+    QHash<QString, SettingMember> members;
+    for (auto it = history.cbegin(); it != history.cend(); ++it) {
+        const QJsonObject value = it->value.toObject();
+        std::optional<QJsonObject> base;
+        if (it->replaces.isNull())
+            base = defaults;
+        else if (const auto replaced = history.constFind(it->replaces); replaced != history.cend())
+            base = replaced->value.toObject();
+        QStringList names = value.keys();
+        if (base)
+            names += base->keys();
+        names.removeDuplicates();
+        for (const QString &name : std::as_const(names)) {
+            const QJsonValue now = value.value(name);
+            const QJsonValue before = base ? base->value(name) : QJsonValue(QJsonValue::Undefined);
+            if (base && now == before)
+                continue;
+            const auto held = members.constFind(name);
+            if (held == members.cend() || held->stamp < it.key()
+                || (held->stamp == it.key() && syncValueBytes(held->value) < syncValueBytes(now)))
+                members.insert(name, SettingMember { now, it.key(), before });
+        }
+    }
+    return members;
+}
+
+std::optional<QJsonValue> mergedSetting(const SyncReplica &replica, const QString &path)
+{
+    const QMap<HlcStamp, SyncReplica::WholeSetting> &history = replica.settingHistory(path);
+    if (history.isEmpty())
+        return std::nullopt;
+    QJsonObject merged = history.last().value.toObject();
+    const QHash<QString, SettingMember> members = settingMembers(replica, path);
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        if (it->value.isUndefined())
+            merged.remove(it.key());
+        else
+            merged.insert(it.key(), it->value);
+    }
+    return merged;
 }
 
 bool hasProjects(const SyncReplica &replica)

@@ -5,11 +5,14 @@
 #include "platform/trevalinerror.h"
 #include "sync/syncreplica.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include <optional>
 
 // How the document and the configuration map onto sync fields (see SyncRecord).
 
@@ -73,3 +76,19 @@ SyncedState syncedStateFrom(const SyncReplica &replica, const SyncedState &reuse
     const QSet<QString> &rebuild, bool rebuildAll);
 
 bool hasProjects(const SyncReplica &replica);
+
+// The shared settings of a configuration with every default value.
+const QJsonObject &defaultSyncedSettings();
+
+// One member of a setting that merges per member (SyncReplica::mergesPerMember):
+// the value the newest record that changed it gave it, that record's stamp, and
+// what the member held in the value that record replaced (undefined when unknown).
+struct SettingMember
+{
+    QJsonValue value;
+    HlcStamp stamp;
+    QJsonValue before;
+};
+QHash<QString, SettingMember> settingMembers(const SyncReplica &replica, const QString &path);
+// The setting as its members merged: nothing when no computer wrote it.
+std::optional<QJsonValue> mergedSetting(const SyncReplica &replica, const QString &path);

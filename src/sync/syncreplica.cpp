@@ -46,10 +46,32 @@ void SyncReplica::noteHiddenEdits(const QString &object, const SyncRecord &delet
     }
 }
 
+bool SyncReplica::mergesPerMember(const QString &path)
+{
+    return path == u"setting/calendar"_s || path == u"setting/colors"_s;
+}
+
+const QMap<HlcStamp, SyncReplica::WholeSetting> &SyncReplica::settingHistory(const QString &path) const
+{
+    static const QMap<HlcStamp, WholeSetting> none;
+    const auto found = m_settingHistory.constFind(path);
+    return found == m_settingHistory.cend() ? none : found.value();
+}
+
 SyncReplica::Outcome
 SyncReplica::applyField(const SyncRecord &record, const QString &thisComputer, const QString &object)
 {
     Outcome outcome;
+    if (object.isEmpty() && mergesPerMember(record.field)) {
+        QMap<HlcStamp, WholeSetting> &history = m_settingHistory[record.field];
+        const auto held = history.constFind(record.stamp);
+        // Two values under one stamp: the one every computer keeps (see below).
+        if (held == history.cend() || syncValueBytes(held->value) < syncValueBytes(record.value)) {
+            history.insert(record.stamp, WholeSetting { record.value, record.replaces });
+            // Older than the winner, it may still carry the newest value of a member.
+            outcome.changed = true;
+        }
+    }
     // Nothing is ever taken out, so a known field's day or setting is noted already.
     const auto found = m_fields.find(record.field);
     const bool known = found != m_fields.end();
@@ -100,7 +122,8 @@ SyncReplica::applyField(const SyncRecord &record, const QString &thisComputer, c
     }
     // The writer replaced a value at least as new as ours: an ordered edit.
     const bool ordered = current.stamp <= record.replaces;
-    if (!ordered && current.stamp.computer == thisComputer && current.value != record.value)
+    if (!ordered && current.stamp.computer == thisComputer && current.value != record.value
+        && !mergesPerMember(record.field))
         outcome.overwritten
             = SyncOverwrite { record.field, current.value, current.stamp, record.value, record.stamp };
     if (current.value != record.value)

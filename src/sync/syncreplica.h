@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -71,6 +72,17 @@ public:
     // "project/<id>" of "project/<id>/…", "category/<id>" likewise; empty for settings.
     static QString objectOf(const QString &path);
 
+    // A setting whose members merge one by one ("setting/calendar", "setting/colors").
+    // Computers write it whole; every record of it is kept, so each record can be
+    // read as the members its writer changed against the value it replaced.
+    struct WholeSetting
+    {
+        QJsonValue value;
+        HlcStamp replaces;
+    };
+    static bool mergesPerMember(const QString &path);
+    const QMap<HlcStamp, WholeSetting> &settingHistory(const QString &path) const;
+
 private:
     Outcome applyField(const SyncRecord &record, const QString &thisComputer, const QString &object);
     void noteHiddenEdits(const QString &object, const SyncRecord &deletion, const QString &thisComputer,
@@ -80,4 +92,5 @@ private:
     QHash<QString, HlcStamp> m_newestEdit; // object -> newest stamp of a field other than "deleted"
     QHash<QString, QSet<QString>> m_days;  // project object -> day keys
     QSet<QString> m_settings;
+    QHash<QString, QMap<HlcStamp, WholeSetting>> m_settingHistory;
 };

@@ -224,6 +224,9 @@ private Q_SLOTS:
     void brokenPeerRecordsAreRefusedAndShown();
     void editsHiddenByADeletionAreListed_data();
     void editsHiddenByADeletionAreListed();
+    void calendarMergesPerMember_data();
+    void calendarMergesPerMember();
+    void mixedPairWithWholeSettingRecords();
 };
 
 void StoreSyncTest::withoutSyncFolderNothingStarts()
@@ -1317,6 +1320,131 @@ void StoreSyncTest::editsHiddenByADeletionAreListed()
         QCOMPARE(b->sync().overwrittenChangeCount(), listed);
     }
     QVERIFY(!QFile::exists(first.overwrittenList()));
+}
+
+void StoreSyncTest::calendarMergesPerMember_data()
+{
+    QTest::addColumn<QString>("memberOnB"); // "future" or "past"
+    QTest::addColumn<qint64>("pastDays");
+    QTest::addColumn<qint64>("futureDays");
+    QTest::addColumn<int>("listedOnA");
+    QTest::newRow("past days on A, future days on B") << u"future"_s << qint64(21) << qint64(3) << 0;
+    QTest::newRow("past days on both: the later wins, A lists its own")
+        << u"past"_s << qint64(12) << qint64(7) << 1;
+}
+
+// While apart, A changes how many past days the window shows and B changes a
+// member of the calendar too: members changed on one side only both survive;
+// one member changed on both keeps the later value, and the computer whose
+// value was replaced lists it by its readable name with both values.
+void StoreSyncTest::calendarMergesPerMember()
+{
+    QFETCH(QString, memberOnB);
+    QFETCH(qint64, pastDays);
+    QFETCH(qint64, futureDays);
+    QFETCH(int, listedOnA);
+    Computer first;
+    Computer second;
+    auto [a, b, project] = startInStep(first, second, u"Shared"_s);
+    TrevalinCalendarConfig onA = a->config().calendar;
+    onA.pastDays = 21;
+    a->setCalendar(onA);
+    a->sync().requestSyncNow();
+    second.clock->setNow(second.clock->now().addSecs(60));
+    TrevalinCalendarConfig onB = b->config().calendar;
+    if (memberOnB == u"future")
+        onB.futureDays = 3;
+    else
+        onB.pastDays = 12;
+    b->setCalendar(onB);
+    b->sync().requestSyncNow();
+    exchange({ &first, &second }, { a.get(), b.get() });
+
+    for (TrevalinStore *store : { a.get(), b.get() }) {
+        QCOMPARE(store->config().calendar.pastDays, pastDays);
+        QCOMPARE(store->config().calendar.futureDays, futureDays);
+    }
+    QCOMPARE_IN_STEP(first, a, second, b);
+    const QByteArray listed = StoreFixture::read(first.overwrittenList());
+    QCOMPARE(int(listed.count("days shown before today")), listedOnA);
+    if (listedOnA > 0)
+        QVERIFY2(listed.contains(": 21 from computer") && listed.contains("replaced by 12"),
+            listed.constData());
+    QVERIFY(!QFile::exists(second.overwrittenList()));
+}
+
+// The newest whole calendar record in every log: what a computer of the
+// previous version, which takes settings whole, shows.
+QJsonValue newestWholeCalendar(const Computer &computer)
+{
+    HlcStamp newest;
+    QJsonValue value(QJsonValue::Undefined);
+    QDirIterator logs(computer.syncFolder + u"/Trevalin"_s, { u"changes.jsonl"_s }, QDir::Files,
+        QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+        for (const SyncRecord &record : takeSyncRecords(StoreFixture::read(logs.next())).records) {
+            if (record.field == u"setting/calendar"_s && newest < record.stamp) {
+                newest = record.stamp;
+                value = record.value;
+            }
+        }
+    }
+    return value;
+}
+
+// B runs the previous version: it writes the calendar whole (the value it
+// holds, replacing the newest whole value it knew) and takes the newest whole
+// value it reads. A changes one member, B another, while apart: A keeps both,
+// and writes the result whole so that B, reading it, keeps both too.
+void StoreSyncTest::mixedPairWithWholeSettingRecords()
+{
+    Computer first;
+    Computer second;
+    auto [a, b, project] = startInStep(first, second, u"Shared"_s);
+    b.reset(); // B's place is taken by the previous version's writer below
+    TrevalinCalendarConfig onA = a->config().calendar;
+    onA.pastDays = 21;
+    a->setCalendar(onA);
+    a->sync().requestSyncNow();
+
+    // What the previous version appends for futureDays = 3.
+    // Nothing but defaults was ever written: the previous version replaces no record then.
+    QJsonValue known = newestWholeCalendar(second);
+    if (known.isUndefined())
+        known = syncedSettingsOf(defaultConfiguration(QString())).value(u"calendar"_s);
+    HlcStamp knownStamp;
+    for (const SyncRecord &record : takeSyncRecords(StoreFixture::read(second.ownLog())).records
+            + takeSyncRecords(StoreFixture::read(second.syncFolder + u"/Trevalin/"_s + first.computerID()
+                                  + u"/changes.jsonl"_s))
+                  .records) {
+        if (record.field == u"setting/calendar"_s && knownStamp < record.stamp)
+            knownStamp = record.stamp;
+    }
+    QJsonObject changed = known.toObject();
+    changed.insert(u"futureDays"_s, 3);
+    QVERIFY(!second.computerID().isEmpty());
+    QDir().mkpath(QFileInfo(second.ownLog()).absolutePath());
+    QFile log(second.ownLog());
+    QVERIFY(log.open(QIODevice::Append));
+    log.write(encodeSyncRecord(SyncRecord { u"setting/calendar"_s, changed,
+        HlcStamp { second.clock->nowMSecsSinceEpoch() + 60'000, 0, second.computerID() }, knownStamp }));
+    log.close();
+
+    for (int round = 0; round < 2; ++round) {
+        carry(second, first);
+        a->sync().requestSyncNow();
+        carry(first, second);
+    }
+    QVERIFY2(!a->sync().state().error(),
+        StoreFixture::read(first.appFolder() + u"/Conflicts/"_s + SyncCoordinator::refusedFileName())
+            .constData());
+    QCOMPARE(a->config().calendar.pastDays, 21);
+    QCOMPARE(a->config().calendar.futureDays, 3);
+    // The previous version, taking the newest whole value, reaches the same calendar.
+    const QJsonValue wholeOnB = newestWholeCalendar(second);
+    QCOMPARE(wholeOnB.toObject().value(u"pastDays"_s).toInteger(), 21);
+    QCOMPARE(wholeOnB.toObject().value(u"futureDays"_s).toInteger(), 3);
+    QCOMPARE(wholeOnB, syncedSettingsOf(a->config()).value(u"calendar"_s));
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)

@@ -65,6 +65,9 @@ void PeerRecordsTest::verdicts_data()
     row("no category", project + u"/category"_s, QJsonValue(), Kind::accepted);
     row("a position", project + u"/position"_s, 3, Kind::accepted);
     row("the default calendar", u"setting/calendar"_s, defaultSetting(u"calendar"_s), Kind::accepted);
+    QJsonObject shorter = defaultSetting(u"calendar"_s).toObject();
+    shorter.insert(u"futureDays"_s, 3);
+    row("a calendar with one member changed", u"setting/calendar"_s, shorter, Kind::accepted);
 
     row("a setting that does not read", u"setting/calendar"_s, u"garbage"_s, Kind::refused);
     row("an id that is no id", u"project/not-a-uuid/name"_s, u"x"_s, Kind::refused);
