@@ -174,12 +174,12 @@ void SyncMergeTest::merge_data()
         << QList<SyncRecord> { change(name, u"P"_s, stamp(50, 0, u"a"_s)),
                change(deleted, false, stamp(200, 0, u"b"_s)), change(deleted, true, stamp(200, 0, u"b"_s)) }
         << deleted << QJsonValue(true) << QStringList {} << QStringList {} << QStringList { u"project/p"_s };
+    // The calendar and the colours merge per member (tst_storesync); other settings whole.
     QTest::newRow("settings merge like any field")
-        << QList<SyncRecord> { change(u"setting/colors"_s, QJsonObject { { u"blank"_s, u"#fff"_s } },
-                                   stamp(100, 0, u"a"_s)),
-               change(u"setting/colors"_s, QJsonObject { { u"blank"_s, u"#000"_s } }, stamp(100, 0, u"b"_s)) }
-        << u"setting/colors"_s << QJsonValue(QJsonObject { { u"blank"_s, u"#000"_s } })
-        << QStringList { u"setting/colors"_s } << QStringList {} << QStringList {};
+        << QList<SyncRecord> { change(u"setting/statuses"_s, QJsonArray { u"one"_s }, stamp(100, 0, u"a"_s)),
+               change(u"setting/statuses"_s, QJsonArray { u"two"_s }, stamp(100, 0, u"b"_s)) }
+        << u"setting/statuses"_s << QJsonValue(QJsonArray { u"two"_s })
+        << QStringList { u"setting/statuses"_s } << QStringList {} << QStringList {};
 }
 
 void SyncMergeTest::merge()
