@@ -90,8 +90,9 @@ TrevalinResult<QString> serverNameFor(const QString &folder)
 }
 
 // The effective user of the process at the other end of a connected local
-// socket, as it was when that process connected or started listening.
-std::optional<uid_t> peerUser(const QLocalSocket &socket, int *error)
+// socket, as it was when that process connected or started listening;
+// nothing, with the system's error in `error`, when the system cannot tell.
+std::optional<uid_t> peerUser(const QLocalSocket &socket, int *error = nullptr)
 {
     const int descriptor = int(socket.socketDescriptor());
 #if defined(Q_OS_LINUX)
@@ -105,7 +106,8 @@ std::optional<uid_t> peerUser(const QLocalSocket &socket, int *error)
     if (::getpeereid(descriptor, &user, &group) == 0)
         return user;
 #endif
-    *error = errno;
+    if (error)
+        *error = errno;
     return std::nullopt;
 }
 
@@ -272,8 +274,7 @@ TrevalinResult<void> SingleInstance::serve()
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             // Only this user's launches and commands steer the window, however
             // another process came to reach the socket.
-            int error = 0;
-            if (peerUser(*socket, &error) != ::geteuid()) {
+            if (peerUser(*socket) != ::geteuid()) {
                 socket->abort();
                 socket->deleteLater();
                 continue;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -428,6 +429,7 @@ void SingleInstanceTest::runtimeFolderMustBePrivate()
         QSKIP("only root can give a folder to another user");
 
     QTemporaryDir scratch;
+    const auto restoreWorkingFolder = qScopeGuard([folder = QDir::currentPath()] { QDir::setCurrent(folder); });
     const QString candidate = scratch.path() + u"/runtime"_s;
     const QByteArray name = QFile::encodeName(candidate);
     const OpenFolder temporary;
@@ -440,7 +442,8 @@ void SingleInstanceTest::runtimeFolderMustBePrivate()
         QVERIFY(QFile::link(candidate + u"-real"_s, candidate));
     } else if (runtime == u"relative"_s) {
         environment.set("XDG_RUNTIME_DIR", u"runtime"_s);
-        QVERIFY(QDir::setCurrent(scratch.path())); // a folder the relative name could mean
+        // A private folder the relative name could mean.
+        QVERIFY(QDir::setCurrent(scratch.path()));
         QVERIFY(QDir().mkdir(candidate));
         QVERIFY(::chmod(name.constData(), 0700) == 0);
     } else if (runtime == u"unset"_s) {
@@ -473,7 +476,6 @@ void SingleInstanceTest::runtimeFolderMustBePrivate()
     // A folder not used is left as it was.
     if (!used)
         QCOMPARE(folderState(candidate), before);
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
 }
 
 // Without a runtime folder (cron) the private folder's name can be taken
