@@ -42,7 +42,9 @@ std::optional<TrevalinError> unsafeFolder(const QString &path)
     const auto unsafe = [&path](TrevalinError reason) {
         return fileError(u"error.channel.folder"_s, path, std::move(reason));
     };
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return fileError(u"error.channel.folder"_s, path, systemReason(errno));
     if (S_ISLNK(status.st_mode))
@@ -50,7 +52,8 @@ std::optional<TrevalinError> unsafeFolder(const QString &path)
     if (!S_ISDIR(status.st_mode))
         return unsafe(TrevalinError(u"error.reason.notAFolder"_s));
     if (status.st_uid != ::geteuid())
-        return unsafe(TrevalinError(u"error.reason.otherOwner"_s, { { u"user"_s, QString::number(status.st_uid) } }));
+        return unsafe(
+            TrevalinError(u"error.reason.otherOwner"_s, { { u"user"_s, QString::number(status.st_uid) } }));
     if ((status.st_mode & 0777) != 0700)
         return unsafe(TrevalinError(u"error.reason.notPrivate"_s,
             { { u"mode"_s, u"%1"_s.arg(uint(status.st_mode & 07777), 4, 8, QChar(u'0')) } }));
@@ -267,8 +270,7 @@ TrevalinResult<void> SingleInstance::serve()
         const QString reason = m_server->errorString();
         delete m_server;
         m_server = nullptr;
-        return TrevalinError(u"error.channel.create"_s,
-            { { u"path"_s, name }, { u"reason"_s, reason } });
+        return TrevalinError(u"error.channel.create"_s, { { u"path"_s, name }, { u"reason"_s, reason } });
     }
     QObject::connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {

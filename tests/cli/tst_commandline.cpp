@@ -906,12 +906,14 @@ void CommandLineTest::anotherUserCannotAnswerForTheWindow()
         QCOMPARE(note.exit, 1);
         QCOMPARE(note.err,
             "trevalin: The folder “" + home.privateSocketFolder().toUtf8()
-                + "”, where commands meet Trevalin's window, cannot be used: it belongs to another user (user "
-                  "ID 65534). The command was not handed on, and nothing was changed.\n");
+                + "”, where commands meet Trevalin's window, cannot be used: "
+                  "it belongs to another user (user ID 65534). "
+                  "The command was not handed on, and nothing was changed.\n");
         QCOMPARE(home.files(), before);
     } else {
         QVERIFY2(note.exit == 0, note.err.constData());
-        QCOMPARE(home.document().projects.at(0).entries.value(u"2026-12-07"_s).comment, u"for my eyes only"_s);
+        QCOMPARE(home.document().projects.at(0).entries.value(u"2026-12-07"_s).comment,
+            u"for my eyes only"_s);
     }
     QCOMPARE(window->state(), QProcess::Running);
     window->terminate();

@@ -95,7 +95,8 @@ public:
     // An empty value unsets the variable.
     void set(const QByteArray &name, const QString &value)
     {
-        m_saved.emplace_back(name, qEnvironmentVariableIsSet(name.constData())
+        m_saved.emplace_back(name,
+            qEnvironmentVariableIsSet(name.constData())
                 ? std::optional<QByteArray>(qgetenv(name.constData()))
                 : std::nullopt);
         if (value.isEmpty())
@@ -129,7 +130,9 @@ struct FolderState
 
 FolderState folderState(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
         return {};
     return { status.st_mode, status.st_uid,
@@ -429,7 +432,9 @@ void SingleInstanceTest::runtimeFolderMustBePrivate()
         QSKIP("only root can give a folder to another user");
 
     QTemporaryDir scratch;
-    const auto restoreWorkingFolder = qScopeGuard([folder = QDir::currentPath()] { QDir::setCurrent(folder); });
+    const auto restoreWorkingFolder = qScopeGuard([folder = QDir::currentPath()] {
+        QDir::setCurrent(folder);
+    });
     const QString candidate = scratch.path() + u"/runtime"_s;
     const QByteArray name = QFile::encodeName(candidate);
     const OpenFolder temporary;
@@ -488,7 +493,8 @@ void SingleInstanceTest::privateFolderTakenFirst_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("another user's") << u"another user's"_s << u"it belongs to another user (user ID 65534)"_s;
-    QTest::newRow("open to all") << u"0777"_s << u"other users have access to it (mode 0777 instead of 0700)"_s;
+    QTest::newRow("open to all")
+        << u"0777"_s << u"other users have access to it (mode 0777 instead of 0700)"_s;
     QTest::newRow("open to all, sticky")
         << u"1777"_s << u"other users have access to it (mode 1777 instead of 0700)"_s;
     QTest::newRow("link to a private folder") << u"link"_s << u"it is a symbolic link"_s;
@@ -531,7 +537,8 @@ void SingleInstanceTest::privateFolderTakenFirst()
     SingleInstance window(root.path());
     QVERIFY(!window.serverName());
     const QString expected
-        = u"The folder “%1”, where commands meet Trevalin's window, cannot be used: %2."_s.arg(folder, reason);
+        = u"The folder “%1”, where commands meet Trevalin's window, cannot be used: %2."_s.arg(folder,
+            reason);
     QCOMPARE(window.serverName().error().inEnglish(), expected);
 
     SingleInstance command(root.path());
@@ -569,10 +576,12 @@ void SingleInstanceTest::listenerOfAnotherUserIsNoWindow()
         == 0);
 
     bool answered = true;
-    const TrevalinResult<std::optional<QByteArray>> sent = command.sendCommand("note Writing secret", 5s, &answered);
+    const TrevalinResult<std::optional<QByteArray>> sent
+        = command.sendCommand("note Writing secret", 5s, &answered);
     QVERIFY(!sent);
     QCOMPARE(sent.error().inEnglish(),
-        u"“%1” is answered by a process of another user (user ID 65534), not by Trevalin's window."_s.arg(socket));
+        u"“%1” is answered by a process of another user (user ID 65534), not by Trevalin's window."_s.arg(
+            socket));
     QVERIFY(!answered);
     QVERIFY(!command.activateFirstInstance(5s));
 

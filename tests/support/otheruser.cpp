@@ -119,8 +119,8 @@ std::optional<QString> OtherUser::unavailable()
     probe.start({ u"probe"_s });
     const QByteArray line = probe.nextLine();
     if (line != QByteArray::number(id))
-        return u"this test cannot run as user %1 (setpriv, or the folders on the way to it): %2"_s.arg(id).arg(
-            QString::fromUtf8(line + probe.finish()));
+        return u"this test cannot run as user %1 (setpriv, or the folders on the way to it): %2"_s.arg(id)
+            .arg(QString::fromUtf8(line + probe.finish()));
     return std::nullopt;
 }
 
