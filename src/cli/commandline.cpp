@@ -37,7 +37,14 @@ std::optional<TrevalinCommandOutcome> handToWindow(SingleInstance &instance, con
     std::chrono::milliseconds timeout, const TrevalinStoreEnvironment &environment)
 {
     bool answered = false;
-    const std::optional<QByteArray> answer = instance.sendCommand(command.encode(), timeout, &answered);
+    const TrevalinResult<std::optional<QByteArray>> reached
+        = instance.sendCommand(command.encode(), timeout, &answered);
+    // Whoever else listens would take the command and could answer "done".
+    if (!reached)
+        return TrevalinCommandOutcome::failure(shippedText(environment,
+            TrevalinError(QStringLiteral("error.cli.windowNotTrusted"),
+                { { QStringLiteral("problem"), reached.error() } })));
+    const std::optional<QByteArray> &answer = reached.value();
     if (!answer)
         return std::nullopt;
     if (!answered) {

@@ -21,7 +21,10 @@ class QLocalSocket;
 // folder, named after the application folder, through which later launches
 // bring it forward and command lines hand it their commands. The socket lives
 // outside the data folder, so a running window is still found after that
-// folder was deleted with its lock file.
+// folder was deleted with its lock file. The socket's folder must be one only
+// this user can use, and each side talks only to a process of its own user:
+// another user who could squat the name would receive the commands and answer
+// for the window.
 // Only QtCore and QtNetwork are used, so the core keeps its dependencies.
 class SingleInstance final : public QObject
 {
@@ -52,7 +55,9 @@ public:
     // live process on this computer holds the lock without answering (a
     // command at work, a window starting up), waits up to `wait` for it. A
     // lock left by a process of this computer that died is taken over. Fails
-    // when the folder, the lock file or the socket cannot be created.
+    // when the folder, the lock file or the socket cannot be created. Without
+    // a socket folder only this user can use, a window holds the lock and
+    // serves no one.
     TrevalinResult<Role> claim(Serve serve, std::chrono::milliseconds wait = std::chrono::seconds(5));
     // After lockedElsewhere, and only on the user's word: removes that lock
     // and claims again.
@@ -65,8 +70,10 @@ public:
     bool activateFirstInstance(std::chrono::milliseconds timeout = std::chrono::seconds(3));
     // Hands a command to the window serving this folder and returns its
     // answer; nothing when no window serves the folder. `answered` is false
-    // when one was reached but did not answer within `timeout`.
-    std::optional<QByteArray>
+    // when one was reached but did not answer within `timeout`. Fails, without
+    // sending, when the socket's folder or the process listening there is not
+    // this user's.
+    TrevalinResult<std::optional<QByteArray>>
     sendCommand(const QByteArray &command, std::chrono::milliseconds timeout, bool *answered = nullptr);
 
     // The primary's handler of commands from the command line: gets the
@@ -74,7 +81,9 @@ public:
     void setCommandHandler(std::function<QByteArray(const QByteArray &)> handler);
 
     QString lockFilePath() const; // "<folder>/Trevalin.lock"
-    QString serverName() const;   // "<runtime folder>/Trevalin-<hash of the folder>.socket"
+    // "<runtime folder>/Trevalin-<hash of the folder>.socket", or why no folder
+    // for it can be trusted.
+    const TrevalinResult<QString> &serverName() const;
 
 Q_SIGNALS:
     // For the primary: a later launch asked for the window.
@@ -83,14 +92,15 @@ Q_SIGNALS:
 private:
     enum class Kind : quint8 { activate = 1, command = 2 };
 
-    bool someoneServes();
+    TrevalinResult<bool> connectToWindow(QLocalSocket &socket) const;
+    bool someoneServes() const;
     TrevalinResult<void> serve();
     void readRequest(QLocalSocket *socket);
-    std::optional<QByteArray>
+    TrevalinResult<std::optional<QByteArray>>
     exchange(Kind kind, const QByteArray &payload, std::chrono::milliseconds timeout, bool *answered);
 
     QString m_folder;
-    QString m_serverName;
+    TrevalinResult<QString> m_serverName;
     QLockFile m_lock;
     QLocalServer *m_server = nullptr;
     std::function<QByteArray(const QByteArray &)> m_commandHandler;

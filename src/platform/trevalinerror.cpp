@@ -32,6 +32,9 @@ const QHash<QString, QString> &trevalinErrorEnglishTexts()
         { u"error.reason.notRegularFile"_s, u"it is not a regular file"_s },
         { u"error.reason.namesFolder"_s, u"it names a folder, not a file"_s },
         { u"error.reason.linkOnTheWay"_s, u"a folder on the way is a symbolic link"_s },
+        { u"error.reason.notAFolder"_s, u"it is not a folder"_s },
+        { u"error.reason.otherOwner"_s, u"it belongs to another user (user ID {user})"_s },
+        { u"error.reason.notPrivate"_s, u"other users have access to it (mode {mode} instead of 0700)"_s },
         { u"error.reason.notFolderOnTheWay"_s, u"a name on the way is not a folder"_s },
         { u"error.reason.outsideFolder"_s, u"the name leads outside the folder"_s },
         { u"error.reason.exists"_s, u"“{path}” already exists"_s },
@@ -51,6 +54,11 @@ const QHash<QString, QString> &trevalinErrorEnglishTexts()
         { u"error.lock.create"_s, u"Could not create “{path}”."_s },
         { u"error.lock.permission"_s, u"Could not create “{path}”: permission denied."_s },
         { u"error.channel.create"_s, u"Could not create “{path}”: {reason}"_s },
+        { u"error.channel.folder"_s,
+            u"The folder “{path}”, where commands meet Trevalin's window, cannot be used: {reason}."_s },
+        { u"error.channel.foreignListener"_s,
+            u"“{path}” is answered by a process of another user (user ID {user}), not by Trevalin's window."_s },
+        { u"error.channel.uncheckedListener"_s, u"Could not check who answers at “{path}”: {reason}."_s },
 
         // The data and configuration files, their recovery and their JSON block.
         { u"error.codec.missingDataBlock"_s,
@@ -135,6 +143,8 @@ const QHash<QString, QString> &trevalinErrorEnglishTexts()
             u"Trevalin's window for these files did not answer within {seconds} s; it may still carry out "
             u"the "
             u"command when it does."_s },
+        { u"error.cli.windowNotTrusted"_s,
+            u"{problem} The command was not handed on, and nothing was changed."_s },
         { u"error.cli.lockHeld"_s,
             u"{lock} is held by {owner}. If Trevalin no longer runs there, repeat the command with "
             u"--force-unlock."_s },

@@ -1,15 +1,18 @@
 // The command line driven as a user or a script drives it: the real
 // trevalin executable, started with a fresh home per case, no display and
 // no network. Every case checks what must change and what must not.
+#include "cli/trevalincommand.h"
 #include "config/trevalinconfig.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "model/daykeys.h"
 #include "model/trevalindocument.h"
 #include "platform/trevalinversion.h"
+#include "support/otheruser.h"
 #include "sync/changejournal.h"
 #include "sync/syncrecord.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -21,7 +24,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
@@ -73,6 +80,31 @@ public:
     }
 
     QString path(const QString &relative) const { return m_root.path() + u'/' + relative; }
+
+    // Opens the home to another user as a misconfigured system does: the
+    // runtime folder with `mode`, or none at all for an empty mode, and a
+    // temporary folder open to all, as /tmp is. A window's socket belongs in
+    // the private folder in the temporary folder then; it is looked for in
+    // the runtime folder too, to see what a stranger does to it there.
+    void openToOtherUsers(const QString &mode)
+    {
+        m_temporary = path(u"tmp"_s);
+        QVERIFY(QDir().mkpath(m_temporary));
+        QVERIFY(::chmod(QFile::encodeName(m_temporary).constData(), 01777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_root.path()).constData(), 0711) == 0);
+        m_noRuntimeFolder = mode.isEmpty();
+        if (!m_noRuntimeFolder)
+            QVERIFY(::chmod(QFile::encodeName(path(u"runtime"_s)).constData(), mode.toUInt(nullptr, 8)) == 0);
+        m_socketFolders.append(privateSocketFolder());
+    }
+    QString privateSocketFolder() const { return m_temporary + u"/trevalin-%1"_s.arg(::getuid()); }
+    // The name the window's socket has in whichever folder it goes to.
+    QString socketFileName() const
+    {
+        const QByteArray hash
+            = QCryptographicHash::hash(folder().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+        return u"Trevalin-"_s + QString::fromLatin1(hash) + u".socket"_s;
+    }
     QString folder() const { return path(u"data/Trevalin"_s); }
     QString dataFile() const { return folder() + u"/Trevalin.md"_s; }
     QString configurationFile() const { return folder() + u"/TrevalinConfig.md"_s; }
@@ -123,6 +155,10 @@ public:
         environment.insert(u"XDG_DATA_HOME"_s, path(u"data"_s));
         environment.insert(u"XDG_CONFIG_HOME"_s, path(u"config"_s));
         environment.insert(u"XDG_RUNTIME_DIR"_s, path(u"runtime"_s));
+        if (m_noRuntimeFolder)
+            environment.remove(u"XDG_RUNTIME_DIR"_s);
+        if (!m_temporary.isEmpty())
+            environment.insert(u"TMPDIR"_s, m_temporary);
         return environment;
     }
 
@@ -150,7 +186,7 @@ public:
         return result;
     }
 
-    // Every file under the home but the runtime folder, with its bytes.
+    // Every file under the home but the runtime and temporary folders, with its bytes.
     QMap<QString, QByteArray> files() const
     {
         QMap<QString, QByteArray> files;
@@ -159,7 +195,7 @@ public:
         while (it.hasNext()) {
             const QString file = it.next();
             const QString relative = QDir(m_root.path()).relativeFilePath(file);
-            if (relative.startsWith(u"runtime/"_s))
+            if (relative.startsWith(u"runtime/"_s) || relative.startsWith(u"tmp/"_s))
                 continue;
             QFile in(file);
             files.insert(relative, in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<unreadable>"));
@@ -181,7 +217,9 @@ public:
     }
     bool windowServes() const
     {
-        return !QDir(path(u"runtime"_s)).entryList({ u"Trevalin-*.socket"_s }, QDir::System).isEmpty();
+        return std::any_of(m_socketFolders.cbegin(), m_socketFolders.cend(), [](const QString &folder) {
+            return !QDir(folder).entryList({ u"Trevalin-*.socket"_s }, QDir::System).isEmpty();
+        });
     }
     // The socket answers from the first turn of the window's event loop, when
     // its store has loaded the files: a list through it says so.
@@ -195,6 +233,9 @@ public:
 
 private:
     QTemporaryDir m_root;
+    QStringList m_socketFolders { path(u"runtime"_s) };
+    QString m_temporary;
+    bool m_noRuntimeFolder = false;
 };
 
 QString today()
@@ -242,6 +283,8 @@ private Q_SLOTS:
     void damagedFileIsRecoveredAndSaid();
     void commandsReachTheRunningWindow();
     void deletedFolderDoesNotStartASecondWindow();
+    void anotherUserCannotAnswerForTheWindow_data();
+    void anotherUserCannotAnswerForTheWindow();
     void twentyCommandsAtOnce();
     void lockOfAnotherComputer();
     void commandOnlyComputerJoinsTheSyncFolder_data();
@@ -797,6 +840,89 @@ void CommandLineTest::deletedFolderDoesNotStartASecondWindow()
     QVERIFY(first->waitForFinished(10'000));
 }
 
+// Another user on this computer tries to take the window's place on its
+// socket: squatting the name before the window starts, or moving the
+// window's socket away and listening in its place. A command then reaches
+// the real window or fails saying why; it never reports a change nobody
+// saved, nor hands the note's text to the stranger. A window opens rather
+// than bring the stranger "forward".
+void CommandLineTest::anotherUserCannotAnswerForTheWindow_data()
+{
+    QTest::addColumn<QString>("runtime"); // the runtime folder's mode; empty when there is none (cron)
+    QTest::addColumn<int>("attack");      // OtherUser::Squat
+    QTest::addColumn<bool>("refused");
+
+    const int name = int(OtherUser::Squat::name);
+    const int renameAway = int(OtherUser::Squat::renameAway);
+    QTest::newRow("runtime folder 0777, name taken first") << u"0777"_s << name << false;
+    QTest::newRow("runtime folder 0777, socket moved away") << u"0777"_s << renameAway << false;
+    QTest::newRow("runtime folder 1777, name taken first") << u"1777"_s << name << false;
+    QTest::newRow("runtime folder 1777, socket moved away") << u"1777"_s << renameAway << false;
+    QTest::newRow("no runtime folder, private folder taken first")
+        << QString() << int(OtherUser::Squat::folder) << true;
+    QTest::newRow("no runtime folder, socket moved away") << QString() << renameAway << false;
+}
+
+void CommandLineTest::anotherUserCannotAnswerForTheWindow()
+{
+    QFETCH(QString, runtime);
+    QFETCH(int, attack);
+    QFETCH(bool, refused);
+    if (!canUnshare())
+        QSKIP("unshare -rn is not available: the window would reach the network");
+    if (const std::optional<QString> why = OtherUser::unavailable())
+        QSKIP(qPrintable(*why));
+    if (QFileInfo(u"/run/user/%1"_s.arg(::getuid())).isDir())
+        QSKIP("this user's session folder in /run/user would be used instead of a private one");
+
+    Home home;
+    home.openToOtherUsers(runtime);
+    home.writeFixture();
+    const QString socket = (runtime.isEmpty() ? home.privateSocketFolder() : home.path(u"runtime"_s)) + u'/'
+        + home.socketFileName();
+    const QByteArray saysDone = TrevalinCommandOutcome {}.encode();
+    OtherUser stranger;
+    if (OtherUser::Squat(attack) != OtherUser::Squat::renameAway) {
+        stranger.squat(OtherUser::Squat(attack), socket, saysDone);
+        QCOMPARE(stranger.nextLine(), "LISTENING");
+    }
+
+    // It opens: it holds the lock, instead of leaving once the stranger answered.
+    const std::unique_ptr<QProcess> window = home.startWindow();
+    const QString lock = home.folder() + u"/Trevalin.lock"_s;
+    QTRY_VERIFY_WITH_TIMEOUT(window->state() == QProcess::NotRunning || QFileInfo::exists(lock), 30'000);
+    QCOMPARE(window->state(), QProcess::Running);
+    if (!refused)
+        QTRY_VERIFY_WITH_TIMEOUT(home.windowLoaded(), 30'000);
+    if (OtherUser::Squat(attack) == OtherUser::Squat::renameAway) {
+        stranger.squat(OtherUser::Squat::renameAway, socket, saysDone);
+        const QByteArray said = stranger.nextLine();
+        QVERIFY2(said == "LISTENING" || said.startsWith("FAILED"), said.constData());
+    }
+
+    const QMap<QString, QByteArray> before = home.files();
+    const Run note = home.run({ u"note"_s, u"Writing"_s, u"2026-12-07"_s, u"for my eyes only"_s });
+    if (refused) {
+        QCOMPARE(note.exit, 1);
+        QCOMPARE(note.err,
+            "trevalin: The folder “" + home.privateSocketFolder().toUtf8()
+                + "”, where commands meet Trevalin's window, cannot be used: "
+                  "it belongs to another user (user ID 65534). "
+                  "The command was not handed on, and nothing was changed.\n");
+        QCOMPARE(home.files(), before);
+    } else {
+        QVERIFY2(note.exit == 0, note.err.constData());
+        QCOMPARE(home.document().projects.at(0).entries.value(u"2026-12-07"_s).comment,
+            u"for my eyes only"_s);
+    }
+    QCOMPARE(window->state(), QProcess::Running);
+    window->terminate();
+    QVERIFY(window->waitForFinished(10'000));
+    QCOMPARE(window->exitCode(), 0);
+    const QByteArray heard = stranger.finish();
+    QVERIFY2(!heard.contains("REQUEST"), heard.constData());
+}
+
 // Commands started together take the lock in turn; none loses another's change.
 void CommandLineTest::twentyCommandsAtOnce()
 {
@@ -911,5 +1037,12 @@ void CommandLineTest::commandOnlyComputerJoinsTheSyncFolder()
     QVERIFY2(list.err.contains("1 refused") && list.err.contains("peer"), list.err.constData());
 }
 
-QTEST_GUILESS_MAIN(CommandLineTest)
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    if (const std::optional<int> exit = OtherUser::runIfAsked(argc, argv))
+        return *exit;
+    CommandLineTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_commandline.moc"

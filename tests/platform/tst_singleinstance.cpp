@@ -1,13 +1,15 @@
 // A second launch for the same application folder must not work on the
 // files beside the first: it finds the folder taken and asks the first
 // instance to come forward, or hands it a command. The first instance runs
-// as a child process.
+// as a child process; another user, where the tests run as root, too.
 #include "platform/singleinstance.h"
+#include "support/otheruser.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -16,7 +18,11 @@
 #include <csignal>
 #include <cstdio>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -70,6 +76,81 @@ private:
     QByteArray m_output;
 };
 
+// Sets environment variables for one case and puts back what was there.
+class EnvironmentGuard final
+{
+    Q_DISABLE_COPY_MOVE(EnvironmentGuard)
+
+public:
+    EnvironmentGuard() = default;
+    ~EnvironmentGuard()
+    {
+        for (const auto &[name, value] : m_saved) {
+            if (value)
+                qputenv(name.constData(), *value);
+            else
+                qunsetenv(name.constData());
+        }
+    }
+    // An empty value unsets the variable.
+    void set(const QByteArray &name, const QString &value)
+    {
+        m_saved.emplace_back(name,
+            qEnvironmentVariableIsSet(name.constData())
+                ? std::optional<QByteArray>(qgetenv(name.constData()))
+                : std::nullopt);
+        if (value.isEmpty())
+            qunsetenv(name.constData());
+        else
+            qputenv(name.constData(), QFile::encodeName(value));
+    }
+
+private:
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
+};
+
+// A folder every user may write in, as /tmp is.
+class OpenFolder final
+{
+public:
+    OpenFolder() { ::chmod(QFile::encodeName(m_folder.path()).constData(), 01777); }
+    QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+struct FolderState
+{
+    mode_t mode = 0;
+    uid_t owner = 0;
+    QStringList entries;
+    friend bool operator==(const FolderState &, const FolderState &) = default;
+};
+
+FolderState folderState(const QString &path)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return { status.st_mode, status.st_uid,
+        QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot) };
+}
+
+// Where the socket may go when the runtime folder is not safe: the session's
+// folder when this user has one, else a private folder in `temporary`.
+QStringList privateFolders(const QString &temporary)
+{
+    return { u"/run/user/%1"_s.arg(::getuid()), temporary + u"/trevalin-%1"_s.arg(::getuid()) };
+}
+
+bool sessionFolderExists()
+{
+    return QFileInfo(privateFolders({}).constFirst()).isDir();
+}
+
 } // namespace
 
 class SingleInstanceTest final : public QObject
@@ -77,6 +158,7 @@ class SingleInstanceTest final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void firstClaimHoldsTheFolder();
     void secondLaunchBringsTheFirstForward();
     void commandsReachTheWindow();
@@ -88,7 +170,23 @@ private Q_SLOTS:
     void lockOfAnotherComputer();
     void foldersAreIndependent();
     void folderThatCannotBeCreated();
+    void runtimeFolderMustBePrivate_data();
+    void runtimeFolderMustBePrivate();
+    void privateFolderTakenFirst_data();
+    void privateFolderTakenFirst();
+    void listenerOfAnotherUserIsNoWindow();
+    void launchOfAnotherUserIsTurnedAway();
+
+private:
+    QTemporaryDir m_runtime;
 };
+
+// The sockets go to a runtime folder of the test's own, not the user's.
+void SingleInstanceTest::initTestCase()
+{
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+}
 
 void SingleInstanceTest::firstClaimHoldsTheFolder()
 {
@@ -101,8 +199,8 @@ void SingleInstanceTest::firstClaimHoldsTheFolder()
         QCOMPARE(first.claim(SingleInstance::Serve::yes).value(),
             SingleInstance::Role::primary); // asking again changes nothing
         // The socket lives outside the data folder.
-        QVERIFY(QFileInfo::exists(first.serverName()));
-        QVERIFY(!first.serverName().startsWith(root.path()));
+        QCOMPARE(QFileInfo(first.serverName().value()).path(), m_runtime.path());
+        QVERIFY(QFileInfo::exists(first.serverName().value()));
 
         SingleInstance second(folder);
         QCOMPARE(second.claim(SingleInstance::Serve::yes, 0ms).value(), SingleInstance::Role::secondary);
@@ -110,7 +208,7 @@ void SingleInstanceTest::firstClaimHoldsTheFolder()
     // The lock and the socket go with their holder.
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Trevalin.lock")));
     SingleInstance later(folder);
-    QVERIFY(!QFileInfo::exists(later.serverName()));
+    QVERIFY(!QFileInfo::exists(later.serverName().value()));
     QCOMPARE(later.claim(SingleInstance::Serve::no).value(), SingleInstance::Role::primary);
 }
 
@@ -137,7 +235,7 @@ void SingleInstanceTest::commandsReachTheWindow()
     QTemporaryDir root;
     SingleInstance nobody(root.path());
     bool answered = true;
-    QVERIFY(!nobody.sendCommand("anything", 1s, &answered));
+    QVERIFY(!nobody.sendCommand("anything", 1s, &answered).value());
     QVERIFY(!answered);
 
     FirstInstance first(root.path());
@@ -145,7 +243,7 @@ void SingleInstanceTest::commandsReachTheWindow()
     SingleInstance client(root.path());
     // Larger than a socket buffer, so it arrives in pieces.
     const QByteArray command = QByteArray(300'000, 'x') + "end";
-    const std::optional<QByteArray> answer = client.sendCommand(command, 5s, &answered);
+    const std::optional<QByteArray> answer = client.sendCommand(command, 5s, &answered).value();
     QVERIFY(answer);
     QVERIFY(answered);
     QCOMPARE(*answer, "did " + QByteArray::number(command.size()) + " bytes ending in end");
@@ -159,7 +257,7 @@ void SingleInstanceTest::lockOfACrashedInstanceIsTakenOver()
     SingleInstance next(root.path());
     first.kill(); // SIGKILL: the lock file and the socket file stay behind
     QVERIFY(QFileInfo::exists(root.path() + QStringLiteral("/Trevalin.lock")));
-    QVERIFY(QFileInfo::exists(next.serverName()));
+    QVERIFY(QFileInfo::exists(next.serverName().value()));
 
     QCOMPARE(next.claim(SingleInstance::Serve::yes).value(), SingleInstance::Role::primary);
     // Secondary because the new socket answers, not because of the old lock.
@@ -286,10 +384,10 @@ void SingleInstanceTest::foldersAreIndependent()
     SingleInstance two(root.path() + QStringLiteral("/two"));
     QCOMPARE(one.claim(SingleInstance::Serve::yes).value(), SingleInstance::Role::primary);
     QCOMPARE(two.claim(SingleInstance::Serve::yes).value(), SingleInstance::Role::primary);
-    QVERIFY(one.serverName() != two.serverName());
+    QVERIFY(one.serverName().value() != two.serverName().value());
     // Spellings of one folder are one folder.
     SingleInstance again(root.path() + QStringLiteral("/one/../one/"));
-    QCOMPARE(again.serverName(), one.serverName());
+    QCOMPARE(again.serverName().value(), one.serverName().value());
     QCOMPARE(again.claim(SingleInstance::Serve::yes, 0ms).value(), SingleInstance::Role::secondary);
 }
 
@@ -304,6 +402,220 @@ void SingleInstanceTest::folderThatCannotBeCreated()
     QVERIFY(!claimed);
     QVERIFY2(claimed.error().inEnglish().contains(QStringLiteral("plain-file")),
         qPrintable(claimed.error().inEnglish()));
+}
+
+// The socket goes only into a runtime folder that no other user can write in
+// or point elsewhere; any other gives way to a private one, where both sides
+// still meet.
+void SingleInstanceTest::runtimeFolderMustBePrivate_data()
+{
+    QTest::addColumn<QString>("runtime"); // a mode, "another user's", "link", "relative" or "unset"
+    QTest::addColumn<bool>("used");
+
+    QTest::newRow("private") << u"0700"_s << true;
+    QTest::newRow("private, setgid") << u"2700"_s << true;
+    QTest::newRow("open to all") << u"0777"_s << false;
+    QTest::newRow("open to all, sticky") << u"1777"_s << false;
+    QTest::newRow("readable by all") << u"0755"_s << false;
+    QTest::newRow("open to the group") << u"0770"_s << false;
+    QTest::newRow("another user's") << u"another user's"_s << false;
+    QTest::newRow("link to a private folder") << u"link"_s << false;
+    QTest::newRow("relative") << u"relative"_s << false;
+    QTest::newRow("unset") << u"unset"_s << false;
+}
+
+void SingleInstanceTest::runtimeFolderMustBePrivate()
+{
+    QFETCH(QString, runtime);
+    QFETCH(bool, used);
+    if (runtime == u"another user's"_s && ::geteuid() != 0)
+        QSKIP("only root can give a folder to another user");
+
+    QTemporaryDir scratch;
+    const auto restoreWorkingFolder = qScopeGuard([folder = QDir::currentPath()] {
+        QDir::setCurrent(folder);
+    });
+    const QString candidate = scratch.path() + u"/runtime"_s;
+    const QByteArray name = QFile::encodeName(candidate);
+    const OpenFolder temporary;
+    EnvironmentGuard environment;
+    environment.set("TMPDIR", temporary.path());
+    environment.set("XDG_RUNTIME_DIR", candidate);
+    if (runtime == u"link"_s) {
+        QVERIFY(QDir().mkdir(candidate + u"-real"_s));
+        QVERIFY(::chmod(QFile::encodeName(candidate + u"-real"_s).constData(), 0700) == 0);
+        QVERIFY(QFile::link(candidate + u"-real"_s, candidate));
+    } else if (runtime == u"relative"_s) {
+        environment.set("XDG_RUNTIME_DIR", u"runtime"_s);
+        // A private folder the relative name could mean.
+        QVERIFY(QDir::setCurrent(scratch.path()));
+        QVERIFY(QDir().mkdir(candidate));
+        QVERIFY(::chmod(name.constData(), 0700) == 0);
+    } else if (runtime == u"unset"_s) {
+        environment.set("XDG_RUNTIME_DIR", {});
+    } else {
+        QVERIFY(QDir().mkdir(candidate));
+        const bool foreign = runtime == u"another user's"_s;
+        QVERIFY(::chmod(name.constData(), foreign ? 0700 : runtime.toUInt(nullptr, 8)) == 0);
+        if (foreign)
+            QVERIFY(::chown(name.constData(), OtherUser::id, OtherUser::id) == 0);
+    }
+    const FolderState before = folderState(candidate);
+
+    SingleInstance window(scratch.path() + u"/Trevalin"_s);
+    const QString folder = QFileInfo(window.serverName().value()).path();
+    if (used) {
+        QCOMPARE(folder, candidate);
+    } else {
+        QVERIFY2(privateFolders(temporary.path()).contains(folder), qPrintable(folder));
+        const FolderState made = folderState(folder);
+        QVERIFY(S_ISDIR(made.mode));
+        QCOMPARE(made.mode & 0777, mode_t(0700));
+        QCOMPARE(made.owner, ::geteuid());
+    }
+    QCOMPARE(window.claim(SingleInstance::Serve::yes).value(), SingleInstance::Role::primary);
+    QVERIFY(QFileInfo::exists(window.serverName().value()));
+    SingleInstance later(scratch.path() + u"/Trevalin"_s);
+    QCOMPARE(later.serverName().value(), window.serverName().value());
+    QCOMPARE(later.claim(SingleInstance::Serve::yes, 0ms).value(), SingleInstance::Role::secondary);
+    // A folder not used is left as it was.
+    if (!used)
+        QCOMPARE(folderState(candidate), before);
+}
+
+// Without a runtime folder (cron) the private folder's name can be taken
+// before Trevalin makes it. What is there is refused and left alone: a
+// command says why it cannot reach the window, and the window still opens,
+// keeping the folder to itself through the lock.
+void SingleInstanceTest::privateFolderTakenFirst_data()
+{
+    QTest::addColumn<QString>("taken"); // "another user's", a mode, "link" or "file"
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("another user's") << u"another user's"_s << u"it belongs to another user (user ID 65534)"_s;
+    QTest::newRow("open to all")
+        << u"0777"_s << u"other users have access to it (mode 0777 instead of 0700)"_s;
+    QTest::newRow("open to all, sticky")
+        << u"1777"_s << u"other users have access to it (mode 1777 instead of 0700)"_s;
+    QTest::newRow("link to a private folder") << u"link"_s << u"it is a symbolic link"_s;
+    QTest::newRow("a file") << u"file"_s << u"it is not a folder"_s;
+}
+
+void SingleInstanceTest::privateFolderTakenFirst()
+{
+    QFETCH(QString, taken);
+    QFETCH(QString, reason);
+    if (sessionFolderExists())
+        QSKIP("this user's session folder in /run/user is used before a private one");
+    if (taken == u"another user's"_s && ::geteuid() != 0)
+        QSKIP("only root can give a folder to another user");
+
+    const OpenFolder temporary;
+    QTemporaryDir elsewhere;
+    EnvironmentGuard environment;
+    environment.set("TMPDIR", temporary.path());
+    environment.set("XDG_RUNTIME_DIR", {});
+    const QString folder = privateFolders(temporary.path()).constLast();
+    const QByteArray name = QFile::encodeName(folder);
+    if (taken == u"link"_s) {
+        QVERIFY(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700) == 0);
+        QVERIFY(QFile::link(elsewhere.path(), folder));
+    } else if (taken == u"file"_s) {
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkdir(folder));
+        const bool foreign = taken == u"another user's"_s;
+        QVERIFY(::chmod(name.constData(), foreign ? 0700 : taken.toUInt(nullptr, 8)) == 0);
+        if (foreign)
+            QVERIFY(::chown(name.constData(), OtherUser::id, OtherUser::id) == 0);
+    }
+    const FolderState before = folderState(folder);
+    const FolderState beforeElsewhere = folderState(elsewhere.path());
+
+    QTemporaryDir root;
+    SingleInstance window(root.path());
+    QVERIFY(!window.serverName());
+    const QString expected
+        = u"The folder “%1”, where commands meet Trevalin's window, cannot be used: %2."_s.arg(folder,
+            reason);
+    QCOMPARE(window.serverName().error().inEnglish(), expected);
+
+    SingleInstance command(root.path());
+    bool answered = true;
+    const TrevalinResult<std::optional<QByteArray>> sent = command.sendCommand("mark Writing", 1s, &answered);
+    QVERIFY(!sent);
+    QCOMPARE(sent.error(), window.serverName().error());
+    QVERIFY(!answered);
+    QVERIFY(!command.activateFirstInstance(1s));
+
+    QCOMPARE(window.claim(SingleInstance::Serve::yes, 0ms).value(), SingleInstance::Role::primary);
+    QCOMPARE(command.claim(SingleInstance::Serve::no, 0ms).value(), SingleInstance::Role::secondary);
+    QCOMPARE(folderState(folder), before);
+    QCOMPARE(folderState(elsewhere.path()), beforeElsewhere);
+}
+
+// Only this user's processes can reach the socket's folder; should another
+// user's listener sit at the socket's name all the same, it is not taken for
+// the window: a command is not handed to it and a window claims the folder.
+void SingleInstanceTest::listenerOfAnotherUserIsNoWindow()
+{
+    if (const std::optional<QString> why = OtherUser::unavailable())
+        QSKIP(qPrintable(*why));
+    QTemporaryDir root;
+    SingleInstance command(root.path());
+    const QString socket = command.serverName().value();
+
+    const OpenFolder open;
+    OtherUser stranger;
+    stranger.squat(OtherUser::Squat::name, open.path() + u"/listening"_s, "done");
+    QCOMPARE(stranger.nextLine(), "LISTENING");
+    // Put in place by root, as no other user could.
+    QVERIFY(::rename(QFile::encodeName(open.path() + u"/listening"_s).constData(),
+                QFile::encodeName(socket).constData())
+        == 0);
+
+    bool answered = true;
+    const TrevalinResult<std::optional<QByteArray>> sent
+        = command.sendCommand("note Writing secret", 5s, &answered);
+    QVERIFY(!sent);
+    QCOMPARE(sent.error().inEnglish(),
+        u"“%1” is answered by a process of another user (user ID 65534), not by Trevalin's window."_s.arg(
+            socket));
+    QVERIFY(!answered);
+    QVERIFY(!command.activateFirstInstance(5s));
+
+    SingleInstance window(root.path());
+    QCOMPARE(window.claim(SingleInstance::Serve::yes, 0ms).value(), SingleInstance::Role::primary);
+    SingleInstance later(root.path());
+    QCOMPARE(later.claim(SingleInstance::Serve::yes, 0ms).value(), SingleInstance::Role::secondary);
+    QVERIFY2(!stranger.finish().contains("REQUEST"), "the stranger heard a request");
+}
+
+// The window answers only its own user, even one who found a way to its socket.
+void SingleInstanceTest::launchOfAnotherUserIsTurnedAway()
+{
+    if (const std::optional<QString> why = OtherUser::unavailable())
+        QSKIP(qPrintable(*why));
+    QTemporaryDir root;
+    FirstInstance first(root.path());
+    QVERIFY(first.said("PRIMARY"));
+    SingleInstance ours(root.path());
+
+    // The socket's folder keeps other users out; this door, opened by root,
+    // lets one through to the socket itself.
+    const OpenFolder open;
+    const QByteArray door = QFile::encodeName(open.path() + u"/door"_s);
+    QVERIFY(::link(QFile::encodeName(ours.serverName().value()).constData(), door.constData()) == 0);
+    QVERIFY(::chmod(door.constData(), 0777) == 0);
+    OtherUser stranger;
+    stranger.knock(QFile::decodeName(door));
+    QCOMPARE(stranger.nextLine(), "DROPPED");
+
+    // This user's launch is the first the window hears of.
+    QVERIFY(ours.activateFirstInstance(5s));
+    QVERIFY(first.said("ACTIVATED"));
+    QVERIFY2(!first.output().contains("ACTIVATED 2"), first.output().constData());
 }
 
 // The child of FirstInstance: claims the folder, reports every activation
@@ -337,6 +649,8 @@ static int holdFolder(const QString &folder, bool serve)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    if (const std::optional<int> exit = OtherUser::runIfAsked(argc, argv))
+        return *exit;
     if (argc == 4 && QString::fromLocal8Bit(argv[1]) == holdArgument)
         return holdFolder(QString::fromLocal8Bit(argv[2]),
             QString::fromLocal8Bit(argv[3]) == QLatin1String("serve"));
