@@ -434,12 +434,14 @@ class Computer:
         """Whether the computer's Conflicts/ names the text."""
         return text in self.conflict_texts()
 
-    def conflict_texts(self):
-        """Everything the computer listed in Conflicts/, as one text."""
+    def conflict_texts(self, only=None):
+        """Everything the computer listed in Conflicts/ (or in one file of it), as one text."""
         folder = os.path.join(self.data_folder, "Conflicts")
         texts = []
         for base, _, files in os.walk(folder):
             for name in sorted(files):
+                if only is not None and name != only:
+                    continue
                 with open(os.path.join(base, name), encoding="utf-8", errors="replace") as f:
                     texts.append(f.read())
         return "\n".join(texts)
@@ -634,7 +636,8 @@ class Cluster:
 
     def overwritten_listed(self):
         """How many overwritten values the computers list in Conflicts/, one item each."""
-        return sum(line.startswith("- ") for c in self.computers for line in c.conflict_texts().splitlines())
+        return sum(line.startswith("- ") for c in self.computers
+                   for line in c.conflict_texts("Overwritten Changes.md").splitlines())
 
     def field_history(self, project, day, kind):
         """Every logged record of one field, in every computer's copy of every log, and the lists
@@ -857,8 +860,17 @@ def scenario_settings_after_marks(cluster):
     check(cluster, state)
 
 
-def change_setting(computer):
-    """Shows three more past days, edited in the configuration file as a person would."""
+def read_calendar(computer):
+    """The calendar of the computer's configuration file."""
+    with open(os.path.join(computer.data_folder, "TrevalinConfig.md"), encoding="utf-8") as f:
+        text = f.read()
+    start_marker, end_marker = "<!-- TREVALIN_CONFIG_START", "TREVALIN_CONFIG_END -->"
+    start = text.index(start_marker) + len(start_marker)
+    return json.loads(text[start:text.index(end_marker, start)])["calendar"]
+
+
+def change_setting(computer, member="pastDays", more=3):
+    """Shows more days in the calendar, edited in the configuration file as a person would."""
     path = os.path.join(computer.data_folder, "TrevalinConfig.md")
     with open(path, encoding="utf-8") as f:
         text = f.read()
@@ -866,9 +878,119 @@ def change_setting(computer):
     start = text.index(start_marker) + len(start_marker)
     end = text.index(end_marker, start)
     config = json.loads(text[start:end])
-    config["calendar"]["pastDays"] += 3
+    config["calendar"][member] += more
     with open(path, "w", encoding="utf-8") as f:
         f.write(text[:start] + "\n" + json.dumps(config, indent=2, sort_keys=True) + "\n" + text[end:])
+
+
+def peer_record(field, value, stamp):
+    return json.dumps({"field": field, "stamp": stamp, "value": value}, separators=(",", ":"),
+                      ensure_ascii=False) + "\n"
+
+
+def scenario_broken_peer(cluster):
+    """A third, broken computer's log reaches A and B: a setting that does not read, an id in lower
+    case, two values under one stamp, a line of 2 MiB, a counter of 2^53 and a stamp in year 9999.
+    What is valid merges the same on both, the rest is refused and listed, and no edit is lost."""
+    join_all(cluster)
+    a, b = cluster["A"], cluster["B"]
+    now = int(time.time() * 1000)
+    alpha, beta, gamma = (PROJECT_IDS[name] for name in PROJECTS)
+    lines = [
+        peer_record("setting/calendar", "garbage", [now, 0, "broken"]),
+        peer_record(f"project/{alpha.lower()}/day/{day_key(4)}/note", "lower-case id", [now, 1, "broken"]),
+        peer_record(f"project/{beta.upper()}/day/{day_key(5)}/note", "tie one", [now, 2, "broken"]),
+        peer_record(f"project/{beta.upper()}/day/{day_key(5)}/note", "tie two", [now, 2, "broken"]),
+        peer_record(f"project/{gamma.upper()}/day/{day_key(6)}/note", "x" * (2 * 1024 * 1024), [now, 3, "broken"]),
+        peer_record(f"project/{gamma.upper()}/day/{day_key(7)}/note", "huge counter", [now, 2 ** 53, "broken"]),
+        peer_record(f"project/{gamma.upper()}/day/{day_key(8)}/note", "from year 9999", [253402300799000, 0, "broken"]),
+    ]
+    folder = os.path.join(a.syncthing.folder, "Trevalin", "broken")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "changes.jsonl"), "w", encoding="utf-8") as f:
+        f.writelines(lines)
+    # The lower-case id lands on Alpha itself; of the tie, every computer keeps the same value.
+    cluster.expected.apply(Edit("Alpha", day_key(4), note="lower-case id"))
+    cluster.expected.apply(Edit("Beta", day_key(5), note="tie two"))
+    for i in range(10):
+        cluster.edit(a if i % 2 == 0 else b, edit_number(i, "broken peer "))
+    state = cluster.settle()
+    check(cluster, state)
+    if len(state) != len(PROJECTS):
+        raise Failure(f"projects {sorted(state)} instead of {PROJECTS}")
+    refused = {}
+    for computer in (a, b):
+        listed = refused_list(computer)
+        refused[computer.name] = sum(int(line.split(": ")[1]) for line in listed.splitlines()
+                                     if line.startswith("- Refused: "))
+        if "Trevalin/broken/changes.jsonl" not in listed or "applied once this computer's clock" not in listed:
+            raise Failure(f"{computer.name} does not list the broken computer's records: {listed_detail(listed)}")
+    cluster.figures["refused"] = " ".join(f"{name}:{count}" for name, count in refused.items())
+    if set(refused.values()) != {3}:
+        raise Failure(f"refused {refused}, expected 3 on each computer (the setting, the long line, the counter; "
+                      "the record of year 9999 waits)")
+
+
+def refused_list(computer):
+    path = os.path.join(computer.data_folder, "Conflicts", "Refused Changes.md")
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+def listed_detail(listed):
+    """The list's counts as one line, for a failure's message."""
+    return " ".join(line.strip() for line in listed.splitlines() if line.startswith("- "))
+
+
+def scenario_settings_per_member(cluster):
+    """While apart, A shows more past days and B more future days: both stand on both."""
+    join_all(cluster)
+    a, b = cluster["A"], cluster["B"]
+    before = read_calendar(a)
+    cluster.set_paused(True)
+    change_setting(a, "pastDays", 3)
+    change_setting(b, "futureDays", 2)
+    # Each records its change at its own start, not having seen the other's.
+    a.command(*edit_number(0, "settings ").args())
+    b.command(*edit_number(1, "settings ").args())
+    cluster.expected.apply(edit_number(0, "settings "))
+    cluster.expected.apply(edit_number(1, "settings "))
+    cluster.set_paused(False)
+    state = cluster.settle()
+    check(cluster, state)
+    for computer in (a, b):
+        calendar = read_calendar(computer)
+        if (calendar["pastDays"], calendar["futureDays"]) != (before["pastDays"] + 3, before["futureDays"] + 2):
+            raise Failure(f"{computer.name} shows {calendar['pastDays']} past and {calendar['futureDays']} future "
+                          f"days, expected {before['pastDays'] + 3} and {before['futureDays'] + 2}")
+
+
+def scenario_commands_only(cluster):
+    """B never opens a window: it joins, and edits, through commands alone."""
+    a, b = cluster["A"], cluster["B"]
+    a.prepare(seeded=True)
+    b.prepare(seeded=False)
+    cluster.start_syncthing()
+    cluster.edit(a, Edit("Alpha", day_key(HISTORY_DAYS), mark=1))
+    poll(lambda: cluster.syncthing_idle() and cluster.folders_identical(), SETTLE_DEADLINE,
+         "A's log on B")
+    for i in range(30):
+        cluster.edit(b if i % 2 == 0 else a, edit_number(i, "commands only "))
+    last = [None]
+
+    def converged():
+        if not cluster.syncthing_idle() or not cluster.folders_identical():
+            return False
+        states = [a.show(), b.show()]
+        steady = states[0] == states[1] and last[0] == states[0]
+        last[0] = states[0] if states[0] == states[1] else None
+        return steady
+
+    poll(converged, cluster.settle_deadline, "A and B to show the same", 0.5)
+    check(cluster, last[0])
 
 
 def scenario_same_cell(cluster):
@@ -956,6 +1078,9 @@ SCENARIOS = [
     ("killed", ["A", "B"], scenario_killed),
     ("three", ["A", "B", "C"], scenario_three),
     ("window", ["A", "B"], scenario_window),
+    ("broken-peer", ["A", "B"], scenario_broken_peer),
+    ("settings-per-member", ["A", "B"], scenario_settings_per_member),
+    ("commands-only", ["A", "B"], scenario_commands_only),
 ]
 
 
