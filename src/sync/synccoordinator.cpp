@@ -199,6 +199,7 @@ void SyncCoordinator::takeNewComputerID()
     }
     m_clock.setComputer(m_computerID);
     m_ownLogBytes = 0;
+    m_ownLogFormat = 0;
 }
 
 QString SyncCoordinator::machine() const
@@ -226,6 +227,7 @@ void SyncCoordinator::loadLocalState()
         return;
     m_joined = object.value(u"joined"_s).toBool();
     m_ownLogBytes = qint64(object.value(u"ownLogBytes"_s).toDouble());
+    m_ownLogFormat = object.value(u"ownLogFormat"_s).toInt();
     const QJsonObject offsets = object.value(u"offsets"_s).toObject();
     for (auto it = offsets.begin(); it != offsets.end(); ++it)
         m_savedOffsets.insert(it.key(), qint64(it.value().toDouble()));
@@ -246,6 +248,7 @@ void SyncCoordinator::saveLocalState()
         { u"computer"_s, m_computerID },
         { u"joined"_s, m_joined },
         { u"ownLogBytes"_s, double(m_ownLogBytes) },
+        { u"ownLogFormat"_s, m_ownLogFormat },
         { u"offsets"_s, offsets },
     };
     if (!m_missingSince.isEmpty()) {
@@ -424,6 +427,7 @@ bool SyncCoordinator::firstSync(ConfinedFolder &folder)
     SyncReplica base;
     QList<SyncRecord> later;
     m_logs.clear();
+    m_logFormats.clear();
     m_peerReports.clear();
     m_deferred.clear();
     for (const WholeLog &whole : std::as_const(wholeLogs)) {
@@ -665,8 +669,15 @@ void SyncCoordinator::flush()
               "other computers only read it.\n"_s;
         (void)folder->writeFileAtomically(ownFolder() + u'/' + computerFileName, text.toUtf8());
     }
+    // Said once per log before the first line this version writes into it.
+    const bool sayFormat = m_ownLogFormat < syncLogFormat;
+    if (sayFormat)
+        m_pending.prepend(encodeSyncRecord(
+            SyncRecord { syncLogFormatField, syncLogFormat, HlcStamp { 0, 0, m_computerID }, {} }));
     const TrevalinResult<void> appended = folder->appendToFile(ownLog(), m_pending);
     if (!appended) {
+        if (sayFormat)
+            m_pending.remove(0, m_pending.indexOf('\n') + 1);
         // Kept and tried again; the local files hold the changes meanwhile.
         report(TrevalinSyncState::failed(appended.error()));
         m_retryTimer->start();
@@ -674,6 +685,10 @@ void SyncCoordinator::flush()
     }
     m_ownLogBytes += m_pending.size();
     m_pending.clear();
+    if (sayFormat) {
+        m_ownLogFormat = syncLogFormat;
+        saveLocalState();
+    }
     if (m_state.kind() == TrevalinSyncState::Case::failed
         || m_state.kind() == TrevalinSyncState::Case::unavailable)
         reportInStep();
@@ -846,6 +861,7 @@ void SyncCoordinator::republishOwnValues(ConfinedFolder &folder)
     if (folder.fileVersion(ownLog()))
         (void)folder.removeFile(ownLog());
     m_ownLogBytes = 0;
+    m_ownLogFormat = 0;
     m_pending.prepend(lines);
     flush();
 }
@@ -1062,6 +1078,10 @@ SyncCoordinator::checkedRecords(const QString &log, const SyncLogChunk &chunk, q
     accepted.reserve(chunk.records.size());
     for (qsizetype index = 0; index < chunk.records.size(); ++index) {
         SyncRecord record = chunk.records.at(index);
+        if (record.field == syncLogFormatField && record.value.isDouble()) {
+            m_logFormats.insert(log, std::max(m_logFormats.value(log, 1), record.value.toInt()));
+            continue;
+        }
         const PeerRecordVerdict verdict = checkPeerRecord(record, now);
         switch (verdict.kind) {
         case PeerRecordVerdict::Kind::accepted:
@@ -1143,6 +1163,9 @@ void SyncCoordinator::listRefused()
     for (const QString &log : std::as_const(logs)) {
         const PeerLogReport report = m_peerReports.value(log);
         text += u"\n## "_s + log + u"\n\n"_s;
+        if (const int format = m_logFormats.value(log, 1); format > syncLogFormat)
+            text += u"- Written in log form "_s + QString::number(format) + u", newer than this version's ("_s
+                + QString::number(syncLogFormat) + u")\n"_s;
         if (report.refused > 0)
             text += u"- Refused: "_s + QString::number(report.refused) + u'\n';
         for (const QString &line : report.refusedLines)

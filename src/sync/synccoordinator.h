@@ -209,6 +209,8 @@ private:
     QHash<QString, qint64> m_missingSince; // read before, not there now: since when (ms since the epoch)
     QByteArray m_pending;                  // own lines not yet appended
     qint64 m_ownLogBytes = 0;
+    int m_ownLogFormat = 0;           // the newest form this computer's log says it was written in
+    QHash<QString, int> m_logFormats; // log -> the form it says it was written in
     bool m_started = false;
     bool m_ready = false; // the folder was read once
     bool m_joined = false;

@@ -29,6 +29,13 @@ struct SyncRecord
 // A value's bytes as a log holds them: what orders two values of equal stamps.
 QByteArray syncValueBytes(const QJsonValue &value);
 
+// The form of the logs this version writes. A log says which form wrote it in
+// a record of the field "format" (stamped [0,0,<computer>]), written before the
+// first change a version appends; a log without one is of form 1. Version 1
+// readers keep it as a field of no object, which they never show or answer.
+inline constexpr int syncLogFormat = 2;
+inline const QString syncLogFormatField = QStringLiteral("format");
+
 // Longer lines are damage: no edit writes one.
 inline constexpr qsizetype maximumRecordLineBytes = 1024 * 1024;
 

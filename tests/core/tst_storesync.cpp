@@ -1445,6 +1445,16 @@ void StoreSyncTest::mixedPairWithWholeSettingRecords()
     QCOMPARE(wholeOnB.toObject().value(u"pastDays"_s).toInteger(), 21);
     QCOMPARE(wholeOnB.toObject().value(u"futureDays"_s).toInteger(), 3);
     QCOMPARE(wholeOnB, syncedSettingsOf(a->config()).value(u"calendar"_s));
+
+    // A's log says the form it is written in on its first line; B's, of the
+    // previous version, says none and is read all the same.
+    const SyncLogChunk ownLines = takeSyncRecords(StoreFixture::read(first.ownLog()));
+    QVERIFY(!ownLines.records.isEmpty());
+    QCOMPARE(ownLines.records.first().field, syncLogFormatField);
+    QCOMPARE(ownLines.records.first().value.toInt(), syncLogFormat);
+    QCOMPARE(ownLines.records.first().stamp, (HlcStamp { 0, 0, first.computerID() }));
+    QVERIFY(!StoreFixture::read(second.ownLog()).contains("\"format\""));
+    QVERIFY(!a->sync().state().error());
 }
 
 QTEST_GUILESS_MAIN(StoreSyncTest)
