@@ -7,6 +7,7 @@ nothing but loopback, so no instance can reach or be reached from outside.
 
     sync_e2e.py --trevalin build/trevalin              every scenario
     sync_e2e.py --only pair                            the Syncthing pair alone
+    sync_e2e.py --trevalin NEW --trevalin-b OLD ...     B runs an earlier build (a mixed pair)
     sync_e2e.py --list                                 the scenario names
 
 Exit status 0 when every scenario converged with nothing lost, 1 otherwise.
@@ -541,10 +542,12 @@ class Expected:
 class Cluster:
     """The computers of one scenario, their Syncthing instances and the figures measured."""
 
-    def __init__(self, root, trevalin, syncthing, names):
+    def __init__(self, root, trevalin, syncthing, names, trevalin_b=None):
         self.root = root
         self.instances = [Syncthing(name, os.path.join(root, name), syncthing) for name in names]
-        self.computers = [Computer(name, os.path.join(root, name), trevalin, instance)
+        # B may run another build (an earlier version), for a mixed pair.
+        self.computers = [Computer(name, os.path.join(root, name),
+                                   trevalin_b if name == "B" and trevalin_b else trevalin, instance)
                           for name, instance in zip(names, self.instances)]
         self.expected = Expected()
         self.latencies = []  # (total, Syncthing's part) in seconds
@@ -1087,7 +1090,7 @@ SCENARIOS = [
 # --- running --------------------------------------------------------------------
 
 def run_scenario(name, names, function, work, args):
-    cluster = Cluster(os.path.join(work, name), args.trevalin, args.syncthing, names)
+    cluster = Cluster(os.path.join(work, name), args.trevalin, args.syncthing, names, args.trevalin_b)
     cluster.settle_deadline = args.settle
     started = time.monotonic()
     error = None
@@ -1124,6 +1127,7 @@ def report(results, latencies):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--trevalin", help="the trevalin executable")
+    parser.add_argument("--trevalin-b", help="another build for computer B (a mixed pair with an earlier version)")
     parser.add_argument("--syncthing", default=shutil.which("syncthing") or "syncthing")
     parser.add_argument("--only", help="comma-separated scenario names")
     parser.add_argument("--work", help="folder for the homes (default: a temporary one, removed)")
