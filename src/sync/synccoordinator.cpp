@@ -9,6 +9,7 @@
 #include "platform/trevalinfilesystem.h"
 #include "platform/trevalintimer.h"
 #include "sync/peerrecordcheck.h"
+#include "sync/syncfieldpath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -614,7 +615,7 @@ void SyncCoordinator::record(const QList<SyncFieldChange> &changes)
         // A deletion says how much of its object it had seen, so a computer whose
         // later edits it hides can tell and list them.
         const QString object = SyncReplica::objectOf(change.field);
-        if (change.value == QJsonValue(true) && change.field == object + u"/deleted"_s)
+        if (change.value == QJsonValue(true) && isDeletionPath(change.field, object))
             record.replaces = std::max(record.replaces, m_replica.newestEdit(object));
         (void)m_replica.apply(record, m_computerID);
         m_pending += encodeSyncRecord(record);
@@ -908,7 +909,8 @@ void SyncCoordinator::resolveJoin(JoinChoice choice)
         const qint64 wall = m_environment.clock->nowMSecsSinceEpoch();
         for (SyncFieldChange &change : changes) {
             // This computer's projects follow the folder's.
-            if (change.field.startsWith(u"project/"_s) && change.field.endsWith(u"/position"_s))
+            if (change.field.startsWith(u"project/"_s)
+                && change.field.endsWith(u"/position"_s)) // a project's place
                 change.value = change.value.toDouble() + double(folderState.projects.size());
             const SyncFieldValue *current = m_replica.field(change.field);
             if (current && current->value != change.value)
@@ -978,8 +980,9 @@ void SyncCoordinator::writeConflictCopies(const SyncedState &state, const QStrin
 
 QString SyncCoordinator::describeField(const QString &field) const
 {
-    const QString object = SyncReplica::objectOf(field);
-    if (object.isEmpty()) {
+    const ParsedSyncFieldPath parsed = parseSyncFieldPath(field, [](QStringView) { return true; });
+    const SyncFieldPath &path = parsed.path;
+    if (parsed.status != ParsedSyncFieldPath::Status::known || path.kind == SyncFieldPath::Kind::setting) {
         static const QHash<QString, QString> readable {
             { u"calendar/pastDays"_s, u"days shown before today"_s },
             { u"calendar/futureDays"_s, u"days shown after today"_s },
@@ -994,19 +997,27 @@ QString SyncCoordinator::describeField(const QString &field) const
             { u"colors/today"_s, u"colour of today"_s },
             { u"colors/note"_s, u"colour of the note dot"_s },
         };
-        const QString key = field.mid(8);
+        // A setting member ("setting/calendar/pastDays") is no single path of the grammar.
+        const QString key = isSettingPath(field) ? field.mid(8) : field;
         return u"setting “"_s + readable.value(key, key) + u"”"_s;
     }
-    const SyncFieldValue *name = m_replica.field(object + u"/name"_s);
-    const QString objectName = name ? name->value.toString() : object.mid(object.indexOf(u'/') + 1);
-    const QString kind = field.startsWith(u"category/"_s) ? u"category"_s : u"project"_s;
-    QString what = field.mid(object.size() + 1);
-    if (what.startsWith(u"day/"_s)) {
-        const QStringList parts = what.split(u'/');
-        if (parts.size() == 3)
-            what = (parts.at(2) == u"note"_s ? u"note on "_s : u"mark on "_s) + parts.at(1);
-    } else if (what == u"deleted"_s) {
+    const SyncFieldValue *name = m_replica.field(objectFieldPath(path.object(), SyncFieldPath::Leaf::name));
+    const QString objectName = name ? name->value.toString() : uuidText(path.id);
+    const QString kind = path.kind == SyncFieldPath::Kind::category ? u"category"_s : u"project"_s;
+    QString what;
+    switch (path.leaf) {
+    case SyncFieldPath::Leaf::dayNote:
+        what = u"note on "_s + path.day;
+        break;
+    case SyncFieldPath::Leaf::dayState:
+        what = u"mark on "_s + path.day;
+        break;
+    case SyncFieldPath::Leaf::deleted:
         what = u"deletion"_s;
+        break;
+    default:
+        what = field.mid(path.object().size() + 1);
+        break;
     }
     return kind + u" “"_s + objectName + u"”, "_s + what;
 }

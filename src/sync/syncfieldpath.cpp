@@ -141,19 +141,77 @@ ParsedSyncFieldPath parseSyncFieldPath(QStringView text, bool (*knownSetting)(QS
     return result(Status::known, std::move(path));
 }
 
+QString objectFieldPath(QStringView object, SyncFieldPath::Leaf leaf)
+{
+    const QString name = leafName(leaf);
+    QString path;
+    path.reserve(object.size() + 1 + name.size());
+    path.append(object).append(u'/').append(name);
+    return path;
+}
+
+QString objectDayFieldPath(QStringView object, QStringView day, SyncFieldPath::Leaf leaf)
+{
+    const QString name = leafName(leaf);
+    QString path;
+    path.reserve(object.size() + 6 + day.size() + name.size());
+    path.append(object).append(u"/day/").append(day).append(u'/').append(name);
+    return path;
+}
+
+QString projectObjectPath(const QUuid &project)
+{
+    return u"project/"_s + uuidText(project);
+}
+
+QString categoryObjectPath(const QUuid &category)
+{
+    return u"category/"_s + uuidText(category);
+}
+
 QString projectFieldPath(const QUuid &project, SyncFieldPath::Leaf leaf)
 {
-    return u"project/"_s + uuidText(project) + u'/' + leafName(leaf);
+    return objectFieldPath(projectObjectPath(project), leaf);
 }
 
 QString dayFieldPath(const QUuid &project, const QString &day, SyncFieldPath::Leaf leaf)
 {
-    return u"project/"_s + uuidText(project) + u"/day/"_s + day + u'/' + leafName(leaf);
+    return objectDayFieldPath(projectObjectPath(project), day, leaf);
 }
 
 QString categoryFieldPath(const QUuid &category, SyncFieldPath::Leaf leaf)
 {
-    return u"category/"_s + uuidText(category) + u'/' + leafName(leaf);
+    return objectFieldPath(categoryObjectPath(category), leaf);
+}
+
+QString syncObjectOf(const QString &path)
+{
+    if (!path.startsWith(u"project/"_s) && !path.startsWith(u"category/"_s))
+        return {};
+    const qsizetype first = path.indexOf(u'/');
+    const qsizetype second = path.indexOf(u'/', first + 1);
+    return second < 0 ? QString() : path.left(second);
+}
+
+QStringView syncDayOf(QStringView path, QStringView object)
+{
+    const QStringView dayPart = u"/day/";
+    if (object.isEmpty() || !path.startsWith(object) || !path.sliced(object.size()).startsWith(dayPart))
+        return {};
+    const qsizetype start = object.size() + dayPart.size();
+    const qsizetype end = path.indexOf(u'/', start);
+    return end > start ? path.sliced(start, end - start) : QStringView();
+}
+
+bool isDeletionPath(QStringView path, QStringView object)
+{
+    return !object.isEmpty() && path.size() == object.size() + 8 && path.startsWith(object)
+        && path.endsWith(u"/deleted");
+}
+
+bool isSettingPath(QStringView path)
+{
+    return path.startsWith(u"setting/");
 }
 
 QString settingFieldPath(const QString &key)

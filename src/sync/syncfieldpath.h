@@ -42,7 +42,22 @@ struct ParsedSyncFieldPath
 // `knownSetting` tells the configuration keys this version shares.
 ParsedSyncFieldPath parseSyncFieldPath(QStringView text, bool (*knownSetting)(QStringView key));
 
+// Paths by their parts. `object` is "project/<id>" or "category/<id>".
+QString objectFieldPath(QStringView object, SyncFieldPath::Leaf leaf);
+QString objectDayFieldPath(QStringView object, QStringView day, SyncFieldPath::Leaf leaf);
+QString projectObjectPath(const QUuid &project);
+QString categoryObjectPath(const QUuid &category);
 QString projectFieldPath(const QUuid &project, SyncFieldPath::Leaf leaf);
 QString dayFieldPath(const QUuid &project, const QString &day, SyncFieldPath::Leaf leaf);
 QString categoryFieldPath(const QUuid &category, SyncFieldPath::Leaf leaf);
 QString settingFieldPath(const QString &key);
+
+// Quick reads of a path known to be well formed (this computer's own, or a
+// checked peer's): no allocation beyond the result.
+// "project/<id>" of "project/<id>/…", "category/<id>" likewise; empty otherwise.
+QString syncObjectOf(const QString &path);
+// The day key of "<object>/day/<day>/…", empty for other fields.
+QStringView syncDayOf(QStringView path, QStringView object);
+// Whether the path is "<object>/deleted".
+bool isDeletionPath(QStringView path, QStringView object);
+bool isSettingPath(QStringView path);

@@ -3,6 +3,7 @@
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "model/daykeys.h"
+#include "sync/syncfieldpath.h"
 
 #include <QJsonDocument>
 
@@ -13,15 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString projectObject(const QUuid &id)
-{
-    return u"project/"_s + uuidText(id);
-}
-
-QString categoryObject(const QUuid &id)
-{
-    return u"category/"_s + uuidText(id);
-}
+using Leaf = SyncFieldPath::Leaf;
 
 QJsonValue categoryValue(const std::optional<QUuid> &id)
 {
@@ -34,11 +27,10 @@ void addDayChanges(QList<SyncFieldChange> &changes, const QString &object, const
     if (before == after)
         return;
     const auto compare = [&](const QString &day, const DayEntry &old, const DayEntry &now) {
-        const QString prefix = object + u"/day/"_s + day;
         if (old.state != now.state)
-            changes.append({ prefix + u"/state"_s, now.state.rawValue });
+            changes.append({ objectDayFieldPath(object, day, Leaf::dayState), now.state.rawValue });
         if (old.comment != now.comment)
-            changes.append({ prefix + u"/note"_s, now.comment });
+            changes.append({ objectDayFieldPath(object, day, Leaf::dayNote), now.comment });
     };
     auto oldIt = before.cbegin();
     auto newIt = after.cbegin();
@@ -81,7 +73,7 @@ QJsonObject configurationJson(const TrevalinConfig &config)
 
 qint64 positionOf(const SyncReplica &replica, const QString &object)
 {
-    const SyncFieldValue *position = replica.field(object + u"/position"_s);
+    const SyncFieldValue *position = replica.field(objectFieldPath(object, Leaf::position));
     if (!position || !position->value.isDouble())
         return std::numeric_limits<qint64>::max();
     return qint64(position->value.toDouble());
@@ -94,27 +86,26 @@ QString textOf(const SyncReplica &replica, const QString &path)
 }
 
 template <typename Item>
-void sortByPosition(QList<Item> &items, const SyncReplica &replica, const QString &kind)
+void sortByPosition(QList<Item> &items, const SyncReplica &replica, QString (*objectPath)(const QUuid &))
 {
     std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-        const qint64 left = positionOf(replica, kind + uuidText(a.id));
-        const qint64 right = positionOf(replica, kind + uuidText(b.id));
+        const qint64 left = positionOf(replica, objectPath(a.id));
+        const qint64 right = positionOf(replica, objectPath(b.id));
         return left != right ? left < right : uuidText(a.id) < uuidText(b.id);
     });
 }
 
 TrackedProject projectFrom(const SyncReplica &replica, const QString &object, const QUuid &id)
 {
-    TrackedProject project { id, textOf(replica, object + u"/name"_s), std::nullopt, {} };
-    if (const SyncFieldValue *category = replica.field(object + u"/category"_s);
+    TrackedProject project { id, textOf(replica, objectFieldPath(object, Leaf::name)), std::nullopt, {} };
+    if (const SyncFieldValue *category = replica.field(objectFieldPath(object, Leaf::category));
         category && category->value.isString())
         project.categoryID = uuidFromText(category->value.toString());
     for (const QString &day : replica.days(object)) {
         if (!parseDayKeyDate(day))
             continue; // not a day another computer of ours could have written
-        const QString prefix = object + u"/day/"_s + day;
-        DayEntry entry { DayState { textOf(replica, prefix + u"/state"_s) },
-            textOf(replica, prefix + u"/note"_s) };
+        DayEntry entry { DayState { textOf(replica, objectDayFieldPath(object, day, Leaf::dayState)) },
+            textOf(replica, objectDayFieldPath(object, day, Leaf::dayNote)) };
         if (!entry.state.rawValue.isEmpty() || !entry.comment.isEmpty())
             project.entries.insert(day, entry);
     }
@@ -168,19 +159,19 @@ QList<SyncFieldChange> syncFieldChanges(const SyncedState &before, const SyncedS
         for (qsizetype position = 0; position < after.categories.size(); ++position) {
             const ProjectCategory &category = after.categories.at(position);
             present.insert(category.id);
-            const QString object = categoryObject(category.id);
+            const QString object = categoryObjectPath(category.id);
             const qsizetype oldPosition = old.value(category.id, -1);
             const ProjectCategory *previous = oldPosition < 0 ? nullptr : &before.categories.at(oldPosition);
             if (!previous || previous->name != category.name)
-                changes.append({ object + u"/name"_s, category.name });
+                changes.append({ objectFieldPath(object, Leaf::name), category.name });
             if (!previous || previous->color != category.color)
-                changes.append({ object + u"/color"_s, category.color.rawValue });
+                changes.append({ objectFieldPath(object, Leaf::color), category.color.rawValue });
             if (oldPosition != position)
-                changes.append({ object + u"/position"_s, qint64(position) });
+                changes.append({ objectFieldPath(object, Leaf::position), qint64(position) });
         }
         for (const ProjectCategory &category : before.categories) {
             if (!present.contains(category.id))
-                changes.append({ categoryObject(category.id) + u"/deleted"_s, true });
+                changes.append({ categoryFieldPath(category.id, Leaf::deleted), true });
         }
     }
 
@@ -192,36 +183,38 @@ QList<SyncFieldChange> syncFieldChanges(const SyncedState &before, const SyncedS
             const TrackedProject &project = after.projects.at(position);
             present.insert(project.id);
             const qsizetype oldPosition = old.value(project.id, -1);
-            const QString object = projectObject(project.id);
+            const QString object = projectObjectPath(project.id);
             if (oldPosition < 0) {
-                changes.append({ object + u"/name"_s, project.name });
+                changes.append({ objectFieldPath(object, Leaf::name), project.name });
                 if (project.categoryID)
-                    changes.append({ object + u"/category"_s, categoryValue(project.categoryID) });
-                changes.append({ object + u"/position"_s, qint64(position) });
+                    changes.append(
+                        { objectFieldPath(object, Leaf::category), categoryValue(project.categoryID) });
+                changes.append({ objectFieldPath(object, Leaf::position), qint64(position) });
                 addDayChanges(changes, object, {}, project.entries);
                 continue;
             }
             const TrackedProject &previous = before.projects.at(oldPosition);
             if (oldPosition != position)
-                changes.append({ object + u"/position"_s, qint64(position) });
+                changes.append({ objectFieldPath(object, Leaf::position), qint64(position) });
             if (previous == project)
                 continue;
             if (previous.name != project.name)
-                changes.append({ object + u"/name"_s, project.name });
+                changes.append({ objectFieldPath(object, Leaf::name), project.name });
             if (previous.categoryID != project.categoryID)
-                changes.append({ object + u"/category"_s, categoryValue(project.categoryID) });
+                changes.append(
+                    { objectFieldPath(object, Leaf::category), categoryValue(project.categoryID) });
             addDayChanges(changes, object, previous.entries, project.entries);
         }
         for (const TrackedProject &project : before.projects) {
             if (!present.contains(project.id))
-                changes.append({ projectObject(project.id) + u"/deleted"_s, true });
+                changes.append({ projectFieldPath(project.id, Leaf::deleted), true });
         }
     }
 
     if (before.settings != after.settings) {
         for (auto it = after.settings.begin(); it != after.settings.end(); ++it) {
             if (before.settings.value(it.key()) != it.value())
-                changes.append(SyncFieldChange { u"setting/"_s + it.key(), it.value() });
+                changes.append(SyncFieldChange { settingFieldPath(it.key()), it.value() });
         }
     }
     return changes;
@@ -230,14 +223,13 @@ QList<SyncFieldChange> syncFieldChanges(const SyncedState &before, const SyncedS
 QList<SyncFieldChange> syncFieldChanges(const ProjectDaysEdit &edit, const TrackedProject &after)
 {
     QList<SyncFieldChange> changes;
-    const QString object = projectObject(edit.project);
+    const QString object = projectObjectPath(edit.project);
     for (const auto &[day, old] : edit.before) {
         const DayEntry now = after.entries.value(day);
-        const QString prefix = object + u"/day/"_s + day;
         if (old.state != now.state)
-            changes.append({ prefix + u"/state"_s, now.state.rawValue });
+            changes.append({ objectDayFieldPath(object, day, Leaf::dayState), now.state.rawValue });
         if (old.comment != now.comment)
-            changes.append({ prefix + u"/note"_s, now.comment });
+            changes.append({ objectDayFieldPath(object, day, Leaf::dayNote), now.comment });
     }
     return changes;
 }
@@ -285,7 +277,7 @@ SyncedState syncedStateFrom(const SyncReplica &replica, const SyncedState &reuse
     SyncedState state;
     const QHash<QUuid, qsizetype> reusable = indexById(reuse.projects);
     for (const QString &object : replica.objects(u"project"_s)) {
-        const std::optional<QUuid> id = uuidFromText(QStringView(object).sliced(8));
+        const std::optional<QUuid> id = uuidFromText(QStringView(object).sliced(object.indexOf(u'/') + 1));
         if (!id || !replica.isAlive(object))
             continue;
         const qsizetype index = reusable.value(*id, -1);
@@ -295,14 +287,14 @@ SyncedState syncedStateFrom(const SyncReplica &replica, const SyncedState &reuse
             state.projects.append(projectFrom(replica, object, *id));
     }
     for (const QString &object : replica.objects(u"category"_s)) {
-        const std::optional<QUuid> id = uuidFromText(QStringView(object).sliced(9));
+        const std::optional<QUuid> id = uuidFromText(QStringView(object).sliced(object.indexOf(u'/') + 1));
         if (!id || !replica.isAlive(object))
             continue;
-        state.categories.append(ProjectCategory { *id, textOf(replica, object + u"/name"_s),
-            CategoryColor { textOf(replica, object + u"/color"_s) } });
+        state.categories.append(ProjectCategory { *id, textOf(replica, objectFieldPath(object, Leaf::name)),
+            CategoryColor { textOf(replica, objectFieldPath(object, Leaf::color)) } });
     }
-    sortByPosition(state.projects, replica, u"project/"_s);
-    sortByPosition(state.categories, replica, u"category/"_s);
+    sortByPosition(state.projects, replica, projectObjectPath);
+    sortByPosition(state.categories, replica, categoryObjectPath);
 
     // A project keeps a category only while that category exists.
     QSet<QUuid> categories;

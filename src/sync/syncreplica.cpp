@@ -1,21 +1,20 @@
 #include "sync/syncreplica.h"
 
+#include "sync/syncfieldpath.h"
+
 using namespace Qt::Literals::StringLiterals;
+
+using Leaf = SyncFieldPath::Leaf;
 
 QString SyncReplica::objectOf(const QString &path)
 {
-    if (!path.startsWith(u"project/"_s) && !path.startsWith(u"category/"_s))
-        return {};
-    const qsizetype first = path.indexOf(u'/');
-    const qsizetype second = path.indexOf(u'/', first + 1);
-    return second < 0 ? QString() : path.left(second);
+    return syncObjectOf(path);
 }
 
 SyncReplica::Outcome SyncReplica::apply(const SyncRecord &record, const QString &thisComputer)
 {
     const QString object = objectOf(record.field);
-    const bool deletes = !object.isEmpty() && record.value == QJsonValue(true)
-        && record.field.size() == object.size() + 8 && record.field.endsWith(u"/deleted"_s);
+    const bool deletes = record.value == QJsonValue(true) && isDeletionPath(record.field, object);
     const bool wasAlive = deletes && isAlive(object);
     Outcome outcome = applyField(record, thisComputer, object);
     if (wasAlive && !isAlive(object) && record.stamp.computer != thisComputer)
@@ -38,11 +37,11 @@ void SyncReplica::noteHiddenEdits(const QString &object, const SyncRecord &delet
         outcome.hidden.append(
             SyncOverwrite { path, value->value, value->stamp, QJsonValue(true), deletion.stamp, true });
     };
-    for (const QString &leaf : { u"/name"_s, u"/category"_s, u"/color"_s })
-        note(object + leaf);
+    for (const Leaf leaf : { Leaf::name, Leaf::category, Leaf::color })
+        note(objectFieldPath(object, leaf));
     for (const QString &day : days(object)) {
-        note(object + u"/day/"_s + day + u"/state"_s);
-        note(object + u"/day/"_s + day + u"/note"_s);
+        note(objectDayFieldPath(object, day, Leaf::dayState));
+        note(objectDayFieldPath(object, day, Leaf::dayNote));
     }
 }
 
@@ -76,8 +75,7 @@ SyncReplica::applyField(const SyncRecord &record, const QString &thisComputer, c
     const auto found = m_fields.find(record.field);
     const bool known = found != m_fields.end();
     if (!object.isEmpty()) {
-        const bool isDeletion
-            = record.field.size() == object.size() + 8 && record.field.endsWith(u"/deleted"_s);
+        const bool isDeletion = isDeletionPath(record.field, object);
         if (!isDeletion) {
             HlcStamp &newest = m_newestEdit[object];
             const bool wasAlive = isAlive(object);
@@ -87,22 +85,20 @@ SyncReplica::applyField(const SyncRecord &record, const QString &thisComputer, c
             // ours undone that way is listed like any overwritten value.
             if (!wasAlive && isAlive(object)) {
                 outcome.changed = true;
-                const SyncFieldValue *deleted = field(object + u"/deleted"_s);
+                const SyncFieldValue *deleted = field(objectFieldPath(object, Leaf::deleted));
                 if (deleted && deleted->stamp.computer == thisComputer)
-                    outcome.overwritten = SyncOverwrite { object + u"/deleted"_s, deleted->value,
-                        deleted->stamp, QJsonValue(false), record.stamp };
+                    outcome.overwritten = SyncOverwrite { objectFieldPath(object, Leaf::deleted),
+                        deleted->value, deleted->stamp, QJsonValue(false), record.stamp };
             }
         }
         if (!known) {
-            const QString dayPrefix = object + u"/day/"_s;
-            const qsizetype end = record.field.indexOf(u'/', dayPrefix.size());
-            if (record.field.startsWith(dayPrefix) && end > dayPrefix.size())
-                m_days[object].insert(record.field.mid(dayPrefix.size(), end - dayPrefix.size()));
+            if (const QStringView day = syncDayOf(record.field, object); !day.isEmpty())
+                m_days[object].insert(day.toString());
         }
     }
 
     if (!known) {
-        if (object.isEmpty() && record.field.startsWith(u"setting/"_s))
+        if (object.isEmpty() && isSettingPath(record.field))
             m_settings.insert(record.field);
         m_fields.insert(record.field, SyncFieldValue { record.value, record.stamp });
         outcome.changed = true;
@@ -158,7 +154,7 @@ QList<QString> SyncReplica::objects(const QString &kind) const
 
 bool SyncReplica::isAlive(const QString &object) const
 {
-    const SyncFieldValue *deleted = field(object + u"/deleted"_s);
+    const SyncFieldValue *deleted = field(objectFieldPath(object, Leaf::deleted));
     if (!deleted || !deleted->value.toBool())
         return m_newestEdit.contains(object);
     const auto newest = m_newestEdit.constFind(object);

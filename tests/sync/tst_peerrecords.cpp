@@ -3,6 +3,7 @@
 #include "config/trevalinconfig.h"
 #include "model/trevalindocument.h"
 #include "sync/peerrecordcheck.h"
+#include "sync/syncfieldpath.h"
 #include "sync/syncfields.h"
 #include "sync/syncrecord.h"
 
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void damagedLinesAreCountedNotParsed_data();
     void damagedLinesAreCountedNotParsed();
     void escapedLoneSurrogateIsRefused();
+    void fieldPathsReadBackAsWritten_data();
+    void fieldPathsReadBackAsWritten();
 };
 
 void PeerRecordsTest::verdicts_data()
@@ -162,6 +165,35 @@ void PeerRecordsTest::escapedLoneSurrogateIsRefused()
     QCOMPARE(chunk.records.size(), 1);
     SyncRecord record = chunk.records.at(0);
     QCOMPARE(checkPeerRecord(record, now).kind, Kind::refused);
+}
+
+void PeerRecordsTest::fieldPathsReadBackAsWritten_data()
+{
+    using Leaf = SyncFieldPath::Leaf;
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("leaf");
+    for (const Leaf leaf : { Leaf::name, Leaf::category, Leaf::position, Leaf::deleted })
+        QTest::addRow("project %d", int(leaf)) << projectFieldPath(projectID, leaf) << int(leaf);
+    for (const Leaf leaf : { Leaf::name, Leaf::color, Leaf::position, Leaf::deleted })
+        QTest::addRow("category %d", int(leaf)) << categoryFieldPath(projectID, leaf) << int(leaf);
+    for (const Leaf leaf : { Leaf::dayState, Leaf::dayNote })
+        QTest::addRow("day %d", int(leaf)) << dayFieldPath(projectID, u"2026-12-02"_s, leaf) << int(leaf);
+    QTest::newRow("setting") << settingFieldPath(u"calendar"_s) << int(Leaf::setting);
+}
+
+// What the writers make, the reader reads back to the same parts and text.
+void PeerRecordsTest::fieldPathsReadBackAsWritten()
+{
+    QFETCH(QString, written);
+    QFETCH(int, leaf);
+    const ParsedSyncFieldPath parsed = parseSyncFieldPath(written, [](QStringView) { return true; });
+    QCOMPARE(parsed.status, ParsedSyncFieldPath::Status::known);
+    QCOMPARE(int(parsed.path.leaf), leaf);
+    QCOMPARE(parsed.path.text(), written);
+    if (parsed.path.kind != SyncFieldPath::Kind::setting) {
+        QCOMPARE(parsed.path.id, projectID);
+        QCOMPARE(syncObjectOf(written), parsed.path.object());
+    }
 }
 
 QTEST_APPLESS_MAIN(PeerRecordsTest)
