@@ -1099,7 +1099,11 @@ SyncCoordinator::checkedRecords(const QString &log, const SyncLogChunk &chunk, q
             accepted.append(std::move(record));
             break;
         case PeerRecordVerdict::Kind::deferred:
-            m_deferred.append(DeferredRecord { log, offset + chunk.lineStarts.at(index), std::move(record) });
+            // This computer's own lines are its history, whatever its clock says now.
+            if (log == ownLog())
+                accepted.append(std::move(record));
+            else
+                m_deferred.append(DeferredRecord { log, offset + chunk.lineStarts.at(index), std::move(record) });
             break;
         case PeerRecordVerdict::Kind::unknown:
             ++report.unknown;
