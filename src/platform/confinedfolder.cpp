@@ -210,8 +210,11 @@ TrevalinResult<void> ConfinedFolder::makeFolders(const QString &path)
         struct stat status
         {
         };
-        if (::stat(QFile::encodeName(folder).constData(), &status) == 0)
+        if (::stat(QFile::encodeName(folder).constData(), &status) == 0) {
+            if (!S_ISDIR(status.st_mode))
+                return fileError(u"error.file.createFolder"_s, path, systemReason(ENOTDIR));
             break;
+        }
         if (errno != ENOENT)
             return fileError(u"error.file.createFolder"_s, path, systemReason(errno));
         missing.prepend(folder);
