@@ -232,8 +232,7 @@ TrevalinResult<void> ConfinedFolder::makeFolders(const QString &path)
             return ::open(QFile::encodeName(QFileInfo(folder).path()).constData(),
                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }));
-        if (parent.get() < 0
-            || runStep(Step::folderSync, folder, [&] { return ::fsync(parent.get()); }) != 0)
+        if (parent.get() < 0 || runStep(Step::folderSync, folder, [&] { return ::fsync(parent.get()); }) != 0)
             return fileError(u"error.file.createFolder"_s, path, systemReason(errno));
     }
     return {};
@@ -321,8 +320,8 @@ TrevalinResult<Descriptor> openFolders(int base, const QString &basePath, const 
     return current;
 }
 
-TrevalinResult<Parent> openParent(int base, const QString &basePath, const QString &relativePath, bool create,
-    const QString &shown)
+TrevalinResult<Parent>
+openParent(int base, const QString &basePath, const QString &relativePath, bool create, const QString &shown)
 {
     std::optional<QList<QByteArray>> names = components(relativePath, false);
     if (!names)
@@ -436,7 +435,8 @@ ConfinedFolder::streamFileAtomically(const QString &relativePath, const Trevalin
     return {};
 }
 
-TrevalinResult<void> ConfinedFolder::appendToFile(const QString &relativePath, const QByteArray &bytes)
+TrevalinResult<void>
+ConfinedFolder::appendToFile(const QString &relativePath, const QByteArray &bytes, bool flushFolder)
 {
     const QString shown = joined(m_path, relativePath);
     const QString action = u"error.file.appendTo"_s;
@@ -479,7 +479,7 @@ TrevalinResult<void> ConfinedFolder::appendToFile(const QString &relativePath, c
             (void)::fdatasync(file.value().get());
         return failure(action, shown, systemReason(error));
     }
-    if (created && syncFolder(parent.folder.get(), shown) != 0)
+    if ((created || flushFolder) && syncFolder(parent.folder.get(), shown) != 0)
         return failure(action, shown, systemReason(errno));
     return {};
 }
@@ -613,7 +613,8 @@ TrevalinResult<void> ConfinedFolder::moveFile(const QString &fromRelative, const
     TrevalinResult<Parent> from = openParent(m_descriptor, m_path, fromRelative, false, shown);
     if (!from)
         return from.error();
-    TrevalinResult<Parent> to = openParent(m_descriptor, m_path, toRelative, true, joined(m_path, toRelative));
+    TrevalinResult<Parent> to
+        = openParent(m_descriptor, m_path, toRelative, true, joined(m_path, toRelative));
     if (!to)
         return to.error();
     struct stat status
@@ -659,7 +660,8 @@ TrevalinResult<void> ConfinedFolder::linkReplacing(const QString &fromRelative, 
     TrevalinResult<Parent> from = openParent(m_descriptor, m_path, fromRelative, false, shown);
     if (!from)
         return from.error();
-    TrevalinResult<Parent> to = openParent(m_descriptor, m_path, toRelative, false, joined(m_path, toRelative));
+    TrevalinResult<Parent> to
+        = openParent(m_descriptor, m_path, toRelative, false, joined(m_path, toRelative));
     if (!to)
         return to.error();
     const int toFolder = to.value().folder.get();
@@ -700,7 +702,9 @@ TrevalinResult<void> ConfinedFolder::linkReplacing(const QString &fromRelative, 
         return failure(action, shown, TrevalinError(u"error.reason.changed"_s));
     }
     if (runStep(Step::rename, toShown,
-            [&] { return ::renameat(toFolder, temporary.constData(), toFolder, to.value().name.constData()); })
+            [&] {
+                return ::renameat(toFolder, temporary.constData(), toFolder, to.value().name.constData());
+            })
         != 0) {
         error = errno;
         ::unlinkat(toFolder, temporary.constData(), 0);

@@ -38,8 +38,11 @@ public:
     // The same, written piece by piece as `produce` hands the bytes over.
     TrevalinResult<void>
     streamFileAtomically(const QString &relativePath, const TrevalinFileProducer &produce);
-    // Appends to a regular file (created when missing), fdatasync'd before returning.
-    TrevalinResult<void> appendToFile(const QString &relativePath, const QByteArray &bytes);
+    // Appends to a regular file (created when missing), fdatasync'd before returning; the
+    // folder is flushed too when the file was made here, and with `flushFolder` also when it
+    // was there already (made by another thread that may not have flushed its name yet).
+    TrevalinResult<void>
+    appendToFile(const QString &relativePath, const QByteArray &bytes, bool flushFolder = false);
     // Reads a regular file from `offset`, at most `maxBytes` (refused with an error when the
     // remaining size is larger). A link, folder, FIFO, device or socket is an error.
     TrevalinResult<QByteArray>
