@@ -73,9 +73,8 @@ bool sameFile(int descriptor, const QString &path)
     struct stat named
     {
     };
-    return ::fstat(descriptor, &opened) == 0
-        && ::lstat(QFile::encodeName(path).constData(), &named) == 0 && opened.st_dev == named.st_dev
-        && opened.st_ino == named.st_ino;
+    return ::fstat(descriptor, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 bool processRuns(qint64 processID)
@@ -188,7 +187,8 @@ TrevalinResult<FolderLock::Outcome> FolderLock::tryLock(OtherComputer other)
         const QByteArray text = ownText();
         // The text only names the holder, for messages: not flushed, a power
         // cut that cuts it short leaves no lock.
-        if (::ftruncate(descriptor, 0) != 0 || ::pwrite(descriptor, text.constData(), size_t(text.size()), 0) != text.size()) {
+        if (::ftruncate(descriptor, 0) != 0
+            || ::pwrite(descriptor, text.constData(), size_t(text.size()), 0) != text.size()) {
             ::close(descriptor);
             return TrevalinError(u"error.lock.create"_s, { { u"path"_s, filePath() } });
         }

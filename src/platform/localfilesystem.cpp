@@ -134,7 +134,9 @@ TrevalinResult<void> LocalFileSystem::createDirectory(const QString &path)
 {
     if (QFileInfo(path).isDir())
         return {};
-    return ConfinedFolder::makeFolders(path);
+    if (!ConfinedFolder::makeFolders(path))
+        return fileError(u"error.file.createFolder"_s, path, TrevalinError(u"error.reason.folderNotMade"_s));
+    return {};
 }
 
 std::optional<TrevalinFileVersion> LocalFileSystem::fileVersion(const QString &path) const
