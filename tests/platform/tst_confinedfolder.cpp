@@ -307,8 +307,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QStringList>("newNames"); // relative to the inside folder, in order
-        QTest::newRow("open with create") << QStringLiteral("open")
-                                          << QStringList { QStringLiteral("a"), QStringLiteral("a/b") };
+        QTest::newRow("open with create")
+            << QStringLiteral("open") << QStringList { QStringLiteral("a"), QStringLiteral("a/b") };
         QTest::newRow("make folders by path")
             << QStringLiteral("makeFolders") << QStringList { QStringLiteral("p"), QStringLiteral("p/q") };
         QTest::newRow("create a folder in a new folder")
@@ -321,11 +321,10 @@ private Q_SLOTS:
             << QStringLiteral("append")
             << QStringList { QStringLiteral("Trevalin"), QStringLiteral("Trevalin/id"),
                    QStringLiteral("Trevalin/id/changes.jsonl") };
-        QTest::newRow("move into a new folder")
-            << QStringLiteral("move")
-            << QStringList { QStringLiteral("Damaged"), QStringLiteral("Damaged/segment") };
-        QTest::newRow("link a backup") << QStringLiteral("link")
-                                       << QStringList { QStringLiteral("f.md.backup"), QStringLiteral("f.md.backup") };
+        QTest::newRow("move into a new folder") << QStringLiteral(
+            "move") << QStringList { QStringLiteral("Damaged"), QStringLiteral("Damaged/segment") };
+        QTest::newRow("link a backup") << QStringLiteral(
+            "link") << QStringList { QStringLiteral("f.md.backup"), QStringLiteral("f.md.backup") };
     }
 
     void newNamesAreFlushedBeforeTheCallReturns()

@@ -17,8 +17,8 @@
 #include <QTest>
 
 #include <csignal>
-#include <optional>
 #include <cstdio>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -402,11 +402,11 @@ void SingleInstanceTest::lockFileLeftBehind_data()
     QTest::newRow("garbage") << QByteArray("\x00\xff\xfe garbage\n\n\n\n", 12) << false;
     QTest::newRow("no host name, another machine id")
         << QByteArray("4242\ntrevalin\n\n0123456789abcdef0123456789abcdef\nboot\n") << false;
-    QTest::newRow("whole, process gone") << "99999999\ntrevalin\n" + ourHost + "\n" + ourID + "\nboot\n"
-                                         << false;
+    QTest::newRow("whole, process gone") << "99999999\ntrevalin\n" + ourHost + "\n" + ourID
+            + "\nboot\n" << false;
     // After a restart another process may have the number the file names.
-    QTest::newRow("whole, its process id now another process's")
-        << livePid + "\ntrevalin\n" + ourHost + "\n" + ourID + "\nboot\n" << false;
+    QTest::newRow("whole, its process id now another process's") << livePid + "\ntrevalin\n" + ourHost + "\n"
+            + ourID + "\nboot\n" << false;
     QTest::newRow("empty, held by a live process") << QByteArray() << true;
     QTest::newRow("cut, held by a live process") << QByteArray("42") << true;
     QTest::newRow("whole, held by a live process") << QByteArray("as its holder wrote it") << true;

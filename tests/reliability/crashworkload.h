@@ -31,7 +31,8 @@ bool writeInitialFiles(const QString &folder, bool withEmptyDays = true);
 
 // Makes `environment` sync through `syncFolder` as the computer `computer` of
 // this machine, in settings of its own, as every start of that computer would.
-void joinSyncFolder(TrevalinStoreEnvironment &environment, const QString &syncFolder, const QString &computer);
+void joinSyncFolder(TrevalinStoreEnvironment &environment, const QString &syncFolder,
+    const QString &computer);
 
 // Performs step `step` of the run `seed` and returns a short description.
 QString apply(TrevalinStore &store, quint64 seed, qint64 step);

@@ -38,7 +38,8 @@ Argument argumentOf(QByteArrayView text)
         const qsizetype end = raw.lastIndexOf('"');
         argument.bytes = decoded(QByteArrayView(raw).sliced(1, std::max<qsizetype>(0, end - 1)));
     } else if (const qsizetype open = raw.indexOf('<'); open > 0 && raw.endsWith('>')) {
-        argument.path = QFile::decodeName(decoded(QByteArrayView(raw).sliced(open + 1, raw.size() - open - 2)));
+        argument.path
+            = QFile::decodeName(decoded(QByteArrayView(raw).sliced(open + 1, raw.size() - open - 2)));
         argument.text = raw.left(open);
     }
     return argument;
@@ -68,16 +69,6 @@ QList<Argument> argumentsOf(QByteArrayView text)
     if (start < text.size())
         arguments.append(argumentOf(text.sliced(start)));
     return arguments;
-}
-
-QString parentOf(const QString &path)
-{
-    return path.left(path.lastIndexOf(u'/'));
-}
-
-QString nameOf(const QString &path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
 } // namespace
@@ -195,7 +186,8 @@ void Disk::makeName(const QString &path, Node node)
 void Disk::removeName(const QString &path)
 {
     const QString prefix = path + u'/';
-    for (auto it = m_names.lowerBound(path); it != m_names.end() && (it.key() == path || it.key().startsWith(prefix));)
+    for (auto it = m_names.lowerBound(path);
+         it != m_names.end() && (it.key() == path || it.key().startsWith(prefix));)
         it = m_names.erase(it);
 }
 
@@ -206,8 +198,8 @@ void Disk::moveName(const QString &from, const QString &to)
         return;
     QList<std::pair<QString, Node>> moved;
     const QString prefix = from + u'/';
-    for (auto it = m_names.lowerBound(from); it != m_names.cend() && (it.key() == from || it.key().startsWith(prefix));
-         ++it)
+    for (auto it = m_names.lowerBound(from);
+         it != m_names.cend() && (it.key() == from || it.key().startsWith(prefix)); ++it)
         moved.append({ to + it.key().mid(from.size()), *it });
     removeName(from);
     removeName(to);
@@ -247,10 +239,13 @@ void Disk::apply(const SystemCall &call)
             return;
         const QString path = QDir::cleanPath(*call.resultPath);
         const QByteArray flags = name == u"creat" ? QByteArray("O_CREAT|O_TRUNC")
-            : name == u"openat"                   ? arguments.value(2).text
-                                                  : arguments.value(1).text;
+            : name == u"openat"
+            ? arguments.value(2).text
+            : arguments.value(1).text;
         if (!m_names.contains(path)) {
-            if (!flags.contains("O_CREAT") || flags.contains("O_DIRECTORY"))
+            // Opened without O_CREAT, it was there: another thread made it,
+            // and that call's line comes later in the trace than this one.
+            if (flags.contains("O_DIRECTORY"))
                 return;
             makeName(path, Node { false, m_nextInode++ });
         }
@@ -261,7 +256,11 @@ void Disk::apply(const SystemCall &call)
         return;
     }
     if (name == u"close") {
-        m_open.remove(arguments.value(0).number());
+        // Another thread may have the number again already when the close is printed.
+        const auto open = m_open.constFind(arguments.value(0).number());
+        if (open != m_open.cend()
+            && open->path == QDir::cleanPath(arguments.value(0).path.value_or(QString())))
+            m_open.erase(open);
         return;
     }
     if (name == u"write" || name == u"pwrite64") {
@@ -304,12 +303,14 @@ void Disk::apply(const SystemCall &call)
         return;
     }
     if (name == u"renameat" || name == u"renameat2") {
-        moveName(resolve(arguments.value(0), arguments.value(1)), resolve(arguments.value(2), arguments.value(3)));
+        moveName(resolve(arguments.value(0), arguments.value(1)),
+            resolve(arguments.value(2), arguments.value(3)));
         return;
     }
     if (name == u"link" || name == u"linkat") {
         const bool at = name == u"linkat";
-        const QString from = at ? resolve(arguments.value(0), arguments.value(1)) : resolve(arguments.value(0));
+        const QString from
+            = at ? resolve(arguments.value(0), arguments.value(1)) : resolve(arguments.value(0));
         const QString to = at ? resolve(arguments.value(2), arguments.value(3)) : resolve(arguments.value(1));
         if (m_names.contains(from))
             makeName(to, m_names.value(from));
@@ -342,7 +343,8 @@ bool Disk::materialize(QString *error) const
                 continue;
             }
             if (const auto first = placed.constFind(it->inode); first != placed.cend()) {
-                if (::link(QFile::encodeName(*first).constData(), QFile::encodeName(target).constData()) != 0) {
+                if (::link(QFile::encodeName(*first).constData(), QFile::encodeName(target).constData())
+                    != 0) {
                     *error = QStringLiteral("could not link %1").arg(target);
                     return false;
                 }

@@ -23,7 +23,7 @@ namespace PowerCut {
 struct Argument
 {
     QByteArray text;
-    QByteArray bytes;          // a quoted string, decoded
+    QByteArray bytes;            // a quoted string, decoded
     std::optional<QString> path; // a descriptor's or AT_FDCWD's path
     qint64 number() const { return text.toLongLong(); }
 };
@@ -89,11 +89,11 @@ private:
     int m_rootInode = 0;
     int m_nextInode = 1;
     quint64 m_flushes = 0;
-    QMap<QString, Node> m_names;                  // every name under the root, as the process sees it
-    QHash<int, QByteArray> m_bytes;               // by inode, as the process sees it
-    QHash<int, QByteArray> m_flushedBytes;        // by inode, as of its last flush
+    QMap<QString, Node> m_names;                    // every name under the root, as the process sees it
+    QHash<int, QByteArray> m_bytes;                 // by inode, as the process sees it
+    QHash<int, QByteArray> m_flushedBytes;          // by inode, as of its last flush
     QHash<int, QMap<QString, Node>> m_flushedNames; // by folder inode, as of its last flush
-    QHash<qint64, Open> m_open;                   // by descriptor
+    QHash<qint64, Open> m_open;                     // by descriptor
 };
 
 } // namespace PowerCut

@@ -282,9 +282,10 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
                     .arg(arguments.mid(2).join(u' '))
                     .arg(run.lastAcknowledged)
                     .arg(run.lastBegun)
-                    .arg(CrashWorkload::differences(onDisk, acknowledgedState) + QStringLiteral("; the files alone: ")
-                        + CrashWorkload::differences(filesAlone, acknowledgedState) + QStringLiteral("; journal: ")
-                        + QString::fromUtf8(journalText))));
+                    .arg(CrashWorkload::differences(onDisk, acknowledgedState)
+                        + QStringLiteral("; the files alone: ")
+                        + CrashWorkload::differences(filesAlone, acknowledgedState)
+                        + QStringLiteral("; journal: ") + QString::fromUtf8(journalText))));
         ++killedMidEdit;
         ++midEditAlreadyOnDisk;
     }

@@ -30,8 +30,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-
 namespace {
 
 // One save of a file, as the calls on its temporary name and its folder show it.
@@ -44,7 +42,6 @@ struct Save
     bool folderFlushedAfterRename = false;
 };
 
-
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -55,7 +52,8 @@ bool copyFolder(const QString &from, const QString &to)
 {
     if (!QDir().mkpath(to))
         return false;
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString target = to + path.mid(from.size());
@@ -86,9 +84,9 @@ TracedRun traceDriver(const QString &strace, const QStringList &arguments, const
     QProcess traced;
     traced.setWorkingDirectory(workingFolder);
     traced.start(strace,
-        QStringList { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"), QStringLiteral("-xx"),
-            QStringLiteral("-s"), QStringLiteral("100000000"), QStringLiteral("-o"), log, QStringLiteral("-e"),
-            changingCalls, QStringLiteral(TREVALIN_CRASH_DRIVER) }
+        QStringList { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"),
+            QStringLiteral("-xx"), QStringLiteral("-s"), QStringLiteral("100000000"), QStringLiteral("-o"),
+            log, QStringLiteral("-e"), changingCalls, QStringLiteral(TREVALIN_CRASH_DRIVER) }
             + arguments);
     if (!traced.waitForStarted()) {
         run.problem = traced.errorString();
@@ -137,7 +135,8 @@ TrevalinStoreEnvironment storeEnvironment(const QString &folder)
     environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
     auto appInfo = std::make_shared<StaticAppInfo>();
     // Port 9 on loopback refuses at once: the copy refresh never leaves the machine.
-    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"), QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
+        QStringLiteral("http://127.0.0.1:9/copy/en.json"));
     environment.appInfo = appInfo;
     environment.clock = std::make_shared<SettableClock>(CrashWorkload::today());
     environment.applicationFolder = folder;
@@ -154,7 +153,8 @@ CrashWorkload::State stateOf(const TrevalinStore &store)
 QStringList archivedIn(const QString &folder)
 {
     QStringList found;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (it.fileName().contains(QStringLiteral("corrupt")) || it.fileName() == u"Damaged")
@@ -194,81 +194,30 @@ void DurabilityTest::savesFlushDataThenRenameThenFolderBeforeTheEditReturns()
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
-    const QString folder = root.path() + QStringLiteral("/app");
+    const QString rootPath = QFileInfo(root.path()).canonicalFilePath();
+    const QString folder = rootPath + QStringLiteral("/app");
     const QString dataPath = folder + QStringLiteral("/Trevalin.md");
     const QString configPath = folder + QStringLiteral("/TrevalinConfig.md");
     QVERIFY(CrashWorkload::writeInitialFiles(folder));
 
-    // -y names each descriptor's file, so the calls can be matched by path.
-    const QString log = root.path() + QStringLiteral("/calls.log");
-    QProcess traced;
-    traced.start(strace,
-        { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"), QStringLiteral("-s"),
-            QStringLiteral("32"), QStringLiteral("-o"), log, QStringLiteral("-e"),
-            QStringLiteral("trace=write,fdatasync,fsync,rename,renameat,renameat2"),
-            QStringLiteral(TREVALIN_CRASH_DRIVER), folder, QStringLiteral("7") });
-    QVERIFY2(traced.waitForStarted(), qPrintable(traced.errorString()));
     constexpr int wantedEdits = 40;
-    // Wait for one edit more than is counted: the last write seen in the pipe
-    // may still be unfinished in strace's log when the driver is killed.
-    const QByteArray lastAcknowledgement = "ACK " + QByteArray::number(wantedEdits) + '\n';
-    QByteArray output;
-    QElapsedTimer wait;
-    wait.start();
-    while (!output.contains(lastAcknowledgement) && wait.elapsed() < 60'000
-        && traced.state() == QProcess::Running) {
-        traced.waitForReadyRead(100);
-        output += traced.readAllStandardOutput();
-    }
-    const QByteArray errors = traced.readAllStandardError();
-    // The driver is strace's child: ending it ends strace.
-    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(traced.processId()));
-    if (children.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &child : children.readAll().split(' ')) {
-            if (const qint64 pid = child.trimmed().toLongLong(); pid > 0)
-                ::kill(pid_t(pid), SIGKILL);
-        }
-    }
-    if (!traced.waitForFinished(20'000)) {
-        traced.kill();
-        traced.waitForFinished();
-    }
-    if (errors.contains("ptrace") || errors.contains("Operation not permitted"))
-        QSKIP(
-            qPrintable(QStringLiteral("strace may not trace here: %1").arg(QString::fromLocal8Bit(errors))));
-    QVERIFY2(output.contains(lastAcknowledgement), (output + errors).right(2000).constData());
+    const TracedRun run = traceDriver(strace,
+        { folder, QStringLiteral("7"), QStringLiteral("--steps"), QString::number(wantedEdits) }, rootPath);
+    if (run.problem.contains(QStringLiteral("ptrace"))
+        || run.problem.contains(QStringLiteral("not permitted")))
+        QSKIP(qPrintable(QStringLiteral("strace may not trace here: %1").arg(run.problem)));
+    QVERIFY2(run.problem.isEmpty(), qPrintable(run.problem));
 
-    QFile calls(log);
-    QVERIFY(calls.open(QIODevice::ReadOnly));
-    // Each line: "<pid> <call>(<arguments>) = <result>".
-    const QRegularExpression line(QStringLiteral("^\\d+\\s+(\\w+)\\((.*)\\)\\s+=\\s+(-?\\d+)"));
-    const QRegularExpression temporary(QStringLiteral("<([^>]*\\.save-[0-9a-f]{16})>"));
-    const QRegularExpression renameArguments(
-        QStringLiteral("^\\d+<([^>]*)>, \"([^\"]+)\", \\d+<([^>]*)>, \"([^\"]+)\""));
+    const QRegularExpression temporary(QStringLiteral("\\.save-[0-9a-f]{16}$"));
     QHash<QString, Save> open; // by temporary path
     QList<Save> pending;       // renamed, waiting for the folder flush
     QList<Save> done;          // complete before their edit returned
     int editsAcknowledged = 0;
     QStringList faults;
-    // A call another thread interrupts is split in two lines: "<pid> name(args <unfinished ...>"
-    // and later "<pid> <... name resumed>rest".
-    const QRegularExpression resumed(QStringLiteral("^(\\d+)\\s+<\\.\\.\\. \\w+ resumed>(.*)$"));
-    QHash<QString, QString> unfinished;
-    for (const QByteArray &raw : calls.readAll().split('\n')) {
-        QString text = QString::fromUtf8(raw);
-        if (text.endsWith(QStringLiteral(" <unfinished ...>"))) {
-            unfinished.insert(text.section(u' ', 0, 0), text.chopped(17));
-            continue;
-        }
-        if (const QRegularExpressionMatch rest = resumed.match(text); rest.hasMatch())
-            text = unfinished.take(rest.captured(1)) + rest.captured(2);
-        const QRegularExpressionMatch call = line.match(text);
-        if (!call.hasMatch())
-            continue;
-        const QString name = call.captured(1);
-        const QString arguments = call.captured(2);
-        const bool succeeded = call.captured(3).toLongLong() >= 0;
-        if (name == u"write" && arguments.contains(QStringLiteral("\"ACK "))) {
+    for (const PowerCut::SystemCall &call : PowerCut::readTrace(run.trace)) {
+        const QString &name = call.name;
+        const PowerCut::Argument first = call.arguments.value(0);
+        if (name == u"write" && first.text == "1" && call.arguments.value(1).bytes.startsWith("ACK ")) {
             ++editsAcknowledged;
             for (const Save &save : std::as_const(pending))
                 faults << QStringLiteral("edit %1 returned before the folder of %2 was flushed")
@@ -277,11 +226,9 @@ void DurabilityTest::savesFlushDataThenRenameThenFolderBeforeTheEditReturns()
             pending.clear();
             continue;
         }
-        if (name == u"write" || name == u"fdatasync") {
-            const QRegularExpressionMatch file = temporary.match(arguments);
-            if (!file.hasMatch() || !succeeded)
-                continue;
-            Save &save = open[file.captured(1)];
+        if ((name == u"write" || name == u"fdatasync") && first.path
+            && temporary.match(*first.path).hasMatch()) {
+            Save &save = open[*first.path];
             if (name == u"write") {
                 save.written = true;
                 save.flushedAfterWrite = false;
@@ -290,24 +237,23 @@ void DurabilityTest::savesFlushDataThenRenameThenFolderBeforeTheEditReturns()
             }
             continue;
         }
-        if (name.startsWith(u"rename")) {
-            const QRegularExpressionMatch rename = renameArguments.match(arguments);
-            if (!rename.hasMatch() || !succeeded)
-                continue;
-            const QString from = rename.captured(1) + u'/' + rename.captured(2);
+        if (name.startsWith(u"rename") && call.arguments.size() >= 4) {
+            const QString from
+                = first.path.value_or(QString()) + u'/' + QFile::decodeName(call.arguments.at(1).bytes);
             if (!open.contains(from))
                 continue; // a backup link's name, not a written file
             Save save = open.take(from);
-            save.target = rename.captured(3) + u'/' + rename.captured(4);
+            save.target = call.arguments.at(2).path.value_or(QString()) + u'/'
+                + QFile::decodeName(call.arguments.at(3).bytes);
             save.renamed = true;
             if (!save.flushedAfterWrite)
                 faults << QStringLiteral("%1 was renamed before its data was flushed").arg(save.target);
             pending << save;
             continue;
         }
-        if (name == u"fsync" && succeeded) {
+        if (name == u"fsync" && first.path) {
             for (qsizetype index = pending.size() - 1; index >= 0; --index) {
-                if (arguments.contains(u'<' + QFileInfo(pending.at(index).target).absolutePath() + u'>')) {
+                if (*first.path == QFileInfo(pending.at(index).target).absolutePath()) {
                     Save save = pending.takeAt(index);
                     save.folderFlushedAfterRename = true;
                     done << save;
@@ -316,7 +262,7 @@ void DurabilityTest::savesFlushDataThenRenameThenFolderBeforeTheEditReturns()
         }
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
-    QVERIFY(editsAcknowledged >= wantedEdits);
+    QCOMPARE(editsAcknowledged, wantedEdits);
     const auto savesOf = [&](const QString &path) {
         return std::count_if(done.cbegin(), done.cend(), [&](const Save &save) {
             return save.target == path;
@@ -361,11 +307,13 @@ void DurabilityTest::acknowledgedChangesSurviveAPowerCutAfterAnyCall()
     // from the same files have the same history only without them.
     QVERIFY(CrashWorkload::writeInitialFiles(app, kind != u"sync"));
     const auto filesIn = [](const QString &folder) {
-        return CrashWorkload::State { parseDataMarkdown(readFile(folder + QStringLiteral("/Trevalin.md"))).value(),
-            parseConfigurationMarkdown(readFile(folder + QStringLiteral("/TrevalinConfig.md"))).value() };
+        return CrashWorkload::State {
+            parseDataMarkdown(readFile(folder + QStringLiteral("/Trevalin.md"))).value(),
+            parseConfigurationMarkdown(readFile(folder + QStringLiteral("/TrevalinConfig.md"))).value()
+        };
     };
 
-    constexpr qint64 steps = 12;
+    constexpr qint64 steps = 24;
     constexpr quint64 seed = 20261218;
     QStringList arguments { app, QString::number(seed) };
     TrevalinStoreEnvironment restartEnvironment = storeEnvironment(app);
@@ -410,7 +358,8 @@ void DurabilityTest::acknowledgedChangesSurviveAPowerCutAfterAnyCall()
             QVERIFY(!elsewhere.errors().message());
             changeCategoriesElsewhere(elsewhere);
         }
-        arguments << QStringLiteral("--sync") << sync << QStringLiteral("--computer") << QStringLiteral("computer-b");
+        arguments << QStringLiteral("--sync") << sync << QStringLiteral("--computer")
+                  << QStringLiteral("computer-b");
     }
     arguments << QStringLiteral("--steps") << QString::number(steps);
 
@@ -423,7 +372,8 @@ void DurabilityTest::acknowledgedChangesSurviveAPowerCutAfterAnyCall()
         expected.append(stateOf(shadow));
         for (qint64 step = 0; step < steps; ++step) {
             if (kind == u"commands")
-                QCOMPARE(CommandRunner(shadow).run(CrashWorkload::command(seed, step)).exit, TrevalinExit::done);
+                QCOMPARE(CommandRunner(shadow).run(CrashWorkload::command(seed, step)).exit,
+                    TrevalinExit::done);
             else
                 CrashWorkload::apply(shadow, seed, step);
             expected.append(stateOf(shadow));
@@ -432,14 +382,16 @@ void DurabilityTest::acknowledgedChangesSurviveAPowerCutAfterAnyCall()
 
     PowerCut::Disk model(disk, root);
     const TracedRun run = traceDriver(strace, arguments, root);
-    if (run.problem.contains(QStringLiteral("ptrace")) || run.problem.contains(QStringLiteral("not permitted")))
+    if (run.problem.contains(QStringLiteral("ptrace"))
+        || run.problem.contains(QStringLiteral("not permitted")))
         QSKIP(qPrintable(QStringLiteral("strace may not trace here: %1").arg(run.problem)));
     QVERIFY2(run.problem.isEmpty(), qPrintable(run.problem));
     const QByteArray finalData = readFile(app + QStringLiteral("/Trevalin.md"));
     const QByteArray finalConfiguration = readFile(app + QStringLiteral("/TrevalinConfig.md"));
     if (kind == u"sync") // its folder there made anew
         QVERIFY(QFileInfo::exists(sync + QStringLiteral("/Trevalin/computer-b/changes.jsonl")));
-    QVERIFY2(filesIn(app) == expected.last(), qPrintable(CrashWorkload::differences(filesIn(app), expected.last())));
+    QVERIFY2(filesIn(app) == expected.last(),
+        qPrintable(CrashWorkload::differences(filesIn(app), expected.last())));
 
     const QList<PowerCut::SystemCall> calls = PowerCut::readTrace(run.trace);
     qint64 begun = 0;
@@ -455,11 +407,12 @@ void DurabilityTest::acknowledgedChangesSurviveAPowerCutAfterAnyCall()
             failures << problem;
             return;
         }
-        const QString where = QStringLiteral("cut after call %1 of %2 (%3 acknowledged, %4 begun)")
-                                  .arg(call)
-                                  .arg(calls.size())
-                                  .arg(acknowledged)
-                                  .arg(begun);
+        const QString where
+            = QStringLiteral("cut after call %1 of %2 (%3 acknowledged, %4 begun)")
+                  .arg(call)
+                  .arg(calls.size())
+                  .arg(acknowledged)
+                  .arg(begun);
         if (kind == u"commands") {
             // A lock file the cut left is no one's: the next command goes ahead at once.
             if (QFileInfo(app + QStringLiteral("/Trevalin.lock")).size() == 0
@@ -470,9 +423,11 @@ void DurabilityTest::acknowledgedChangesSurviveAPowerCutAfterAnyCall()
             timing.lockWait = std::chrono::seconds(2);
             timing.windowAnswer = std::chrono::milliseconds(200);
             timing.syncWait = std::chrono::milliseconds(200);
-            const TrevalinCommandOutcome listed = CommandLine::run(list, false, storeEnvironment(app), timing);
+            const TrevalinCommandOutcome listed
+                = CommandLine::run(list, false, storeEnvironment(app), timing);
             if (listed.exit != TrevalinExit::done) {
-                failures << where + QStringLiteral(": a command failed: ") + QString::fromUtf8(listed.standardError);
+                failures << where + QStringLiteral(": a command failed: ")
+                        + QString::fromUtf8(listed.standardError);
                 return;
             }
         }
@@ -497,14 +452,20 @@ void DurabilityTest::acknowledgedChangesSurviveAPowerCutAfterAnyCall()
             ++inFlight;
             return;
         }
-        failures << where + QStringLiteral(": ") + CrashWorkload::differences(found, expected.at(acknowledged));
+        failures << where + QStringLiteral(": ")
+                + CrashWorkload::differences(found, expected.at(acknowledged));
+        if (qEnvironmentVariableIsSet("TREVALIN_POWERCUT_KEEP")) {
+            QVERIFY(model.materialize(&problem));
+            QProcess::execute(QStringLiteral("cp"),
+                { QStringLiteral("-a"), disk, qEnvironmentVariable("TREVALIN_POWERCUT_KEEP") });
+        }
     };
 
     // The disk changes only with a flush, what must be on it only with an
     // acknowledgement: each state between two of those is built once.
     quint64 flushes = model.flushes();
     cutHere(0);
-    for (qsizetype index = 0; index < calls.size() && failures.size() < 5; ++index) {
+    for (qsizetype index = 0; index < calls.size(); ++index) {
         const PowerCut::SystemCall &call = calls.at(index);
         model.apply(call);
         bool said = false;
@@ -516,16 +477,17 @@ void DurabilityTest::acknowledgedChangesSurviveAPowerCutAfterAnyCall()
                     acknowledged = line.mid(4).toLongLong() + 1, said = true;
             }
         }
-        if (said || model.flushes() != flushes) {
+        if ((said || model.flushes() != flushes) && failures.size() < 5) {
             flushes = model.flushes();
             cutHere(index + 1);
         }
     }
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
     QCOMPARE(acknowledged, steps);
     // The replay is the run: what the process saw last is what it wrote.
     QCOMPARE(model.bytesOf(app + QStringLiteral("/Trevalin.md")).value_or("(none)"), finalData);
-    QCOMPARE(model.bytesOf(app + QStringLiteral("/TrevalinConfig.md")).value_or("(none)"), finalConfiguration);
+    QCOMPARE(model.bytesOf(app + QStringLiteral("/TrevalinConfig.md")).value_or("(none)"),
+        finalConfiguration);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
     // Once it ended, every file it flushed is on disk under its name.
     const QStringList unreachable = model.flushedButNotReachable();
     QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(u' ')));
