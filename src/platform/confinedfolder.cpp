@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -191,13 +192,50 @@ bool ConfinedFolder::isLeftoverTemporaryName(const QString &name)
 
 TrevalinResult<ConfinedFolder> ConfinedFolder::open(const QString &path, bool create)
 {
-    if (create && !QDir().mkpath(path))
+    if (create && !makeFolders(path))
         return TrevalinError(u"error.folder.create"_s, { { u"path"_s, path } });
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return TrevalinError(u"error.folder.open"_s,
             { { u"path"_s, path }, { u"reason"_s, systemReason(errno) } });
     return ConfinedFolder(descriptor, path);
+}
+
+TrevalinResult<void> ConfinedFolder::makeFolders(const QString &path)
+{
+    // The folders on the way are the user's choice: links there are followed.
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    for (QString folder = absolute;;) {
+        struct stat status
+        {
+        };
+        if (::stat(QFile::encodeName(folder).constData(), &status) == 0) {
+            if (!S_ISDIR(status.st_mode))
+                return fileError(u"error.file.createFolder"_s, path, systemReason(ENOTDIR));
+            break;
+        }
+        if (errno != ENOENT)
+            return fileError(u"error.file.createFolder"_s, path, systemReason(errno));
+        missing.prepend(folder);
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    for (const QString &folder : std::as_const(missing)) {
+        const QByteArray name = QFile::encodeName(folder);
+        if (runStep(Step::makeFolder, folder, [&] { return ::mkdir(name.constData(), 0777); }) != 0
+            && errno != EEXIST)
+            return fileError(u"error.file.createFolder"_s, path, systemReason(errno));
+        const Descriptor parent(retryOnInterrupt([&] {
+            return ::open(QFile::encodeName(QFileInfo(folder).path()).constData(),
+                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }));
+        if (parent.get() < 0 || runStep(Step::folderSync, folder, [&] { return ::fsync(parent.get()); }) != 0)
+            return fileError(u"error.file.createFolder"_s, path, systemReason(errno));
+    }
+    return {};
 }
 
 QString ConfinedFolder::path() const
@@ -235,21 +273,36 @@ std::optional<QList<QByteArray>> components(const QString &relativePath, bool al
     return parts;
 }
 
+int syncFolder(int folder, const QString &shown)
+{
+    return runStep(ConfinedFolder::Step::folderSync, shown, [&] { return ::fsync(folder); });
+}
+
 // Opens each folder on the way without following links; makes missing ones with `create`.
-TrevalinResult<Descriptor>
-openFolders(int base, const QList<QByteArray> &names, bool create, const QString &shown)
+TrevalinResult<Descriptor> openFolders(int base, const QString &basePath, const QList<QByteArray> &names,
+    bool create, const QString &shown)
 {
     Descriptor current(::dup(base));
     if (current.get() < 0)
         return failure(u"error.file.open"_s, shown, systemReason(errno));
     ::fcntl(current.get(), F_SETFD, FD_CLOEXEC);
+    QString reached = basePath;
     for (const QByteArray &name : names) {
+        reached = joined(reached, QFile::decodeName(name));
         const auto openNext = [&] {
             return ::openat(current.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         };
         int next = retryOnInterrupt(openNext);
         if (next < 0 && errno == ENOENT && create) {
-            if (::mkdirat(current.get(), name.constData(), 0777) != 0 && errno != EEXIST)
+            if (runStep(ConfinedFolder::Step::makeFolder, reached,
+                    [&] { return ::mkdirat(current.get(), name.constData(), 0777); })
+                    != 0
+                && errno != EEXIST)
+                return failure(u"error.file.createFolder"_s, shown, systemReason(errno));
+            // Whatever is written inside hangs from this name: it is on disk
+            // before anything there is. Also when another process made it
+            // just now, which may not have flushed it yet.
+            if (syncFolder(current.get(), reached) != 0)
                 return failure(u"error.file.createFolder"_s, shown, systemReason(errno));
             next = retryOnInterrupt(openNext);
         }
@@ -267,13 +320,14 @@ openFolders(int base, const QList<QByteArray> &names, bool create, const QString
     return current;
 }
 
-TrevalinResult<Parent> openParent(int base, const QString &relativePath, bool create, const QString &shown)
+TrevalinResult<Parent>
+openParent(int base, const QString &basePath, const QString &relativePath, bool create, const QString &shown)
 {
     std::optional<QList<QByteArray>> names = components(relativePath, false);
     if (!names)
         return failure(u"error.file.use"_s, shown, TrevalinError(u"error.reason.outsideFolder"_s));
     const QByteArray leaf = names->takeLast();
-    TrevalinResult<Descriptor> folder = openFolders(base, *names, create, shown);
+    TrevalinResult<Descriptor> folder = openFolders(base, basePath, *names, create, shown);
     if (!folder)
         return folder.error();
     return Parent { std::move(folder).value(), leaf };
@@ -283,11 +337,6 @@ TrevalinResult<Parent> openParent(int base, const QString &relativePath, bool cr
 int statusOf(const Parent &parent, struct stat &status)
 {
     return ::fstatat(parent.folder.get(), parent.name.constData(), &status, AT_SYMLINK_NOFOLLOW);
-}
-
-int syncFolder(int folder, const QString &shown)
-{
-    return runStep(ConfinedFolder::Step::folderSync, shown, [&] { return ::fsync(folder); });
 }
 
 // Opens an existing regular file without following a link or blocking on a pipe, and
@@ -326,7 +375,7 @@ ConfinedFolder::streamFileAtomically(const QString &relativePath, const Trevalin
 {
     const QString shown = joined(m_path, relativePath);
     const QString action = u"error.file.write"_s;
-    TrevalinResult<Parent> opened = openParent(m_descriptor, relativePath, true, shown);
+    TrevalinResult<Parent> opened = openParent(m_descriptor, m_path, relativePath, true, shown);
     if (!opened)
         return opened.error();
     const Parent &parent = opened.value();
@@ -386,11 +435,12 @@ ConfinedFolder::streamFileAtomically(const QString &relativePath, const Trevalin
     return {};
 }
 
-TrevalinResult<void> ConfinedFolder::appendToFile(const QString &relativePath, const QByteArray &bytes)
+TrevalinResult<void>
+ConfinedFolder::appendToFile(const QString &relativePath, const QByteArray &bytes, bool flushFolder)
 {
     const QString shown = joined(m_path, relativePath);
     const QString action = u"error.file.appendTo"_s;
-    TrevalinResult<Parent> opened = openParent(m_descriptor, relativePath, true, shown);
+    TrevalinResult<Parent> opened = openParent(m_descriptor, m_path, relativePath, true, shown);
     if (!opened)
         return opened.error();
     const Parent &parent = opened.value();
@@ -429,7 +479,7 @@ TrevalinResult<void> ConfinedFolder::appendToFile(const QString &relativePath, c
             (void)::fdatasync(file.value().get());
         return failure(action, shown, systemReason(error));
     }
-    if (created && syncFolder(parent.folder.get(), shown) != 0)
+    if ((created || flushFolder) && syncFolder(parent.folder.get(), shown) != 0)
         return failure(action, shown, systemReason(errno));
     return {};
 }
@@ -439,7 +489,7 @@ ConfinedFolder::readFile(const QString &relativePath, qint64 offset, qint64 maxB
 {
     const QString shown = joined(m_path, relativePath);
     const QString action = u"error.file.read"_s;
-    TrevalinResult<Parent> opened = openParent(m_descriptor, relativePath, false, shown);
+    TrevalinResult<Parent> opened = openParent(m_descriptor, m_path, relativePath, false, shown);
     if (!opened)
         return opened.error();
     struct stat status
@@ -483,7 +533,7 @@ TrevalinResult<QList<ConfinedFolder::Entry>> ConfinedFolder::entries(const QStri
     const std::optional<QList<QByteArray>> names = components(relativeFolder, true);
     if (!names)
         return failure(u"error.file.list"_s, shown, TrevalinError(u"error.reason.outsideFolder"_s));
-    TrevalinResult<Descriptor> folder = openFolders(m_descriptor, *names, false, shown);
+    TrevalinResult<Descriptor> folder = openFolders(m_descriptor, m_path, *names, false, shown);
     if (!folder)
         return folder.error();
     DIR *listing = ::fdopendir(folder.value().get());
@@ -513,7 +563,7 @@ TrevalinResult<QList<ConfinedFolder::Entry>> ConfinedFolder::entries(const QStri
 
 std::optional<TrevalinFileVersion> ConfinedFolder::fileVersion(const QString &relativePath) const
 {
-    TrevalinResult<Parent> opened = openParent(m_descriptor, relativePath, false, relativePath);
+    TrevalinResult<Parent> opened = openParent(m_descriptor, m_path, relativePath, false, relativePath);
     struct stat status
     {
     };
@@ -528,7 +578,7 @@ TrevalinResult<void> ConfinedFolder::createDirectory(const QString &relativePath
     const std::optional<QList<QByteArray>> names = components(relativePath, false);
     if (!names)
         return failure(u"error.file.createFolder"_s, shown, TrevalinError(u"error.reason.outsideFolder"_s));
-    const TrevalinResult<Descriptor> folder = openFolders(m_descriptor, *names, true, shown);
+    const TrevalinResult<Descriptor> folder = openFolders(m_descriptor, m_path, *names, true, shown);
     if (!folder)
         return folder.error();
     return {};
@@ -538,7 +588,7 @@ TrevalinResult<void> ConfinedFolder::removeFile(const QString &relativePath)
 {
     const QString shown = joined(m_path, relativePath);
     const QString action = u"error.file.remove"_s;
-    TrevalinResult<Parent> opened = openParent(m_descriptor, relativePath, false, shown);
+    TrevalinResult<Parent> opened = openParent(m_descriptor, m_path, relativePath, false, shown);
     if (!opened)
         return opened.error();
     struct stat status
@@ -560,10 +610,11 @@ TrevalinResult<void> ConfinedFolder::moveFile(const QString &fromRelative, const
 {
     const QString shown = joined(m_path, fromRelative);
     const QString action = u"error.file.move"_s;
-    TrevalinResult<Parent> from = openParent(m_descriptor, fromRelative, false, shown);
+    TrevalinResult<Parent> from = openParent(m_descriptor, m_path, fromRelative, false, shown);
     if (!from)
         return from.error();
-    TrevalinResult<Parent> to = openParent(m_descriptor, toRelative, true, joined(m_path, toRelative));
+    TrevalinResult<Parent> to
+        = openParent(m_descriptor, m_path, toRelative, true, joined(m_path, toRelative));
     if (!to)
         return to.error();
     struct stat status
@@ -579,19 +630,23 @@ TrevalinResult<void> ConfinedFolder::moveFile(const QString &fromRelative, const
     const char *toName = to.value().name.constData();
     // RENAME_NOREPLACE makes "fails when `to` exists" one step; a file system without it
     // gets the same from link(), which never replaces a name.
-    int result = ::renameat2(fromFolder, fromName, toFolder, toName, RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        result = ::linkat(fromFolder, fromName, toFolder, toName, 0);
-        if (result == 0)
-            result = ::unlinkat(fromFolder, fromName, 0);
-    }
+    const int result = runStep(Step::rename, joined(m_path, toRelative), [&] {
+        int moved = ::renameat2(fromFolder, fromName, toFolder, toName, RENAME_NOREPLACE);
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            moved = ::linkat(fromFolder, fromName, toFolder, toName, 0);
+            if (moved == 0)
+                moved = ::unlinkat(fromFolder, fromName, 0);
+        }
+        return moved;
+    });
     if (result != 0) {
         if (errno == EEXIST)
             return failure(action, shown,
                 TrevalinError(u"error.reason.exists"_s, { { u"path"_s, joined(m_path, toRelative) } }));
         return failure(action, shown, systemReason(errno));
     }
-    if (syncFolder(toFolder, shown) != 0 || syncFolder(fromFolder, shown) != 0)
+    // Flushed where it arrives first: a power cut in between leaves it under both names, never none.
+    if (syncFolder(toFolder, joined(m_path, toRelative)) != 0 || syncFolder(fromFolder, shown) != 0)
         return failure(action, shown,
             TrevalinError(u"error.reason.movedNotFlushed"_s, { { u"reason"_s, systemReason(errno) } }));
     return {};
@@ -602,13 +657,15 @@ TrevalinResult<void> ConfinedFolder::linkReplacing(const QString &fromRelative, 
 {
     const QString shown = joined(m_path, fromRelative);
     const QString action = u"error.file.link"_s;
-    TrevalinResult<Parent> from = openParent(m_descriptor, fromRelative, false, shown);
+    TrevalinResult<Parent> from = openParent(m_descriptor, m_path, fromRelative, false, shown);
     if (!from)
         return from.error();
-    TrevalinResult<Parent> to = openParent(m_descriptor, toRelative, false, joined(m_path, toRelative));
+    TrevalinResult<Parent> to
+        = openParent(m_descriptor, m_path, toRelative, false, joined(m_path, toRelative));
     if (!to)
         return to.error();
     const int toFolder = to.value().folder.get();
+    const QString toShown = joined(m_path, toRelative);
     struct stat existing
     {
     };
@@ -623,8 +680,11 @@ TrevalinResult<void> ConfinedFolder::linkReplacing(const QString &fromRelative, 
     for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
         temporary
             = to.value().name + ".link-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        error = ::linkat(from.value().folder.get(), from.value().name.constData(), toFolder,
-                    temporary.constData(), 0)
+        error = runStep(Step::link, toShown,
+                    [&] {
+                        return ::linkat(from.value().folder.get(), from.value().name.constData(), toFolder,
+                            temporary.constData(), 0);
+                    })
                 == 0
             ? 0
             : errno;
@@ -641,7 +701,11 @@ TrevalinResult<void> ConfinedFolder::linkReplacing(const QString &fromRelative, 
         ::unlinkat(toFolder, temporary.constData(), 0);
         return failure(action, shown, TrevalinError(u"error.reason.changed"_s));
     }
-    if (::renameat(toFolder, temporary.constData(), toFolder, to.value().name.constData()) != 0) {
+    if (runStep(Step::rename, toShown,
+            [&] {
+                return ::renameat(toFolder, temporary.constData(), toFolder, to.value().name.constData());
+            })
+        != 0) {
         error = errno;
         ::unlinkat(toFolder, temporary.constData(), 0);
         return failure(action, shown, systemReason(error));
@@ -649,5 +713,8 @@ TrevalinResult<void> ConfinedFolder::linkReplacing(const QString &fromRelative, 
     // When both names already meant this file, rename() leaves the
     // temporary name in place.
     ::unlinkat(toFolder, temporary.constData(), 0);
+    if (syncFolder(toFolder, toShown) != 0)
+        return failure(action, shown,
+            TrevalinError(u"error.reason.replacedNotFlushed"_s, { { u"reason"_s, systemReason(errno) } }));
     return {};
 }

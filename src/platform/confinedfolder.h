@@ -19,8 +19,12 @@ class ConfinedFolder final
 {
 public:
     // Opens the folder at `path` (its own path components are the user's choice and may be
-    // links). With `create`, missing folders on the way are made first.
+    // links). With `create`, missing folders on the way are made first (makeFolders).
     static TrevalinResult<ConfinedFolder> open(const QString &path, bool create);
+    // Makes the missing folders of `path`, each flushed into the folder that holds it before
+    // the next is made in it, so nothing written inside later hangs from a name a power cut
+    // can take.
+    static TrevalinResult<void> makeFolders(const QString &path);
     ConfinedFolder(ConfinedFolder &&other) noexcept;
     ConfinedFolder &operator=(ConfinedFolder &&other) noexcept;
     ~ConfinedFolder();
@@ -34,8 +38,11 @@ public:
     // The same, written piece by piece as `produce` hands the bytes over.
     TrevalinResult<void>
     streamFileAtomically(const QString &relativePath, const TrevalinFileProducer &produce);
-    // Appends to a regular file (created when missing), fdatasync'd before returning.
-    TrevalinResult<void> appendToFile(const QString &relativePath, const QByteArray &bytes);
+    // Appends to a regular file (created when missing), fdatasync'd before returning; the
+    // folder is flushed too when the file was made here, and with `flushFolder` also when it
+    // was there already (made by another thread that may not have flushed its name yet).
+    TrevalinResult<void>
+    appendToFile(const QString &relativePath, const QByteArray &bytes, bool flushFolder = false);
     // Reads a regular file from `offset`, at most `maxBytes` (refused with an error when the
     // remaining size is larger). A link, folder, FIFO, device or socket is an error.
     TrevalinResult<QByteArray>
@@ -60,13 +67,15 @@ public:
 
     // Gives the regular file `fromRelative` the second name `toRelative` (a hard link),
     // replacing whatever file `to` named in one step, but only when the file linked has the
-    // content of `expected`; `to` stays as it was otherwise. The folder is not flushed.
+    // content of `expected`; `to` stays as it was otherwise. The folder is flushed after.
     TrevalinResult<void> linkReplacing(const QString &fromRelative, const QString &toRelative,
         const TrevalinFileVersion &expected);
 
     // The steps that make a write durable, in the order they reach the kernel. A hook set by
     // a test sees each one with the name it acts on, and may fail it by returning an errno.
-    enum class Step { write, dataSync, rename, folderSync };
+    // A folder flush is named after the file or folder whose name it makes durable, and every
+    // folder made, name renamed or link made is followed by one before its call returns.
+    enum class Step { write, dataSync, rename, folderSync, makeFolder, link };
     using StepHook = std::function<int(Step step, const QString &name)>;
     static void setStepHook(StepHook hook);
 

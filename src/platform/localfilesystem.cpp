@@ -114,16 +114,19 @@ TrevalinResult<void> LocalFileSystem::moveItem(const QString &from, const QStrin
         return fileError(u"error.file.move"_s, from, TrevalinError(u"error.reason.notRegularFile"_s));
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return fileError(u"error.file.move"_s, from, systemReason(errno));
-    // A rename is only durable once the folder holding it is flushed too.
-    const int folder = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(),
-        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool flushed = folder >= 0 && ::fsync(folder) == 0;
-    const int error = errno;
-    if (folder >= 0)
-        ::close(folder);
-    if (!flushed)
-        return fileError(u"error.file.move"_s, from,
-            TrevalinError(u"error.reason.itMovedNotFlushed"_s, { { u"reason"_s, systemReason(error) } }));
+    // A rename is only durable once the folders holding it are flushed too:
+    // the new name first, so a power cut between leaves two names, never none.
+    for (const QString &path : { to, from }) {
+        const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool flushed = folder >= 0 && ::fsync(folder) == 0;
+        const int error = errno;
+        if (folder >= 0)
+            ::close(folder);
+        if (!flushed)
+            return fileError(u"error.file.move"_s, from,
+                TrevalinError(u"error.reason.itMovedNotFlushed"_s, { { u"reason"_s, systemReason(error) } }));
+    }
     return {};
 }
 
@@ -131,7 +134,7 @@ TrevalinResult<void> LocalFileSystem::createDirectory(const QString &path)
 {
     if (QFileInfo(path).isDir())
         return {};
-    if (!QDir().mkpath(path))
+    if (!ConfinedFolder::makeFolders(path))
         return fileError(u"error.file.createFolder"_s, path, TrevalinError(u"error.reason.folderNotMade"_s));
     return {};
 }

@@ -114,28 +114,14 @@ std::optional<uid_t> peerUser(const QLocalSocket &socket, int *error = nullptr)
     return std::nullopt;
 }
 
-// The same test QLockFile makes before it checks the process: the machine
-// id when both sides know it, else the host name.
-bool isThisComputer(const QString &hostName, const QByteArray &hostID)
-{
-    const QByteArray ours = QSysInfo::machineUniqueId();
-    if (!hostID.isEmpty() && !ours.isEmpty())
-        return hostID == ours;
-    return hostName.isEmpty() || hostName == QSysInfo::machineHostName();
-}
-
 } // namespace
 
 SingleInstance::SingleInstance(QString applicationFolder, QObject *parent)
     : QObject(parent)
     , m_folder(QDir::cleanPath(QDir(std::move(applicationFolder)).absolutePath()))
     , m_serverName(serverNameFor(m_folder))
-    , m_lock(m_folder + QStringLiteral("/Trevalin.lock"))
-{
-    // A lock is only ever stale because its process is gone, never because it
-    // is old: the first instance may run for weeks.
-    m_lock.setStaleLockTime(0);
-}
+    , m_lock(m_folder)
+{ }
 
 SingleInstance::~SingleInstance() = default;
 
@@ -156,11 +142,7 @@ void SingleInstance::setCommandHandler(std::function<QByteArray(const QByteArray
 
 std::optional<SingleInstance::LockOwner> SingleInstance::lockOwner() const
 {
-    LockOwner owner;
-    if (!m_lock.getLockInfo(&owner.processID, &owner.hostName, &owner.application))
-        return std::nullopt;
-    owner.since = QFileInfo(lockFilePath()).lastModified();
-    return owner;
+    return m_lock.owner();
 }
 
 // True when one of this user's processes answers on the socket, false when
@@ -195,15 +177,22 @@ bool SingleInstance::someoneServes() const
 
 TrevalinResult<SingleInstance::Role> SingleInstance::claim(Serve serve, std::chrono::milliseconds wait)
 {
+    return claimFolder(serve, wait, FolderLock::OtherComputer::respect);
+}
+
+TrevalinResult<SingleInstance::Role>
+SingleInstance::claimFolder(Serve serve, std::chrono::milliseconds wait, FolderLock::OtherComputer other)
+{
     if (m_primary)
         return Role::primary;
     const QDeadlineTimer deadline(wait);
     for (;;) {
         if (someoneServes())
             return Role::secondary;
-        if (!QDir().mkpath(m_folder))
-            return TrevalinError(u"error.folder.create"_s, { { u"path"_s, m_folder } });
-        if (m_lock.tryLock(0)) {
+        const TrevalinResult<FolderLock::Outcome> locked = m_lock.tryLock(other);
+        if (!locked)
+            return locked.error();
+        if (locked.value() == FolderLock::Outcome::taken) {
             // The lock file was free, yet a window may still run: one whose
             // folder was deleted with its lock file.
             if (someoneServes()) {
@@ -221,27 +210,9 @@ TrevalinResult<SingleInstance::Role> SingleInstance::claim(Serve serve, std::chr
             m_primary = true;
             return Role::primary;
         }
-        switch (m_lock.error()) {
-        case QLockFile::LockFailedError:
-            break;
-        case QLockFile::PermissionError:
-            return TrevalinError(u"error.lock.permission"_s, { { u"path"_s, lockFilePath() } });
-        case QLockFile::NoError:
-        case QLockFile::UnknownError:
-            return TrevalinError(u"error.lock.create"_s, { { u"path"_s, lockFilePath() } });
-        }
-        // QLockFile has already taken over a lock of a dead process of this
-        // computer; one of another computer cannot be checked from here.
-        QFile file(lockFilePath());
-        if (file.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> lines = file.readAll().split('\n');
-            if (lines.size() >= 3) {
-                const QString hostName = QString::fromUtf8(lines.at(2));
-                const QByteArray hostID = lines.size() >= 4 ? lines.at(3) : QByteArray();
-                if (!isThisComputer(hostName, hostID))
-                    return Role::lockedElsewhere;
-            }
-        }
+        // Another computer's process cannot be checked from here.
+        if (locked.value() == FolderLock::Outcome::heldElsewhere)
+            return Role::lockedElsewhere;
         if (deadline.hasExpired())
             return Role::secondary;
         // Commands hold the lock for a moment each; spread the retries so
@@ -252,10 +223,7 @@ TrevalinResult<SingleInstance::Role> SingleInstance::claim(Serve serve, std::chr
 
 TrevalinResult<SingleInstance::Role> SingleInstance::takeOverLock(Serve serve, std::chrono::milliseconds wait)
 {
-    if (m_primary)
-        return Role::primary;
-    m_lock.removeStaleLockFile();
-    return claim(serve, wait);
+    return claimFolder(serve, wait, FolderLock::OtherComputer::takeOver);
 }
 
 TrevalinResult<void> SingleInstance::serve()

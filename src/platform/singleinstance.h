@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/folderlock.h"
 #include "platform/trevalinerror.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -39,13 +39,7 @@ public:
     enum class Role { primary, secondary, lockedElsewhere };
     enum class Serve { no, yes };
 
-    struct LockOwner
-    {
-        qint64 processID = 0;
-        QString hostName;
-        QString application;
-        QDateTime since;
-    };
+    using LockOwner = FolderLock::Owner;
 
     explicit SingleInstance(QString applicationFolder, QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -54,10 +48,11 @@ public:
     // the primary answers later launches on the socket until it ends. While a
     // live process on this computer holds the lock without answering (a
     // command at work, a window starting up), waits up to `wait` for it. A
-    // lock left by a process of this computer that died is taken over. Fails
-    // when the folder, the lock file or the socket cannot be created. Without
-    // a socket folder only this user can use, a window holds the lock and
-    // serves no one.
+    // lock file no process holds is taken over at once, unless it names
+    // another computer: left by a process that died, or empty or cut short
+    // by a power cut. Fails when the folder, the lock file or the socket
+    // cannot be created. Without a socket folder only this user can use, a
+    // window holds the lock and serves no one.
     TrevalinResult<Role> claim(Serve serve, std::chrono::milliseconds wait = std::chrono::seconds(5));
     // After lockedElsewhere, and only on the user's word: removes that lock
     // and claims again.
@@ -94,6 +89,8 @@ private:
 
     TrevalinResult<bool> connectToWindow(QLocalSocket &socket) const;
     bool someoneServes() const;
+    TrevalinResult<Role>
+    claimFolder(Serve serve, std::chrono::milliseconds wait, FolderLock::OtherComputer other);
     TrevalinResult<void> serve();
     void readRequest(QLocalSocket *socket);
     TrevalinResult<std::optional<QByteArray>>
@@ -101,7 +98,7 @@ private:
 
     QString m_folder;
     TrevalinResult<QString> m_serverName;
-    QLockFile m_lock;
+    FolderLock m_lock;
     QLocalServer *m_server = nullptr;
     std::function<QByteArray(const QByteArray &)> m_commandHandler;
     bool m_primary = false;

@@ -363,8 +363,14 @@ TrevalinResult<QString> ChangeJournal::archiveDamage(const JournalContents &cont
 TrevalinResult<void> ChangeJournal::append(const QList<SyncFieldChange> &changes)
 {
     const QByteArray line = encodeJournalRecord(JournalRecord { m_nextSequence, changes });
-    if (const TrevalinResult<void> appended = m_folder.appendToFile(segmentName(m_segment), line); !appended)
+    // A segment the rewrite's thread is still preparing may already be there,
+    // its name not yet flushed: then the record flushes the folder itself.
+    const bool nameOnDisk = std::max(m_flushedSegment, m_preparedSegment->load()) >= m_segment;
+    if (const TrevalinResult<void> appended
+        = m_folder.appendToFile(segmentName(m_segment), line, !nameOnDisk);
+        !appended)
         return appended;
+    m_flushedSegment = m_segment;
     m_segmentUsed = true;
     ++m_nextSequence;
     return {};
@@ -396,5 +402,8 @@ TrevalinResult<void> ChangeJournal::discardThrough(qint64 segment)
 
 TrevalinResult<void> ChangeJournal::prepareSegmentAfter(qint64 covered)
 {
-    return m_folder.appendToFile(segmentName(covered + 1), QByteArray());
+    const TrevalinResult<void> prepared = m_folder.appendToFile(segmentName(covered + 1), QByteArray());
+    if (prepared)
+        m_preparedSegment->store(covered + 1);
+    return prepared;
 }

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 // The local change journal: every saved change of this computer, one record
@@ -85,5 +87,9 @@ private:
     ConfinedFolder m_folder;
     qint64 m_segment = 1; // where appends go
     bool m_segmentUsed = false;
+    // The last segment whose name is known to be on disk: made and flushed by
+    // an append, or prepared (on the rewrite's thread, hence atomic).
+    qint64 m_flushedSegment = 0;
+    std::shared_ptr<std::atomic<qint64>> m_preparedSegment = std::make_shared<std::atomic<qint64>>(0);
     qint64 m_nextSequence = 1;
 };

@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -289,6 +290,8 @@ private Q_SLOTS:
     void lockOfAnotherComputer();
     void commandOnlyComputerJoinsTheSyncFolder_data();
     void commandOnlyComputerJoinsTheSyncFolder();
+    void lockFileCutShortByAPowerCut_data();
+    void lockFileCutShortByAPowerCut();
 };
 
 void CommandLineTest::initTestCase()
@@ -1035,6 +1038,34 @@ void CommandLineTest::commandOnlyComputerJoinsTheSyncFolder()
     QCOMPARE(list.exit, 0);
     QVERIFY2(list.out.startsWith("Alpha"), list.out.constData());
     QVERIFY2(list.err.contains("1 refused") && list.err.contains("peer"), list.err.constData());
+}
+
+void CommandLineTest::lockFileCutShortByAPowerCut_data()
+{
+    QTest::addColumn<QByteArray>("lock");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut before the host name") << QByteArray("4242\ntrevalin\n");
+    QTest::newRow("no host name, another machine id")
+        << QByteArray("4242\ntrevalin\n\n0123456789abcdef0123456789abcdef\nboot\n");
+}
+
+// A power cut while the lock file was written leaves it empty or cut short:
+// nobody holds it, so a command takes it at once, without --force-unlock.
+void CommandLineTest::lockFileCutShortByAPowerCut()
+{
+    QFETCH(QByteArray, lock);
+    Home home;
+    home.writeFixture();
+    home.write(home.folder() + u"/Trevalin.lock"_s, lock);
+    QElapsedTimer clock;
+    clock.start();
+    const Run mark = home.run({ u"mark"_s, u"Writing"_s, u"2026-12-08"_s });
+    QVERIFY2(mark.exit == 0, mark.err.constData());
+    QCOMPARE(mark.err, QByteArray());
+    // Well inside the 30 s a command waits for a live holder.
+    QVERIFY2(clock.elapsed() < 15'000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(home.document().projects.at(0).entries.value(u"2026-12-08"_s).state.rawValue, u"in-progress"_s);
+    QVERIFY(!QFileInfo::exists(home.folder() + u"/Trevalin.lock"_s));
 }
 
 int main(int argc, char **argv)

@@ -299,6 +299,81 @@ private Q_SLOTS:
             QStringList { QStringLiteral("Trevalin.md") });
     }
 
+    // A name made in a folder (a new folder, a rename, a link) is on disk only
+    // once that folder is flushed; until then a power cut can take it, and
+    // everything written below it, however well flushed. Each one is flushed
+    // before the call that made it returns.
+    void newNamesAreFlushedBeforeTheCallReturns_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("newNames"); // relative to the inside folder, in order
+        QTest::newRow("open with create")
+            << QStringLiteral("open") << QStringList { QStringLiteral("a"), QStringLiteral("a/b") };
+        QTest::newRow("make folders by path")
+            << QStringLiteral("makeFolders") << QStringList { QStringLiteral("p"), QStringLiteral("p/q") };
+        QTest::newRow("create a folder in a new folder")
+            << QStringLiteral("createDirectory")
+            << QStringList { QStringLiteral("Journal"), QStringLiteral("Journal/Damaged") };
+        QTest::newRow("write into new folders")
+            << QStringLiteral("write")
+            << QStringList { QStringLiteral("x"), QStringLiteral("x/y"), QStringLiteral("x/y/f.md") };
+        QTest::newRow("append in new folders")
+            << QStringLiteral("append")
+            << QStringList { QStringLiteral("Trevalin"), QStringLiteral("Trevalin/id"),
+                   QStringLiteral("Trevalin/id/changes.jsonl") };
+        QTest::newRow("move into a new folder") << QStringLiteral(
+            "move") << QStringList { QStringLiteral("Damaged"), QStringLiteral("Damaged/segment") };
+        QTest::newRow("link a backup") << QStringLiteral(
+            "link") << QStringList { QStringLiteral("f.md.backup"), QStringLiteral("f.md.backup") };
+    }
+
+    void newNamesAreFlushedBeforeTheCallReturns()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, newNames);
+        QVERIFY(writeAll(m_inside + QStringLiteral("/segment"), "record\n"));
+        QVERIFY(writeAll(m_inside + QStringLiteral("/f.md"), "text"));
+        ConfinedFolder confined = folder();
+        const std::optional<TrevalinFileVersion> version = confined.fileVersion(QStringLiteral("f.md"));
+        QVERIFY(version);
+        QStringList made;    // names made, in order
+        QStringList waiting; // made and not yet flushed
+        ConfinedFolder::setStepHook([&](Step step, const QString &name) {
+            const QString relative = QDir(m_inside).relativeFilePath(name);
+            if (step == Step::makeFolder || step == Step::rename || step == Step::link) {
+                made << relative;
+                waiting << relative;
+            } else if (step == Step::folderSync) {
+                waiting.removeAll(relative);
+            } else if (step == Step::dataSync && relative.endsWith(u".jsonl")) {
+                made << relative; // an append makes its file's name by opening it
+                waiting << relative;
+            }
+            return 0;
+        });
+        TrevalinResult<void> done;
+        if (operation == u"open")
+            done = ConfinedFolder::open(m_inside + QStringLiteral("/a/b"), true).ok()
+                ? TrevalinResult<void>()
+                : TrevalinResult<void>(TrevalinError(QStringLiteral("error.folder.create")));
+        else if (operation == u"makeFolders")
+            done = ConfinedFolder::makeFolders(m_inside + QStringLiteral("/p/q"));
+        else if (operation == u"createDirectory")
+            done = confined.createDirectory(QStringLiteral("Journal/Damaged"));
+        else if (operation == u"write")
+            done = confined.writeFileAtomically(QStringLiteral("x/y/f.md"), "text");
+        else if (operation == u"append")
+            done = confined.appendToFile(QStringLiteral("Trevalin/id/changes.jsonl"), "line\n");
+        else if (operation == u"move")
+            done = confined.moveFile(QStringLiteral("segment"), QStringLiteral("Damaged/segment"));
+        else if (operation == u"link")
+            done = confined.linkReplacing(QStringLiteral("f.md"), QStringLiteral("f.md.backup"), *version);
+        ConfinedFolder::setStepHook({});
+        QVERIFY2(done.ok(), why(done).constData());
+        QCOMPARE(made, newNames);
+        QVERIFY2(waiting.isEmpty(), qPrintable(waiting.join(u' ')));
+    }
+
     void writeFlushesDataThenRenameThenFolder()
     {
         ConfinedFolder confined = folder();

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -17,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,6 +170,8 @@ private Q_SLOTS:
     void liveHolderIsWaitedFor();
     void lockOfAnotherComputer_data();
     void lockOfAnotherComputer();
+    void lockFileLeftBehind_data();
+    void lockFileLeftBehind();
     void foldersAreIndependent();
     void folderThatCannotBeCreated();
     void runtimeFolderMustBePrivate_data();
@@ -375,6 +379,80 @@ void SingleInstanceTest::lockOfAnotherComputer()
     QCOMPARE(instance.takeOverLock(SingleInstance::Serve::yes).value(), SingleInstance::Role::primary);
     SingleInstance second(root.path());
     QCOMPARE(second.claim(SingleInstance::Serve::yes, 0ms).value(), SingleInstance::Role::secondary);
+}
+
+// What a crash or a power cut leaves in the lock file is no lock: only a
+// process that holds it is. A file no process holds is taken over at once,
+// whatever it says (unless it names another computer); one a live process of
+// this computer holds is waited for, whatever it says.
+void SingleInstanceTest::lockFileLeftBehind_data()
+{
+    QTest::addColumn<QByteArray>("lockFile");
+    QTest::addColumn<bool>("heldByALiveProcess");
+
+    const QByteArray ourHost = QSysInfo::machineHostName().toUtf8();
+    const QByteArray ourID = QSysInfo::machineUniqueId();
+    const QByteArray livePid = QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray whole = "4242\ntrevalin\n" + ourHost + "\n" + ourID + "\nboot\n";
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("cut in the process id") << QByteArray("42") << false;
+    QTest::newRow("cut in the host name") << whole.left(whole.indexOf(ourHost) + 2) << false;
+    QTest::newRow("cut at a line's end before the host") << QByteArray("4242\ntrevalin\n") << false;
+    QTest::newRow("cut JSON") << QByteArray(R"({"pid": 4242, "host": "ho)") << false;
+    QTest::newRow("garbage") << QByteArray("\x00\xff\xfe garbage\n\n\n\n", 12) << false;
+    QTest::newRow("no host name, another machine id")
+        << QByteArray("4242\ntrevalin\n\n0123456789abcdef0123456789abcdef\nboot\n") << false;
+    QTest::newRow("whole, process gone") << "99999999\ntrevalin\n" + ourHost + "\n" + ourID
+            + "\nboot\n" << false;
+    // After a restart another process may have the number the file names.
+    QTest::newRow("whole, its process id now another process's") << livePid + "\ntrevalin\n" + ourHost + "\n"
+            + ourID + "\nboot\n" << false;
+    QTest::newRow("empty, held by a live process") << QByteArray() << true;
+    QTest::newRow("cut, held by a live process") << QByteArray("42") << true;
+    QTest::newRow("whole, held by a live process") << QByteArray("as its holder wrote it") << true;
+}
+
+void SingleInstanceTest::lockFileLeftBehind()
+{
+    QFETCH(QByteArray, lockFile);
+    QFETCH(bool, heldByALiveProcess);
+    QTemporaryDir root;
+    const QString path = root.path() + QStringLiteral("/Trevalin.lock");
+    std::optional<FirstInstance> holder;
+    if (heldByALiveProcess) {
+        holder.emplace(root.path(), false);
+        QVERIFY(holder->said("PRIMARY"));
+    }
+    if (lockFile != "as its holder wrote it") {
+        // Rewritten in place: the holder keeps its hold on the file.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        QCOMPARE(file.write(lockFile), lockFile.size());
+    }
+
+    SingleInstance instance(root.path());
+    // Never a computer without a name.
+    const std::optional<SingleInstance::LockOwner> owner = instance.lockOwner();
+    QVERIFY(!owner || !owner->hostName.isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    if (!heldByALiveProcess) {
+        // A wait as long as a command's would be: none of it is used.
+        QCOMPARE(instance.claim(SingleInstance::Serve::no, 30s).value(), SingleInstance::Role::primary);
+        QVERIFY2(clock.elapsed() < 5'000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(instance.lockOwner()->processID, QCoreApplication::applicationPid());
+        SingleInstance second(root.path());
+        QCOMPARE(second.claim(SingleInstance::Serve::no, 0ms).value(), SingleInstance::Role::secondary);
+        return;
+    }
+    QCOMPARE(instance.claim(SingleInstance::Serve::no, 300ms).value(), SingleInstance::Role::secondary);
+    QVERIFY(clock.elapsed() >= 300);
+    // Nor does the user's word take it from a live process.
+    QCOMPARE(instance.takeOverLock(SingleInstance::Serve::no, 0ms).value(), SingleInstance::Role::secondary);
+    holder->kill();
+    clock.restart();
+    QCOMPARE(instance.claim(SingleInstance::Serve::no, 30s).value(), SingleInstance::Role::primary);
+    QVERIFY2(clock.elapsed() < 5'000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void SingleInstanceTest::foldersAreIndependent()

@@ -4,6 +4,11 @@
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "model/daykeys.h"
+#include "platform/storednames.h"
+#include "platform/trevalindevicesettings.h"
+#include "sync/synccoordinator.h"
+
+#include <QSysInfo>
 
 #include <QDir>
 #include <QFile>
@@ -12,9 +17,10 @@
 
 namespace CrashWorkload {
 
-bool writeInitialFiles(const QString &folder)
+bool writeInitialFiles(const QString &folder, bool withEmptyDays)
 {
-    const TrevalinDocument document = initialDocument();
+    const TrevalinDocument document
+        = withEmptyDays ? initialDocument() : withoutEmptyEntries(initialDocument());
     const TrevalinConfig config = initialConfiguration(folder + QStringLiteral("/Trevalin.md"), document);
     const auto write = [&](const QString &name, const QByteArray &bytes) {
         QFile file(folder + u'/' + name);
@@ -65,6 +71,20 @@ TrevalinConfig initialConfiguration(const QString &dataFilePath, const TrevalinD
     return config;
 }
 
+void joinSyncFolder(TrevalinStoreEnvironment &environment, const QString &syncFolder, const QString &computer)
+{
+    using namespace std::chrono_literals;
+    environment.hostName = QStringLiteral("power-cut computer");
+    environment.syncRetryDelays = { 20ms };
+    environment.syncDiscoveryDelays = { 20ms };
+    auto settings = std::make_shared<InMemoryDeviceSettings>();
+    settings->setValue(StoredNames::syncFolderKey, syncFolder);
+    settings->setValue(SyncCoordinator::computerIDKey(), computer);
+    settings->setValue(SyncCoordinator::computerMachineKey(),
+        QString::fromLatin1(QSysInfo::machineUniqueId()) + u' ' + environment.hostName);
+    environment.deviceSettings = settings;
+}
+
 QString apply(TrevalinStore &store, quint64 seed, qint64 step)
 {
     QRandomGenerator random(quint32(seed * 1000003u + quint64(step)));
@@ -105,6 +125,73 @@ QString apply(TrevalinStore &store, quint64 seed, qint64 step)
     colors.note = QStringLiteral("#%1").arg(random.bounded(0x1000000), 6, 16, QLatin1Char('0')).toUpper();
     store.setColors(colors);
     return QStringLiteral("colours");
+}
+
+TrevalinDocument withoutEmptyEntries(TrevalinDocument document)
+{
+    for (TrackedProject &project : document.projects) {
+        for (auto it = project.entries.begin(); it != project.entries.end();)
+            it = it.value() == DayEntry {} ? project.entries.erase(it) : std::next(it);
+    }
+    return document;
+}
+
+bool operator==(const State &a, const State &b)
+{
+    return a.config == b.config && withoutEmptyEntries(a.document) == withoutEmptyEntries(b.document);
+}
+
+// What tells two states apart, for a failure message.
+QString differences(const State &found, const State &expected)
+{
+    QStringList lines;
+    if (!(found.config == expected.config))
+        lines << QStringLiteral("the configurations differ");
+    if (found.document.projects.size() != expected.document.projects.size())
+        lines << QStringLiteral("%1 projects, not %2")
+                     .arg(found.document.projects.size())
+                     .arg(expected.document.projects.size());
+    for (qsizetype index = 0;
+         index < std::min(found.document.projects.size(), expected.document.projects.size()); ++index) {
+        const TrackedProject &a = found.document.projects.at(index);
+        const TrackedProject &b = expected.document.projects.at(index);
+        if (a.id != b.id || a.name != b.name || a.categoryID != b.categoryID)
+            lines << QStringLiteral("project %1: %2 “%3” in %4 where %5 “%6” in %7 was expected")
+                         .arg(index)
+                         .arg(a.id.toString().mid(1, 8), a.name,
+                             a.categoryID ? a.categoryID->toString().mid(1, 8) : QStringLiteral("none"),
+                             b.id.toString().mid(1, 8), b.name,
+                             b.categoryID ? b.categoryID->toString().mid(1, 8) : QStringLiteral("none"));
+        for (auto it = b.entries.cbegin(); it != b.entries.cend(); ++it) {
+            if (a.entries.value(it.key()) != it.value()
+                && !(it.value() == DayEntry {} && !a.entries.contains(it.key())))
+                lines << QStringLiteral("project %1 day %2: [%3|%4] where [%5|%6] was expected")
+                             .arg(index)
+                             .arg(it.key(), a.entries.value(it.key()).state.rawValue,
+                                 a.entries.value(it.key()).comment.left(30), it.value().state.rawValue,
+                                 it.value().comment.left(30));
+        }
+        for (auto it = a.entries.cbegin(); it != a.entries.cend(); ++it) {
+            if (!b.entries.contains(it.key()) && !(it.value() == DayEntry {}))
+                lines << QStringLiteral("project %1 day %2: not expected").arg(index).arg(it.key());
+        }
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+TrevalinCommand command(quint64 seed, qint64 step)
+{
+    QRandomGenerator random(quint32(seed * 1000003u + quint64(step)));
+    const QList<TrackedProject> projects = initialDocument().projects;
+    TrevalinCommand command;
+    command.project = projects.at(random.bounded(int(projects.size()))).id.toString(QUuid::WithoutBraces);
+    command.day = dayKey(dayByAdding(-random.bounded(40), today()));
+    const int choice = random.bounded(3);
+    command.kind = choice == 2 ? TrevalinCommand::Kind::note : TrevalinCommand::Kind::mark;
+    command.zero = choice == 1;
+    if (choice == 2)
+        command.note = QStringLiteral("command %1/%2").arg(seed).arg(step);
+    return command;
 }
 
 } // namespace CrashWorkload

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/trevalincommand.h"
 #include "config/trevalinconfig.h"
 #include "model/trevalindocument.h"
 
@@ -7,6 +8,7 @@
 #include <QString>
 
 class TrevalinStore;
+struct TrevalinStoreEnvironment;
 
 // The edits of the crash-consistency test: toggles, notes, renames, category
 // assignments and colour changes, chosen from (seed, step) and the store's
@@ -24,9 +26,35 @@ TrevalinConfig initialConfiguration(const QString &dataFilePath, const TrevalinD
 
 // Writes the files of initialDocument() and initialConfiguration() to `folder`
 // ("Trevalin.md" and "TrevalinConfig.md"), making the folder; false on failure.
-bool writeInitialFiles(const QString &folder);
+// Without empty days, the files hold no day sync would not carry.
+bool writeInitialFiles(const QString &folder, bool withEmptyDays = true);
+
+// Makes `environment` sync through `syncFolder` as the computer `computer` of
+// this machine, in settings of its own, as every start of that computer would.
+void joinSyncFolder(TrevalinStoreEnvironment &environment, const QString &syncFolder,
+    const QString &computer);
 
 // Performs step `step` of the run `seed` and returns a short description.
 QString apply(TrevalinStore &store, quint64 seed, qint64 step);
+
+// The command line's step `step` of the run `seed`: a mark, a zero mark or a
+// note on one of the projects, named by its id (renames change the names).
+TrevalinCommand command(quint64 seed, qint64 step);
+
+// What the files hold, compared by value. A day without state and note is no
+// entry: the journal records field values, in which the two are one, and the
+// history shows them alike.
+struct State
+{
+    TrevalinDocument document;
+    TrevalinConfig config;
+    friend bool operator==(const State &a, const State &b);
+};
+
+// The document without days that have neither state nor note.
+TrevalinDocument withoutEmptyEntries(TrevalinDocument document);
+
+// What tells two states apart, for a failure message.
+QString differences(const State &found, const State &expected);
 
 } // namespace CrashWorkload

@@ -26,27 +26,9 @@
 #include <QTest>
 #include <QThread>
 
-namespace {
+using CrashWorkload::State;
 
-struct State
-{
-    TrevalinDocument document;
-    TrevalinConfig config;
-    // A day without state and note is no entry: the journal records field
-    // values, in which the two are one, and the history shows them alike.
-    friend bool operator==(const State &a, const State &b)
-    {
-        return a.config == b.config && withoutEmptyEntries(a.document) == withoutEmptyEntries(b.document);
-    }
-    static TrevalinDocument withoutEmptyEntries(TrevalinDocument document)
-    {
-        for (TrackedProject &project : document.projects) {
-            for (auto it = project.entries.begin(); it != project.entries.end();)
-                it = it.value() == DayEntry {} ? project.entries.erase(it) : std::next(it);
-        }
-        return document;
-    }
-};
+namespace {
 
 QByteArray readBytes(const QString &path)
 {
@@ -86,44 +68,6 @@ QStringList leftoversIn(const QString &folder)
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
         .filter(QRegularExpression(
             QStringLiteral("^(?!((Trevalin\\.md|TrevalinConfig\\.md)(\\.backup)?|Journal)$)")));
-}
-
-// What tells two states apart, for a failure message.
-QString differences(const State &found, const State &expected)
-{
-    QStringList lines;
-    if (!(found.config == expected.config))
-        lines << QStringLiteral("the configurations differ");
-    if (found.document.projects.size() != expected.document.projects.size())
-        lines << QStringLiteral("%1 projects, not %2")
-                     .arg(found.document.projects.size())
-                     .arg(expected.document.projects.size());
-    for (qsizetype index = 0;
-         index < std::min(found.document.projects.size(), expected.document.projects.size()); ++index) {
-        const TrackedProject &a = found.document.projects.at(index);
-        const TrackedProject &b = expected.document.projects.at(index);
-        if (a.id != b.id || a.name != b.name || a.categoryID != b.categoryID)
-            lines << QStringLiteral("project %1: %2 “%3” in %4 where %5 “%6” in %7 was expected")
-                         .arg(index)
-                         .arg(a.id.toString().mid(1, 8), a.name,
-                             a.categoryID ? a.categoryID->toString().mid(1, 8) : QStringLiteral("none"),
-                             b.id.toString().mid(1, 8), b.name,
-                             b.categoryID ? b.categoryID->toString().mid(1, 8) : QStringLiteral("none"));
-        for (auto it = b.entries.cbegin(); it != b.entries.cend(); ++it) {
-            if (a.entries.value(it.key()) != it.value()
-                && !(it.value() == DayEntry {} && !a.entries.contains(it.key())))
-                lines << QStringLiteral("project %1 day %2: [%3|%4] where [%5|%6] was expected")
-                             .arg(index)
-                             .arg(it.key(), a.entries.value(it.key()).state.rawValue,
-                                 a.entries.value(it.key()).comment.left(30), it.value().state.rawValue,
-                                 it.value().comment.left(30));
-        }
-        for (auto it = a.entries.cbegin(); it != a.entries.cend(); ++it) {
-            if (!b.entries.contains(it.key()) && !(it.value() == DayEntry {}))
-                lines << QStringLiteral("project %1 day %2: not expected").arg(index).arg(it.key());
-        }
-    }
-    return lines.join(QStringLiteral("; "));
 }
 
 QStringList journalSegmentsIn(const QString &folder)
@@ -338,9 +282,10 @@ void CrashConsistencyTest::acknowledgedEditsSurviveKills()
                     .arg(arguments.mid(2).join(u' '))
                     .arg(run.lastAcknowledged)
                     .arg(run.lastBegun)
-                    .arg(differences(onDisk, acknowledgedState) + QStringLiteral("; the files alone: ")
-                        + differences(filesAlone, acknowledgedState) + QStringLiteral("; journal: ")
-                        + QString::fromUtf8(journalText))));
+                    .arg(CrashWorkload::differences(onDisk, acknowledgedState)
+                        + QStringLiteral("; the files alone: ")
+                        + CrashWorkload::differences(filesAlone, acknowledgedState)
+                        + QStringLiteral("; journal: ") + QString::fromUtf8(journalText))));
         ++killedMidEdit;
         ++midEditAlreadyOnDisk;
     }
