@@ -1,5 +1,6 @@
 #include "platform/quitsignals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <array>
@@ -15,11 +16,24 @@ namespace {
 constexpr std::array handledSignals { SIGTERM, SIGINT, SIGHUP };
 
 // The handler may only do async-signal-safe things: it writes the signal's
-// number to a socket the event loop watches.
+// number to a socket the event loop watches, or ends the process.
 int signalWriteEnd = -1;
+volatile std::sig_atomic_t endAtOnce = 0;
+
+// The default action, as if no handler had been installed: the exit status
+// says which signal ended the process.
+void endBySignal(int signalNumber)
+{
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
 
 void onSignal(int signalNumber)
 {
+    if (endAtOnce) {
+        endBySignal(signalNumber);
+        return;
+    }
     const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // A full socket already holds a wake-up; losing this one loses nothing.
@@ -37,6 +51,7 @@ QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0)
         return;
     signalWriteEnd = ends[0];
+    endAtOnce = 0;
     m_notifier = std::make_unique<QSocketNotifier>(ends[1], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &QuitSignals::readSignal);
 
@@ -61,11 +76,34 @@ QuitSignals::~QuitSignals()
     ::close(readEnd);
     ::close(signalWriteEnd);
     signalWriteEnd = -1;
+    endAtOnce = 0;
+}
+
+void QuitSignals::setEndAtOnce(bool value)
+{
+    if (!m_notifier)
+        return;
+    endAtOnce = value ? 1 : 0;
+    if (!value)
+        return;
+    unsigned char byte = 0;
+    if (::read(int(m_notifier->socket()), &byte, 1) == 1)
+        endBySignal(int(byte));
 }
 
 void QuitSignals::readSignal()
 {
     unsigned char byte = 0;
+    bool requested = false;
     while (::read(int(m_notifier->socket()), &byte, 1) == 1)
-        Q_EMIT quitRequested(int(byte));
+        requested = true;
+    if (!requested)
+        return;
+    // Everything acknowledged is in the journal: a second signal while the
+    // files are written need not wait for them.
+    endAtOnce = 1;
+    Q_EMIT quitRequested(int(byte));
+    // Every loop, the nested ones of dialogs too; a dialog's exec() returns
+    // as if cancelled, and any loop started after this returns at once.
+    QCoreApplication::exit(0);
 }

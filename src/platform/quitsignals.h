@@ -6,9 +6,12 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM, SIGINT and SIGHUP into a normal quit of the event loop, so a
-// logout or `kill` ends the program the way closing the window does: the
-// files rewritten from the journal, the last changes appended to the sync log.
+// Turns SIGTERM, SIGINT and SIGHUP into the end of every event loop that runs,
+// a dialog's own loop too, so a logout, `kill` or a service manager ends the
+// program in any state: no window is asked to close, so a dialog that refuses
+// to (the first-run sheet) cannot hold the quit. What follows the loop writes
+// the files from the journal. While nothing is pending (a load, or a quit
+// already under way) a signal ends the process at once, as without a handler.
 // One per process; the signals go back to their defaults when it is destroyed.
 class QuitSignals final : public QObject
 {
@@ -21,9 +24,12 @@ public:
 
     // False when the handlers could not be installed (the defaults stay).
     bool isActive() const { return m_notifier != nullptr; }
+    // From now on a signal ends the process at once; one that arrived before
+    // and is not handled yet does so now.
+    void setEndAtOnce(bool endAtOnce);
 
 Q_SIGNALS:
-    // Emitted on the main thread; the number of the signal that arrived.
+    // Emitted on the main thread, before the event loops end; the number of the signal.
     void quitRequested(int signalNumber);
 
 private:

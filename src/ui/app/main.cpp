@@ -119,6 +119,8 @@ int runWindow(int argc, char *argv[], bool demo)
 {
     QApplication application(argc, argv);
     nameApplication();
+    // A logout or `kill` ends the program in every state, the lock question included.
+    QuitSignals quitSignals;
     // Matches the desktop entry, so Wayland shells find the launcher and icon.
     QApplication::setDesktopFileName(QStringLiteral("app.trevalin.Trevalin"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.trevalin.Trevalin"),
@@ -143,6 +145,9 @@ int runWindow(int argc, char *argv[], bool demo)
         }
     }
 
+    // Until the window's loop runs nothing waits unwritten (the journal holds
+    // every change a load applies): a signal during a long load ends it at once.
+    quitSignals.setEndAtOnce(true);
     // One store for the whole run; it outlives every window.
     TrevalinStore store(std::nullopt, std::nullopt, true, std::move(environment));
     WidgetSaveDialog saveDialog;
@@ -166,11 +171,14 @@ int runWindow(int argc, char *argv[], bool demo)
         window.raise();
         window.activateWindow();
     });
-    // A logout or `kill` quits like closing the window, so nothing waits unwritten.
-    QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, &QApplication::quit);
     window.show();
-    return QApplication::exec();
+    quitSignals.setEndAtOnce(false);
+    const int status = QApplication::exec();
+    // The journal holds every change; a second signal need not wait for the files.
+    quitSignals.setEndAtOnce(true);
+    store.flushSaves();
+    // The files could not be written: the journal keeps the changes for the next start.
+    return store.hasPendingSave() ? 1 : status;
 }
 
 } // namespace
