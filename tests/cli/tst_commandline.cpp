@@ -22,10 +22,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 
 #include <sys/stat.h>
@@ -257,6 +260,58 @@ bool canUnshare()
         && probe.exitCode() == 0;
 }
 
+// CPU time a process has used, in clock ticks; -1 once it is gone.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // After the name in parentheses: state, ppid, … utime (the 12th), stime.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return fields.at(11).toLongLong() + fields.at(12).toLongLong();
+}
+
+// Waits until the process uses no CPU for a while: it sits in its event
+// loop, a dialog's or the window's, waiting for the user.
+bool waitUntilIdle(const QProcess &process)
+{
+    QElapsedTimer waited;
+    waited.start();
+    qint64 before = cpuTicks(process.processId());
+    int quietSteps = 0;
+    while (waited.elapsed() < 30'000 && before >= 0) {
+        QThread::msleep(100);
+        const qint64 now = cpuTicks(process.processId());
+        quietSteps = now == before ? quietSteps + 1 : 0;
+        if (quietSteps >= 3)
+            return true;
+        before = now;
+    }
+    return false;
+}
+
+// A history that takes the window a while to load (some hundred milliseconds).
+QByteArray largeHistory()
+{
+    static const QByteArray text = [] {
+        TrevalinDocument document = fixtureDocument();
+        for (int index = 0; index < 100; ++index) {
+            TrackedProject project { QUuid::createUuid(), u"Long %1"_s.arg(index), std::nullopt, {} };
+            QDate day(2000, 1, 1);
+            for (int count = 0; count < 5000; ++count, day = day.addDays(1))
+                project.entries.insert(day.toString(Qt::ISODate), DayEntry { DayState { u"in-progress"_s }, {} });
+            document.projects.append(project);
+        }
+        return renderDataMarkdown(document.categories, document.projects,
+            defaultConfiguration(QString()).statuses)
+            .value();
+    }();
+    return text;
+}
+
 } // namespace
 
 class CommandLineTest final : public QObject
@@ -292,6 +347,8 @@ private Q_SLOTS:
     void commandOnlyComputerJoinsTheSyncFolder();
     void lockFileCutShortByAPowerCut_data();
     void lockFileCutShortByAPowerCut();
+    void quitSignalsEndEveryState_data();
+    void quitSignalsEndEveryState();
 };
 
 void CommandLineTest::initTestCase()
@@ -1068,6 +1125,117 @@ void CommandLineTest::lockFileCutShortByAPowerCut()
     QVERIFY(!QFileInfo::exists(home.folder() + u"/Trevalin.lock"_s));
 }
 
+enum class QuitState { window, firstRunSheet, recoveredAlert, alertOverSheet, lockQuestion, load };
+
+void CommandLineTest::quitSignalsEndEveryState_data()
+{
+    QTest::addColumn<QuitState>("state");
+    QTest::addColumn<int>("signalNumber");
+    const std::pair<const char *, QuitState> states[] = { { "window", QuitState::window },
+        { "first-run sheet", QuitState::firstRunSheet }, { "recovered alert", QuitState::recoveredAlert },
+        { "alert over the sheet", QuitState::alertOverSheet }, { "lock question", QuitState::lockQuestion },
+        { "load", QuitState::load } };
+    const std::pair<const char *, int> signalNumbers[]
+        = { { "SIGTERM", SIGTERM }, { "SIGINT", SIGINT }, { "SIGHUP", SIGHUP } };
+    for (const auto &[stateName, state] : states) {
+        for (const auto &[signalName, signalNumber] : signalNumbers)
+            QTest::addRow("%s, %s", stateName, signalName) << state << signalNumber;
+    }
+}
+
+// A logout, `kill` or a service manager's stop ends the window within a
+// second or two whatever it shows, a dialog that refuses to close included,
+// and what the window acknowledged is in the files by then. During the load
+// nothing is pending: the signal ends the process at once, as unhandled.
+void CommandLineTest::quitSignalsEndEveryState()
+{
+    QFETCH(QuitState, state);
+    QFETCH(int, signalNumber);
+    if (!canUnshare())
+        QSKIP("unshare -rn is not available: the window would reach the network");
+    Home home;
+    const QString lockPath = home.folder() + u"/Trevalin.lock"_s;
+    const QByteArray foreignLock = "4242\ntrevalin\nelsewhere.example\n0123456789abcdef0123456789abcdef\nboot\n";
+    switch (state) {
+    case QuitState::window:
+        home.writeFixture();
+        break;
+    case QuitState::firstRunSheet:
+        break;
+    case QuitState::recoveredAlert:
+        home.writeFixture();
+        QVERIFY(QFile::rename(home.dataFile(), home.dataFile() + u".backup"_s));
+        home.write(home.dataFile(), "no data block here\n");
+        break;
+    case QuitState::alertOverSheet:
+        home.write(home.dataFile(), "no data block here\n");
+        home.write(home.configurationFile(), "nor here\n");
+        break;
+    case QuitState::lockQuestion:
+        home.writeFixture();
+        home.write(lockPath, foreignLock);
+        break;
+    case QuitState::load:
+        home.writeFixture();
+        home.write(home.dataFile(), largeHistory());
+        break;
+    }
+    const QMap<QString, QByteArray> before = home.files();
+    const std::unique_ptr<QProcess> window = home.startWindow();
+    QVERIFY(window->waitForStarted());
+
+    const bool acknowledges = state == QuitState::window || state == QuitState::recoveredAlert;
+    if (state == QuitState::load) {
+        // The socket is served just before the load starts.
+        QElapsedTimer waited;
+        waited.start();
+        while (!home.windowServes() && waited.elapsed() < 30'000 && window->state() == QProcess::Running)
+            QThread::msleep(1);
+        QVERIFY(home.windowServes());
+    } else {
+        if (acknowledges)
+            QTRY_VERIFY_WITH_TIMEOUT(home.windowLoaded(), 30'000);
+        QVERIFY(waitUntilIdle(*window));
+    }
+    if (acknowledges) {
+        const Run mark = home.run({ u"mark"_s, u"Writing"_s, u"2026-12-07"_s });
+        QVERIFY2(mark.exit == 0, mark.err.constData());
+    }
+    QCOMPARE(window->state(), QProcess::Running);
+
+    QElapsedTimer quitting;
+    quitting.start();
+    QCOMPARE(::kill(pid_t(window->processId()), signalNumber), 0);
+    QVERIFY(window->waitForFinished(10'000));
+    QVERIFY2(quitting.elapsed() < 2'000, qPrintable(u"%1 ms"_s.arg(quitting.elapsed())));
+
+    if (state == QuitState::load) {
+        QCOMPARE(window->exitStatus(), QProcess::CrashExit);
+        QCOMPARE(window->exitCode(), signalNumber);
+        QMap<QString, QByteArray> after = home.files();
+        after.remove(u"data/Trevalin/Trevalin.lock"_s); // left as by a kill; the next start takes it over
+        QCOMPARE(after, before);
+        return;
+    }
+    QCOMPARE(window->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(window->exitCode(), 0);
+    if (state == QuitState::lockQuestion) {
+        QCOMPARE(home.files(), before); // the other computer's lock stays theirs
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(lockPath));
+    QFile configuration(home.configurationFile());
+    QVERIFY(configuration.open(QIODevice::ReadOnly));
+    QVERIFY(parseConfigurationMarkdown(configuration.readAll()));
+    if (acknowledges) {
+        QCOMPARE(home.document().projects.at(0).entries.value(u"2026-12-07"_s).state.rawValue,
+            u"in-progress"_s);
+        // Written into the files, not only kept in the journal.
+        for (const QString &segment : QDir(home.folder() + u"/Journal"_s).entryList({ u"*.jsonl"_s }))
+            QCOMPARE(QFileInfo(home.folder() + u"/Journal/"_s + segment).size(), 0);
+    }
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
@@ -1076,4 +1244,5 @@ int main(int argc, char **argv)
     CommandLineTest test;
     return QTest::qExec(&test, argc, argv);
 }
+
 #include "tst_commandline.moc"
