@@ -52,6 +52,12 @@ const QHash<QString, QString> &builtInStrings()
             u"Trevalin preserved the unreadable project file at {path} and restored a safe local copy."_s },
         { u"error.recovery.config"_s,
             u"Trevalin preserved the unreadable configuration file at {path} and restored safe settings."_s },
+        { u"error.recovery.dataNotRestored"_s,
+            u"Trevalin preserved the unreadable project file at {path}, but nothing could be restored: "
+            u"there was no readable backup. Trevalin starts without projects."_s },
+        { u"error.recovery.configNotRestored"_s,
+            u"Trevalin preserved the unreadable configuration file at {path}, but nothing could be restored: "
+            u"there was no readable backup. Trevalin starts with the default settings."_s },
         { u"error.reload.title"_s, u"Configuration Reload Failed"_s },
         { u"header.project"_s, u"PROJECT"_s },
         { u"header.today"_s, u"TODAY"_s },

@@ -112,6 +112,10 @@ StartUpFiles DocumentFiles::loadAtStartUp(const QDateTime &now)
     if (files.configFromFile) {
         files.document.categories = files.config.categories;
         dropUnknownCategories(files.document.projects, files.config.categories);
+    } else if (!files.document.categories.isEmpty()) {
+        // The configuration written next holds the categories, or the start
+        // after it would take them from every project.
+        files.config.categories = files.document.categories;
     }
     return files;
 }
@@ -130,9 +134,11 @@ void DocumentFiles::loadConfiguration(StartUpFiles &files)
     files.config = fromFile ? *loaded.value : shippedConfiguration();
     files.configFromFile = fromFile;
     files.configNeedsSave = !fromFile;
-    if (loaded.outcome == TrevalinRecoveryOutcome::recovered
-        || loaded.outcome == TrevalinRecoveryOutcome::quarantined)
+    if (loaded.outcome == TrevalinRecoveryOutcome::recovered)
         files.notices.append(recoveryNotice(QStringLiteral("error.recovery.config"), loaded.archivedPath));
+    else if (loaded.outcome == TrevalinRecoveryOutcome::quarantined)
+        files.notices.append(
+            recoveryNotice(QStringLiteral("error.recovery.configNotRestored"), loaded.archivedPath));
 }
 
 void DocumentFiles::loadDocument(StartUpFiles &files)
@@ -147,9 +153,11 @@ void DocumentFiles::loadDocument(StartUpFiles &files)
         files.document = *loaded.value;
     files.dataNeedsSave = loaded.outcome == TrevalinRecoveryOutcome::quarantined
         || loaded.outcome == TrevalinRecoveryOutcome::missing;
-    if (loaded.outcome == TrevalinRecoveryOutcome::recovered
-        || loaded.outcome == TrevalinRecoveryOutcome::quarantined)
+    if (loaded.outcome == TrevalinRecoveryOutcome::recovered)
         files.notices.append(recoveryNotice(QStringLiteral("error.recovery.data"), loaded.archivedPath));
+    else if (loaded.outcome == TrevalinRecoveryOutcome::quarantined)
+        files.notices.append(
+            recoveryNotice(QStringLiteral("error.recovery.dataNotRestored"), loaded.archivedPath));
 }
 
 TrevalinResult<void>

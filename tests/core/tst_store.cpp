@@ -86,6 +86,8 @@ private Q_SLOTS:
     void firstLaunchWritesBothFilesQuietly();
     void damagedConfigurationIsRestoredFromItsBackup();
     void bothFilesDamagedGiveOneAlert();
+    void recoveryNoticeSaysWhatWasRestored_data();
+    void recoveryNoticeSaysWhatWasRestored();
     void loadErrorShowsBesideARecoveryNotice();
     void todayColourIsUpgraded_data();
     void todayColourIsUpgraded();
@@ -189,9 +191,57 @@ void StoreTest::bothFilesDamagedGiveOneAlert()
     QCOMPARE(notices.size(), 2);
     QVERIFY(notices.at(0).contains(QStringLiteral("configuration file")));
     QVERIFY(notices.at(1).contains(QStringLiteral("project file")));
+    // Neither had a backup: nothing is said to be restored.
+    for (const QString &notice : notices) {
+        QVERIFY2(notice.contains(QStringLiteral("nothing could be restored")), qPrintable(notice));
+        QVERIFY(!notice.contains(QStringLiteral("restored a safe")));
+    }
     // The places of both files hold fresh, readable files again.
     QVERIFY(parseConfigurationMarkdown(StoreFixture::read(fixture.configPath())));
     QVERIFY(parseDataMarkdown(StoreFixture::read(fixture.dataPath())));
+}
+
+void StoreTest::recoveryNoticeSaysWhatWasRestored_data()
+{
+    QTest::addColumn<bool>("dataFile");
+    QTest::addColumn<QByteArray>("backup"); // empty: none
+    QTest::addColumn<QString>("expected");
+    const QString restoredData = QStringLiteral(" and restored a safe local copy.");
+    const QString restoredConfig = QStringLiteral(" and restored safe settings.");
+    const QString nothing = QStringLiteral(", but nothing could be restored: there was no readable backup.");
+    QTest::newRow("data file, readable backup") << true << QByteArray("good") << restoredData;
+    QTest::newRow("data file, no backup") << true << QByteArray() << nothing;
+    QTest::newRow("data file, damaged backup") << true << QByteArray("damaged too") << nothing;
+    QTest::newRow("configuration, readable backup") << false << QByteArray("good") << restoredConfig;
+    QTest::newRow("configuration, no backup") << false << QByteArray() << nothing;
+    QTest::newRow("configuration, damaged backup") << false << QByteArray("damaged too") << nothing;
+}
+
+// The start-up alert says a copy was restored only when one was.
+void StoreTest::recoveryNoticeSaysWhatWasRestored()
+{
+    QFETCH(bool, dataFile);
+    QFETCH(QByteArray, backup);
+    QFETCH(QString, expected);
+    StoreFixture fixture;
+    TrevalinConfig config = defaultConfiguration(fixture.dataPath());
+    config.onboardingCompleted = true;
+    TrevalinDocument document;
+    document.projects = { project(QStringLiteral("Kept")) };
+    fixture.write(fixture.configPath(), StoreFixture::render(config));
+    fixture.write(fixture.dataPath(), StoreFixture::render(document, config));
+    const QString damaged = dataFile ? fixture.dataPath() : fixture.configPath();
+    const QByteArray good = StoreFixture::read(damaged);
+    if (!backup.isEmpty())
+        fixture.write(damaged + QStringLiteral(".backup"), backup == "good" ? good : backup);
+    fixture.write(damaged, "damaged");
+
+    auto store = fixture.start();
+    const QString message = store->errors().message().value_or(QString());
+    QVERIFY2(message.endsWith(expected) || message.contains(expected + QStringLiteral(" ")), qPrintable(message));
+    QCOMPARE(QDir(fixture.appFolder()).entryList({ QStringLiteral("*.corrupt-*") }).size(), 1);
+    if (backup == "good")
+        QCOMPARE(StoreFixture::read(damaged), good);
 }
 
 void StoreTest::loadErrorShowsBesideARecoveryNotice()
@@ -374,8 +424,18 @@ void StoreTest::dataFileCategoriesSurviveWithoutConfiguration()
         StoreFixture::render(document, defaultConfiguration(fixture.dataPath())));
     auto store = fixture.start();
     QCOMPARE(store->document(), document);
-    QVERIFY(store->config().categories.isEmpty());
     QVERIFY(!store->needsOnboarding());
+    // The first configuration written holds them, so the next start keeps
+    // every project's category, and so do the saves after it.
+    QCOMPARE(store->config().categories, document.categories);
+    QCOMPARE(fixture.configOnDisk().categories, document.categories);
+    store.reset();
+    store = fixture.start();
+    QCOMPARE(store->document(), document);
+    QVERIFY(store->addProject(QStringLiteral("Two")));
+    store->flushSaves();
+    QCOMPARE(fixture.documentOnDisk().projects.at(0).categoryID, document.projects.at(0).categoryID);
+    QCOMPARE(fixture.documentOnDisk().categories, document.categories);
 }
 
 void StoreTest::needsOnboardingEndsWithTheFirstProject()
