@@ -173,6 +173,7 @@ private Q_SLOTS:
     void cellChangeTouchesOnlyItsRow();
     void paintedCellsShowTheStoresMarksAndNotes();
     void onboardingSheetCannotBeDismissed();
+    void startUpAlertShowsAboveTheSheet();
     void settingsOpenOnceAndAreReused();
     void menuCommands();
     void symbolTableIsComplete();
@@ -1756,6 +1757,39 @@ void TestMainWindow::paintedCellsShowTheStoresMarksAndNotes()
     }
     QCOMPARE(progressCells, 5);
     QCOMPARE(notedCells, 3);
+}
+
+// Both files damaged and no backup: the history starts empty, so the
+// first-run sheet opens, and the alert saying why is above it, not hidden.
+void TestMainWindow::startUpAlertShowsAboveTheSheet()
+{
+    WindowFixture fixture;
+    QDir().mkpath(fixture.root.path() + QStringLiteral("/app"));
+    for (const QString &name : { QStringLiteral("/app/Trevalin.md"), QStringLiteral("/app/TrevalinConfig.md") }) {
+        QFile file(fixture.root.path() + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("damaged");
+    }
+    fixture.store = std::make_unique<TrevalinStore>(std::nullopt, std::nullopt, true, fixture.environment());
+    QVERIFY(fixture.store->errors().message());
+    fixture.openWindow();
+    QTRY_VERIFY(fixture.window->onboardingSheet());
+    OnboardingSheet *sheet = fixture.window->onboardingSheet();
+    QTRY_VERIFY(sheet->isVisible());
+    QMessageBox *box = fixture.window->errorAlert()->box();
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QVERIFY(box->informativeText().contains(QStringLiteral("nothing could be restored")));
+    // Stacked over the sheet, and the one that takes the input.
+    QCOMPARE(box->parentWidget(), sheet);
+    QCOMPARE(QApplication::activeModalWidget(), box);
+
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    settle();
+    QVERIFY(!fixture.store->errors().message());
+    QTRY_VERIFY(!fixture.window->errorAlert()->box());
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), sheet);
 }
 
 void TestMainWindow::onboardingSheetCannotBeDismissed()

@@ -28,7 +28,7 @@ void ErrorAlert::sync()
         return;
     }
     if (!m_box) {
-        m_box = new QMessageBox(m_window);
+        m_box = new QMessageBox(m_sheet ? m_sheet.data() : m_window);
         m_box->setObjectName(QStringLiteral("errorAlert"));
         m_box->setAttribute(Qt::WA_DeleteOnClose);
         m_box->setIcon(QMessageBox::Warning);
@@ -56,4 +56,19 @@ void ErrorAlert::onFinished()
         return;
     if (m_errors->message())
         m_errors->dismiss();
+}
+
+void ErrorAlert::showAbove(QWidget *sheet)
+{
+    m_sheet = sheet;
+    if (!m_box || !sheet || m_box->parentWidget() == sheet)
+        return;
+    // A dialog stays above its parent; a new parent hides it, so it opens again.
+    const bool shown = m_box->isVisible();
+    m_box->setParent(sheet, m_box->windowFlags());
+    if (shown) {
+        m_box->open();
+        m_box->raise();
+        m_box->activateWindow();
+    }
 }

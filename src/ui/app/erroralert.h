@@ -19,6 +19,9 @@ public:
 
     // The alert on screen, or null.
     QMessageBox *box() const { return m_box.data(); }
+    // While `sheet` (a dialog over the window) is open, the alert shows over
+    // it, the one on screen now too: else the sheet would hide it.
+    void showAbove(QWidget *sheet);
 
 private:
     void sync();
@@ -27,6 +30,7 @@ private:
     ErrorNotice *m_errors;
     const CopyTexts *m_texts;
     QWidget *m_window;
+    QPointer<QWidget> m_sheet;
     QPointer<QMessageBox> m_box;
     bool m_closingForStore = false;
 };

@@ -336,6 +336,8 @@ void TrevalinMainWindow::updateOnboarding()
         m_onboarding = new OnboardingSheet(m_store, this);
         m_onboarding->setAttribute(Qt::WA_DeleteOnClose);
         m_onboarding->open();
+        // The start-up alert (files that could not be restored) is read first.
+        m_errorAlert->showAbove(m_onboarding);
     } else if (!needed && m_onboarding) {
         m_onboarding->finish();
     }
