@@ -158,10 +158,15 @@ bool DocumentFiles::recordSave(const TrevalinDocument &document, const TrevalinC
     changes += syncFieldChanges(recorded, now);
     if (!changes.isEmpty()) {
         if (const TrevalinResult<void> appended = m_saver->record(changes); !appended) {
-            // Written the slow way, which reports its own failure; the next
-            // record still holds this change.
             if (edit)
                 restoreProjects(recorded, document.projects, *edit);
+            // A record too long for a line, or a journal that cannot be
+            // written: both files take the whole state and the journal's
+            // records go, so none of them is applied over this change later.
+            if (writeBoth(document, config))
+                return true;
+            // Written the slow way, which reports its own failure; the next
+            // record still holds this change.
             return false;
         }
         recorded = std::move(now);

@@ -135,6 +135,10 @@ const QHash<QString, QString> &trevalinErrorEnglishTexts()
         { u"error.journal.unfinishedRecord"_s, u"a record without its line end at byte {byte} of {file}"_s },
         { u"error.journal.unreadableRecord"_s, u"a record that does not read at byte {byte} of {file}"_s },
         { u"error.journal.outOfSequence"_s, u"record {record} follows record {previous} in {file}"_s },
+        { u"error.journal.longRecord"_s,
+            u"a record longer than {limit} MiB, more than any save writes, at byte {byte} of {file}"_s },
+        { u"error.journal.recordTooLong"_s,
+            u"The change is longer than a change journal line may be ({limit} MiB)."_s },
         { u"error.journal.unapplied"_s, u"The change journal at {folder} could not be applied: {reason}"_s },
         { u"error.location.unremembered"_s, u"Could not remember the location “{path}”."_s },
 

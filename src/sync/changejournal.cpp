@@ -306,6 +306,13 @@ TrevalinResult<JournalContents> ChangeJournal::read() const
                 contents.damagedSegment = segment;
                 contents.damageReason = reason;
             };
+            // Checked before the line is decoded: no save writes one this long.
+            if ((end < 0 ? text.size() : end) - start > lineLimit) {
+                stop(TrevalinError(u"error.journal.longRecord"_s,
+                    { { u"byte"_s, QString::number(start) }, { u"file"_s, segmentName(segment) },
+                        { u"limit"_s, QString::number(lineLimit / (1024 * 1024)) } }));
+                return contents;
+            }
             if (end < 0) {
                 stop(TrevalinError(u"error.journal.unfinishedRecord"_s,
                     { { u"byte"_s, QString::number(start) }, { u"file"_s, segmentName(segment) } }));
@@ -363,6 +370,9 @@ TrevalinResult<QString> ChangeJournal::archiveDamage(const JournalContents &cont
 TrevalinResult<void> ChangeJournal::append(const QList<SyncFieldChange> &changes)
 {
     const QByteArray line = encodeJournalRecord(JournalRecord { m_nextSequence, changes });
+    if (line.size() - 1 > lineLimit)
+        return TrevalinError(u"error.journal.recordTooLong"_s,
+            { { u"limit"_s, QString::number(lineLimit / (1024 * 1024)) } });
     // A segment the rewrite's thread is still preparing may already be there,
     // its name not yet flushed: then the record flushes the folder itself.
     const bool nameOnDisk = std::max(m_flushedSegment, m_preparedSegment->load()) >= m_segment;

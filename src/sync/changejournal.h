@@ -55,6 +55,11 @@ struct JournalContents
 class ChangeJournal final
 {
 public:
+    // The longest line a journal holds, without its line end. A save whose
+    // record would be longer is written into the files instead; a longer line
+    // found in the journal is damage: not applied, kept aside.
+    static constexpr qsizetype lineLimit = 4 * 1024 * 1024;
+
     static QString folderName() { return QStringLiteral("Journal"); }
     // Opens (and with `create`, makes) "<applicationFolder>/Journal".
     static TrevalinResult<ChangeJournal> open(const QString &applicationFolder, bool create);
@@ -66,7 +71,8 @@ public:
     // path of the first moved. Later appends start after the good records.
     TrevalinResult<QString> archiveDamage(const JournalContents &contents, const QString &stamp);
 
-    // One record of `changes`, fdatasync'd before returning.
+    // One record of `changes`, fdatasync'd before returning; refused, with
+    // nothing written, when its line would be longer than lineLimit.
     TrevalinResult<void> append(const QList<SyncFieldChange> &changes);
     // Later appends go to a new segment; returns the last segment of the
     // records so far (0 when there are none), for discardThrough().

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void editWhileTheFileIsWrittenChangesTheDaysInPlace();
     void failedRewriteKeepsTheStateAndTheJournal();
     void journalThatCannotBeWrittenFallsBackToTheFiles();
+    void recordTooLongForALineIsWrittenIntoTheFiles();
     void damagedJournalReplaysUpToTheDamage();
 
 private:
@@ -385,6 +386,38 @@ void StoreJournalTest::journalThatCannotBeWrittenFallsBackToTheFiles()
     store.toggleDayMark(piano, fixture.clock->now());
     QVERIFY(!store.errors().message());
     QCOMPARE(fixture.documentOnDisk(), store.document()); // written before the click returned
+}
+
+// A note longer than a journal line may be is saved into both files before
+// the edit returns, and the records before it go: replayed after a kill,
+// the older note would otherwise come back over it.
+void StoreJournalTest::recordTooLongForALineIsWrittenIntoTheFiles()
+{
+    StoreFixture fixture;
+    const QUuid piano = seed(fixture);
+    TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture));
+    const QDateTime today = fixture.clock->now();
+    store.setNote(piano, today, QStringLiteral("short"));
+    QCOMPARE(segmentsWithRecords(fixture.appFolder()).size(), 1);
+    QVERIFY(fixture.documentOnDisk().projects.at(0).entries.value(dayKey(today)).comment.isEmpty());
+
+    const QString longNote(ChangeJournal::lineLimit, u'n');
+    store.setNote(piano, today, longNote);
+    QVERIFY(!store.errors().message());
+    QCOMPARE(fixture.documentOnDisk(), store.document());
+    QCOMPARE(fixture.configOnDisk(), store.config());
+    QVERIFY(segmentsWithRecords(fixture.appFolder()).isEmpty());
+
+    // Killed now: the start finds the long note, nothing older over it.
+    StoreFixture killed;
+    copyFolder(fixture.appFolder(), killed.appFolder());
+    const std::unique_ptr<TrevalinStore> restarted = killed.start();
+    QVERIFY(!restarted->errors().message());
+    QCOMPARE(restarted->dayEntry(piano, today)->comment, longNote);
+
+    // Later edits go through the journal again.
+    store.setNote(piano, today, QStringLiteral("short again"));
+    QCOMPARE(segmentsWithRecords(fixture.appFolder()).size(), 1);
 }
 
 void StoreJournalTest::damagedJournalReplaysUpToTheDamage()

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void damagedLinesDoNotDecode();
     void readingStopsAtDamageAndKeepsTheRest_data();
     void readingStopsAtDamageAndKeepsTheRest();
+    void linesUpToTheLimitOnly_data();
+    void linesUpToTheLimitOnly();
     void rotationDeletesOnlyWhatTheFilesHold();
     void appliedChangesGiveTheStateTheyWereTakenFrom_data();
     void appliedChangesGiveTheStateTheyWereTakenFrom();
@@ -128,6 +130,13 @@ void ChangeJournalTest::readingStopsAtDamageAndKeepsTheRest_data()
     QTest::newRow("a record missing") << line(1) + line(3) << line(4) << 1 << 1;
     QTest::newRow("a record twice") << line(1) + line(2) + line(2) << line(3) << 2 << 1;
     QTest::newRow("zero bytes from a power cut") << whole + QByteArray(40, '\0') << line(4) << 3 << 1;
+    // A checksum that holds does not make a line longer than any save writes one.
+    const QByteArray longLine = encodeJournalRecord({ 2,
+        { { QStringLiteral("project/3f2504e0-4f89-41d3-9a0c-0305e82c3301/day/2026-12-02/note"),
+            QString(ChangeJournal::lineLimit, u'x') } } });
+    QVERIFY(decodeJournalRecord(QByteArrayView(longLine).chopped(1)));
+    QTest::newRow("a line longer than the limit") << line(1) + longLine + line(3) << line(4) << 1 << 1;
+    QTest::newRow("a line longer than the limit, without its end") << whole << longLine.chopped(1) << 3 << 2;
 }
 
 void ChangeJournalTest::readingStopsAtDamageAndKeepsTheRest()
@@ -180,6 +189,55 @@ void ChangeJournalTest::readingStopsAtDamageAndKeepsTheRest()
     QCOMPARE(after.value().damagedSegment, qint64(0));
     QCOMPARE(after.value().records.size(), damagedIn == 2 ? taken + 1 : 1);
     QCOMPARE(after.value().records.last().sequence, taken + 1);
+}
+
+void ChangeJournalTest::linesUpToTheLimitOnly_data()
+{
+    QTest::addColumn<qsizetype>("over"); // bytes the line is longer than the limit
+    QTest::newRow("one byte under") << qsizetype(-1);
+    QTest::newRow("at the limit") << qsizetype(0);
+    QTest::newRow("one byte over") << qsizetype(1);
+    QTest::newRow("a hundred megabytes") << qsizetype(100 * 1024 * 1024) - ChangeJournal::lineLimit;
+}
+
+// A record as long as the limit is written and read; a longer one is not
+// written (the caller writes the files instead), and found in a journal it
+// stops the reading as damage, before it is decoded.
+void ChangeJournalTest::linesUpToTheLimitOnly()
+{
+    QFETCH(qsizetype, over);
+    const QString field = QStringLiteral("project/3f2504e0-4f89-41d3-9a0c-0305e82c3301/day/2026-12-01/note");
+    const qsizetype empty = encodeJournalRecord({ 1, { { field, QString() } } }).size() - 1;
+    const QList<SyncFieldChange> changes { { field, QString(ChangeJournal::lineLimit + over - empty, u'n') } };
+    const QByteArray line = encodeJournalRecord({ 1, changes });
+    QCOMPARE(line.size() - 1, ChangeJournal::lineLimit + over);
+
+    QTemporaryDir root;
+    TrevalinResult<ChangeJournal> journal = ChangeJournal::open(root.path(), true);
+    QVERIFY(journal);
+    const TrevalinResult<void> appended = journal.value().append(changes);
+    QCOMPARE(appended.ok(), over <= 0);
+    const QString segment = journal.value().path() + u'/' + segmentOne;
+    if (over <= 0) {
+        QCOMPARE(readAll(segment), line);
+        const TrevalinResult<JournalContents> contents = journal.value().read();
+        QVERIFY(contents);
+        QCOMPARE(contents.value().records.size(), 1);
+        QCOMPARE(contents.value().records.at(0).changes, changes);
+        return;
+    }
+    QCOMPARE(appended.error().kind, QStringLiteral("error.journal.recordTooLong"));
+    QVERIFY(readAll(segment).isEmpty());
+    QCOMPARE(journal.value().nextSequence(), 1);
+
+    writeAll(segment, line);
+    const TrevalinResult<JournalContents> contents = journal.value().read();
+    QVERIFY(contents);
+    QVERIFY(contents.value().records.isEmpty());
+    QCOMPARE(contents.value().damagedSegment, qint64(1));
+    QCOMPARE(contents.value().damageReason->kind, QStringLiteral("error.journal.longRecord"));
+    QVERIFY(journal.value().archiveDamage(contents.value(), QStringLiteral("20261214-103000")));
+    QCOMPARE(readAll(journal.value().path() + QStringLiteral("/Damaged/0000000001-20261214-103000.jsonl")), line);
 }
 
 void ChangeJournalTest::rotationDeletesOnlyWhatTheFilesHold()
