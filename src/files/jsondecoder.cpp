@@ -37,6 +37,90 @@ std::optional<JsonDecoder::Element> JsonDecoder::parse(QByteArrayView json, qsiz
     return root;
 }
 
+namespace {
+
+// Tape words and string bytes simdjson's second pass will use, from the
+// structural characters its first pass found: a string, true, false or null
+// takes a word, a number two, an object or list two (start and end). A
+// string's bytes (length, text, terminator) are at most those up to the next
+// structural character.
+JsonDecoder::Shape shapeOf(const uint8_t *text, std::size_t length, const uint32_t *indexes, uint32_t count)
+{
+    JsonDecoder::Shape shape;
+    qint64 words = 2; // the root
+    for (uint32_t at = 0; at < count; ++at) {
+        switch (text[indexes[at]]) {
+        case ':':
+        case ',':
+            break;
+        case '{':
+            ++shape.objects;
+            ++words;
+            break;
+        case '[':
+        case '}':
+        case ']':
+        case 't':
+        case 'f':
+        case 'n':
+            ++words;
+            break;
+        case '"': {
+            const std::size_t next = at + 1 < count ? indexes[at + 1] : length;
+            shape.stringBytes += qint64(next - indexes[at]) + 5;
+            ++shape.texts;
+            ++words;
+            break;
+        }
+        default: // a number, or something the second pass refuses
+            words += 2;
+            break;
+        }
+    }
+    shape.tapeBytes = words * qint64(sizeof(uint64_t));
+    shape.indexBytes = (qint64(count) + 64) * qint64(sizeof(uint32_t));
+    return shape;
+}
+
+} // namespace
+
+std::optional<JsonDecoder::Element> JsonDecoder::parse(
+    QByteArrayView json, qsizetype readableAfter, const std::function<bool(const Shape &)> &accept)
+{
+    if (json.isEmpty()) {
+        fail(TrevalinError(QStringLiteral("error.json.empty")));
+        return std::nullopt;
+    }
+    const auto malformed = [this](simdjson::error_code code) -> std::optional<Element> {
+        fail(TrevalinError(QStringLiteral("error.json.malformed"),
+            { { QStringLiteral("reason"), QString::fromUtf8(simdjson::error_message(code)) } }));
+        return std::nullopt;
+    };
+    simdjson::padded_string copied;
+    const auto *text = reinterpret_cast<const uint8_t *>(json.data());
+    const std::size_t length = std::size_t(json.size());
+    if (readableAfter < qsizetype(simdjson::SIMDJSON_PADDING)) {
+        copied = simdjson::padded_string(json.data(), length);
+        text = reinterpret_cast<const uint8_t *>(copied.data());
+    }
+    // The two passes of the parser's own parse, run apart so that the shape
+    // is known before the second one stores anything.
+    // (`implementation` is simdjson's access to the passes, there for benchmarks.)
+    if (const simdjson::error_code code = m_parser.allocate(length); code != simdjson::SUCCESS)
+        return malformed(code);
+    simdjson::internal::dom_parser_implementation &passes = *m_parser.implementation;
+    if (const simdjson::error_code code = passes.stage1(text, length, simdjson::stage1_mode::regular);
+        code != simdjson::SUCCESS)
+        return malformed(code);
+    if (!accept(shapeOf(text, length, passes.structural_indexes.get(), passes.n_structural_indexes)))
+        return std::nullopt;
+    if (const simdjson::error_code code = m_document.allocate(length); code != simdjson::SUCCESS)
+        return malformed(code);
+    if (const simdjson::error_code code = passes.stage2(m_document); code != simdjson::SUCCESS)
+        return malformed(code);
+    return m_document.root();
+}
+
 void JsonDecoder::releaseParserMemory()
 {
     m_parser = simdjson::dom::parser();

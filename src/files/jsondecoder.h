@@ -11,6 +11,7 @@
 
 #include <simdjson.h>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -29,6 +30,21 @@ public:
     // `readableAfter` says so and the text is parsed where it lies instead of
     // being copied first: a large history then needs no second copy.
     std::optional<Element> parse(QByteArrayView json, qsizetype readableAfter = 0);
+
+    // What storing a text's values will take, known from the parser's first
+    // pass (its index of the text) before they are stored.
+    struct Shape
+    {
+        qint64 indexBytes = 0;  // the index, held until the values are stored
+        qint64 tapeBytes = 0;   // the values' tree
+        qint64 stringBytes = 0; // at most this for the texts (keys included)
+        qint64 objects = 0;
+        qint64 texts = 0;       // strings, keys included
+    };
+    // The same, refusing a text when `accept` returns false for its shape (it
+    // records the failure); nothing of the values is stored before.
+    std::optional<Element>
+    parse(QByteArrayView json, qsizetype readableAfter, const std::function<bool(const Shape &)> &accept);
     // Frees the parser's working memory (its index of the text) once the
     // text is parsed; the parsed values stay readable.
     void releaseParserMemory();

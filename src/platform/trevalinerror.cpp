@@ -64,6 +64,9 @@ const QHash<QString, QString> &trevalinErrorEnglishTexts()
         { u"error.codec.missingDataBlock"_s,
             u"The Markdown file does not contain a complete Trevalin JSON block."_s },
         { u"error.codec.notUtf8"_s, u"The Markdown file is not valid UTF-8 text."_s },
+        { u"error.codec.tooManyValues"_s,
+            u"The Trevalin JSON block holds more values than a file of its size can: reading it would take "
+            u"more than {multiple} times the file's size in memory."_s },
         { u"error.recovery.notAFile"_s,
             u"Trevalin did not open “{path}”: it is {kind}, not a file. Nothing was changed on disk and "
             u"nothing will be saved there. Choose a file as the location, or move that item away, then "

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include <malloc.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -105,6 +107,48 @@ bool keysAscend(simdjson::dom::element element, QString &where)
     return true;
 }
 
+// A data file whose JSON block is `json`, in one piece.
+QByteArray dataFileAround(const QByteArray &json)
+{
+    return QByteArray("# Trevalin\n\n") + dataBlockStartMarker + '\n' + json + '\n' + dataBlockEndMarker + '\n';
+}
+
+// `count` items made by `item(index)`, joined by commas.
+QByteArray joined(qsizetype count, const std::function<QByteArray(qsizetype)> &item)
+{
+    QByteArray out;
+    for (qsizetype index = 0; index < count; ++index) {
+        if (index)
+            out += ',';
+        out += item(index);
+    }
+    return out;
+}
+
+QByteArray uuidAt(qsizetype index)
+{
+    return QByteArray::number(index, 16).rightJustified(8, '0') + "-aaaa-4bbb-8ccc-"
+        + QByteArray::number(index, 16).rightJustified(12, '0');
+}
+
+QByteArray dayAt(qsizetype index)
+{
+    return QDate(1990, 1, 1).addDays(index).toString(Qt::ISODate).toLatin1();
+}
+
+// The process's resident memory (VmRSS) or its peak since the last reset (VmHWM), in bytes.
+qint64 residentBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
 } // namespace
 
 class DataCodecTest : public QObject
@@ -134,6 +178,8 @@ private Q_SLOTS:
     void missingBlockErrorText();
     void inPlaceParsingReadsTheSame_data();
     void inPlaceParsingReadsTheSame();
+    void loadMemoryStaysWithinItsShare_data();
+    void loadMemoryStaysWithinItsShare();
 };
 
 void DataCodecTest::emptyDocumentBytes()
@@ -697,6 +743,86 @@ void DataCodecTest::inPlaceParsingReadsTheSame()
     damaged.append(rendered);
     damaged.replace(damaged.lastIndexOf('}'), 1, " ");
     QVERIFY(!parseDataMarkdownInPlace(damaged));
+}
+
+void DataCodecTest::loadMemoryStaysWithinItsShare_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("accepted");
+    TrevalinDocument history;
+    for (int index = 0; index < 60; ++index) {
+        TrackedProject project { QUuid::createUuid(), u"Project %1"_s.arg(index), std::nullopt, {} };
+        for (int day = 0; day < 2500; ++day)
+            project.entries.insert(QString::fromLatin1(dayAt(day)),
+                entry(u"in-progress"_s, day % 10 ? QString() : u"a short note"_s));
+        history.projects.append(project);
+    }
+    QTest::newRow("a history as Trevalin writes it") << render(history) << true;
+    const QByteArray emptyDays
+        = joined(3000, [](qsizetype day) { return '"' + dayAt(day) + R"(":{"comment":"","state":""})"; });
+    QTest::newRow("days with an empty state and note, without spaces")
+        << dataFileAround(R"({"categories":[],"projects":[)" + joined(200, [&](qsizetype index) {
+               return R"({"entries":{)" + emptyDays + R"(},"id":")" + uuidAt(index) + R"(","name":"p"})";
+           }) + "]}")
+        << true;
+    QTest::newRow("many projects without days")
+        << dataFileAround(R"({"categories":[],"projects":[)" + joined(350'000, [](qsizetype index) {
+               return R"({"entries":{},"id":")" + uuidAt(index) + R"(","name":"p"})";
+           }) + "]}")
+        << true;
+    QTest::newRow("one note of twenty megabytes")
+        << dataFileAround(R"({"categories":[],"projects":[{"entries":{"2026-12-01":{"comment":")"
+               + QByteArray(20 * 1024 * 1024, 'n')
+               + R"(","state":""}},"id":"3f2504e0-4f89-41d3-9a0c-0305e82c3301","name":"P"}]})")
+        << true;
+    // Values that cost far more than their bytes: refused before they are stored.
+    QTest::newRow("numbers in a member no version reads")
+        << dataFileAround(R"({"categories":[],"projects":[],"x":[)"
+               + joined(8'000'000, [](qsizetype) { return QByteArray("0"); }) + "]}")
+        << false;
+    QTest::newRow("empty objects in a member no version reads")
+        << dataFileAround(R"({"categories":[],"projects":[],"x":[)"
+               + joined(6'000'000, [](qsizetype) { return QByteArray("{}"); }) + "]}")
+        << false;
+    // The days' shared texts, a table per year: a year each costs far more than its bytes.
+    QTest::newRow("a day in each of ten thousand years")
+        << dataFileAround(R"({"categories":[],"projects":[{"entries":{)" + joined(10'000, [](qsizetype year) {
+               return '"' + QByteArray::number(year).rightJustified(4, '0') + R"(-01-01":{"comment":"","state":""})";
+           }) + R"(},"id":"3f2504e0-4f89-41d3-9a0c-0305e82c3301","name":"P"}]})")
+        << false;
+}
+
+// Reading a data file takes at most its share of memory, a stated multiple
+// of its size, whatever its JSON holds: the text, the parser's index and
+// tree, and the document; a file whose values would need more is refused as
+// damaged without storing them.
+void DataCodecTest::loadMemoryStaysWithinItsShare()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, accepted);
+    const qint64 size = file.size();
+    const qint64 share = dataLoadMemoryMultiple * size + dataLoadMemoryAllowance;
+    // The bytes as a file is read: the only reference, with the parser's padding spare.
+    QByteArray text;
+    text.reserve(size + 64);
+    text.append(file);
+    file = QByteArray();
+    ::malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool measured = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush();
+    const qint64 before = residentBytes("VmRSS:") - size; // the file's bytes are the load's too
+    const TrevalinResult<TrevalinDocument> parsed = parseDataMarkdownInPlace(std::move(text));
+    const qint64 peak = residentBytes("VmHWM:") - before;
+    QVERIFY2(parsed.ok() == accepted, qPrintable(parsed ? u"accepted"_s : parsed.error().inEnglish()));
+    if (!accepted)
+        QVERIFY(parsed.error().inEnglish().contains(u"more values than a file of its size can"_s));
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's own memory makes the peak meaningless");
+#endif
+    if (!measured)
+        QSKIP("the peak memory cannot be reset here (/proc/self/clear_refs)");
+    QVERIFY2(peak <= share,
+        qPrintable(u"%1 MiB for a file of %2 MiB (%3 times)"_s.arg(peak >> 20).arg(size >> 20).arg(double(peak) / double(size), 0, 'f', 1)));
 }
 
 void DataCodecTest::missingBlockErrorText()
