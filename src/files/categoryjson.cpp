@@ -22,6 +22,8 @@ bool decodeCategories(JsonDecoder &decoder, JsonDecoder::Element element, QList<
     if (!decoder.array(element, array))
         return false;
     out.clear();
+    if (!decoder.spend(qint64(array.size()) * qint64(sizeof(ProjectCategory))))
+        return false;
     out.reserve(qsizetype(array.size()));
     qsizetype index = 0;
     for (const JsonDecoder::Element item : array) {

@@ -183,6 +183,9 @@ bool decodeCalendar(JsonDecoder &decoder, JsonDecoder::Element element, Trevalin
     if (!decoder.array(holidaysElement, holidays))
         return decoder.at("holidayDates");
     calendar.holidayDates.clear();
+    if (!decoder.spend(qint64(holidays.size()) * qint64(sizeof(QString))))
+        return decoder.at("holidayDates");
+    calendar.holidayDates.reserve(qsizetype(holidays.size()));
     index = 0;
     for (const JsonDecoder::Element item : holidays) {
         QString day;
@@ -244,6 +247,9 @@ bool decodeConfiguration(JsonDecoder &decoder, JsonDecoder::Element root, Treval
     JsonDecoder::Array statusArray;
     if (!decoder.array(statuses, statusArray))
         return decoder.at("statuses");
+    if (!decoder.spend(qint64(statusArray.size()) * qint64(sizeof(TrevalinStatusDefinition))))
+        return decoder.at("statuses");
+    config.statuses.reserve(qsizetype(statusArray.size()));
     qsizetype index = 0;
     for (const JsonDecoder::Element item : statusArray) {
         TrevalinStatusDefinition status;
@@ -356,8 +362,10 @@ TrevalinResult<TrevalinConfig> parseConfigurationMarkdown(QByteArrayView text)
         = extractJsonBlock(text, configurationBlockStartMarker, configurationBlockEndMarker);
     if (!block)
         return block.error();
+    // Held whole while the values are decoded: the configuration is read from a view.
     JsonDecoder decoder;
-    const std::optional<JsonDecoder::Element> root = decoder.parse(block.value());
+    const std::optional<JsonDecoder::Element> root
+        = decoder.parseWithinShare(block.value(), 0, text.size(), text.size(), false);
     TrevalinConfig config;
     if (!root || !decodeConfiguration(decoder, *root, config))
         return decoder.error();

@@ -90,35 +90,12 @@ void writeProjectJson(JsonWriter &writer, const TrackedProject &project)
     writer.endObject();
 }
 
-// What the document being built may still take, so that a file whose
-// values would need more than its share of memory is refused as it is read
-// instead of exhausting memory. Spent before each allocation.
-class MemoryBudget
-{
-public:
-    explicit MemoryBudget(qint64 bytes) : m_left(bytes) { }
-
-    // False once the budget is spent; the caller then allocates nothing more.
-    bool spend(qint64 bytes)
-    {
-        m_left -= bytes;
-        return m_left >= 0;
-    }
-    bool spent() const { return m_left < 0; }
-    // A QString of `utf8Bytes` UTF-8 bytes: at most as many UTF-16 units, a
-    // header and the allocator's rounding.
-    static qint64 text(std::size_t utf8Bytes) { return 2 * qint64(utf8Bytes) + 48; }
-
-private:
-    qint64 m_left;
-};
-
 // Entries share a handful of state texts: one shared text per state spares
 // an allocation per entry on large histories.
 class StateTexts
 {
 public:
-    explicit StateTexts(MemoryBudget &budget) : m_budget(budget) { }
+    explicit StateTexts(JsonDecoder &decoder) : m_decoder(decoder) { }
 
     const QString &text(std::string_view utf8)
     {
@@ -129,14 +106,14 @@ public:
         // Status ids are the user's own; their number has no bound.
         if (m_texts.size() == 16)
             m_texts.pop_back();
-        if (!m_budget.spend(MemoryBudget::text(utf8.size())))
+        if (!m_decoder.spend(JsonDecoder::textCost(utf8.size())))
             return m_none;
         m_texts.emplace_back(utf8, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
         return m_texts.back().second;
     }
 
 private:
-    MemoryBudget &m_budget;
+    JsonDecoder &m_decoder;
     const QString m_none;
     std::vector<std::pair<std::string_view, QString>> m_texts;
 };
@@ -149,23 +126,23 @@ private:
 class DayKeyTexts
 {
 public:
-    explicit DayKeyTexts(MemoryBudget &budget) : m_budget(budget) { }
+    explicit DayKeyTexts(JsonDecoder &decoder) : m_decoder(decoder) { }
 
-    // A spent budget gives a null text.
+    // Null once the decoder's share of memory is spent.
     const QString &text(std::string_view utf8)
     {
         QString *slot = dateSlot(utf8);
         if (!slot) {
-            if (m_budget.spent())
+            if (m_decoder.spent())
                 return m_none;
             const auto [found, inserted] = m_otherTexts.try_emplace(utf8);
             // The map's node and its share of the buckets.
-            if (inserted && !m_budget.spend(96))
+            if (inserted && !m_decoder.spend(96))
                 return m_none;
             slot = &found->second;
         }
         if (slot->isNull()) {
-            if (!m_budget.spend(MemoryBudget::text(utf8.size())))
+            if (!m_decoder.spend(JsonDecoder::textCost(utf8.size())))
                 return m_none;
             *slot = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
         }
@@ -196,7 +173,7 @@ private:
             const auto found = std::find_if(m_years.begin(), m_years.end(), [&](const auto &table) {
                 return table.first == year;
             });
-            if (found == m_years.end() && !m_budget.spend(qint64(sizeof(YearTable)) + 64))
+            if (found == m_years.end() && !m_decoder.spend(qint64(sizeof(YearTable)) + 64))
                 return nullptr;
             m_lastYear = found != m_years.end()
                 ? &*found
@@ -205,7 +182,7 @@ private:
         return &(*m_lastYear->second)[(month - 1) * 31 + (day - 1)];
     }
 
-    MemoryBudget &m_budget;
+    JsonDecoder &m_decoder;
     const QString m_none;
     std::deque<std::pair<unsigned, std::unique_ptr<YearTable>>> m_years;
     std::pair<unsigned, std::unique_ptr<YearTable>> *m_lastYear = nullptr;
@@ -214,29 +191,11 @@ private:
 
 struct SharedTexts
 {
-    explicit SharedTexts(MemoryBudget &budget) : budget(budget), states(budget), dayKeys(budget) { }
+    explicit SharedTexts(JsonDecoder &decoder) : states(decoder), dayKeys(decoder) { }
 
-    MemoryBudget &budget;
     StateTexts states;
     DayKeyTexts dayKeys;
 };
-
-// A file whose values would take more memory than its share: damage, like
-// a file over the size limit.
-bool overBudget(JsonDecoder &decoder)
-{
-    return decoder.fail(TrevalinError(QStringLiteral("error.codec.tooManyValues"),
-        { { QStringLiteral("multiple"), QString::number(dataLoadMemoryMultiple) } }));
-}
-
-// A required text member, its memory spent from the budget before it is made.
-bool budgetedText(JsonDecoder &decoder, JsonDecoder::Element element, QString &out, MemoryBudget &budget)
-{
-    std::string_view text;
-    if (element.get_string().get(text) == simdjson::SUCCESS && !budget.spend(MemoryBudget::text(text.size())))
-        return overBudget(decoder);
-    return decoder.string(element, out);
-}
 
 bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, DayEntries &out, SharedTexts &texts)
 {
@@ -249,14 +208,14 @@ bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, DayEntrie
     // A project without days takes no block at all: many of them are cheap.
     if (count > 0) {
         const qsizetype reserved = count + count / 32 + 1;
-        if (!texts.budget.spend(qint64(reserved) * qint64(sizeof(DayEntries::Item)) + 64))
-            return overBudget(decoder);
+        if (!decoder.spend(qint64(reserved) * qint64(sizeof(DayEntries::Item)) + 64))
+            return false;
         out.reserve(reserved);
     }
     for (const simdjson::dom::key_value_pair field : object) {
         const QString &key = texts.dayKeys.text(field.key);
-        if (texts.budget.spent())
-            return overBudget(decoder);
+        if (decoder.spent())
+            return false;
         JsonDecoder::Object entryObject;
         if (!decoder.object(field.value, entryObject))
             return decoder.at(field.key);
@@ -280,15 +239,10 @@ bool decodeEntries(JsonDecoder &decoder, JsonDecoder::Element element, DayEntrie
             return decoder.fail(TrevalinError(QStringLiteral("error.json.expectedText")))
                 || decoder.at("state") || decoder.at(field.key);
         entry.state.rawValue = texts.states.text(state);
-        if (texts.budget.spent())
-            return overBudget(decoder);
+        if (decoder.spent())
+            return false;
         if (!commentElement)
             return decoder.missing("comment") || decoder.at(field.key);
-        std::string_view comment;
-        // An empty note shares the null text and takes nothing.
-        if (commentElement->get_string().get(comment) == simdjson::SUCCESS && !comment.empty()
-            && !texts.budget.spend(MemoryBudget::text(comment.size())))
-            return overBudget(decoder);
         if (!decoder.string(*commentElement, entry.comment))
             return decoder.at("comment") || decoder.at(field.key);
         // Keys normally arrive sorted, so the end is the right place.
@@ -301,12 +255,9 @@ bool decodeProject(JsonDecoder &decoder, JsonDecoder::Element element, TrackedPr
     SharedTexts &texts)
 {
     JsonDecoder::Object object;
-    JsonDecoder::Element name;
     if (!decoder.object(element, object) || !decoder.uuidMember(object, "id", project.id)
-        || !decoder.member(object, "name", name))
+        || !decoder.stringMember(object, "name", project.name))
         return false;
-    if (!budgetedText(decoder, name, project.name, texts.budget))
-        return decoder.at("name");
 
     JsonDecoder::Element category;
     bool hasCategory = false;
@@ -324,29 +275,7 @@ bool decodeProject(JsonDecoder &decoder, JsonDecoder::Element element, TrackedPr
     return decodeEntries(decoder, entries, project.entries, texts) || decoder.at("entries");
 }
 
-// What the categories will take once decoded, read from their texts first.
-qint64 categoriesCost(JsonDecoder::Element categories)
-{
-    JsonDecoder::Array array;
-    if (categories.get_array().get(array) != simdjson::SUCCESS)
-        return 0; // refused by the decoding
-    qint64 cost = 0;
-    for (const JsonDecoder::Element item : array) {
-        cost += qint64(sizeof(ProjectCategory));
-        JsonDecoder::Object object;
-        if (item.get_object().get(object) != simdjson::SUCCESS)
-            continue;
-        for (const simdjson::dom::key_value_pair member : object) {
-            std::string_view text;
-            if (member.value.get_string().get(text) == simdjson::SUCCESS)
-                cost += MemoryBudget::text(text.size());
-        }
-    }
-    return cost;
-}
-
-bool decodeDocument(
-    JsonDecoder &decoder, JsonDecoder::Element root, TrevalinDocument &document, MemoryBudget &budget)
+bool decodeDocument(JsonDecoder &decoder, JsonDecoder::Element root, TrevalinDocument &document)
 {
     JsonDecoder::Object object;
     JsonDecoder::Element categories;
@@ -354,18 +283,16 @@ bool decodeDocument(
     if (!decoder.object(root, object) || !decoder.member(object, "categories", categories)
         || !decoder.member(object, "projects", projects))
         return false;
-    if (!budget.spend(categoriesCost(categories)))
-        return overBudget(decoder) || decoder.at("categories");
     if (!decodeCategories(decoder, categories, document.categories))
         return decoder.at("categories");
 
     JsonDecoder::Array array;
     if (!decoder.array(projects, array))
         return decoder.at("projects");
-    if (!budget.spend(qint64(array.size()) * qint64(sizeof(TrackedProject))))
-        return overBudget(decoder) || decoder.at("projects");
+    if (!decoder.spend(qint64(array.size()) * qint64(sizeof(TrackedProject))))
+        return decoder.at("projects");
     document.projects.reserve(qsizetype(array.size()));
-    SharedTexts texts(budget);
+    SharedTexts texts(decoder);
     qsizetype index = 0;
     for (const JsonDecoder::Element item : array) {
         TrackedProject project;
@@ -529,19 +456,12 @@ parseDataMarkdown(QByteArrayView text, qsizetype allocated, QByteArray *owner)
         json = compactBlockInPlace(*owner, json, qsizetype(simdjson::SIMDJSON_PADDING));
         readableAfter = owner->capacity() - owner->size();
     }
-    // The load's memory is bounded by the file's size: the text and the
-    // parser's index and tree first, then the tree and the document. A file
-    // whose values would need more is damage, refused before they are stored.
-    const qint64 allowed = dataLoadMemoryMultiple * qint64(text.size()) + dataLoadMemoryAllowance;
-    const qint64 textHeld = std::max(allocated, text.size())
-        + (readableAfter < qsizetype(simdjson::SIMDJSON_PADDING) ? json.size() : 0);
-    qint64 treeBytes = 0;
+    // The parser's index and tree are built beside the text, then the
+    // document beside the tree: a file whose values would need more than
+    // its share of memory is damage, refused before they are stored.
     JsonDecoder decoder;
-    const std::optional<JsonDecoder::Element> root
-        = decoder.parse(json, readableAfter, [&](const JsonDecoder::Shape &shape) {
-              treeBytes = shape.tapeBytes + shape.stringBytes;
-              return textHeld + shape.indexBytes + treeBytes <= allowed || overBudget(decoder);
-          });
+    const std::optional<JsonDecoder::Element> root = decoder.parseWithinShare(json, readableAfter,
+        text.size(), std::max(allocated, text.size()), releasesText);
     if (!root)
         return decoder.error();
     // The parsed values no longer need the text or the parser's index of it:
@@ -550,9 +470,8 @@ parseDataMarkdown(QByteArrayView text, qsizetype allocated, QByteArray *owner)
     if (owner)
         *owner = QByteArray();
     decoder.releaseParserMemory();
-    MemoryBudget budget(allowed - treeBytes - (releasesText ? 0 : textHeld));
     TrevalinDocument document;
-    if (!decodeDocument(decoder, *root, document, budget))
+    if (!decodeDocument(decoder, *root, document))
         return decoder.error();
     return document;
 }

@@ -15,14 +15,6 @@
 // whole document as a JSON block inside an HTML comment, the only part read
 // back. Texts are UTF-8 bytes.
 
-// Reading a data file takes at most this many times its size in memory (the
-// text, the parser's index and tree, the document), plus the allowance for
-// fixed parts; a file whose values would need more is refused as damaged
-// (tooManyValues) before they are stored. Any history Trevalin writes needs
-// less than five times its size.
-inline constexpr qint64 dataLoadMemoryMultiple = 6;
-inline constexpr qint64 dataLoadMemoryAllowance = 1024 * 1024;
-
 inline constexpr char dataBlockStartMarker[] = "<!-- TREVALIN_DATA_START";
 inline constexpr char dataBlockEndMarker[] = "TREVALIN_DATA_END -->";
 

@@ -12,51 +12,24 @@ QString fromUtf8(std::string_view text)
 
 } // namespace
 
-std::optional<JsonDecoder::Element> JsonDecoder::parse(QByteArrayView json, qsizetype readableAfter)
-{
-    Element root;
-    // An empty block may come as a null view, which simdjson must not be
-    // handed (it copies from the pointer).
-    if (json.isEmpty()) {
-        fail(TrevalinError(QStringLiteral("error.json.empty")));
-        return std::nullopt;
-    }
-    // Without enough readable room after the text the parser copies it into
-    // its own padded buffer.
-    const bool copy = readableAfter < qsizetype(simdjson::SIMDJSON_PADDING);
-    const simdjson::error_code code
-        = m_parser
-              .parse_into_document(m_document, reinterpret_cast<const uint8_t *>(json.data()),
-                  std::size_t(json.size()), copy)
-              .get(root);
-    if (code != simdjson::SUCCESS) {
-        fail(TrevalinError(QStringLiteral("error.json.malformed"),
-            { { QStringLiteral("reason"), QString::fromUtf8(simdjson::error_message(code)) } }));
-        return std::nullopt;
-    }
-    return root;
-}
-
 namespace {
 
-// Tape words and string bytes simdjson's second pass will use, from the
-// structural characters its first pass found: a string, true, false or null
-// takes a word, a number two, an object or list two (start and end). A
-// string's bytes (length, text, terminator) are at most those up to the next
-// structural character.
-JsonDecoder::Shape shapeOf(const uint8_t *text, std::size_t length, const uint32_t *indexes, uint32_t count)
+// What simdjson's second pass will store, from the structural characters its
+// first pass found: a string, true, false or null takes a tape word, a number
+// two, an object or list two (start and end); a string's bytes (length, text,
+// terminator) are at most those up to the next structural character. And the
+// first pass's index, held until then.
+qint64 storedBytes(const uint8_t *text, std::size_t length, const uint32_t *indexes, uint32_t count,
+    qint64 &indexBytes)
 {
-    JsonDecoder::Shape shape;
     qint64 words = 2; // the root
+    qint64 strings = 0;
     for (uint32_t at = 0; at < count; ++at) {
         switch (text[indexes[at]]) {
         case ':':
         case ',':
             break;
         case '{':
-            ++shape.objects;
-            ++words;
-            break;
         case '[':
         case '}':
         case ']':
@@ -65,27 +38,29 @@ JsonDecoder::Shape shapeOf(const uint8_t *text, std::size_t length, const uint32
         case 'n':
             ++words;
             break;
-        case '"': {
-            const std::size_t next = at + 1 < count ? indexes[at + 1] : length;
-            shape.stringBytes += qint64(next - indexes[at]) + 5;
-            ++shape.texts;
+        case '"':
+            strings += qint64((at + 1 < count ? indexes[at + 1] : length) - indexes[at]) + 5;
             ++words;
             break;
-        }
         default: // a number, or something the second pass refuses
             words += 2;
             break;
         }
     }
-    shape.tapeBytes = words * qint64(sizeof(uint64_t));
-    shape.indexBytes = (qint64(count) + 64) * qint64(sizeof(uint32_t));
-    return shape;
+    indexBytes = (qint64(count) + 64) * qint64(sizeof(uint32_t));
+    return words * qint64(sizeof(uint64_t)) + strings;
+}
+
+TrevalinError tooManyValues()
+{
+    return TrevalinError(QStringLiteral("error.codec.tooManyValues"),
+        { { QStringLiteral("multiple"), QString::number(trevalinLoadMemoryMultiple) } });
 }
 
 } // namespace
 
-std::optional<JsonDecoder::Element> JsonDecoder::parse(
-    QByteArrayView json, qsizetype readableAfter, const std::function<bool(const Shape &)> &accept)
+std::optional<JsonDecoder::Element> JsonDecoder::parseWithinShare(
+    QByteArrayView json, qsizetype readableAfter, qint64 fileBytes, qint64 textBytes, bool textLetGo)
 {
     if (json.isEmpty()) {
         fail(TrevalinError(QStringLiteral("error.json.empty")));
@@ -96,29 +71,44 @@ std::optional<JsonDecoder::Element> JsonDecoder::parse(
             { { QStringLiteral("reason"), QString::fromUtf8(simdjson::error_message(code)) } }));
         return std::nullopt;
     };
-    simdjson::padded_string copied;
+    const qint64 share = trevalinLoadMemoryMultiple * fileBytes + trevalinLoadMemoryAllowance;
+    simdjson::padded_string copied; // gone before the values are decoded
     const auto *text = reinterpret_cast<const uint8_t *>(json.data());
     const std::size_t length = std::size_t(json.size());
     if (readableAfter < qsizetype(simdjson::SIMDJSON_PADDING)) {
         copied = simdjson::padded_string(json.data(), length);
         text = reinterpret_cast<const uint8_t *>(copied.data());
     }
-    // The two passes of the parser's own parse, run apart so that the shape
-    // is known before the second one stores anything.
-    // (`implementation` is simdjson's access to the passes, there for benchmarks.)
+    // The two passes of the parser's own parse, run apart so that what the
+    // second stores is known before it runs (`implementation` is simdjson's
+    // access to the passes, there for benchmarks).
     if (const simdjson::error_code code = m_parser.allocate(length); code != simdjson::SUCCESS)
         return malformed(code);
     simdjson::internal::dom_parser_implementation &passes = *m_parser.implementation;
     if (const simdjson::error_code code = passes.stage1(text, length, simdjson::stage1_mode::regular);
         code != simdjson::SUCCESS)
         return malformed(code);
-    if (!accept(shapeOf(text, length, passes.structural_indexes.get(), passes.n_structural_indexes)))
+    qint64 indexBytes = 0;
+    const qint64 stored
+        = storedBytes(text, length, passes.structural_indexes.get(), passes.n_structural_indexes, indexBytes);
+    if (textBytes + qint64(copied.size()) + indexBytes + stored > share) {
+        fail(tooManyValues());
         return std::nullopt;
+    }
+    m_budget = share - stored - (textLetGo ? 0 : textBytes);
     if (const simdjson::error_code code = m_document.allocate(length); code != simdjson::SUCCESS)
         return malformed(code);
     if (const simdjson::error_code code = passes.stage2(m_document); code != simdjson::SUCCESS)
         return malformed(code);
     return m_document.root();
+}
+
+bool JsonDecoder::spend(qint64 bytes)
+{
+    if (!m_budget)
+        return true;
+    *m_budget -= bytes;
+    return *m_budget >= 0 || fail(tooManyValues());
 }
 
 void JsonDecoder::releaseParserMemory()
@@ -145,6 +135,8 @@ bool JsonDecoder::string(Element element, QString &out)
     std::string_view text;
     if (element.get_string().get(text) != simdjson::SUCCESS)
         return fail(TrevalinError(QStringLiteral("error.json.expectedText")));
+    if (!spend(textCost(text.size())))
+        return false;
     out = QString::fromUtf8(text.data(), qsizetype(text.size()));
     return true;
 }

@@ -3,6 +3,7 @@
 // Internal to the file codecs: the only header that exposes the JSON reader.
 
 #include "platform/trevalinerror.h"
+#include "platform/trevalinfilesystem.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -11,7 +12,6 @@
 
 #include <simdjson.h>
 
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -25,26 +25,27 @@ public:
     using Object = simdjson::dom::object;
     using Array = simdjson::dom::array;
 
-    // The root value; nothing on malformed JSON. When at least simdjson's
-    // padding (64 bytes) of the caller's memory is readable after the text,
-    // `readableAfter` says so and the text is parsed where it lies instead of
-    // being copied first: a large history then needs no second copy.
-    std::optional<Element> parse(QByteArrayView json, qsizetype readableAfter = 0);
+    // The root value of the JSON text of a file of `fileBytes` bytes; nothing
+    // on malformed JSON. When at least simdjson's padding (64 bytes) of the
+    // caller's memory is readable after the text, `readableAfter` says so and
+    // the text is parsed where it lies instead of being copied first: a large
+    // history then needs no second copy.
+    // Reading it takes at most its share of memory (trevalinLoadMemoryMultiple
+    // times `fileBytes` plus trevalinLoadMemoryAllowance): `textBytes` (the
+    // file's text) are held until the values are stored, and while they are
+    // decoded too unless `textLetGo`. A text whose values would need more is
+    // refused (tooManyValues) before they are stored; what the decoding makes
+    // is then charged to what is left (spend(), and every text string() makes).
+    std::optional<Element> parseWithinShare(
+        QByteArrayView json, qsizetype readableAfter, qint64 fileBytes, qint64 textBytes, bool textLetGo);
+    // Charges `bytes` the decoding is about to allocate; false, the failure
+    // recorded, once the share is spent.
+    bool spend(qint64 bytes);
+    bool spent() const { return m_budget && *m_budget < 0; }
+    // What a QString of `utf8Bytes` UTF-8 bytes takes: at most as many
+    // UTF-16 units, its header and the allocator's rounding.
+    static qint64 textCost(std::size_t utf8Bytes) { return utf8Bytes ? 2 * qint64(utf8Bytes) + 48 : 0; }
 
-    // What storing a text's values will take, known from the parser's first
-    // pass (its index of the text) before they are stored.
-    struct Shape
-    {
-        qint64 indexBytes = 0;  // the index, held until the values are stored
-        qint64 tapeBytes = 0;   // the values' tree
-        qint64 stringBytes = 0; // at most this for the texts (keys included)
-        qint64 objects = 0;
-        qint64 texts = 0;       // strings, keys included
-    };
-    // The same, refusing a text when `accept` returns false for its shape (it
-    // records the failure); nothing of the values is stored before.
-    std::optional<Element>
-    parse(QByteArrayView json, qsizetype readableAfter, const std::function<bool(const Shape &)> &accept);
     // Frees the parser's working memory (its index of the text) once the
     // text is parsed; the parsed values stay readable.
     void releaseParserMemory();
@@ -82,5 +83,6 @@ private:
     // memory can go before a large document is decoded.
     simdjson::dom::document m_document;
     TrevalinError m_problem;
+    std::optional<qint64> m_budget; // bytes the decoding may still allocate
     QList<QString> m_location; // innermost first
 };

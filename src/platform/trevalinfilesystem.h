@@ -38,6 +38,13 @@ enum class TrevalinEntryKind { missing, regularFile, symbolicLink, folder, speci
 // The largest data or configuration file read: far above any real history,
 // and a bound on what a damaged or hostile file can make the app allocate.
 constexpr qint64 trevalinFileSizeLimit = 512LL * 1024 * 1024;
+// Reading a data or configuration file takes at most this many times its
+// size in memory (its text, the parser's index and tree, the values decoded)
+// plus the allowance for fixed parts: a file whose values would need more is
+// refused as damaged before they are stored. Any file Trevalin writes needs
+// less than five times its size.
+constexpr qint64 trevalinLoadMemoryMultiple = 6;
+constexpr qint64 trevalinLoadMemoryAllowance = 1024 * 1024;
 
 // Takes the next piece of a file being written; false when the piece could
 // not be written, after which the producer should stop.

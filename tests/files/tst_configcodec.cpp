@@ -1,6 +1,8 @@
 #include "copy/trevalincopycatalog.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
+#include "platform/trevalinfilesystem.h"
+#include "support/loadpeak.h"
 
 #include <QFile>
 #include <QTest>
@@ -8,6 +10,8 @@
 #include <simdjson.h>
 
 #include <limits>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -89,6 +93,8 @@ private Q_SLOTS:
     void wholeNumbersInAnyNotation_data();
     void wholeNumbersInAnyNotation();
     void olderHandEditedFile();
+    void loadMemoryStaysWithinItsShare_data();
+    void loadMemoryStaysWithinItsShare();
 };
 
 void ConfigCodecTest::defaultConfigurationBytes()
@@ -344,6 +350,47 @@ void ConfigCodecTest::olderHandEditedFile()
     QVERIFY(upgradeTodayColor(config));
     QCOMPARE(config.colors.today, QStringLiteral("#FFD60A"));
     QCOMPARE(config.styleRevision, 2);
+}
+
+void ConfigCodecTest::loadMemoryStaysWithinItsShare_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("accepted");
+    TrevalinConfig config = defaultConfiguration(defaultPath);
+    QTest::newRow("the defaults") << render(config) << true;
+    for (int index = 0; index < 100'000; ++index)
+        config.categories.append(ProjectCategory { QUuid::createUuid(), QStringLiteral("Category %1").arg(index),
+            CategoryColor { QStringLiteral("blue") } });
+    QTest::newRow("a hundred thousand categories") << render(config) << true;
+    // Numbers take ten times their bytes once parsed.
+    const QByteArray block = render(defaultConfiguration(defaultPath));
+    const qsizetype end = block.lastIndexOf('}');
+    QTest::newRow("numbers in a member no version reads")
+        << block.left(end) + ",\"x\":[" + QByteArray("0,").repeated(4'000'000) + "0]" + block.mid(end) << false;
+}
+
+// Reading the configuration takes at most its share of memory, whatever its
+// JSON holds; one whose values would need more is refused as damaged.
+void ConfigCodecTest::loadMemoryStaysWithinItsShare()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, accepted);
+    const qint64 size = file.size();
+    QByteArray text(file.constData(), file.size()); // held by the load alone
+    file = QByteArray();
+    const LoadPeak peak(size);
+    const TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(text);
+    const qint64 peakBytes = peak.bytes();
+    QVERIFY2(parsed.ok() == accepted, qPrintable(parsed ? u"accepted"_s : parsed.error().inEnglish()));
+    if (!accepted)
+        QVERIFY(parsed.error().inEnglish().contains(u"more values than a file of its size can"_s));
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's own memory makes the peak meaningless");
+#endif
+    if (!peak.measured())
+        QSKIP("the peak memory cannot be reset here (/proc/self/clear_refs)");
+    QVERIFY2(peakBytes <= trevalinLoadMemoryMultiple * size + trevalinLoadMemoryAllowance,
+        qPrintable(u"%1 MiB for a file of %2 MiB"_s.arg(peakBytes >> 20).arg(size >> 20)));
 }
 
 QTEST_GUILESS_MAIN(ConfigCodecTest)

@@ -1,6 +1,8 @@
 #include "copy/trevalincopycatalog.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
+#include "platform/trevalinfilesystem.h"
+#include "support/loadpeak.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -11,8 +13,6 @@
 #include <simdjson.h>
 
 #include <functional>
-
-#include <malloc.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -134,19 +134,6 @@ QByteArray uuidAt(qsizetype index)
 QByteArray dayAt(qsizetype index)
 {
     return QDate(1990, 1, 1).addDays(index).toString(Qt::ISODate).toLatin1();
-}
-
-// The process's resident memory (VmRSS) or its peak since the last reset (VmHWM), in bytes.
-qint64 residentBytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
 }
 
 } // namespace
@@ -801,28 +788,27 @@ void DataCodecTest::loadMemoryStaysWithinItsShare()
     QFETCH(QByteArray, file);
     QFETCH(bool, accepted);
     const qint64 size = file.size();
-    const qint64 share = dataLoadMemoryMultiple * size + dataLoadMemoryAllowance;
+    const qint64 share = trevalinLoadMemoryMultiple * size + trevalinLoadMemoryAllowance;
     // The bytes as a file is read: the only reference, with the parser's padding spare.
     QByteArray text;
     text.reserve(size + 64);
     text.append(file);
     file = QByteArray();
-    ::malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    const bool measured = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1 && clear.flush();
-    const qint64 before = residentBytes("VmRSS:") - size; // the file's bytes are the load's too
+    const LoadPeak peak(size);
     const TrevalinResult<TrevalinDocument> parsed = parseDataMarkdownInPlace(std::move(text));
-    const qint64 peak = residentBytes("VmHWM:") - before;
+    const qint64 peakBytes = peak.bytes();
     QVERIFY2(parsed.ok() == accepted, qPrintable(parsed ? u"accepted"_s : parsed.error().inEnglish()));
     if (!accepted)
         QVERIFY(parsed.error().inEnglish().contains(u"more values than a file of its size can"_s));
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the sanitizer's own memory makes the peak meaningless");
 #endif
-    if (!measured)
+    if (!peak.measured())
         QSKIP("the peak memory cannot be reset here (/proc/self/clear_refs)");
-    QVERIFY2(peak <= share,
-        qPrintable(u"%1 MiB for a file of %2 MiB (%3 times)"_s.arg(peak >> 20).arg(size >> 20).arg(double(peak) / double(size), 0, 'f', 1)));
+    QVERIFY2(peakBytes <= share,
+        qPrintable(u"%1 MiB for a file of %2 MiB (%3 times)"_s.arg(peakBytes >> 20)
+                .arg(size >> 20)
+                .arg(double(peakBytes) / double(size), 0, 'f', 1)));
 }
 
 void DataCodecTest::missingBlockErrorText()

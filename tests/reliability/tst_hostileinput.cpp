@@ -408,9 +408,13 @@ void HostileInputTest::absurdConfigurationNumbers_data()
     QTest::newRow("past days beyond 64 bits")
         << QStringLiteral("pastDays") << QByteArray("99999999999999999999") << false;
     QTest::newRow("past days a fraction") << QStringLiteral("pastDays") << QByteArray("7.5") << false;
+    QTest::newRow("10^4 weekdays")
+        << QStringLiteral("visibleWeekdays") << QByteArray("[" + QByteArray("3, ").repeated(10'000) + "4]")
+        << true;
+    // Numbers take ten times their bytes once parsed: past the file's share of memory.
     QTest::newRow("10^5 weekdays")
         << QStringLiteral("visibleWeekdays") << QByteArray("[" + QByteArray("3, ").repeated(100'000) + "4]")
-        << true;
+        << false;
 }
 
 void HostileInputTest::absurdConfigurationNumbers()
@@ -551,7 +555,7 @@ void HostileInputTest::emptyInputsAreRefused()
     QVERIFY(!decodeCopyCatalog(QByteArray()));
     QVERIFY(!decodeCopyCatalog(QByteArray("")));
     JsonDecoder decoder;
-    QVERIFY(!decoder.parse(QByteArrayView()));
+    QVERIFY(!decoder.parseWithinShare(QByteArrayView(), 0, 0, 0, false));
     QVERIFY2(decoder.error().inEnglish().contains(QStringLiteral("empty")),
         qPrintable(decoder.error().inEnglish()));
     QVERIFY(!parseDataMarkdown(QByteArrayView()));
