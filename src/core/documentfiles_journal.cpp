@@ -87,8 +87,7 @@ JournalReplay DocumentFiles::replayJournal(TrevalinDocument &document, TrevalinC
         return replay;
 
     SyncedState state = syncedStateOf(document, config);
-    for (const JournalRecord &record : read.records)
-        applyFieldChanges(state, record.changes);
+    applyFieldChanges(state, read.records);
     TrevalinResult<TrevalinConfig> merged = configurationWith(config, state);
     if (!merged) {
         notices.append(TrevalinError(QStringLiteral("error.journal.unapplied"),

@@ -50,15 +50,84 @@ std::optional<qint64> segmentNumber(const QString &name)
     return number;
 }
 
-// Where in a list of items with ids an id is, or -1.
-template <typename Item> qsizetype indexOf(const QList<Item> &items, const QUuid &id)
+// An id as a hash key: Qt's own hash of a QUuid folds its words together by
+// exclusive or, so ids a journal line chooses can all fall on one bucket.
+struct IdKey
 {
-    for (qsizetype index = 0; index < items.size(); ++index) {
-        if (items.at(index).id == id)
-            return index;
+    QUuid id;
+    friend bool operator==(const IdKey &, const IdKey &) = default;
+    friend size_t qHash(const IdKey &key, size_t seed) { return qHashBits(&key.id, sizeof key.id, seed); }
+};
+using Positions = QHash<IdKey, qint64>;
+
+// Where in a list of items with ids each id is (its first place), kept
+// between records so that a long journal replays in time that follows its
+// length: rebuilt after a removal or a real reorder, extended on an append.
+template <typename Item> class IdIndex
+{
+public:
+    explicit IdIndex(QList<Item> &items) : m_items(items) { }
+
+    QList<Item> &items() { return m_items; }
+    qsizetype find(const QUuid &id)
+    {
+        if (!m_valid)
+            rebuild();
+        return m_places.value(IdKey { id }, -1);
     }
-    return -1;
-}
+    qsizetype append(Item item)
+    {
+        m_items.append(std::move(item));
+        const qsizetype place = m_items.size() - 1;
+        if (m_valid)
+            note(m_items.at(place).id, place);
+        return place;
+    }
+    void removeAt(qsizetype place)
+    {
+        m_items.removeAt(place);
+        m_valid = false;
+    }
+    void invalidate() { m_valid = false; }
+    // Whether every item with a new position is already there, so the reorder
+    // would keep the order as it is.
+    bool inPlace(const Positions &positions)
+    {
+        if (!m_valid)
+            rebuild();
+        if (m_repeated)
+            return false; // a hand-edited id twice: the reorder decides
+        for (auto position = positions.cbegin(); position != positions.cend(); ++position) {
+            const qsizetype place = m_places.value(position.key(), -1);
+            if (place >= 0 && place != position.value())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    void note(const QUuid &id, qsizetype place)
+    {
+        if (m_places.contains(IdKey { id }))
+            m_repeated = true;
+        else
+            m_places.insert(IdKey { id }, place);
+    }
+    void rebuild()
+    {
+        m_places.clear();
+        m_places.reserve(m_items.size());
+        m_repeated = false;
+        for (qsizetype place = 0; place < m_items.size(); ++place)
+            note(m_items.at(place).id, place);
+        m_valid = true;
+    }
+
+    QList<Item> &m_items;
+    QHash<IdKey, qsizetype> m_places;
+    bool m_valid = false;
+    bool m_repeated = false;
+};
 
 // The object "project/<id>" or "category/<id>" and the rest of the path.
 struct FieldPath
@@ -89,16 +158,19 @@ std::optional<FieldPath> splitPath(QStringView field)
     return path;
 }
 
-template <typename Item> void reorder(QList<Item> &items, const QHash<QUuid, qint64> &positions)
+template <typename Item> void reorder(IdIndex<Item> &places, const Positions &positions)
 {
-    if (positions.isEmpty())
+    // Every new position already held (an appended project, say): nothing moves.
+    if (positions.isEmpty() || places.inPlace(positions))
         return;
+    places.invalidate();
+    QList<Item> &items = places.items();
     // Items without a new position keep their index, which a save leaves
     // unchanged for them; ties keep the current order.
     QList<std::pair<qint64, qsizetype>> keys;
     keys.reserve(items.size());
     for (qsizetype index = 0; index < items.size(); ++index)
-        keys.append({ positions.value(items.at(index).id, index), index });
+        keys.append({ positions.value(IdKey { items.at(index).id }, index), index });
     std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
         return a.first < b.first;
     });
@@ -161,10 +233,13 @@ std::optional<JournalRecord> decodeJournalRecord(QByteArrayView line)
     return record;
 }
 
-void applyFieldChanges(SyncedState &state, const QList<SyncFieldChange> &changes)
+namespace {
+
+void applyRecord(IdIndex<TrackedProject> &projects, IdIndex<ProjectCategory> &categories,
+    SyncedState &state, const QList<SyncFieldChange> &changes)
 {
-    QHash<QUuid, qint64> projectPositions;
-    QHash<QUuid, qint64> categoryPositions;
+    Positions projectPositions;
+    Positions categoryPositions;
     for (const SyncFieldChange &change : changes) {
         if (change.field.startsWith(u"setting/")) {
             state.settings.insert(change.field.mid(8), change.value);
@@ -174,17 +249,15 @@ void applyFieldChanges(SyncedState &state, const QList<SyncFieldChange> &changes
         if (!path)
             continue; // not a field this version writes
         if (path->isProject) {
-            qsizetype index = indexOf(state.projects, path->id);
+            qsizetype index = projects.find(path->id);
             if (path->rest == u"deleted") {
                 if (index >= 0 && change.value.toBool())
-                    state.projects.removeAt(index);
-                projectPositions.remove(path->id);
+                    projects.removeAt(index);
+                projectPositions.remove(IdKey { path->id });
                 continue;
             }
-            if (index < 0) {
-                state.projects.append(TrackedProject { path->id, {}, std::nullopt, {} });
-                index = state.projects.size() - 1;
-            }
+            if (index < 0)
+                index = projects.append(TrackedProject { path->id, {}, std::nullopt, {} });
             TrackedProject &project = state.projects[index];
             if (path->rest == u"name") {
                 project.name = change.value.toString();
@@ -192,7 +265,7 @@ void applyFieldChanges(SyncedState &state, const QList<SyncFieldChange> &changes
                 project.categoryID
                     = change.value.isString() ? uuidFromText(change.value.toString()) : std::nullopt;
             } else if (path->rest == u"position") {
-                projectPositions.insert(path->id, change.value.toInteger());
+                projectPositions.insert(IdKey { path->id }, change.value.toInteger());
             } else if (path->rest.startsWith(u"day/")) {
                 const QStringView day = path->rest.sliced(4);
                 const qsizetype slash = day.indexOf(u'/');
@@ -214,27 +287,42 @@ void applyFieldChanges(SyncedState &state, const QList<SyncFieldChange> &changes
             }
             continue;
         }
-        qsizetype index = indexOf(state.categories, path->id);
+        qsizetype index = categories.find(path->id);
         if (path->rest == u"deleted") {
             if (index >= 0 && change.value.toBool())
-                state.categories.removeAt(index);
-            categoryPositions.remove(path->id);
+                categories.removeAt(index);
+            categoryPositions.remove(IdKey { path->id });
             continue;
         }
-        if (index < 0) {
-            state.categories.append(ProjectCategory { path->id, {}, {} });
-            index = state.categories.size() - 1;
-        }
+        if (index < 0)
+            index = categories.append(ProjectCategory { path->id, {}, {} });
         ProjectCategory &category = state.categories[index];
         if (path->rest == u"name")
             category.name = change.value.toString();
         else if (path->rest == u"color")
             category.color.rawValue = change.value.toString();
         else if (path->rest == u"position")
-            categoryPositions.insert(path->id, change.value.toInteger());
+            categoryPositions.insert(IdKey { path->id }, change.value.toInteger());
     }
-    reorder(state.projects, projectPositions);
-    reorder(state.categories, categoryPositions);
+    reorder(projects, projectPositions);
+    reorder(categories, categoryPositions);
+}
+
+} // namespace
+
+void applyFieldChanges(SyncedState &state, const QList<SyncFieldChange> &changes)
+{
+    IdIndex<TrackedProject> projects(state.projects);
+    IdIndex<ProjectCategory> categories(state.categories);
+    applyRecord(projects, categories, state, changes);
+}
+
+void applyFieldChanges(SyncedState &state, const QList<JournalRecord> &records)
+{
+    IdIndex<TrackedProject> projects(state.projects);
+    IdIndex<ProjectCategory> categories(state.categories);
+    for (const JournalRecord &record : records)
+        applyRecord(projects, categories, state, record.changes);
 }
 
 TrevalinResult<ChangeJournal> ChangeJournal::open(const QString &applicationFolder, bool create)

@@ -41,6 +41,9 @@ std::optional<JournalRecord> decodeJournalRecord(QByteArrayView line);
 // syncFieldChanges() describes them. Every change sets a value, so applying
 // a record to a state that already holds it changes nothing.
 void applyFieldChanges(SyncedState &state, const QList<SyncFieldChange> &changes);
+// The records in order, each as above, in time that follows their length and
+// the state's size, not their product.
+void applyFieldChanges(SyncedState &state, const QList<JournalRecord> &records);
 
 // What the journal holds, read in order up to the first record that does not
 // parse (a torn or damaged line, or a gap in the sequence).

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 const QString segmentOne = QStringLiteral("0000000001.jsonl");
@@ -59,6 +61,7 @@ private Q_SLOTS:
     void rotationDeletesOnlyWhatTheFilesHold();
     void appliedChangesGiveTheStateTheyWereTakenFrom_data();
     void appliedChangesGiveTheStateTheyWereTakenFrom();
+    void recordsReplayOneAfterAnother();
 };
 
 void ChangeJournalTest::recordsRoundTrip()
@@ -338,6 +341,56 @@ void ChangeJournalTest::appliedChangesGiveTheStateTheyWereTakenFrom()
     // deleted replays onto the new state: it must stay as it is.
     applyFieldChanges(replayed, decoded->changes);
     QCOMPARE(replayed, after);
+}
+
+// A journal of many saves replays to the state of the last one: projects
+// added (with ids whose Qt hash is the same, as a crafted journal may hold),
+// moved, renamed and deleted between them, and categories reordered.
+void ChangeJournalTest::recordsReplayOneAfterAnother()
+{
+    const auto collidingId = [](quint32 n) {
+        return QUuid(n, 0xaaaa, 0x4bbb, 0x8c, 0xcc, 0, 0, uchar(n >> 24), uchar(n >> 16), uchar(n >> 8), uchar(n));
+    };
+    QVERIFY(qHash(collidingId(1), 0) == qHash(collidingId(2), 0));
+    SyncedState state;
+    state.settings = syncedSettingsOf(defaultConfiguration(QStringLiteral("/data/Trevalin.md")));
+    for (int index = 0; index < 3; ++index)
+        state.categories.append({ QUuid::createUuid(), u"Category %1"_s.arg(index), CategoryColor { u"blue"_s } });
+    const SyncedState first = state;
+    QList<JournalRecord> records;
+    const auto save = [&](const SyncedState &next) {
+        records.append({ records.size() + 1, syncFieldChanges(state, next) });
+        state = next;
+    };
+    std::optional<TrackedProject> deletedLast;
+    for (quint32 n = 1; n <= 600; ++n) {
+        SyncedState next = state;
+        // The last project deleted, and put back by the next save (another
+        // computer's merge, say): it is a new item again, at the end.
+        if (deletedLast) {
+            next.projects.append(*std::exchange(deletedLast, std::nullopt));
+            save(next);
+            next = state;
+        }
+        if (n % 59 == 0) {
+            deletedLast = next.projects.takeLast();
+            save(next);
+            next = state;
+        }
+        next.projects.append(TrackedProject { collidingId(n), u"Project %1"_s.arg(n), std::nullopt, {} });
+        if (n % 37 == 0)
+            next.projects.move(next.projects.size() - 1, 3); // moved up: the others shift down
+        if (n % 41 == 0)
+            next.projects.removeAt(int(n % next.projects.size()));
+        if (n % 43 == 0)
+            next.projects[int(n % next.projects.size())].name += u" renamed"_s;
+        if (n % 200 == 0)
+            next.categories.move(0, 2);
+        save(next);
+    }
+    SyncedState replayed = first;
+    applyFieldChanges(replayed, records);
+    QCOMPARE(replayed, state);
 }
 
 QTEST_GUILESS_MAIN(ChangeJournalTest)
