@@ -16,24 +16,15 @@ namespace {
 constexpr std::array handledSignals { SIGTERM, SIGINT, SIGHUP };
 
 // The handler may only do async-signal-safe things: it writes the signal's
-// number to a socket the event loop watches, or ends the process.
+// number to a socket the event loop watches, or ends the process (_exit).
 int signalWriteEnd = -1;
 volatile std::sig_atomic_t endAtOnce = 0;
-
-// The default action, as if no handler had been installed: the exit status
-// says which signal ended the process.
-void endBySignal(int signalNumber)
-{
-    ::signal(signalNumber, SIG_DFL);
-    ::raise(signalNumber);
-}
+volatile std::sig_atomic_t endStatus = 0;
 
 void onSignal(int signalNumber)
 {
-    if (endAtOnce) {
-        endBySignal(signalNumber);
-        return;
-    }
+    if (endAtOnce)
+        ::_exit(endStatus);
     const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // A full socket already holds a wake-up; losing this one loses nothing.
@@ -79,16 +70,17 @@ QuitSignals::~QuitSignals()
     endAtOnce = 0;
 }
 
-void QuitSignals::setEndAtOnce(bool value)
+void QuitSignals::setEndAtOnce(bool value, int status)
 {
     if (!m_notifier)
         return;
+    endStatus = status;
     endAtOnce = value ? 1 : 0;
     if (!value)
         return;
     unsigned char byte = 0;
     if (::read(int(m_notifier->socket()), &byte, 1) == 1)
-        endBySignal(int(byte));
+        ::_exit(status);
 }
 
 void QuitSignals::readSignal()

@@ -11,7 +11,7 @@ class QSocketNotifier;
 // program in any state: no window is asked to close, so a dialog that refuses
 // to (the first-run sheet) cannot hold the quit. What follows the loop writes
 // the files from the journal. While nothing is pending (a load, or a quit
-// already under way) a signal ends the process at once, as without a handler.
+// already under way) a signal ends the process at once.
 // One per process; the signals go back to their defaults when it is destroyed.
 class QuitSignals final : public QObject
 {
@@ -24,9 +24,10 @@ public:
 
     // False when the handlers could not be installed (the defaults stay).
     bool isActive() const { return m_notifier != nullptr; }
-    // From now on a signal ends the process at once; one that arrived before
-    // and is not handled yet does so now.
-    void setEndAtOnce(bool endAtOnce);
+    // From now on a signal ends the process at once with `status`, without
+    // a destructor or a write; one that arrived before and is not handled
+    // yet does so now.
+    void setEndAtOnce(bool endAtOnce, int status = 0);
 
 Q_SIGNALS:
     // Emitted on the main thread, before the event loops end; the number of the signal.

@@ -1146,7 +1146,7 @@ void CommandLineTest::quitSignalsEndEveryState_data()
 // A logout, `kill` or a service manager's stop ends the window within a
 // second or two whatever it shows, a dialog that refuses to close included,
 // and what the window acknowledged is in the files by then. During the load
-// nothing is pending: the signal ends the process at once, as unhandled.
+// nothing is pending: the signal ends the process at once.
 void CommandLineTest::quitSignalsEndEveryState()
 {
     QFETCH(QuitState, state);
@@ -1209,16 +1209,17 @@ void CommandLineTest::quitSignalsEndEveryState()
     QVERIFY(window->waitForFinished(10'000));
     QVERIFY2(quitting.elapsed() < 2'000, qPrintable(u"%1 ms"_s.arg(quitting.elapsed())));
 
+    QCOMPARE(window->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(window->exitCode(), 0);
     if (state == QuitState::load) {
-        QCOMPARE(window->exitStatus(), QProcess::CrashExit);
-        QCOMPARE(window->exitCode(), signalNumber);
+        // Ended at once, with no file written: the lock stays as after a
+        // kill, for the next start to take over.
+        QVERIFY(QFileInfo::exists(lockPath));
         QMap<QString, QByteArray> after = home.files();
-        after.remove(u"data/Trevalin/Trevalin.lock"_s); // left as by a kill; the next start takes it over
+        after.remove(u"data/Trevalin/Trevalin.lock"_s);
         QCOMPARE(after, before);
         return;
     }
-    QCOMPARE(window->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(window->exitCode(), 0);
     if (state == QuitState::lockQuestion) {
         QCOMPARE(home.files(), before); // the other computer's lock stays theirs
         return;

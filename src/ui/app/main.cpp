@@ -174,8 +174,9 @@ int runWindow(int argc, char *argv[], bool demo)
     window.show();
     quitSignals.setEndAtOnce(false);
     const int status = QApplication::exec();
-    // The journal holds every change; a second signal need not wait for the files.
-    quitSignals.setEndAtOnce(true);
+    // The journal holds every change; a second signal need not wait for the
+    // files, and says whether they were behind.
+    quitSignals.setEndAtOnce(true, store.hasPendingSave() ? 1 : status);
     store.flushSaves();
     // The files could not be written: the journal keeps the changes for the next start.
     return store.hasPendingSave() ? 1 : status;
