@@ -95,7 +95,9 @@ std::optional<JsonDecoder::Element> JsonDecoder::parseWithinShare(
         fail(tooManyValues());
         return std::nullopt;
     }
-    m_budget = share - stored - (textLetGo ? 0 : textBytes);
+    // An eighth of the share stays for the allocator's own headers and the
+    // pages it cannot hand back, which the charges below do not count.
+    m_budget = share - share / 8 - stored - (textLetGo ? 0 : textBytes);
     if (const simdjson::error_code code = m_document.allocate(length); code != simdjson::SUCCESS)
         return malformed(code);
     if (const simdjson::error_code code = passes.stage2(m_document); code != simdjson::SUCCESS)

@@ -772,9 +772,10 @@ void DataCodecTest::loadMemoryStaysWithinItsShare_data()
                + joined(6'000'000, [](qsizetype) { return QByteArray("{}"); }) + "]}")
         << false;
     // The days' shared texts, a table per year: a year each costs far more than its bytes.
-    QTest::newRow("a day in each of ten thousand years")
-        << dataFileAround(R"({"categories":[],"projects":[{"entries":{)" + joined(10'000, [](qsizetype year) {
-               return '"' + QByteArray::number(year).rightJustified(4, '0') + R"(-01-01":{"comment":"","state":""})";
+    QTest::newRow("days in each of ten thousand years")
+        << dataFileAround(R"({"categories":[],"projects":[{"entries":{)" + joined(100'000, [](qsizetype day) {
+               return '"' + QByteArray::number(day / 10).rightJustified(4, '0') + "-01-"
+                   + QByteArray::number(day % 10 + 10) + R"(":{"comment":"","state":""})";
            }) + R"(},"id":"3f2504e0-4f89-41d3-9a0c-0305e82c3301","name":"P"}]})")
         << false;
 }
