@@ -59,8 +59,8 @@ TrevalinError tooManyValues()
 
 } // namespace
 
-std::optional<JsonDecoder::Element> JsonDecoder::parseWithinShare(
-    QByteArrayView json, qsizetype readableAfter, qint64 fileBytes, qint64 textBytes, bool textLetGo)
+std::optional<JsonDecoder::Element> JsonDecoder::parseWithinShare(QByteArrayView json,
+    qsizetype readableAfter, qint64 fileBytes, qint64 textBytes, bool textLetGo)
 {
     if (json.isEmpty()) {
         fail(TrevalinError(QStringLiteral("error.json.empty")));

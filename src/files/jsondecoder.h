@@ -36,8 +36,8 @@ public:
     // decoded too unless `textLetGo`. A text whose values would need more is
     // refused (tooManyValues) before they are stored; what the decoding makes
     // is then charged to what is left (spend(), and every text string() makes).
-    std::optional<Element> parseWithinShare(
-        QByteArrayView json, qsizetype readableAfter, qint64 fileBytes, qint64 textBytes, bool textLetGo);
+    std::optional<Element> parseWithinShare(QByteArrayView json, qsizetype readableAfter, qint64 fileBytes,
+        qint64 textBytes, bool textLetGo);
     // Charges `bytes` the decoding is about to allocate; false, the failure
     // recorded, once the share is spent.
     bool spend(qint64 bytes);
@@ -84,5 +84,5 @@ private:
     simdjson::dom::document m_document;
     TrevalinError m_problem;
     std::optional<qint64> m_budget; // bytes the decoding may still allocate
-    QList<QString> m_location; // innermost first
+    QList<QString> m_location;      // innermost first
 };

@@ -235,8 +235,8 @@ std::optional<JournalRecord> decodeJournalRecord(QByteArrayView line)
 
 namespace {
 
-void applyRecord(IdIndex<TrackedProject> &projects, IdIndex<ProjectCategory> &categories,
-    SyncedState &state, const QList<SyncFieldChange> &changes)
+void applyRecord(IdIndex<TrackedProject> &projects, IdIndex<ProjectCategory> &categories, SyncedState &state,
+    const QList<SyncFieldChange> &changes)
 {
     Positions projectPositions;
     Positions categoryPositions;

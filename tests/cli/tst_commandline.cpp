@@ -22,7 +22,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -302,7 +301,8 @@ QByteArray largeHistory()
             TrackedProject project { QUuid::createUuid(), u"Long %1"_s.arg(index), std::nullopt, {} };
             QDate day(2000, 1, 1);
             for (int count = 0; count < 5000; ++count, day = day.addDays(1))
-                project.entries.insert(day.toString(Qt::ISODate), DayEntry { DayState { u"in-progress"_s }, {} });
+                project.entries.insert(day.toString(Qt::ISODate),
+                    DayEntry { DayState { u"in-progress"_s }, {} });
             document.projects.append(project);
         }
         return renderDataMarkdown(document.categories, document.projects,
@@ -1155,7 +1155,8 @@ void CommandLineTest::quitSignalsEndEveryState()
         QSKIP("unshare -rn is not available: the window would reach the network");
     Home home;
     const QString lockPath = home.folder() + u"/Trevalin.lock"_s;
-    const QByteArray foreignLock = "4242\ntrevalin\nelsewhere.example\n0123456789abcdef0123456789abcdef\nboot\n";
+    const QByteArray foreignLock
+        = "4242\ntrevalin\nelsewhere.example\n0123456789abcdef0123456789abcdef\nboot\n";
     switch (state) {
     case QuitState::window:
         home.writeFixture();

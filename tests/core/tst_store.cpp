@@ -238,7 +238,8 @@ void StoreTest::recoveryNoticeSaysWhatWasRestored()
 
     auto store = fixture.start();
     const QString message = store->errors().message().value_or(QString());
-    QVERIFY2(message.endsWith(expected) || message.contains(expected + QStringLiteral(" ")), qPrintable(message));
+    QVERIFY2(message.endsWith(expected) || message.contains(expected + QStringLiteral(" ")),
+        qPrintable(message));
     QCOMPARE(QDir(fixture.appFolder()).entryList({ QStringLiteral("*.corrupt-*") }).size(), 1);
     if (backup == "good")
         QCOMPARE(StoreFixture::read(damaged), good);

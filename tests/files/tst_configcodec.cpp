@@ -359,14 +359,15 @@ void ConfigCodecTest::loadMemoryStaysWithinItsShare_data()
     TrevalinConfig config = defaultConfiguration(defaultPath);
     QTest::newRow("the defaults") << render(config) << true;
     for (int index = 0; index < 100'000; ++index)
-        config.categories.append(ProjectCategory { QUuid::createUuid(), QStringLiteral("Category %1").arg(index),
-            CategoryColor { QStringLiteral("blue") } });
+        config.categories.append(ProjectCategory { QUuid::createUuid(),
+            QStringLiteral("Category %1").arg(index), CategoryColor { QStringLiteral("blue") } });
     QTest::newRow("a hundred thousand categories") << render(config) << true;
     // Numbers take ten times their bytes once parsed.
     const QByteArray block = render(defaultConfiguration(defaultPath));
     const qsizetype end = block.lastIndexOf('}');
     QTest::newRow("numbers in a member no version reads")
-        << block.left(end) + ",\"x\":[" + QByteArray("0,").repeated(4'000'000) + "0]" + block.mid(end) << false;
+        << block.left(end) + ",\"x\":[" + QByteArray("0,").repeated(4'000'000) + "0]" + block.mid(end)
+        << false;
 }
 
 // Reading the configuration takes at most its share of memory, whatever its

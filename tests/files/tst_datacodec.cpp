@@ -110,7 +110,8 @@ bool keysAscend(simdjson::dom::element element, QString &where)
 // A data file whose JSON block is `json`, in one piece.
 QByteArray dataFileAround(const QByteArray &json)
 {
-    return QByteArray("# Trevalin\n\n") + dataBlockStartMarker + '\n' + json + '\n' + dataBlockEndMarker + '\n';
+    return QByteArray("# Trevalin\n\n") + dataBlockStartMarker + '\n' + json + '\n' + dataBlockEndMarker
+        + '\n';
 }
 
 // `count` items made by `item(index)`, joined by commas.
@@ -745,38 +746,43 @@ void DataCodecTest::loadMemoryStaysWithinItsShare_data()
         history.projects.append(project);
     }
     QTest::newRow("a history as Trevalin writes it") << render(history) << true;
-    const QByteArray emptyDays
-        = joined(3000, [](qsizetype day) { return '"' + dayAt(day) + R"(":{"comment":"","state":""})"; });
-    QTest::newRow("days with an empty state and note, without spaces")
-        << dataFileAround(R"({"categories":[],"projects":[)" + joined(200, [&](qsizetype index) {
-               return R"({"entries":{)" + emptyDays + R"(},"id":")" + uuidAt(index) + R"(","name":"p"})";
-           }) + "]}")
-        << true;
-    QTest::newRow("many projects without days")
-        << dataFileAround(R"({"categories":[],"projects":[)" + joined(350'000, [](qsizetype index) {
-               return R"({"entries":{},"id":")" + uuidAt(index) + R"(","name":"p"})";
-           }) + "]}")
-        << true;
+    const QByteArray emptyDays = joined(3000, [](qsizetype day) {
+        return '"' + dayAt(day) + R"(":{"comment":"","state":""})";
+    });
+    QTest::newRow("days with an empty state and note, without spaces") << dataFileAround(
+        R"({"categories":[],"projects":[)"
+        + joined(200,
+            [&](qsizetype index) {
+                return R"({"entries":{)" + emptyDays + R"(},"id":")" + uuidAt(index) + R"(","name":"p"})";
+            })
+        + "]}") << true;
+    QTest::newRow("many projects without days") << dataFileAround(R"({"categories":[],"projects":[)"
+        + joined(350'000,
+            [](qsizetype index) { return R"({"entries":{},"id":")" + uuidAt(index) + R"(","name":"p"})"; })
+        + "]}") << true;
     QTest::newRow("one note of twenty megabytes")
         << dataFileAround(R"({"categories":[],"projects":[{"entries":{"2026-12-01":{"comment":")"
                + QByteArray(20 * 1024 * 1024, 'n')
                + R"(","state":""}},"id":"3f2504e0-4f89-41d3-9a0c-0305e82c3301","name":"P"}]})")
         << true;
     // Values that cost far more than their bytes: refused before they are stored.
-    QTest::newRow("numbers in a member no version reads")
-        << dataFileAround(R"({"categories":[],"projects":[],"x":[)"
-               + joined(8'000'000, [](qsizetype) { return QByteArray("0"); }) + "]}")
-        << false;
-    QTest::newRow("empty objects in a member no version reads")
-        << dataFileAround(R"({"categories":[],"projects":[],"x":[)"
-               + joined(6'000'000, [](qsizetype) { return QByteArray("{}"); }) + "]}")
-        << false;
+    QTest::newRow("numbers in a member no version reads") << dataFileAround(
+        R"({"categories":[],"projects":[],"x":[)"
+        + joined(8'000'000, [](qsizetype) { return QByteArray("0"); })
+        + "]}") << false;
+    QTest::newRow("empty objects in a member no version reads") << dataFileAround(
+        R"({"categories":[],"projects":[],"x":[)"
+        + joined(6'000'000, [](qsizetype) { return QByteArray("{}"); })
+        + "]}") << false;
     // The days' shared texts, a table per year: a year each costs far more than its bytes.
     QTest::newRow("days in each of ten thousand years")
-        << dataFileAround(R"({"categories":[],"projects":[{"entries":{)" + joined(100'000, [](qsizetype day) {
-               return '"' + QByteArray::number(day / 10).rightJustified(4, '0') + "-01-"
-                   + QByteArray::number(day % 10 + 10) + R"(":{"comment":"","state":""})";
-           }) + R"(},"id":"3f2504e0-4f89-41d3-9a0c-0305e82c3301","name":"P"}]})")
+        << dataFileAround(R"({"categories":[],"projects":[{"entries":{)"
+               + joined(100'000,
+                   [](qsizetype day) {
+                       return '"' + QByteArray::number(day / 10).rightJustified(4, '0') + "-01-"
+                           + QByteArray::number(day % 10 + 10) + R"(":{"comment":"","state":""})";
+                   })
+               + R"(},"id":"3f2504e0-4f89-41d3-9a0c-0305e82c3301","name":"P"}]})")
         << false;
 }
 
@@ -808,8 +814,8 @@ void DataCodecTest::loadMemoryStaysWithinItsShare()
         QSKIP("the peak memory cannot be reset here (/proc/self/clear_refs)");
     QVERIFY2(peakBytes <= share,
         qPrintable(u"%1 MiB for a file of %2 MiB (%3 times)"_s.arg(peakBytes >> 20)
-                .arg(size >> 20)
-                .arg(double(peakBytes) / double(size), 0, 'f', 1)));
+                       .arg(size >> 20)
+                       .arg(double(peakBytes) / double(size), 0, 'f', 1)));
 }
 
 void DataCodecTest::missingBlockErrorText()

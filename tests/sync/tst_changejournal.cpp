@@ -211,7 +211,8 @@ void ChangeJournalTest::linesUpToTheLimitOnly()
     QFETCH(qsizetype, over);
     const QString field = QStringLiteral("project/3f2504e0-4f89-41d3-9a0c-0305e82c3301/day/2026-12-01/note");
     const qsizetype empty = encodeJournalRecord({ 1, { { field, QString() } } }).size() - 1;
-    const QList<SyncFieldChange> changes { { field, QString(ChangeJournal::lineLimit + over - empty, u'n') } };
+    const QList<SyncFieldChange> changes { { field,
+        QString(ChangeJournal::lineLimit + over - empty, u'n') } };
     const QByteArray line = encodeJournalRecord({ 1, changes });
     QCOMPARE(line.size() - 1, ChangeJournal::lineLimit + over);
 
@@ -240,7 +241,8 @@ void ChangeJournalTest::linesUpToTheLimitOnly()
     QCOMPARE(contents.value().damagedSegment, qint64(1));
     QCOMPARE(contents.value().damageReason->kind, QStringLiteral("error.journal.longRecord"));
     QVERIFY(journal.value().archiveDamage(contents.value(), QStringLiteral("20261214-103000")));
-    QCOMPARE(readAll(journal.value().path() + QStringLiteral("/Damaged/0000000001-20261214-103000.jsonl")), line);
+    QCOMPARE(readAll(journal.value().path() + QStringLiteral("/Damaged/0000000001-20261214-103000.jsonl")),
+        line);
 }
 
 void ChangeJournalTest::rotationDeletesOnlyWhatTheFilesHold()
@@ -349,13 +351,15 @@ void ChangeJournalTest::appliedChangesGiveTheStateTheyWereTakenFrom()
 void ChangeJournalTest::recordsReplayOneAfterAnother()
 {
     const auto collidingId = [](quint32 n) {
-        return QUuid(n, 0xaaaa, 0x4bbb, 0x8c, 0xcc, 0, 0, uchar(n >> 24), uchar(n >> 16), uchar(n >> 8), uchar(n));
+        return QUuid(n, 0xaaaa, 0x4bbb, 0x8c, 0xcc, 0, 0, uchar(n >> 24), uchar(n >> 16), uchar(n >> 8),
+            uchar(n));
     };
     QVERIFY(qHash(collidingId(1), 0) == qHash(collidingId(2), 0));
     SyncedState state;
     state.settings = syncedSettingsOf(defaultConfiguration(QStringLiteral("/data/Trevalin.md")));
     for (int index = 0; index < 3; ++index)
-        state.categories.append({ QUuid::createUuid(), u"Category %1"_s.arg(index), CategoryColor { u"blue"_s } });
+        state.categories.append(
+            { QUuid::createUuid(), u"Category %1"_s.arg(index), CategoryColor { u"blue"_s } });
     const SyncedState first = state;
     QList<JournalRecord> records;
     const auto save = [&](const SyncedState &next) {

@@ -1765,7 +1765,8 @@ void TestMainWindow::startUpAlertShowsAboveTheSheet()
 {
     WindowFixture fixture;
     QDir().mkpath(fixture.root.path() + QStringLiteral("/app"));
-    for (const QString &name : { QStringLiteral("/app/Trevalin.md"), QStringLiteral("/app/TrevalinConfig.md") }) {
+    for (const QString &name :
+        { QStringLiteral("/app/Trevalin.md"), QStringLiteral("/app/TrevalinConfig.md") }) {
         QFile file(fixture.root.path() + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("damaged");

@@ -41,7 +41,8 @@ void QuitDialogsTest::signalEndsTheDialogsLoop_data()
         = { { "SIGTERM", SIGTERM }, { "SIGINT", SIGINT }, { "SIGHUP", SIGHUP } };
     for (const auto &[dialog, title] : dialogs) {
         for (const auto &[signalName, signalNumber] : signalNumbers)
-            QTest::addRow("%s, %s", dialog, signalName) << QString::fromLatin1(dialog) << signalNumber << title;
+            QTest::addRow("%s, %s", dialog, signalName)
+                << QString::fromLatin1(dialog) << signalNumber << title;
     }
 }
 
