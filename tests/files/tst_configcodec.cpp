@@ -1,7 +1,6 @@
 #include "copy/trevalincopycatalog.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
-#include "platform/trevalinfilesystem.h"
 #include "support/loadpeak.h"
 
 #include <QFile>
@@ -382,16 +381,7 @@ void ConfigCodecTest::loadMemoryStaysWithinItsShare()
     const LoadPeak peak(size);
     const TrevalinResult<TrevalinConfig> parsed = parseConfigurationMarkdown(text);
     const qint64 peakBytes = peak.bytes();
-    QVERIFY2(parsed.ok() == accepted, qPrintable(parsed ? u"accepted"_s : parsed.error().inEnglish()));
-    if (!accepted)
-        QVERIFY(parsed.error().inEnglish().contains(u"more values than a file of its size can"_s));
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("the sanitizer's own memory makes the peak meaningless");
-#endif
-    if (!peak.measured())
-        QSKIP("the peak memory cannot be reset here (/proc/self/clear_refs)");
-    QVERIFY2(peakBytes <= trevalinLoadMemoryMultiple * size + trevalinLoadMemoryAllowance,
-        qPrintable(u"%1 MiB for a file of %2 MiB"_s.arg(peakBytes >> 20).arg(size >> 20)));
+    peak.verify(parsed, accepted, peakBytes, size);
 }
 
 QTEST_GUILESS_MAIN(ConfigCodecTest)

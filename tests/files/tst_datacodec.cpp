@@ -1,7 +1,6 @@
 #include "copy/trevalincopycatalog.h"
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
-#include "platform/trevalinfilesystem.h"
 #include "support/loadpeak.h"
 
 #include <QFile>
@@ -795,7 +794,6 @@ void DataCodecTest::loadMemoryStaysWithinItsShare()
     QFETCH(QByteArray, file);
     QFETCH(bool, accepted);
     const qint64 size = file.size();
-    const qint64 share = trevalinLoadMemoryMultiple * size + trevalinLoadMemoryAllowance;
     // The bytes as a file is read: the only reference, with the parser's padding spare.
     QByteArray text;
     text.reserve(size + 64);
@@ -804,18 +802,7 @@ void DataCodecTest::loadMemoryStaysWithinItsShare()
     const LoadPeak peak(size);
     const TrevalinResult<TrevalinDocument> parsed = parseDataMarkdownInPlace(std::move(text));
     const qint64 peakBytes = peak.bytes();
-    QVERIFY2(parsed.ok() == accepted, qPrintable(parsed ? u"accepted"_s : parsed.error().inEnglish()));
-    if (!accepted)
-        QVERIFY(parsed.error().inEnglish().contains(u"more values than a file of its size can"_s));
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("the sanitizer's own memory makes the peak meaningless");
-#endif
-    if (!peak.measured())
-        QSKIP("the peak memory cannot be reset here (/proc/self/clear_refs)");
-    QVERIFY2(peakBytes <= share,
-        qPrintable(u"%1 MiB for a file of %2 MiB (%3 times)"_s.arg(peakBytes >> 20)
-                       .arg(size >> 20)
-                       .arg(double(peakBytes) / double(size), 0, 'f', 1)));
+    peak.verify(parsed, accepted, peakBytes, size);
 }
 
 void DataCodecTest::missingBlockErrorText()
