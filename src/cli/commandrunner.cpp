@@ -57,7 +57,8 @@ TrevalinCommandOutcome CommandRunner::change(const TrevalinCommand &command)
     // or have been deleted and made again there.
     if (beforeChange)
         beforeChange();
-    const TrevalinResult<QUuid> found = findProject(m_store.document().projects, command.project);
+    const TrevalinResult<QUuid> found
+        = findProject(m_store.document().projects, command.project, command.verbose);
     if (!found)
         return failedWith(found.error());
 

@@ -22,6 +22,7 @@ QByteArray TrevalinCommand::encode() const
         { QStringLiteral("json"), json },
         { QStringLiteral("file"), file },
         { QStringLiteral("csv"), csv },
+        { QStringLiteral("verbose"), verbose },
     };
     if (from)
         object.insert(QStringLiteral("from"), *from);
@@ -51,6 +52,7 @@ std::optional<TrevalinCommand> TrevalinCommand::decode(const QByteArray &bytes)
     command.json = object.value(QStringLiteral("json")).toBool();
     command.file = object.value(QStringLiteral("file")).toString();
     command.csv = object.value(QStringLiteral("csv")).toBool();
+    command.verbose = object.value(QStringLiteral("verbose")).toBool();
     if (object.contains(QStringLiteral("from")))
         command.from = object.value(QStringLiteral("from")).toString();
     if (object.contains(QStringLiteral("to")))

@@ -22,6 +22,7 @@ struct TrevalinCommand
     std::optional<QString> to;   // show: last day key
     QString file;                // export: absolute path
     bool csv = false;            // export: the CSV table instead of the Markdown file
+    bool verbose = false;        // mark, note: an unknown PROJECT lists every project with its UUID
 
     // Whether it changes the data file.
     bool changesData() const { return kind == Kind::mark || kind == Kind::note; }

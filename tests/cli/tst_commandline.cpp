@@ -172,9 +172,12 @@ public:
         return process;
     }
 
-    Run run(const QStringList &arguments) const
+    // `input` is piped to standard input, which is then closed.
+    Run run(const QStringList &arguments, const QByteArray &input = {}) const
     {
         const std::unique_ptr<QProcess> process = start(arguments);
+        process->write(input);
+        process->closeWriteChannel();
         Run result;
         if (!process->waitForFinished(60'000)) {
             process->kill();
@@ -274,6 +277,8 @@ private Q_SLOTS:
     void showsTheCalendarWindowByDefault();
     void failuresChangeNothing_data();
     void failuresChangeNothing();
+    void noteFromStandardInput_data();
+    void noteFromStandardInput();
     void freshHomeStaysEmpty();
     void lockThatCannotBeTakenIsSaid_data();
     void lockThatCannotBeTakenIsSaid();
@@ -306,11 +311,23 @@ void CommandLineTest::helpAndVersionTouchNothing_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("expectedStart");
-    const QByteArray usage = "Usage: trevalin";
+    const QByteArray usage = "Usage: trevalin [--demo | --demo-large]\n";
     QTest::newRow("--help") << QStringList { u"--help"_s } << usage;
     QTest::newRow("-h") << QStringList { u"-h"_s } << usage;
-    QTest::newRow("help after a command") << QStringList { u"mark"_s, u"Writing"_s, u"--help"_s } << usage;
+    QTest::newRow("help") << QStringList { u"help"_s } << usage;
     QTest::newRow("help beside --demo") << QStringList { u"--demo"_s, u"--help"_s } << usage;
+    const QByteArray mark = "Usage: trevalin mark PROJECT [DAY] [--zero]\n";
+    QTest::newRow("help after a command") << QStringList { u"mark"_s, u"Writing"_s, u"--help"_s } << mark;
+    QTest::newRow("-h after a command") << QStringList { u"mark"_s, u"-h"_s } << mark;
+    QTest::newRow("help COMMAND") << QStringList { u"help"_s, u"mark"_s } << mark;
+    QTest::newRow("help note") << QStringList { u"help"_s,
+        u"note"_s } << QByteArray("Usage: trevalin note PROJECT [DAY] TEXT\n");
+    QTest::newRow("list --help") << QStringList { u"list"_s,
+        u"--help"_s } << QByteArray("Usage: trevalin list [--json]\n");
+    QTest::newRow("show --help") << QStringList { u"show"_s,
+        u"--help"_s } << QByteArray("Usage: trevalin show [--json] [--from DAY] [--to DAY]\n");
+    QTest::newRow("export --help") << QStringList { u"export"_s,
+        u"--help"_s } << QByteArray("Usage: trevalin export [--csv] FILE\n");
     const QByteArray version = "trevalin " + trevalinVersion().toUtf8() + '\n';
     QTest::newRow("--version") << QStringList { u"--version"_s } << version;
     QTest::newRow("-v") << QStringList { u"-v"_s } << version;
@@ -327,12 +344,26 @@ void CommandLineTest::helpAndVersionTouchNothing()
     QCOMPARE(run.err, QByteArray());
     QVERIFY(home.files().isEmpty());
     QVERIFY(!QFileInfo::exists(home.folder()));
-    if (expectedStart.startsWith("Usage")) {
+    if (expectedStart.startsWith("Usage: trevalin [")) {
         // Every command and option is documented.
         for (const char *word : { "mark PROJECT [DAY] [--zero]", "note PROJECT [DAY] TEXT", "list [--json]",
-                 "show [--json] [--from DAY] [--to DAY]", "export [--csv] FILE", "--csv", "--force-unlock",
-                 "--demo-large", "Exit status" })
+                 "show [--json] [--from DAY] [--to DAY]", "export [--csv] FILE", "help [COMMAND]", "--csv",
+                 "--force-unlock", "--verbose", "--demo-large", "tomorrow", "Exit status" })
             QVERIFY2(run.out.contains(word), word);
+    } else if (expectedStart.startsWith("Usage: trevalin ")) {
+        // A command's own help: what it does, its options and an example, and
+        // nothing of the other commands.
+        const QByteArray name = expectedStart.split(' ').at(2);
+        QVERIFY2(run.out.contains("\nExample"), run.out.constData());
+        QVERIFY2(run.out.contains("  trevalin " + name + ' '), run.out.constData());
+        for (const QByteArray other : { "mark", "note", "list", "show", "export" }) {
+            if (other != name)
+                QVERIFY2(!run.out.contains("trevalin " + other), run.out.constData());
+        }
+        const bool takesDays = name == "mark" || name == "note" || name == "show";
+        QCOMPARE(run.out.contains("tomorrow, or\n-N for N days ago")
+                || run.out.contains("tomorrow, or -N for N days ago"),
+            takesDays);
     } else {
         QCOMPARE(run.out, expectedStart);
     }
@@ -356,6 +387,18 @@ void CommandLineTest::changes_data()
     QTest::newRow("mark yesterday, name in another case")
         << QStringList { u"mark"_s, u"RUNNING"_s, u"yesterday"_s } << running << yesterday() << true
         << progress << QString();
+    QTest::newRow("mark tomorrow")
+        << QStringList { u"mark"_s, u"Writing"_s, u"tomorrow"_s } << writing
+        << dayKey(dayByAdding(1, QDateTime::currentDateTime())) << true << progress << QString();
+    QTest::newRow("mark three days ago")
+        << QStringList { u"mark"_s, u"Writing"_s, u"-3"_s, u"--zero"_s } << writing
+        << dayKey(dayByAdding(-3, QDateTime::currentDateTime())) << false << QString() << QString();
+    QTest::newRow("-0 is today")
+        << QStringList { u"note"_s, u"Writing"_s, u"-0"_s, u"now"_s } << writing << today() << true
+        << QString() << u"now"_s;
+    QTest::newRow("a number after -- is the note")
+        << QStringList { u"note"_s, u"Writing"_s, u"-1"_s, u"--"_s, u"-3"_s } << writing << yesterday()
+        << true << QString() << u"-3"_s;
     QTest::newRow("zero keeps the note")
         << QStringList { u"mark"_s, u"Writing"_s, u"2026-12-01"_s, u"--zero"_s } << writing << u"2026-12-01"_s
         << true << QString() << u"draft"_s;
@@ -576,9 +619,17 @@ void CommandLineTest::failuresChangeNothing_data()
     QTest::addColumn<int>("exit");
     QTest::addColumn<QString>("message");
 
-    const QString days = u"use YYYY-MM-DD, today or yesterday"_s;
-    QTest::newRow("unknown project lists the projects")
-        << QStringList { u"mark"_s, u"Nope"_s } << 1 << u"No project is named “Nope”. Projects: “Writing”"_s;
+    const QString days = u"use YYYY-MM-DD, today, yesterday, tomorrow or -N (N days ago)"_s;
+    QTest::newRow("unknown project names the closest")
+        << QStringList { u"mark"_s, u"Runing"_s } << 1
+        << u"No project is named “Runing”. Closest: “Running”, “Writing”, “Piano”. (--verbose lists every "
+           u"project.)"_s;
+    QTest::newRow("a mistyped name is closest to its project")
+        << QStringList { u"note"_s, u"wirting"_s, u"x"_s } << 1 << u"Closest: “Writing”,"_s;
+    QTest::newRow("unknown project, --verbose lists every project with its UUID")
+        << QStringList { u"mark"_s, u"Nope"_s, u"--verbose"_s } << 1
+        << u"No project is named “Nope”. Projects: “Writing” (3F2504E0-4F89-41D3-9A0C-0305E82C3301), "
+           u"“Running” (3F2504E0-4F89-41D3-9A0C-0305E82C3302)"_s;
     QTest::newRow("ambiguous name lists the candidates")
         << QStringList { u"mark"_s, u"PIANO"_s } << 1
         << u"“PIANO” names 2 projects: “Piano” (3F2504E0-4F89-41D3-9A0C-0305E82C3303), “piano”"_s;
@@ -586,7 +637,12 @@ void CommandLineTest::failuresChangeNothing_data()
         << QStringList { u"note"_s, u"Nope"_s, u"text"_s } << 1 << u"Nope"_s;
     QTest::newRow("impossible date") << QStringList { u"mark"_s, u"Writing"_s, u"2026-02-30"_s } << 1 << days;
     QTest::newRow("a word that is no day")
-        << QStringList { u"mark"_s, u"Writing"_s, u"tomorrow"_s } << 1 << days;
+        << QStringList { u"mark"_s, u"Writing"_s, u"someday"_s } << 1 << days;
+    QTest::newRow("more days ago than any history")
+        << QStringList { u"mark"_s, u"Writing"_s, u"-100001"_s } << 1 << u"“-100001” is not a day"_s;
+    QTest::newRow("a day ahead is not a day word")
+        << QStringList { u"mark"_s, u"Writing"_s, u"+1"_s } << 1 << days;
+    QTest::newRow("bad --to=-N") << QStringList { u"show"_s, u"--to=-1x"_s } << 1 << days;
     QTest::newRow("a day in another form")
         << QStringList { u"note"_s, u"Writing"_s, u"1.12.2026"_s, u"x"_s } << 1 << days;
     QTest::newRow("bad --from") << QStringList { u"show"_s, u"--from"_s, u"2026-1-1"_s } << 1 << days;
@@ -603,9 +659,20 @@ void CommandLineTest::failuresChangeNothing_data()
     QTest::newRow("note without text") << QStringList { u"note"_s, u"Writing"_s } << 2 << u"Too few"_s;
     QTest::newRow("unknown command") << QStringList {
         u"frobnicate"_s
-    } << 2 << u"“frobnicate” is not a command"_s;
+    } << 2 << u"“frobnicate” is not a command: use help, mark, note"_s;
+    QTest::newRow("mistyped command")
+        << QStringList { u"mrak"_s, u"Writing"_s } << 2 << u"“mrak” is not a command. Did you mean “mark”?"_s;
+    QTest::newRow("help on a mistyped command")
+        << QStringList { u"help"_s, u"lsit"_s } << 2 << u"Did you mean “list”?"_s;
+    QTest::newRow("help with an option")
+        << QStringList { u"help"_s, u"--json"_s } << 2 << u"help does not take --json"_s;
+    QTest::newRow("help on two commands")
+        << QStringList { u"help"_s, u"mark"_s, u"note"_s } << 2 << u"Too many arguments for help"_s;
     QTest::newRow("option of another command")
-        << QStringList { u"list"_s, u"--zero"_s } << 2 << u"list does not take --zero"_s;
+        << QStringList { u"list"_s, u"--zero"_s } << 2
+        << u"list does not take --zero. Usage: trevalin list [--json]. See “trevalin help list”."_s;
+    QTest::newRow("--verbose where no project is named")
+        << QStringList { u"show"_s, u"--verbose"_s } << 2 << u"show does not take --verbose"_s;
     QTest::newRow("unknown option") << QStringList { u"--bogus"_s } << 2 << u"bogus"_s;
     QTest::newRow("option without a command")
         << QStringList { u"--json"_s } << 2 << u"--json needs a command"_s;
@@ -628,6 +695,49 @@ void CommandLineTest::failuresChangeNothing()
     QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
     QCOMPARE(run.err.count('\n'), 1); // one clear line
     QCOMPARE(home.files(), before);
+}
+
+void CommandLineTest::noteFromStandardInput_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("note"); // for a failure: part of the message
+    QTest::newRow("one line") << QByteArray("ran 5 km\n") << 0 << u"ran 5 km"_s;
+    QTest::newRow("without a line end") << QByteArray("ran 5 km") << 0 << u"ran 5 km"_s;
+    QTest::newRow("only the last line end goes") << QByteArray("two\nlines\n\n") << 0 << u"two\nlines\n"_s;
+    QTest::newRow("a CRLF line end") << QByteArray("windows\r\n") << 0 << u"windows"_s;
+    QTest::newRow("UTF-8 and markup") << QByteArray("caf\xc3\xa9 <b>x</b> -") << 0 << u"café <b>x</b> -"_s;
+    QTest::newRow("nothing clears the note") << QByteArray() << 0 << QString();
+    QTest::newRow("a line end alone clears the note") << QByteArray("\n") << 0 << QString();
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray("caf\xe9\n") << 1 << u"Standard input is not UTF-8 text; the note was not set."_s;
+    QTest::newRow("longer than another computer takes")
+        << QByteArray(100'001, 'x') << 1 << u"The note is longer than 100000 characters."_s;
+    QTest::newRow("as long as another computer takes") << QByteArray(100'000, 'x')
+            + '\n' << 0 << QString(100'000, u'x');
+}
+
+// "-" as TEXT: the note comes through a pipe, as from `git log | trevalin note`.
+void CommandLineTest::noteFromStandardInput()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, exit);
+    QFETCH(QString, note);
+    Home home;
+    home.writeFixture();
+    const QMap<QString, QByteArray> before = home.files();
+    const Run run = home.run({ u"note"_s, u"Writing"_s, u"2026-12-01"_s, u"-"_s }, input);
+    QCOMPARE(run.exit, exit);
+    QCOMPARE(run.out, QByteArray());
+    if (exit != 0) {
+        QCOMPARE(run.err, "trevalin: " + note.toUtf8() + '\n');
+        QCOMPARE(home.files(), before);
+        return;
+    }
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    const DayEntry entry = home.document().projects.at(0).entries.value(u"2026-12-01"_s);
+    QCOMPARE(entry.comment, note);
+    QCOMPARE(entry.state.rawValue, u"in-progress"_s); // the mark stays
 }
 
 void CommandLineTest::freshHomeStaysEmpty()

@@ -36,6 +36,10 @@ void CommandLineParserTest::actions_data()
     QTest::newRow("export") << QStringList { u"export"_s, u"out.md"_s } << Action::command;
     QTest::newRow("export --csv") << QStringList { u"export"_s, u"--csv"_s, u"out.md"_s } << Action::command;
     QTest::newRow("--csv on another command") << QStringList { u"show"_s, u"--csv"_s } << Action::error;
+    QTest::newRow("help") << QStringList { u"help"_s } << Action::help;
+    QTest::newRow("help mark") << QStringList { u"help"_s, u"mark"_s } << Action::help;
+    QTest::newRow("help on no command") << QStringList { u"help"_s, u"bogus"_s } << Action::error;
+    QTest::newRow("-N before a command is a day, not an option") << QStringList { u"-3"_s } << Action::error;
 }
 
 void CommandLineParserTest::actions()
@@ -51,6 +55,8 @@ void CommandLineParserTest::actions()
         QCOMPARE(parsed.command.file, u"/home/someone/work/out.md"_s);
     if (action == ParsedCommandLine::Action::command)
         QCOMPARE(parsed.command.csv, arguments.contains(u"--csv"_s));
+    if (action == ParsedCommandLine::Action::help && arguments.value(0) == u"help"_s)
+        QCOMPARE(parsed.helpCommand, arguments.value(1));
 }
 
 void CommandLineParserTest::daysAreLocalDays()
@@ -66,6 +72,35 @@ void CommandLineParserTest::daysAreLocalDays()
     const ParsedCommandLine leap
         = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"2028-02-29"_s }, local, u"/"_s);
     QCOMPARE(leap.command.day, u"2028-02-29"_s);
+    const ParsedCommandLine tomorrow
+        = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"tomorrow"_s }, local, u"/"_s);
+    QCOMPARE(tomorrow.command.day, u"2026-03-02"_s);
+    const ParsedCommandLine daysAgo
+        = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"-1"_s, u"--zero"_s }, local, u"/"_s);
+    QCOMPARE(daysAgo.action, ParsedCommandLine::Action::command);
+    QCOMPARE(daysAgo.command.day, u"2026-02-28"_s);
+    QVERIFY(daysAgo.command.zero);
+    // Across a year and a leap day.
+    const ParsedCommandLine yearAgo
+        = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"-366"_s }, local, u"/"_s);
+    QCOMPARE(yearAgo.command.day, u"2025-02-28"_s);
+    for (const QStringList &bounds : { QStringList { u"--from"_s, u"-7"_s, u"--to=-1"_s },
+             QStringList { u"--from=-7"_s, u"--to"_s, u"-1"_s } }) {
+        const ParsedCommandLine range
+            = parseCommandLine(QStringList { u"trevalin"_s, u"show"_s } + bounds, local, u"/"_s);
+        QCOMPARE(range.action, ParsedCommandLine::Action::command);
+        QCOMPARE(range.command.from, u"2026-02-22"_s);
+        QCOMPARE(range.command.to, u"2026-02-28"_s);
+    }
+    const ParsedCommandLine fromInput
+        = parseCommandLine({ u"trevalin"_s, u"note"_s, u"X"_s, u"-"_s }, local, u"/"_s);
+    QVERIFY(fromInput.noteFromStandardInput);
+    QCOMPARE(fromInput.command.day, u"2026-03-01"_s);
+    const ParsedCommandLine literal
+        = parseCommandLine({ u"trevalin"_s, u"note"_s, u"X"_s, u"-2"_s, u"--"_s, u"-5"_s }, local, u"/"_s);
+    QVERIFY(!literal.noteFromStandardInput);
+    QCOMPARE(literal.command.day, u"2026-02-27"_s);
+    QCOMPARE(literal.command.note, u"-5"_s);
     const ParsedCommandLine wrong
         = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"2027-02-29"_s }, local, u"/"_s);
     QCOMPARE(wrong.action, ParsedCommandLine::Action::error);

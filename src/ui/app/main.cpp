@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -45,11 +46,23 @@ void printError(const QByteArray &text)
     }
 }
 
-int runCommand(int argc, char *argv[], const ParsedCommandLine &parsed)
+int runCommand(int argc, char *argv[], ParsedCommandLine parsed)
 {
     // No display, no window, no network: a QCoreApplication is enough.
     QCoreApplication application(argc, argv);
     nameApplication();
+    if (parsed.noteFromStandardInput) {
+        // Read before the lock is taken, so a slow pipe holds up no other command.
+        QFile input;
+        TrevalinResult<QString> note = TrevalinError(QStringLiteral("error.cli.inputNotText"));
+        if (input.open(stdin, QIODevice::ReadOnly))
+            note = readNoteFrom(input);
+        if (!note) {
+            printError(copyText(note.error(), builtInCopyCatalog().strings).toUtf8());
+            return int(TrevalinExit::failed);
+        }
+        parsed.command.note = note.value();
+    }
     const TrevalinCommandOutcome outcome
         = CommandLine::run(parsed.command, parsed.forceUnlock, TrevalinStoreEnvironment::system({}));
     print(stdout, outcome.standardOutput);
@@ -186,7 +199,7 @@ int main(int argc, char *argv[])
         = parseCommandLine(arguments, QDateTime::currentDateTime(), QDir::currentPath());
     switch (parsed.action) {
     case ParsedCommandLine::Action::help:
-        print(stdout, commandLineHelp().toUtf8());
+        print(stdout, commandLineHelp(parsed.helpCommand).toUtf8());
         return 0;
     case ParsedCommandLine::Action::version:
         print(stdout, commandLineVersion().toUtf8());
