@@ -98,11 +98,31 @@ Example:
 one row per project and day that has a mark or a note:
 project,category,date,mark,note (RFC 4180 quoting, UTF-8, CRLF line ends).
 
+A FILE of - writes to standard output.
+
 Options:
   --csv           write the CSV table instead of the Markdown file
 
-Example:
+Examples:
   trevalin export --csv progress.csv
+  trevalin export --csv - | grep ',2026-12-'
+)" },
+        { "import", TrevalinCommand::Kind::importFile, 1, 1, { QStringLiteral("dry-run") },
+            "import [--dry-run] FILE",
+            R"(Imports FILE as File > Import... in the window does: a CSV table as export
+--csv writes it, or Loop Habit Tracker's export (its zip, or Habits.csv with
+the habit folders beside it). Prints what would change first. An imported 1
+fills a zero or empty day and an imported note an empty note; nothing here is
+cleared or replaced. Both files are copied to Backups/ in the data folder
+before anything is written. A malformed row is reported with its file and
+line, and nothing is written.
+
+Options:
+  --dry-run       print what would change, and write nothing
+  --force-unlock  take over the lock another computer left on the data folder
+
+Example:
+  trevalin import --dry-run loop-habits.zip
 )" },
     };
     return shapes;
@@ -213,7 +233,11 @@ Commands:
                                 the days the window shows)
   export [--csv] FILE           write the data file's Markdown to FILE, or
                                 with --csv one row per project and day:
-                                project,category,date,mark,note
+                                project,category,date,mark,note; a FILE of
+                                - is standard output
+  import [--dry-run] FILE       import a CSV table or Loop Habit Tracker's
+                                export as the window does; --dry-run prints
+                                what would change and writes nothing
   help [COMMAND]                print this help, or a command's own
 
 PROJECT is a project's exact name, its name in any case when that is unique,
@@ -231,6 +255,7 @@ Options:
   --from DAY         (show) first day to print
   --to DAY           (show) last day to print
   --csv              (export) write CSV (RFC 4180, UTF-8) instead of Markdown
+  --dry-run          (import) print what would change, write nothing
   --verbose          (mark, note) for an unknown PROJECT, list every project
                      with its UUID
   --force-unlock     take over the lock on the data folder that another
@@ -292,7 +317,8 @@ parseCommandLine(const QStringList &givenArguments, const QDateTime &now, const 
     const QCommandLineOption version(QStringList { QStringLiteral("v"), QStringLiteral("version") });
     parser.addOption(help);
     parser.addOption(version);
-    for (const char *flag : { "demo", "demo-large", "zero", "json", "force-unlock", "csv", "verbose" })
+    for (const char *flag :
+        { "demo", "demo-large", "zero", "json", "force-unlock", "csv", "verbose", "dry-run" })
         parser.addOption(QCommandLineOption(QString::fromLatin1(flag)));
     parser.addOption(QCommandLineOption(QStringLiteral("from"), QString(), QStringLiteral("DAY")));
     parser.addOption(QCommandLineOption(QStringLiteral("to"), QString(), QStringLiteral("DAY")));
@@ -373,6 +399,7 @@ parseCommandLine(const QStringList &givenArguments, const QDateTime &now, const 
     command.zero = parser.isSet(QStringLiteral("zero"));
     command.csv = parser.isSet(QStringLiteral("csv"));
     command.verbose = parser.isSet(QStringLiteral("verbose"));
+    command.dryRun = parser.isSet(QStringLiteral("dry-run"));
     parsed.forceUnlock = parser.isSet(QStringLiteral("force-unlock"));
 
     const auto day = [&](const QString &text) { return resolveDayArgument(text, now); };
@@ -408,9 +435,13 @@ parseCommandLine(const QStringList &givenArguments, const QDateTime &now, const 
         }
         break;
     case TrevalinCommand::Kind::exportMarkdown:
+    case TrevalinCommand::Kind::importFile:
         if (positional.first().isEmpty())
-            return usageError(QStringLiteral("export needs a file name."), name);
-        command.file = QDir::cleanPath(QDir(workingFolder).absoluteFilePath(positional.first()));
+            return usageError(QStringLiteral("%1 needs a file name.").arg(name), name);
+        // "-" is standard output; a file of that name is "./-".
+        command.file = command.kind == TrevalinCommand::Kind::exportMarkdown && positional.first() == u"-"
+            ? positional.first()
+            : QDir::cleanPath(QDir(workingFolder).absoluteFilePath(positional.first()));
         break;
     case TrevalinCommand::Kind::list:
         break;

@@ -4,12 +4,14 @@
 #include "cli/dayargument.h"
 #include "cli/projectlookup.h"
 #include "copy/copytexts.h"
+#include "core/preparedimport.h"
 #include "core/trevalinstore.h"
 #include "files/datamarkdowncodec.h"
 #include "files/progresscsv.h"
 #include "model/daykeys.h"
 #include "platform/localfilesystem.h"
 
+#include <QDir>
 #include <QHash>
 
 namespace {
@@ -43,6 +45,8 @@ TrevalinCommandOutcome CommandRunner::run(const TrevalinCommand &command)
         return show(command);
     case TrevalinCommand::Kind::exportMarkdown:
         return exportMarkdown(command);
+    case TrevalinCommand::Kind::importFile:
+        return importFile(command);
     }
     return failedWith(TrevalinError(QStringLiteral("error.cli.unknownCommand")));
 }
@@ -62,6 +66,19 @@ TrevalinCommandOutcome CommandRunner::change(const TrevalinCommand &command)
     if (!found)
         return failedWith(found.error());
 
+    const std::optional<QString> failure = failureDuring([&] {
+        if (command.kind == TrevalinCommand::Kind::mark)
+            m_store.setDayMark(found.value(), *day, command.zero ? DayMark::zero : DayMark::progress);
+        else
+            m_store.setNote(found.value(), *day, command.note);
+    });
+    if (failure)
+        return TrevalinCommandOutcome::failure(*failure);
+    return {};
+}
+
+std::optional<QString> CommandRunner::failureDuring(const std::function<void()> &work)
+{
     // A failed save shows in the store's error; a message that was already
     // there (a recovery notice) is not this command's.
     std::optional<QString> failure;
@@ -70,16 +87,48 @@ TrevalinCommandOutcome CommandRunner::change(const TrevalinCommand &command)
             if (m_store.errors().message())
                 failure = m_store.errors().title() + QStringLiteral(": ") + *m_store.errors().message();
         });
-    if (command.kind == TrevalinCommand::Kind::mark)
-        m_store.setDayMark(found.value(), *day, command.zero ? DayMark::zero : DayMark::progress);
-    else
-        m_store.setNote(found.value(), *day, command.note);
+    work();
     // Journalled by now; a script is told "done" once the files hold it too.
     m_store.flushSaves();
     QObject::disconnect(watch);
     if (failure)
-        return TrevalinCommandOutcome::failure(failure->simplified());
-    return {};
+        return failure->simplified();
+    return std::nullopt;
+}
+
+TrevalinCommandOutcome CommandRunner::importFile(const TrevalinCommand &command)
+{
+    // Planned against what the sync folder holds too, as a change is.
+    if (!command.dryRun && beforeChange)
+        beforeChange();
+    const TrevalinResult<PreparedImport> prepared
+        = PreparedImport::read(command.file, m_store, LocalFileSystem());
+    if (!prepared)
+        return failedWith(prepared.error());
+    // The summary comes first, as the window shows it before asking.
+    QString text = prepared.value().summaryText(m_store.texts()) + u'\n';
+    if (command.dryRun) {
+        text += m_store.texts().text(QStringLiteral("import.dryRun")) + u'\n';
+        return { TrevalinExit::done, text.toUtf8(), {} };
+    }
+    if (!prepared.value().changesSomething())
+        return { TrevalinExit::done, text.toUtf8(), {} };
+
+    std::optional<QString> backup;
+    const std::optional<QString> failure = failureDuring([&] {
+        backup = m_store.importDays(prepared.value().plan);
+    });
+    if (!backup || failure) {
+        TrevalinCommandOutcome outcome = TrevalinCommandOutcome::failure(
+            failure.value_or(m_store.texts().text(QStringLiteral("import.error.title"))));
+        outcome.standardOutput = text.toUtf8();
+        return outcome;
+    }
+    text += m_store.texts().text(QStringLiteral("import.done.message"),
+                { { QStringLiteral("count"), QString::number(prepared.value().plan.summary().changedDays) },
+                    { QStringLiteral("folder"), QDir::toNativeSeparators(*backup) } })
+        + u'\n';
+    return { TrevalinExit::done, text.toUtf8(), {} };
 }
 
 TrevalinCommandOutcome CommandRunner::list(const TrevalinCommand &command)
@@ -145,6 +194,8 @@ TrevalinCommandOutcome CommandRunner::exportMarkdown(const TrevalinCommand &comm
             m_store.config().statuses);
     if (!text)
         return failedWith(text.error());
+    if (command.file == u"-")
+        return { TrevalinExit::done, text.value(), {} };
     const TrevalinResult<void> written = LocalFileSystem().writeFileAtomically(command.file, text.value());
     if (!written)
         return failedWith(written.error());

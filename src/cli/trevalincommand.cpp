@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::array kindNames { "mark", "note", "list", "show", "export" };
+constexpr std::array kindNames { "mark", "note", "list", "show", "export", "import" };
 
 } // namespace
 
@@ -23,6 +23,7 @@ QByteArray TrevalinCommand::encode() const
         { QStringLiteral("file"), file },
         { QStringLiteral("csv"), csv },
         { QStringLiteral("verbose"), verbose },
+        { QStringLiteral("dryRun"), dryRun },
     };
     if (from)
         object.insert(QStringLiteral("from"), *from);
@@ -53,6 +54,7 @@ std::optional<TrevalinCommand> TrevalinCommand::decode(const QByteArray &bytes)
     command.file = object.value(QStringLiteral("file")).toString();
     command.csv = object.value(QStringLiteral("csv")).toBool();
     command.verbose = object.value(QStringLiteral("verbose")).toBool();
+    command.dryRun = object.value(QStringLiteral("dryRun")).toBool();
     if (object.contains(QStringLiteral("from")))
         command.from = object.value(QStringLiteral("from")).toString();
     if (object.contains(QStringLiteral("to")))

@@ -284,6 +284,11 @@ private Q_SLOTS:
     void lockThatCannotBeTakenIsSaid();
     void exportWritesTheDataFile();
     void exportCsvWritesOneRowPerDay();
+    void importAfterTheSummary();
+    void importFailuresWriteNothing_data();
+    void importFailuresWriteNothing();
+    void importLoopExport_data();
+    void importLoopExport();
     void journalledChangesAreSeenAndWritten();
     void damagedFileIsRecoveredAndSaid_data();
     void damagedFileIsRecoveredAndSaid();
@@ -840,6 +845,165 @@ void CommandLineTest::exportCsvWritesOneRowPerDay()
 
     const Run misplaced = home.run({ u"list"_s, u"--csv"_s });
     QCOMPARE(misplaced.exit, 2);
+
+    // "-" is standard output, for a pipe; nothing is written.
+    const Run piped = home.run({ u"export"_s, u"--csv"_s, u"-"_s });
+    QVERIFY2(piped.exit == 0, piped.err.constData());
+    QCOMPARE(piped.out, csv);
+    const Run markdown = home.run({ u"export"_s, u"-"_s });
+    QCOMPARE(markdown.exit, 0);
+    QCOMPARE(markdown.out, before.value(u"data/Trevalin/Trevalin.md"_s));
+    after = home.files();
+    after.remove(u"work/out.csv"_s);
+    QCOMPARE(after, before);
+}
+
+// The window's import, from a script: the summary first, the same backup of
+// both files, and nothing written for --dry-run or when nothing is new.
+void CommandLineTest::importAfterTheSummary()
+{
+    Home home;
+    home.writeFixture();
+    home.write(home.path(u"work/in.csv"_s),
+        "project,category,date,mark,note\r\n"
+        "Writing,Work,2026-12-02,1,\r\n"
+        "Writing,Work,2026-12-01,0,other\r\n"
+        "running,,2026-12-03,,ran\r\n"
+        "Guitar,Music,2026-12-04,1,scales\r\n");
+    const QMap<QString, QByteArray> before = home.files();
+    const QByteArray summary
+        = "4 days of 3 projects read.\n"
+          "New projects: Guitar.\n"
+          "2 days get the mark 1.\n"
+          "2 days get a note.\n"
+          "1 days keep what they have here: the file has no newer value for them.\n"
+          "\n"
+          "Before anything is written, both files are copied to the folder Backups beside "
+          "them.\n";
+
+    const Run dryRun = home.run({ u"import"_s, u"--dry-run"_s, u"in.csv"_s });
+    QVERIFY2(dryRun.exit == 0, dryRun.err.constData());
+    QCOMPARE(dryRun.err, QByteArray());
+    QCOMPARE(dryRun.out, summary + "Nothing was written (--dry-run).\n");
+    QCOMPARE(home.files(), before);
+
+    const Run imported = home.run({ u"import"_s, u"in.csv"_s });
+    QVERIFY2(imported.exit == 0, imported.err.constData());
+    QCOMPARE(imported.err, QByteArray());
+    QVERIFY2(imported.out.startsWith(summary), imported.out.constData());
+    const QStringList backups
+        = QDir(home.folder() + u"/Backups"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(backups.size(), 1);
+    const QString backup = home.folder() + u"/Backups/"_s + backups.first();
+    QCOMPARE(imported.out.mid(summary.size()),
+        "3 days were changed. Both files as they were before the import are in " + backup.toUtf8() + ".\n");
+    const QMap<QString, QByteArray> after = home.files();
+    const QString kept = u"data/Trevalin/Backups/"_s + backups.first();
+    QCOMPARE(after.value(kept + u"/Trevalin.md"_s), before.value(u"data/Trevalin/Trevalin.md"_s));
+    QCOMPARE(after.value(kept + u"/TrevalinConfig.md"_s), before.value(u"data/Trevalin/TrevalinConfig.md"_s));
+
+    TrevalinDocument expected = fixtureDocument();
+    expected.projects[0].entries[u"2026-12-02"_s].state = DayState { u"in-progress"_s };
+    expected.projects[1].entries.insert(u"2026-12-03"_s, DayEntry { DayState {}, u"ran"_s });
+    const TrevalinDocument document = home.document();
+    QCOMPARE(document.projects.size(), 5);
+    QCOMPARE(document.projects.mid(0, 4), expected.projects);
+    const TrackedProject &guitar = document.projects.at(4);
+    QCOMPARE(guitar.name, u"Guitar"_s);
+    QCOMPARE(guitar.entries.size(), 1);
+    QCOMPARE(guitar.entries.value(u"2026-12-04"_s),
+        (DayEntry { DayState { u"in-progress"_s }, u"scales"_s }));
+    QVERIFY(guitar.categoryID);
+    QVERIFY(*guitar.categoryID != work); // a category of its own, "Music"
+
+    // Again: every day is here already, so nothing is written and no backup is taken.
+    const Run again = home.run({ u"import"_s, u"in.csv"_s });
+    QCOMPARE(again.exit, 0);
+    QVERIFY2(again.out.endsWith("\nNothing to import: every day in the file is here already.\n"),
+        again.out.constData());
+    QCOMPARE(home.files(), after);
+}
+
+void CommandLineTest::importFailuresWriteNothing_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of work/in.csv; empty for no file
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message"); // "{file}" stands for the file's path
+    QTest::newRow("a mark that is no mark")
+        << QByteArray("project,date,mark\nWriting,2026-12-01,1\nWriting,2026-12-02,2\n")
+        << QStringList { u"import"_s, u"in.csv"_s }
+        << u"{file}: Line 3: the mark “2” is not 1, 0 or empty."_s;
+    QTest::newRow("a date that is no date, in a dry run")
+        << QByteArray("project,date,mark\nWriting,2026-12-01,1\nWriting,12/02/2026,1\n")
+        << QStringList { u"import"_s, u"--dry-run"_s, u"in.csv"_s }
+        << u"{file}: Line 3: “12/02/2026” is not a date (YYYY-MM-DD)."_s;
+    QTest::newRow("no such file")
+        << QByteArray() << QStringList { u"import"_s, u"in.csv"_s } << u"Could not read “{file}”"_s;
+    QTest::newRow("a zip without Habits.csv")
+        << QByteArray("PK\x05\x06" + QByteArray(18, '\0')) << QStringList { u"import"_s, u"in.csv"_s }
+        << u"{file}"_s;
+}
+
+void CommandLineTest::importFailuresWriteNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    Home home;
+    home.writeFixture();
+    if (!content.isEmpty())
+        home.write(home.path(u"work/in.csv"_s), content);
+    const QMap<QString, QByteArray> before = home.files();
+    const Run run = home.run(arguments);
+    QCOMPARE(run.exit, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err.count('\n'), 1);
+    const QString expected = u"trevalin: "_s + message.replace(u"{file}"_s, home.path(u"work/in.csv"_s));
+    QVERIFY2(QString::fromUtf8(run.err).startsWith(expected), run.err.constData());
+    QCOMPARE(home.files(), before);
+}
+
+void CommandLineTest::importLoopExport_data()
+{
+    QTest::addColumn<bool>("zipped");
+    QTest::newRow("Habits.csv beside the habit folders") << false;
+    QTest::newRow("the zip as it comes") << true;
+}
+
+// The other tracker's export, as its folder or its zip.
+void CommandLineTest::importLoopExport()
+{
+    QFETCH(bool, zipped);
+    Home home;
+    home.writeFixture();
+    const QString fixture = QStringLiteral(TREVALIN_TEST_DATA "/import/loop");
+    QString file = fixture + u"/Habits.csv"_s;
+    if (zipped) {
+        file = home.path(u"work/Loop Habits CSV.zip"_s);
+        QProcess zip;
+        zip.start(u"python3"_s,
+            { u"-c"_s, u"import shutil, sys; shutil.make_archive(sys.argv[1][:-4], 'zip', sys.argv[2])"_s,
+                file, fixture });
+        QVERIFY(zip.waitForFinished(30'000));
+        QCOMPARE(zip.exitCode(), 0);
+    }
+    const QMap<QString, QByteArray> before = home.files();
+    const Run dryRun = home.run({ u"import"_s, u"--dry-run"_s, file });
+    QVERIFY2(dryRun.exit == 0, dryRun.err.constData());
+    QVERIFY2(dryRun.out.contains("New projects: Read, Run 5 km!, Café.\n"), dryRun.out.constData());
+    QVERIFY2(dryRun.out.contains("No check marks were found for: Stretch.\n"), dryRun.out.constData());
+    QCOMPARE(home.files(), before);
+
+    const Run imported = home.run({ u"import"_s, file });
+    QVERIFY2(imported.exit == 0, imported.err.constData());
+    QVERIFY(
+        imported.out.startsWith(dryRun.out.chopped(dryRun.out.size() - dryRun.out.lastIndexOf("Nothing"))));
+    QStringList names;
+    for (const TrackedProject &project : home.document().projects)
+        names.append(project.name);
+    QCOMPARE(names,
+        (QStringList { u"Writing"_s, u"Running"_s, u"Piano"_s, u"piano"_s, u"Read"_s, u"Run 5 km!"_s,
+            u"Café"_s }));
 }
 
 void CommandLineTest::damagedFileIsRecoveredAndSaid_data()
@@ -910,6 +1074,11 @@ void CommandLineTest::commandsReachTheRunningWindow()
         u"2026-12-07"_s };
     const Run throughWindow = home.run(show);
     QCOMPARE(throughWindow.exit, 0);
+    // Standard output travels back from the window too.
+    const Run csv = home.run({ u"export"_s, u"--csv"_s, u"-"_s });
+    QCOMPARE(csv.exit, 0);
+    QVERIFY2(csv.out.startsWith("project,category,date,mark,note\r\nWriting,Work,2026-12-01,1,draft\r\n"),
+        csv.out.constData());
     QCOMPARE(window->state(), QProcess::Running);
 
     // SIGTERM, as at logout: the window quits as if closed, and gives back its lock.
