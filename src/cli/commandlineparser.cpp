@@ -2,6 +2,7 @@
 
 #include "cli/closestnames.h"
 #include "cli/dayargument.h"
+#include "cli/showgrid.h"
 #include "copy/trevalincopycatalog.h"
 #include "platform/trevalinversion.h"
 #include "sync/peerrecordcheck.h"
@@ -77,15 +78,23 @@ Example:
   trevalin list --json | jq -r '.projects[].name'
 )" },
         { "show", TrevalinCommand::Kind::show, 0, 0,
-            { QStringLiteral("json"), QStringLiteral("from"), QStringLiteral("to") },
-            "show [--json] [--from DAY] [--to DAY]",
+            { QStringLiteral("json"), QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("plain") },
+            "show [--json | --plain] [--from DAY] [--to DAY]",
             R"(Prints the mark and note of every project and day from --from to --to;
-without them, the days the window shows. At most 3660 days at once.
+without them, the days the window shows. Projects come in the window's order
+and hidden weekdays are left out, as in the window. At most 3660 days at once.
+
+On a terminal, a grid: a row per project and a column per day, 1 or 0 and *
+for a day with a note, coloured by category unless NO_COLOR is set. Where the
+terminal is too narrow, the oldest days are left out. Otherwise, and with
+--plain, a line per project and day.
 
 Options:
   --from DAY      first day to print
   --to DAY        last day to print
-  --json          print JSON, versioned as {"version": 1, ...}
+  --plain         print lines even on a terminal
+  --json          print JSON, versioned as {"version": 1, ...}, with every
+                  day from --from to --to
 
 DAY is YYYY-MM-DD, today, yesterday, tomorrow, or -N for N days ago.
 
@@ -228,9 +237,10 @@ Commands:
                                 - reads it from standard input
   list [--json]                 projects in window order, with category and
                                 current streak
-  show [--json] [--from DAY] [--to DAY]
+  show [--json | --plain] [--from DAY] [--to DAY]
                                 marks and notes per project and day (default:
-                                the days the window shows)
+                                the days the window shows); a grid on a
+                                terminal, lines otherwise
   export [--csv] FILE           write the data file's Markdown to FILE, or
                                 with --csv one row per project and day:
                                 project,category,date,mark,note; a FILE of
@@ -252,6 +262,7 @@ Options:
   --demo-large       the same with 21 sample projects
   --zero             (mark) set the mark to 0, a zero day
   --json             (list, show) print JSON, versioned as {"version": 1, ...}
+  --plain            (show) print lines even on a terminal
   --from DAY         (show) first day to print
   --to DAY           (show) last day to print
   --csv              (export) write CSV (RFC 4180, UTF-8) instead of Markdown
@@ -262,9 +273,31 @@ Options:
                      computer left behind; only when Trevalin no longer runs
                      there
 
+Environment: NO_COLOR set and not empty turns colours off; TERM and COLORTERM
+say which colours the terminal has.
+
 Exit status: 0 done; 1 the command could not be done (the reason is on
 standard error, and no file was changed); 2 the command line is wrong.
 )");
+}
+
+void adaptToTerminal(ParsedCommandLine &parsed, const TerminalTraits &terminal)
+{
+    TrevalinCommand &command = parsed.command;
+    if (parsed.action != ParsedCommandLine::Action::command || command.kind != TrevalinCommand::Kind::show
+        || command.json || parsed.plain || !terminal.isTerminal)
+        return;
+    command.grid = true;
+    command.gridWidth = std::max(0, terminal.columns);
+    using Colors = ShowGridStyle::Colors;
+    Colors colors = Colors::basic;
+    if (terminal.noColor || terminal.term.isEmpty() || terminal.term == u"dumb")
+        colors = Colors::none;
+    else if (terminal.colorTerm == u"truecolor" || terminal.colorTerm == u"24bit")
+        colors = Colors::full;
+    else if (terminal.term.contains(u"256color"))
+        colors = Colors::palette;
+    command.gridColors = int(colors);
 }
 
 TrevalinResult<QString> readNoteFrom(QIODevice &input)
@@ -318,7 +351,7 @@ parseCommandLine(const QStringList &givenArguments, const QDateTime &now, const 
     parser.addOption(help);
     parser.addOption(version);
     for (const char *flag :
-        { "demo", "demo-large", "zero", "json", "force-unlock", "csv", "verbose", "dry-run" })
+        { "demo", "demo-large", "zero", "json", "force-unlock", "csv", "verbose", "dry-run", "plain" })
         parser.addOption(QCommandLineOption(QString::fromLatin1(flag)));
     parser.addOption(QCommandLineOption(QStringLiteral("from"), QString(), QStringLiteral("DAY")));
     parser.addOption(QCommandLineOption(QStringLiteral("to"), QString(), QStringLiteral("DAY")));
@@ -400,6 +433,7 @@ parseCommandLine(const QStringList &givenArguments, const QDateTime &now, const 
     command.csv = parser.isSet(QStringLiteral("csv"));
     command.verbose = parser.isSet(QStringLiteral("verbose"));
     command.dryRun = parser.isSet(QStringLiteral("dry-run"));
+    parsed.plain = parser.isSet(QStringLiteral("plain"));
     parsed.forceUnlock = parser.isSet(QStringLiteral("force-unlock"));
 
     const auto day = [&](const QString &text) { return resolveDayArgument(text, now); };

@@ -3,6 +3,8 @@
 #include "cli/commandoutput.h"
 #include "cli/dayargument.h"
 #include "cli/projectlookup.h"
+#include "cli/showgrid.h"
+#include "config/colorvalues.h"
 #include "copy/copytexts.h"
 #include "core/preparedimport.h"
 #include "core/trevalinstore.h"
@@ -27,6 +29,17 @@ std::optional<QString> categoryName(const TrevalinStore &store, const std::optio
     for (const ProjectCategory &category : store.config().categories) {
         if (category.id == *id)
             return category.name;
+    }
+    return std::nullopt;
+}
+
+std::optional<QColor> categoryColor(const TrevalinStore &store, const std::optional<QUuid> &id)
+{
+    if (!id)
+        return std::nullopt;
+    for (const ProjectCategory &category : store.config().categories) {
+        if (category.id == *id)
+            return resolveColor(category.color.rawValue).light;
     }
     return std::nullopt;
 }
@@ -162,17 +175,21 @@ TrevalinCommandOutcome CommandRunner::show(const TrevalinCommand &command)
     QStringList keys;
     for (QDate date = *from; date <= *to; date = date.addDays(1))
         keys.append(dayKey(date));
-    QList<TrackedProject> projects = m_store.document().projects;
-    // Sorted by name, then id, so two computers with the same history print the same bytes.
-    std::sort(projects.begin(), projects.end(), [](const TrackedProject &a, const TrackedProject &b) {
-        if (a.name != b.name)
-            return a.name < b.name;
-        return uuidText(a.id) < uuidText(b.id);
-    });
+    // People read the days the window shows, hidden weekdays left out; JSON
+    // gives scripts every day of the range.
+    QStringList shownKeys;
+    for (const QString &key : std::as_const(keys)) {
+        if (m_store.config().calendar.visibleWeekdays.contains(weekdayNumber(*parseDayKeyDate(key))))
+            shownKeys.append(key);
+    }
+    const QStringList &dayKeys = command.json ? keys : shownKeys;
+
+    // The window's order, as `list` prints it.
     QList<ShownProject> shown;
-    for (const TrackedProject &project : projects) {
+    QList<GridRow> rows;
+    for (const TrackedProject &project : m_store.orderedProjects()) {
         ShownProject row { project.id, project.name, categoryName(m_store, project.categoryID), {} };
-        for (const QString &key : keys) {
+        for (const QString &key : dayKeys) {
             const DayEntry entry = project.entries.value(key);
             row.days.append({ key,
                 countsAsProgress(entry.state.rawValue, m_store.config().statuses)
@@ -180,9 +197,17 @@ TrevalinCommandOutcome CommandRunner::show(const TrevalinCommand &command)
                     : DayMark::zero,
                 entry.comment });
         }
+        if (command.grid)
+            rows.append({ project.name, categoryColor(m_store, project.categoryID), row.days });
         shown.append(std::move(row));
     }
-    return { TrevalinExit::done, command.json ? showJson(shown, fromKey, toKey) : showText(shown), {} };
+    if (command.json)
+        return { TrevalinExit::done, showJson(shown, fromKey, toKey), {} };
+    if (command.grid)
+        return { TrevalinExit::done,
+            showGrid(rows, dayKeys, { ShowGridStyle::Colors(command.gridColors), command.gridWidth, today }),
+            {} };
+    return { TrevalinExit::done, showText(shown), {} };
 }
 
 TrevalinCommandOutcome CommandRunner::exportMarkdown(const TrevalinCommand &command)

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -24,6 +25,9 @@ QByteArray TrevalinCommand::encode() const
         { QStringLiteral("csv"), csv },
         { QStringLiteral("verbose"), verbose },
         { QStringLiteral("dryRun"), dryRun },
+        { QStringLiteral("grid"), grid },
+        { QStringLiteral("gridColors"), gridColors },
+        { QStringLiteral("gridWidth"), gridWidth },
     };
     if (from)
         object.insert(QStringLiteral("from"), *from);
@@ -55,6 +59,9 @@ std::optional<TrevalinCommand> TrevalinCommand::decode(const QByteArray &bytes)
     command.csv = object.value(QStringLiteral("csv")).toBool();
     command.verbose = object.value(QStringLiteral("verbose")).toBool();
     command.dryRun = object.value(QStringLiteral("dryRun")).toBool();
+    command.grid = object.value(QStringLiteral("grid")).toBool();
+    command.gridColors = std::clamp(object.value(QStringLiteral("gridColors")).toInt(), 0, 3);
+    command.gridWidth = std::max(0, object.value(QStringLiteral("gridWidth")).toInt());
     if (object.contains(QStringLiteral("from")))
         command.from = object.value(QStringLiteral("from")).toString();
     if (object.contains(QStringLiteral("to")))

@@ -23,7 +23,12 @@ struct TrevalinCommand
     QString file;                // export, import: absolute path; export: "-" for standard output
     bool csv = false;            // export: the CSV table instead of the Markdown file
     bool dryRun = false;         // import: print the summary, write nothing
-    bool verbose = false;        // mark, note: an unknown PROJECT lists every project with its UUID
+    // show: a grid for a person at a terminal (ShowGridStyle's colours as a
+    // number, the terminal's columns or 0), instead of lines for a pipe.
+    bool grid = false;
+    int gridColors = 0;
+    int gridWidth = 0;
+    bool verbose = false; // mark, note: an unknown PROJECT lists every project with its UUID
 
     // Whether it changes the data file.
     bool changesData() const

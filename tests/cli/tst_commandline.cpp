@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -118,12 +119,15 @@ public:
         QCOMPARE(out.write(bytes), bytes.size());
     }
 
-    // Both files of the fixture, written as the application writes them.
-    void writeFixture() const
+    // Both files of the fixture, written as the application writes them;
+    // `adjust` changes the configuration first.
+    void writeFixture(const std::function<void(TrevalinConfig &)> &adjust = {}) const
     {
         TrevalinConfig config = defaultConfiguration(dataFile());
         config.categories = fixtureDocument().categories;
         config.onboardingCompleted = true;
+        if (adjust)
+            adjust(config);
         write(configurationFile(), renderConfigurationMarkdown(config).value());
         const TrevalinDocument document = fixtureDocument();
         write(dataFile(),
@@ -187,6 +191,53 @@ public:
         result.exit = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -2;
         result.out = process->readAllStandardOutput();
         result.err = process->readAllStandardError();
+        return result;
+    }
+
+    // Runs a command with a pseudo-terminal of `columns` as its standard
+    // output (and error), as in a terminal window; `extra` is added to the
+    // environment, an empty value removing the variable.
+    Run runInTerminal(const QStringList &arguments, int columns, const QMap<QString, QString> &extra) const
+    {
+        static const QString script = uR"(
+import fcntl, os, pty, struct, sys, termios
+columns, argv = int(sys.argv[1]), sys.argv[2:]
+pid, fd = pty.fork()
+if pid == 0:
+    fcntl.ioctl(1, termios.TIOCSWINSZ, struct.pack('HHHH', 24, columns, 0, 0))
+    os.execv(argv[0], argv)
+out = b''
+while True:
+    try:
+        data = os.read(fd, 65536)
+    except OSError:
+        break
+    if not data:
+        break
+    out += data
+_, status = os.waitpid(pid, 0)
+sys.stdout.buffer.write(out)
+sys.exit(os.waitstatus_to_exitcode(status))
+)"_s;
+        QProcess process;
+        QProcessEnvironment environment = this->environment();
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+            if (it.value().isEmpty())
+                environment.remove(it.key());
+            else
+                environment.insert(it.key(), it.value());
+        }
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(path(u"work"_s));
+        process.start(u"python3"_s,
+            QStringList { u"-c"_s, script, QString::number(columns), executable } + arguments);
+        Run result;
+        if (!process.waitForFinished(60'000))
+            return result;
+        result.exit = process.exitCode();
+        // The terminal turns every line end into CR LF.
+        result.out = process.readAllStandardOutput().replace("\r\n", "\n");
+        result.err = process.readAllStandardError();
         return result;
     }
 
@@ -275,6 +326,11 @@ private Q_SLOTS:
     void readOnlyCommands_data();
     void readOnlyCommands();
     void showsTheCalendarWindowByDefault();
+    void showGridOnATerminal_data();
+    void showGridOnATerminal();
+    void showGridInColour_data();
+    void showGridInColour();
+    void showLeavesOutHiddenWeekdays();
     void failuresChangeNothing_data();
     void failuresChangeNothing();
     void noteFromStandardInput_data();
@@ -330,9 +386,11 @@ void CommandLineTest::helpAndVersionTouchNothing_data()
     QTest::newRow("list --help") << QStringList { u"list"_s,
         u"--help"_s } << QByteArray("Usage: trevalin list [--json]\n");
     QTest::newRow("show --help") << QStringList { u"show"_s,
-        u"--help"_s } << QByteArray("Usage: trevalin show [--json] [--from DAY] [--to DAY]\n");
+        u"--help"_s } << QByteArray("Usage: trevalin show [--json | --plain] [--from DAY] [--to DAY]\n");
     QTest::newRow("export --help") << QStringList { u"export"_s,
         u"--help"_s } << QByteArray("Usage: trevalin export [--csv] FILE\n");
+    QTest::newRow("import --help") << QStringList { u"import"_s,
+        u"--help"_s } << QByteArray("Usage: trevalin import [--dry-run] FILE\n");
     const QByteArray version = "trevalin " + trevalinVersion().toUtf8() + '\n';
     QTest::newRow("--version") << QStringList { u"--version"_s } << version;
     QTest::newRow("-v") << QStringList { u"-v"_s } << version;
@@ -352,8 +410,9 @@ void CommandLineTest::helpAndVersionTouchNothing()
     if (expectedStart.startsWith("Usage: trevalin [")) {
         // Every command and option is documented.
         for (const char *word : { "mark PROJECT [DAY] [--zero]", "note PROJECT [DAY] TEXT", "list [--json]",
-                 "show [--json] [--from DAY] [--to DAY]", "export [--csv] FILE", "help [COMMAND]", "--csv",
-                 "--force-unlock", "--verbose", "--demo-large", "tomorrow", "Exit status" })
+                 "show [--json | --plain] [--from DAY] [--to DAY]", "export [--csv] FILE",
+                 "import [--dry-run] FILE", "help [COMMAND]", "--csv", "--force-unlock", "--verbose",
+                 "--dry-run", "--plain", "NO_COLOR", "--demo-large", "tomorrow", "Exit status" })
             QVERIFY2(run.out.contains(word), word);
     } else if (expectedStart.startsWith("Usage: trevalin ")) {
         // A command's own help: what it does, its options and an example, and
@@ -361,7 +420,7 @@ void CommandLineTest::helpAndVersionTouchNothing()
         const QByteArray name = expectedStart.split(' ').at(2);
         QVERIFY2(run.out.contains("\nExample"), run.out.constData());
         QVERIFY2(run.out.contains("  trevalin " + name + ' '), run.out.constData());
-        for (const QByteArray other : { "mark", "note", "list", "show", "export" }) {
+        for (const QByteArray other : { "mark", "note", "list", "show", "export", "import" }) {
             if (other != name)
                 QVERIFY2(!run.out.contains("trevalin " + other), run.out.constData());
         }
@@ -522,18 +581,18 @@ void CommandLineTest::readOnlyCommands_data()
     QTest::newRow("show a range")
         << QStringList { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to=2026-12-02"_s }
         << QByteArray(
-               "Piano\n"
-               "  2026-11-30  0\n"
-               "  2026-12-01  0\n"
-               "  2026-12-02  0\n"
-               "Running\n"
-               "  2026-11-30  1\n"
-               "  2026-12-01  0\n"
-               "  2026-12-02  0\n"
                "Writing (Work)\n"
                "  2026-11-30  0\n"
                "  2026-12-01  1  draft\n"
                "  2026-12-02  0  only a note\n"
+               "Running\n"
+               "  2026-11-30  1\n"
+               "  2026-12-01  0\n"
+               "  2026-12-02  0\n"
+               "Piano\n"
+               "  2026-11-30  0\n"
+               "  2026-12-01  0\n"
+               "  2026-12-02  0\n"
                "piano\n"
                "  2026-11-30  0\n"
                "  2026-12-01  0\n"
@@ -545,13 +604,15 @@ void CommandLineTest::readOnlyCommands_data()
                "    \"from\": \"2026-12-01\",\n"
                "    \"projects\": [\n"
                "        {\n"
+               "            \"category\": \"Work\",\n"
                "            \"days\": {\n"
                "                \"2026-12-01\": {\n"
-               "                    \"mark\": 0\n"
+               "                    \"mark\": 1,\n"
+               "                    \"note\": \"draft\"\n"
                "                }\n"
                "            },\n"
-               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3303\",\n"
-               "            \"name\": \"Piano\"\n"
+               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3301\",\n"
+               "            \"name\": \"Writing\"\n"
                "        },\n"
                "        {\n"
                "            \"days\": {\n"
@@ -563,15 +624,13 @@ void CommandLineTest::readOnlyCommands_data()
                "            \"name\": \"Running\"\n"
                "        },\n"
                "        {\n"
-               "            \"category\": \"Work\",\n"
                "            \"days\": {\n"
                "                \"2026-12-01\": {\n"
-               "                    \"mark\": 1,\n"
-               "                    \"note\": \"draft\"\n"
+               "                    \"mark\": 0\n"
                "                }\n"
                "            },\n"
-               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3301\",\n"
-               "            \"name\": \"Writing\"\n"
+               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3303\",\n"
+               "            \"name\": \"Piano\"\n"
                "        },\n"
                "        {\n"
                "            \"days\": {\n"
@@ -616,6 +675,158 @@ void CommandLineTest::showsTheCalendarWindowByDefault()
     QCOMPARE(projects.size(), 4);
     for (const QJsonValue &project : projects)
         QCOMPARE(project.toObject().value(u"days"_s).toObject().size(), 15);
+}
+
+void CommandLineTest::showGridOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QStringList>("environment"); // NAME=value; an empty value removes it
+    QTest::addColumn<bool>("weekdaysOnly");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QStringList range { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to"_s, u"2026-12-02"_s };
+    const QStringList noColor { u"NO_COLOR=1"_s, u"TERM=xterm-256color"_s };
+    const QByteArray grid
+        = "2026-11 Mo Tu We\n"
+          "        30 01 02\n"
+          "Writing 0  1* 0*\n"
+          "Running 1  0  0\n"
+          "Piano   0  0  0\n"
+          "piano   0  0  0\n";
+    QTest::newRow("NO_COLOR") << range << 80 << noColor << false << grid;
+    QTest::newRow("a dumb terminal")
+        << range << 80 << QStringList { u"TERM=dumb"_s, u"NO_COLOR="_s } << false << grid;
+    QTest::newRow("no TERM") << range << 80 << QStringList { u"TERM="_s, u"NO_COLOR="_s } << false << grid;
+    QTest::newRow("hidden weekdays are left out, as in the window")
+        << QStringList { u"show"_s, u"--from"_s, u"2026-11-27"_s, u"--to"_s, u"2026-12-01"_s } << 80
+        << noColor << true
+        << QByteArray(
+               "2026-11 Fr Mo Tu\n"
+               "        27 30 01\n"
+               "Writing 0  0  1*\n"
+               "Running 0  1  0\n"
+               "Piano   0  0  0\n"
+               "piano   0  0  0\n");
+    QTest::newRow("a narrow terminal keeps the newest days")
+        << range << 14 << noColor << false
+        << QByteArray(
+               "2026-12 Tu We\n"
+               "        01 02\n"
+               "Writing 1* 0*\n"
+               "Running 0  0\n"
+               "Piano   0  0\n"
+               "piano   0  0\n");
+    QTest::newRow("--plain prints lines")
+        << range + QStringList { u"--plain"_s } << 80 << noColor << false
+        << QByteArray(
+               "Writing (Work)\n"
+               "  2026-11-30  0\n"
+               "  2026-12-01  1  draft\n"
+               "  2026-12-02  0  only a note\n"
+               "Running\n"
+               "  2026-11-30  1\n"
+               "  2026-12-01  0\n"
+               "  2026-12-02  0\n"
+               "Piano\n"
+               "  2026-11-30  0\n"
+               "  2026-12-01  0\n"
+               "  2026-12-02  0\n"
+               "piano\n"
+               "  2026-11-30  0\n"
+               "  2026-12-01  0\n"
+               "  2026-12-02  0\n");
+    QTest::newRow("--json is JSON") << QStringList {
+        u"show"_s, u"--json"_s, u"--from"_s, u"2026-12-02"_s, u"--to"_s, u"2026-12-02"_s
+    } << 80 << noColor << false << QByteArray("{\n    \"from\": \"2026-12-02\",\n");
+}
+
+// What a person sees in a terminal window, through a pseudo-terminal.
+void CommandLineTest::showGridOnATerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, columns);
+    QFETCH(QStringList, environment);
+    QFETCH(bool, weekdaysOnly);
+    QFETCH(QByteArray, expected);
+    Home home;
+    home.writeFixture([&](TrevalinConfig &config) {
+        if (weekdaysOnly)
+            config.calendar.visibleWeekdays = { 2, 3, 4, 5, 6 };
+    });
+    QMap<QString, QString> extra;
+    for (const QString &pair : environment)
+        extra.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    const Run run = home.runInTerminal(arguments, columns, extra);
+    QVERIFY2(run.exit == 0, run.out.constData());
+    if (expected.startsWith('{'))
+        QVERIFY2(run.out.startsWith(expected), run.out.constData());
+    else
+        QCOMPARE(run.out, expected);
+}
+
+void CommandLineTest::showGridInColour_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QByteArray>("writing"); // how the row of Writing, of the category Work, begins
+    const QByteArray blue = "\x1b[38;2;0;122;255m";
+    QTest::newRow("24-bit colour") << QStringList { u"TERM=xterm-256color"_s,
+        u"COLORTERM=truecolor"_s } << blue + "Writing\x1b[0m \x1b[2m0 \x1b[0m \x1b[1m" + blue + "1*\x1b[0m";
+    QTest::newRow("256 colours") << QStringList { u"TERM=xterm-256color"_s,
+        u"COLORTERM="_s } << QByteArray("\x1b[38;5;33mWriting\x1b[0m");
+    QTest::newRow("8 colours") << QStringList { u"TERM=xterm"_s,
+        u"COLORTERM="_s } << QByteArray("\x1b[34mWriting\x1b[0m");
+}
+
+void CommandLineTest::showGridInColour()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QByteArray, writing);
+    Home home;
+    home.writeFixture();
+    QMap<QString, QString> extra { { u"NO_COLOR"_s, QString() } };
+    for (const QString &pair : environment)
+        extra.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    const Run run = home.runInTerminal(
+        { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to"_s, u"2026-12-02"_s }, 80, extra);
+    QCOMPARE(run.exit, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
+    QCOMPARE(lines.size(), 7);
+    QVERIFY2(lines.at(2).startsWith(writing), lines.at(2).toPercentEncoding().constData());
+    // Running has no category: its name keeps the terminal's colour.
+    QVERIFY2(lines.at(3).startsWith("Running \x1b[1m1 \x1b[0m"), lines.at(3).toPercentEncoding().constData());
+
+    // A name is printed, never obeyed: its control characters do not reach the terminal.
+    TrevalinDocument document = fixtureDocument();
+    document.projects[1].name = u"Run\x1b]0;owned\x07\x1b[2J"_s;
+    home.write(home.dataFile(),
+        renderDataMarkdown(document.categories, document.projects, defaultConfiguration({}).statuses)
+            .value());
+    const Run hostile = home.runInTerminal(
+        { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to"_s, u"2026-12-02"_s }, 80, extra);
+    QCOMPARE(hostile.exit, 0);
+    QVERIFY2(hostile.out.contains("\nRun?]0;owned??[2J"), hostile.out.toPercentEncoding().constData());
+    QVERIFY(
+        !hostile.out.contains("\x1b]") && !hostile.out.contains('\x07') && !hostile.out.contains("\x1b[2J"));
+}
+
+// The lines for a pipe leave out the weekdays the window hides; JSON gives
+// a script every day of the range.
+void CommandLineTest::showLeavesOutHiddenWeekdays()
+{
+    Home home;
+    home.writeFixture([](TrevalinConfig &config) { config.calendar.visibleWeekdays = { 2, 3, 4, 5, 6 }; });
+    const QStringList range { u"show"_s, u"--from"_s, u"2026-11-27"_s, u"--to"_s, u"2026-11-30"_s };
+    const Run lines = home.run(range);
+    QCOMPARE(lines.exit, 0);
+    QVERIFY2(lines.out.startsWith("Writing (Work)\n  2026-11-27  0\n  2026-11-30  0\nRunning\n"),
+        lines.out.constData());
+    QVERIFY(!lines.out.contains("2026-11-28") && !lines.out.contains("2026-11-29"));
+    const Run json = home.run(range + QStringList { u"--json"_s });
+    QCOMPARE(json.exit, 0);
+    const QJsonArray projects = QJsonDocument::fromJson(json.out).object().value(u"projects"_s).toArray();
+    QCOMPARE(projects.at(0).toObject().value(u"days"_s).toObject().keys(),
+        (QStringList { u"2026-11-27"_s, u"2026-11-28"_s, u"2026-11-29"_s, u"2026-11-30"_s }));
 }
 
 void CommandLineTest::failuresChangeNothing_data()

@@ -16,6 +16,8 @@ private Q_SLOTS:
     void actions();
     void daysAreLocalDays();
     void commandTravelsToTheWindowUnchanged();
+    void gridOnlyOnATerminal_data();
+    void gridOnlyOnATerminal();
 };
 
 void CommandLineParserTest::actions_data()
@@ -130,6 +132,54 @@ void CommandLineParserTest::commandTravelsToTheWindowUnchanged()
     QCOMPARE(back->exit, outcome.exit);
     QCOMPARE(back->standardOutput, outcome.standardOutput);
     QCOMPARE(back->standardError, outcome.standardError);
+}
+
+void CommandLineParserTest::gridOnlyOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("isTerminal");
+    QTest::addColumn<bool>("noColor");
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QString>("colorTerm");
+    QTest::addColumn<bool>("grid");
+    QTest::addColumn<int>("colors"); // ShowGridStyle::Colors
+
+    const QStringList show { u"show"_s };
+    const QString xterm256 = u"xterm-256color"_s;
+    QTest::newRow("a pipe") << show << false << false << xterm256 << QString() << false << 0;
+    QTest::newRow("a terminal with 256 colours")
+        << show << true << false << xterm256 << QString() << true << 2;
+    QTest::newRow("24-bit") << show << true << false << xterm256 << u"truecolor"_s << true << 3;
+    QTest::newRow("24bit") << show << true << false << u"xterm"_s << u"24bit"_s << true << 3;
+    QTest::newRow("8 colours") << show << true << false << u"linux"_s << QString() << true << 1;
+    QTest::newRow("NO_COLOR wins") << show << true << true << xterm256 << u"truecolor"_s << true << 0;
+    QTest::newRow("dumb") << show << true << false << u"dumb"_s << QString() << true << 0;
+    QTest::newRow("--plain")
+        << QStringList { u"show"_s, u"--plain"_s } << true << false << xterm256 << QString() << false << 0;
+    QTest::newRow("--json")
+        << QStringList { u"show"_s, u"--json"_s } << true << false << xterm256 << QString() << false << 0;
+    QTest::newRow("list stays a list")
+        << QStringList { u"list"_s } << true << false << xterm256 << QString() << false << 0;
+}
+
+void CommandLineParserTest::gridOnlyOnATerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, isTerminal);
+    QFETCH(bool, noColor);
+    QFETCH(QString, term);
+    QFETCH(QString, colorTerm);
+    QFETCH(bool, grid);
+    QFETCH(int, colors);
+    ParsedCommandLine parsed
+        = parseCommandLine(QStringList { u"trevalin"_s } + arguments, QDateTime::currentDateTime(), u"/"_s);
+    QCOMPARE(parsed.action, ParsedCommandLine::Action::command);
+    adaptToTerminal(parsed, TerminalTraits { isTerminal, 100, noColor, term, colorTerm });
+    QCOMPARE(parsed.command.grid, grid);
+    QCOMPARE(parsed.command.gridColors, colors);
+    QCOMPARE(parsed.command.gridWidth, grid ? 100 : 0);
+    // The window draws the same grid for the command it is handed.
+    QCOMPARE(TrevalinCommand::decode(parsed.command.encode()), parsed.command);
 }
 
 QTEST_GUILESS_MAIN(CommandLineParserTest)

@@ -21,6 +21,11 @@
 
 #include <cstdio>
 
+#if defined(Q_OS_UNIX)
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Before the first QSettings: per-device values live in ~/.config/Trevalin/.
@@ -44,6 +49,21 @@ void printError(const QByteArray &text)
         if (!line.isEmpty())
             print(stderr, "trevalin: " + line + '\n');
     }
+}
+
+TerminalTraits standardOutputTerminal()
+{
+    TerminalTraits terminal;
+#if defined(Q_OS_UNIX)
+    terminal.isTerminal = ::isatty(STDOUT_FILENO) == 1;
+    winsize size {};
+    if (terminal.isTerminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
+        terminal.columns = size.ws_col;
+#endif
+    terminal.noColor = !qEnvironmentVariableIsEmpty("NO_COLOR");
+    terminal.term = qEnvironmentVariable("TERM");
+    terminal.colorTerm = qEnvironmentVariable("COLORTERM");
+    return terminal;
 }
 
 int runCommand(int argc, char *argv[], ParsedCommandLine parsed)
@@ -195,8 +215,8 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
-    const ParsedCommandLine parsed
-        = parseCommandLine(arguments, QDateTime::currentDateTime(), QDir::currentPath());
+    ParsedCommandLine parsed = parseCommandLine(arguments, QDateTime::currentDateTime(), QDir::currentPath());
+    adaptToTerminal(parsed, standardOutputTerminal());
     switch (parsed.action) {
     case ParsedCommandLine::Action::help:
         print(stdout, commandLineHelp(parsed.helpCommand).toUtf8());
