@@ -67,12 +67,15 @@ Examples:
   git log -1 --format=%s | trevalin note Writing -
 )",
             true },
-        { "list", TrevalinCommand::Kind::list, 0, 0, { QStringLiteral("json") }, "list [--json]",
+        { "list", TrevalinCommand::Kind::list, 0, 0, { QStringLiteral("json"), QStringLiteral("names") },
+            "list [--json | --names]",
             R"(Prints the projects in the window's order, with their category and current
 streak.
 
 Options:
   --json          print JSON, versioned as {"version": 1, ...}
+  --names         print only the names, one per line (shell completion reads
+                  them)
 
 Example:
   trevalin list --json | jq -r '.projects[].name'
@@ -235,7 +238,7 @@ Commands:
   mark PROJECT [DAY] [--zero]   set DAY's mark to 1 (made progress), or to 0
   note PROJECT [DAY] TEXT       set DAY's note; an empty TEXT clears it, and
                                 - reads it from standard input
-  list [--json]                 projects in window order, with category and
+  list [--json | --names]       projects in window order, with category and
                                 current streak
   show [--json | --plain] [--from DAY] [--to DAY]
                                 marks and notes per project and day (default:
@@ -262,6 +265,7 @@ Options:
   --demo-large       the same with 21 sample projects
   --zero             (mark) set the mark to 0, a zero day
   --json             (list, show) print JSON, versioned as {"version": 1, ...}
+  --names            (list) print only the names, one per line
   --plain            (show) print lines even on a terminal
   --from DAY         (show) first day to print
   --to DAY           (show) last day to print
@@ -350,8 +354,8 @@ parseCommandLine(const QStringList &givenArguments, const QDateTime &now, const 
     const QCommandLineOption version(QStringList { QStringLiteral("v"), QStringLiteral("version") });
     parser.addOption(help);
     parser.addOption(version);
-    for (const char *flag :
-        { "demo", "demo-large", "zero", "json", "force-unlock", "csv", "verbose", "dry-run", "plain" })
+    for (const char *flag : { "demo", "demo-large", "zero", "json", "force-unlock", "csv", "verbose",
+             "dry-run", "plain", "names" })
         parser.addOption(QCommandLineOption(QString::fromLatin1(flag)));
     parser.addOption(QCommandLineOption(QStringLiteral("from"), QString(), QStringLiteral("DAY")));
     parser.addOption(QCommandLineOption(QStringLiteral("to"), QString(), QStringLiteral("DAY")));
@@ -434,6 +438,7 @@ parseCommandLine(const QStringList &givenArguments, const QDateTime &now, const 
     command.verbose = parser.isSet(QStringLiteral("verbose"));
     command.dryRun = parser.isSet(QStringLiteral("dry-run"));
     parsed.plain = parser.isSet(QStringLiteral("plain"));
+    command.namesOnly = parser.isSet(QStringLiteral("names"));
     parsed.forceUnlock = parser.isSet(QStringLiteral("force-unlock"));
 
     const auto day = [&](const QString &text) { return resolveDayArgument(text, now); };

@@ -151,7 +151,9 @@ TrevalinCommandOutcome CommandRunner::list(const TrevalinCommand &command)
     for (const TrackedProject &project : m_store.orderedProjects())
         projects.append({ project.id, project.name, categoryName(m_store, project.categoryID),
             m_store.streakLength(project, now) });
-    return { TrevalinExit::done, command.json ? listJson(projects, dayKey(now)) : listText(projects), {} };
+    if (command.json)
+        return { TrevalinExit::done, listJson(projects, dayKey(now)), {} };
+    return { TrevalinExit::done, command.namesOnly ? listNames(projects) : listText(projects), {} };
 }
 
 TrevalinCommandOutcome CommandRunner::show(const TrevalinCommand &command)

@@ -28,6 +28,7 @@ QByteArray TrevalinCommand::encode() const
         { QStringLiteral("grid"), grid },
         { QStringLiteral("gridColors"), gridColors },
         { QStringLiteral("gridWidth"), gridWidth },
+        { QStringLiteral("namesOnly"), namesOnly },
     };
     if (from)
         object.insert(QStringLiteral("from"), *from);
@@ -60,6 +61,7 @@ std::optional<TrevalinCommand> TrevalinCommand::decode(const QByteArray &bytes)
     command.verbose = object.value(QStringLiteral("verbose")).toBool();
     command.dryRun = object.value(QStringLiteral("dryRun")).toBool();
     command.grid = object.value(QStringLiteral("grid")).toBool();
+    command.namesOnly = object.value(QStringLiteral("namesOnly")).toBool();
     command.gridColors = std::clamp(object.value(QStringLiteral("gridColors")).toInt(), 0, 3);
     command.gridWidth = std::max(0, object.value(QStringLiteral("gridWidth")).toInt());
     if (object.contains(QStringLiteral("from")))

@@ -18,6 +18,7 @@ struct TrevalinCommand
     bool zero = false;           // mark: set 0 instead of 1
     QString note;                // note: the text; empty clears
     bool json = false;           // list, show
+    bool namesOnly = false;      // list: the names alone, one per line
     std::optional<QString> from; // show: first day key; none: the calendar window's
     std::optional<QString> to;   // show: last day key
     QString file;                // export, import: absolute path; export: "-" for standard output

@@ -354,6 +354,9 @@ private Q_SLOTS:
     void anotherUserCannotAnswerForTheWindow();
     void twentyCommandsAtOnce();
     void lockOfAnotherComputer();
+    void bashCompletes_data();
+    void bashCompletes();
+    void fishAndZshCompletionsRead();
     void commandOnlyComputerJoinsTheSyncFolder_data();
     void commandOnlyComputerJoinsTheSyncFolder();
     void lockFileCutShortByAPowerCut_data();
@@ -384,7 +387,7 @@ void CommandLineTest::helpAndVersionTouchNothing_data()
     QTest::newRow("help note") << QStringList { u"help"_s,
         u"note"_s } << QByteArray("Usage: trevalin note PROJECT [DAY] TEXT\n");
     QTest::newRow("list --help") << QStringList { u"list"_s,
-        u"--help"_s } << QByteArray("Usage: trevalin list [--json]\n");
+        u"--help"_s } << QByteArray("Usage: trevalin list [--json | --names]\n");
     QTest::newRow("show --help") << QStringList { u"show"_s,
         u"--help"_s } << QByteArray("Usage: trevalin show [--json | --plain] [--from DAY] [--to DAY]\n");
     QTest::newRow("export --help") << QStringList { u"export"_s,
@@ -409,10 +412,11 @@ void CommandLineTest::helpAndVersionTouchNothing()
     QVERIFY(!QFileInfo::exists(home.folder()));
     if (expectedStart.startsWith("Usage: trevalin [")) {
         // Every command and option is documented.
-        for (const char *word : { "mark PROJECT [DAY] [--zero]", "note PROJECT [DAY] TEXT", "list [--json]",
-                 "show [--json | --plain] [--from DAY] [--to DAY]", "export [--csv] FILE",
-                 "import [--dry-run] FILE", "help [COMMAND]", "--csv", "--force-unlock", "--verbose",
-                 "--dry-run", "--plain", "NO_COLOR", "--demo-large", "tomorrow", "Exit status" })
+        for (const char *word :
+            { "mark PROJECT [DAY] [--zero]", "note PROJECT [DAY] TEXT", "list [--json | --names]",
+                "show [--json | --plain] [--from DAY] [--to DAY]", "export [--csv] FILE",
+                "import [--dry-run] FILE", "help [COMMAND]", "--csv", "--force-unlock", "--verbose",
+                "--dry-run", "--plain", "NO_COLOR", "--demo-large", "tomorrow", "Exit status" })
             QVERIFY2(run.out.contains(word), word);
     } else if (expectedStart.startsWith("Usage: trevalin ")) {
         // A command's own help: what it does, its options and an example, and
@@ -886,7 +890,7 @@ void CommandLineTest::failuresChangeNothing_data()
         << QStringList { u"help"_s, u"mark"_s, u"note"_s } << 2 << u"Too many arguments for help"_s;
     QTest::newRow("option of another command")
         << QStringList { u"list"_s, u"--zero"_s } << 2
-        << u"list does not take --zero. Usage: trevalin list [--json]. See “trevalin help list”."_s;
+        << u"list does not take --zero. Usage: trevalin list [--json | --names]. See “trevalin help list”."_s;
     QTest::newRow("--verbose where no project is named")
         << QStringList { u"show"_s, u"--verbose"_s } << 2 << u"show does not take --verbose"_s;
     QTest::newRow("unknown option") << QStringList { u"--bogus"_s } << 2 << u"bogus"_s;
@@ -1468,6 +1472,126 @@ void CommandLineTest::lockOfAnotherComputer()
     QVERIFY2(forced.err.contains("Taken over"), forced.err.constData());
     QCOMPARE(home.document().projects.at(0).entries.value(u"2026-12-08"_s).state.rawValue, u"in-progress"_s);
     QVERIFY(!QFileInfo::exists(home.folder() + u"/Trevalin.lock"_s));
+}
+
+namespace {
+
+// A home whose projects have names a shell must quote.
+void writeQuotingFixture(const Home &home)
+{
+    home.writeFixture();
+    TrevalinDocument document = fixtureDocument();
+    document.projects.append(TrackedProject { QUuid::createUuid(), u"Piano Lessons"_s, std::nullopt, {} });
+    document.projects.append(TrackedProject { QUuid::createUuid(), u"Don't stop"_s, std::nullopt, {} });
+    home.write(home.dataFile(),
+        renderDataMarkdown(document.categories, document.projects, defaultConfiguration({}).statuses)
+            .value());
+}
+
+const QString completions = QStringLiteral(TREVALIN_TEST_DATA "/../../packaging/completions");
+
+} // namespace
+
+void CommandLineTest::bashCompletes_data()
+{
+    QTest::addColumn<QStringList>("words"); // the last is the word completed
+    QTest::addColumn<QStringList>("expected");
+    const QString t = u"trevalin"_s;
+    QTest::newRow("a command") << QStringList {
+        t, QString()
+    } << QStringList { u"mark"_s, u"note"_s, u"list"_s, u"show"_s, u"export"_s, u"import"_s, u"help"_s };
+    QTest::newRow("a command begun") << QStringList { t, u"im"_s } << QStringList { u"import"_s };
+    QTest::newRow("an option before the command")
+        << QStringList { t, u"--d"_s } << QStringList { u"--demo"_s, u"--demo-large"_s };
+    QTest::newRow("an option of show") << QStringList {
+        t, u"show"_s, u"--"_s
+    } << QStringList { u"--help"_s, u"--force-unlock"_s, u"--json"_s, u"--plain"_s, u"--from"_s, u"--to"_s };
+    QTest::newRow("an option of mark")
+        << QStringList { t, u"mark"_s, u"--z"_s } << QStringList { u"--zero"_s };
+    QTest::newRow("an option of import")
+        << QStringList { t, u"import"_s, u"--d"_s } << QStringList { u"--dry-run"_s };
+    QTest::newRow("a project") << QStringList { t, u"mark"_s,
+        u"Pia"_s } << QStringList { u"Piano"_s, u"Piano\\ Lessons"_s };
+    QTest::newRow("a project with a space, escaped")
+        << QStringList { t, u"mark"_s, u"Piano\\ L"_s } << QStringList { u"Piano\\ Lessons"_s };
+    QTest::newRow("a project with a space, in quotes")
+        << QStringList { t, u"note"_s, u"\"Piano L"_s } << QStringList { u"Piano Lessons"_s };
+    QTest::newRow("a project with a quote")
+        << QStringList { t, u"mark"_s, u"Do"_s } << QStringList { u"Don\\'t\\ stop"_s };
+    QTest::newRow("a project after an option")
+        << QStringList { t, u"mark"_s, u"--zero"_s, u"W"_s } << QStringList { u"Writing"_s };
+    QTest::newRow("a day") << QStringList { t, u"mark"_s, u"Writing"_s,
+        u"to"_s } << QStringList { u"today"_s, u"tomorrow"_s };
+    QTest::newRow("a day after --from")
+        << QStringList { t, u"show"_s, u"--from"_s, u"y"_s } << QStringList { u"yesterday"_s };
+    QTest::newRow("nothing after the day")
+        << QStringList { t, u"mark"_s, u"Writing"_s, u"today"_s, QString() } << QStringList {};
+    QTest::newRow("a command to describe")
+        << QStringList { t, u"help"_s, u"sh"_s } << QStringList { u"show"_s };
+}
+
+// The bash completion as installed, asked as bash asks it, with the real
+// program on the PATH answering for the project names.
+void CommandLineTest::bashCompletes()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, expected);
+    Home home;
+    writeQuotingFixture(home);
+    QProcess bash;
+    QProcessEnvironment environment = home.environment();
+    environment.insert(u"PATH"_s, QFileInfo(executable).absolutePath() + u':' + environment.value(u"PATH"_s));
+    bash.setProcessEnvironment(environment);
+    bash.start(u"bash"_s,
+        QStringList { u"-c"_s,
+            u"source \"$0\"; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); _trevalin; "
+            u"printf '%s\\n' \"${COMPREPLY[@]}\""_s,
+            completions + u"/trevalin.bash"_s }
+            + words);
+    QVERIFY(bash.waitForFinished(60'000));
+    QCOMPARE(bash.exitCode(), 0);
+    QCOMPARE(bash.readAllStandardError(), QByteArray());
+    QStringList offered = QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(offered, expected);
+}
+
+// fish answers as its command line would; zsh is read for its syntax.
+void CommandLineTest::fishAndZshCompletionsRead()
+{
+    Home home;
+    writeQuotingFixture(home);
+    QProcessEnvironment environment = home.environment();
+    environment.insert(u"PATH"_s, QFileInfo(executable).absolutePath() + u':' + environment.value(u"PATH"_s));
+    if (QStandardPaths::findExecutable(u"zsh"_s).isEmpty()) {
+        qInfo("zsh is not installed: its completion is not read");
+    } else {
+        QProcess zsh;
+        zsh.start(u"zsh"_s, { u"-n"_s, completions + u"/_trevalin"_s });
+        QVERIFY(zsh.waitForFinished(30'000));
+        QCOMPARE(zsh.readAllStandardError(), QByteArray());
+        QCOMPARE(zsh.exitCode(), 0);
+    }
+    if (QStandardPaths::findExecutable(u"fish"_s).isEmpty())
+        QSKIP("fish is not installed");
+    const auto complete = [&](const QString &line) {
+        QProcess fish;
+        QProcessEnvironment fishEnvironment = environment;
+        fishEnvironment.insert(u"XDG_CONFIG_HOME"_s, home.path(u"config"_s));
+        fish.setProcessEnvironment(fishEnvironment);
+        fish.start(u"fish"_s,
+            { u"--no-config"_s, u"-c"_s, u"source $argv[1]; complete -C $argv[2]"_s,
+                completions + u"/trevalin.fish"_s, line });
+        fish.waitForFinished(60'000);
+        QStringList offered;
+        for (const QString &entry :
+            QString::fromUtf8(fish.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+            offered.append(entry.section(u'\t', 0, 0));
+        return offered;
+    };
+    QCOMPARE(complete(u"trevalin im"_s), QStringList { u"import"_s });
+    QCOMPARE(complete(u"trevalin mark Piano"_s), (QStringList { u"Piano"_s, u"Piano Lessons"_s }));
+    QCOMPARE(complete(u"trevalin mark Piano t"_s), (QStringList { u"today"_s, u"tomorrow"_s }));
+    QCOMPARE(complete(u"trevalin show --p"_s), QStringList { u"--plain"_s });
 }
 
 void CommandLineTest::commandOnlyComputerJoinsTheSyncFolder_data()
