@@ -333,13 +333,17 @@ TrevalinResult<QString> readNoteFrom(QIODevice &input)
 ParsedCommandLine
 parseCommandLine(const QStringList &givenArguments, const QDateTime &now, const QString &workingFolder)
 {
-    // "-3" (three days ago) is a day, not an option: resolved before
-    // QCommandLineParser sees it. After "--" every argument is taken as it is.
+    // "-3" (three days ago) after the command is a day, not an option:
+    // resolved before QCommandLineParser sees it. After "--" every argument
+    // is taken as it is.
     QStringList arguments = givenArguments;
+    bool afterCommand = false;
     for (qsizetype index = 1; index < arguments.size(); ++index) {
         if (arguments.at(index) == u"--")
             break;
-        if (!isDaysAgoArgument(arguments.at(index)))
+        if (!arguments.at(index).startsWith(u'-'))
+            afterCommand = true;
+        if (!afterCommand || !isDaysAgoArgument(arguments.at(index)))
             continue;
         const TrevalinResult<QString> key = resolveDayArgument(arguments.at(index), now);
         if (!key)

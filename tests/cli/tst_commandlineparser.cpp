@@ -41,7 +41,9 @@ void CommandLineParserTest::actions_data()
     QTest::newRow("help") << QStringList { u"help"_s } << Action::help;
     QTest::newRow("help mark") << QStringList { u"help"_s, u"mark"_s } << Action::help;
     QTest::newRow("help on no command") << QStringList { u"help"_s, u"bogus"_s } << Action::error;
-    QTest::newRow("-N before a command is a day, not an option") << QStringList { u"-3"_s } << Action::error;
+    QTest::newRow("-N without a command is no option") << QStringList { u"-3"_s } << Action::error;
+    QTest::newRow("--from -N before the command")
+        << QStringList { u"--from"_s, u"-3"_s, u"show"_s } << Action::command;
 }
 
 void CommandLineParserTest::actions()
