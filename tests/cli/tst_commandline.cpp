@@ -1289,6 +1289,13 @@ void CommandLineTest::commandsReachTheRunningWindow()
         u"2026-12-07"_s };
     const Run throughWindow = home.run(show);
     QCOMPARE(throughWindow.exit, 0);
+    // The window draws the grid for the caller's terminal.
+    const Run grid = home.runInTerminal(
+        { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to"_s, u"2026-12-02"_s }, 80,
+        { { u"NO_COLOR"_s, u"1"_s } });
+    QCOMPARE(grid.exit, 0);
+    QVERIFY2(grid.out.startsWith("2026-11 Mo Tu We\n        30 01 02\nWriting 0  1* 0*\n"),
+        grid.out.constData());
     // Standard output travels back from the window too.
     const Run csv = home.run({ u"export"_s, u"--csv"_s, u"-"_s });
     QCOMPARE(csv.exit, 0);
