@@ -1289,6 +1289,14 @@ void CommandLineTest::commandsReachTheRunningWindow()
         u"2026-12-07"_s };
     const Run throughWindow = home.run(show);
     QCOMPARE(throughWindow.exit, 0);
+    // An import goes through the window's store: saved with its backup before the answer.
+    home.write(home.path(u"work/in.csv"_s), "project,date,mark\nRunning,2026-12-09,1\n");
+    const Run imported = home.run({ u"import"_s, u"in.csv"_s });
+    QVERIFY2(imported.exit == 0, imported.err.constData());
+    QVERIFY2(imported.out.contains("1 days were changed."), imported.out.constData());
+    QCOMPARE(home.document().projects.at(1).entries.value(u"2026-12-09"_s).state.rawValue, u"in-progress"_s);
+    QCOMPARE(QDir(home.folder() + u"/Backups"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
     // The window draws the grid for the caller's terminal.
     const Run grid = home.runInTerminal(
         { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to"_s, u"2026-12-02"_s }, 80,
