@@ -1,4 +1,5 @@
-# Desktop integration (desktop entry, icons, AppStream metadata, manual page) and
+# Desktop integration (desktop entry, icons, AppStream metadata, manual page,
+# shell completions) and
 # the Debian package that CPack builds from the install tree. Included at the end
 # of the top-level CMakeLists.txt, after the trevalin target and its install rule.
 
@@ -34,6 +35,16 @@ add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/trevalin.1.gz"
     VERBATIM)
 add_custom_target(trevalin_manpage ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/trevalin.1.gz")
 install(FILES "${CMAKE_CURRENT_BINARY_DIR}/trevalin.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+# Shell completions where each shell looks for them. Debian's zsh reads
+# vendor-completions rather than site-functions; the package build says so.
+set(TREVALIN_ZSH_COMPLETION_DIR "${CMAKE_INSTALL_DATAROOTDIR}/zsh/site-functions" CACHE STRING
+    "Where the zsh completion is installed, relative to the prefix")
+install(FILES "${trevalin_packaging_dir}/completions/trevalin.bash"
+    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions" RENAME trevalin)
+install(FILES "${trevalin_packaging_dir}/completions/_trevalin" DESTINATION "${TREVALIN_ZSH_COMPLETION_DIR}")
+install(FILES "${trevalin_packaging_dir}/completions/trevalin.fish"
+    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d")
 
 # The Debian package's own documentation folder is named after the package.
 install(FILES "${trevalin_packaging_dir}/copyright"

@@ -18,7 +18,8 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-s
 {
     install_packages "${PACKAGES[@]}"
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DTREVALIN_BUILD_UI=ON -DTREVALIN_BUILD_TESTS=OFF
+        -DTREVALIN_BUILD_UI=ON -DTREVALIN_BUILD_TESTS=OFF \
+        -DTREVALIN_ZSH_COMPLETION_DIR=share/zsh/vendor-completions
     cmake --build "$BUILD_DIR" --parallel "$(nproc)"
     # A package left from an earlier version would make the result ambiguous.
     rm -f "$BUILD_DIR"/trevalin_*.deb

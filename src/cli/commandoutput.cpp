@@ -51,6 +51,14 @@ QByteArray listText(const QList<ListedProject> &projects)
     return text.toUtf8();
 }
 
+QByteArray listNames(const QList<ListedProject> &projects)
+{
+    QString text;
+    for (const ListedProject &project : projects)
+        text += oneLine(project.name) + u'\n';
+    return text.toUtf8();
+}
+
 QByteArray listJson(const QList<ListedProject> &projects, const QString &today)
 {
     QJsonArray array;

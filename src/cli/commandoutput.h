@@ -36,6 +36,8 @@ struct ShownProject
 };
 
 QByteArray listText(const QList<ListedProject> &projects);
+// One name a line; a line break in a name is written as \n.
+QByteArray listNames(const QList<ListedProject> &projects);
 QByteArray listJson(const QList<ListedProject> &projects, const QString &today);
 QByteArray showText(const QList<ShownProject> &projects);
 QByteArray showJson(const QList<ShownProject> &projects, const QString &from, const QString &to);

@@ -3,13 +3,17 @@
 #include "cli/commandoutput.h"
 #include "cli/dayargument.h"
 #include "cli/projectlookup.h"
+#include "cli/showgrid.h"
+#include "config/colorvalues.h"
 #include "copy/copytexts.h"
+#include "core/preparedimport.h"
 #include "core/trevalinstore.h"
 #include "files/datamarkdowncodec.h"
 #include "files/progresscsv.h"
 #include "model/daykeys.h"
 #include "platform/localfilesystem.h"
 
+#include <QDir>
 #include <QHash>
 
 namespace {
@@ -29,6 +33,17 @@ std::optional<QString> categoryName(const TrevalinStore &store, const std::optio
     return std::nullopt;
 }
 
+std::optional<QColor> categoryColor(const TrevalinStore &store, const std::optional<QUuid> &id)
+{
+    if (!id)
+        return std::nullopt;
+    for (const ProjectCategory &category : store.config().categories) {
+        if (category.id == *id)
+            return resolveColor(category.color.rawValue).light;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TrevalinCommandOutcome CommandRunner::run(const TrevalinCommand &command)
@@ -43,6 +58,8 @@ TrevalinCommandOutcome CommandRunner::run(const TrevalinCommand &command)
         return show(command);
     case TrevalinCommand::Kind::exportMarkdown:
         return exportMarkdown(command);
+    case TrevalinCommand::Kind::importFile:
+        return importFile(command);
     }
     return failedWith(TrevalinError(QStringLiteral("error.cli.unknownCommand")));
 }
@@ -57,10 +74,24 @@ TrevalinCommandOutcome CommandRunner::change(const TrevalinCommand &command)
     // or have been deleted and made again there.
     if (beforeChange)
         beforeChange();
-    const TrevalinResult<QUuid> found = findProject(m_store.document().projects, command.project);
+    const TrevalinResult<QUuid> found
+        = findProject(m_store.document().projects, command.project, command.verbose);
     if (!found)
         return failedWith(found.error());
 
+    const std::optional<QString> failure = failureDuring([&] {
+        if (command.kind == TrevalinCommand::Kind::mark)
+            m_store.setDayMark(found.value(), *day, command.zero ? DayMark::zero : DayMark::progress);
+        else
+            m_store.setNote(found.value(), *day, command.note);
+    });
+    if (failure)
+        return TrevalinCommandOutcome::failure(*failure);
+    return {};
+}
+
+std::optional<QString> CommandRunner::failureDuring(const std::function<void()> &work)
+{
     // A failed save shows in the store's error; a message that was already
     // there (a recovery notice) is not this command's.
     std::optional<QString> failure;
@@ -69,16 +100,48 @@ TrevalinCommandOutcome CommandRunner::change(const TrevalinCommand &command)
             if (m_store.errors().message())
                 failure = m_store.errors().title() + QStringLiteral(": ") + *m_store.errors().message();
         });
-    if (command.kind == TrevalinCommand::Kind::mark)
-        m_store.setDayMark(found.value(), *day, command.zero ? DayMark::zero : DayMark::progress);
-    else
-        m_store.setNote(found.value(), *day, command.note);
+    work();
     // Journalled by now; a script is told "done" once the files hold it too.
     m_store.flushSaves();
     QObject::disconnect(watch);
     if (failure)
-        return TrevalinCommandOutcome::failure(failure->simplified());
-    return {};
+        return failure->simplified();
+    return std::nullopt;
+}
+
+TrevalinCommandOutcome CommandRunner::importFile(const TrevalinCommand &command)
+{
+    // Planned against what the sync folder holds too, as a change is.
+    if (!command.dryRun && beforeChange)
+        beforeChange();
+    const TrevalinResult<PreparedImport> prepared
+        = PreparedImport::read(command.file, m_store, LocalFileSystem());
+    if (!prepared)
+        return failedWith(prepared.error());
+    // The summary comes first, as the window shows it before asking.
+    QString text = prepared.value().summaryText(m_store.texts()) + u'\n';
+    if (command.dryRun) {
+        text += m_store.texts().text(QStringLiteral("import.dryRun")) + u'\n';
+        return { TrevalinExit::done, text.toUtf8(), {} };
+    }
+    if (!prepared.value().changesSomething())
+        return { TrevalinExit::done, text.toUtf8(), {} };
+
+    std::optional<QString> backup;
+    const std::optional<QString> failure = failureDuring([&] {
+        backup = m_store.importDays(prepared.value().plan);
+    });
+    if (!backup || failure) {
+        TrevalinCommandOutcome outcome = TrevalinCommandOutcome::failure(
+            failure.value_or(m_store.texts().text(QStringLiteral("import.error.title"))));
+        outcome.standardOutput = text.toUtf8();
+        return outcome;
+    }
+    text += m_store.texts().text(QStringLiteral("import.done.message"),
+                { { QStringLiteral("count"), QString::number(prepared.value().plan.summary().changedDays) },
+                    { QStringLiteral("folder"), QDir::toNativeSeparators(*backup) } })
+        + u'\n';
+    return { TrevalinExit::done, text.toUtf8(), {} };
 }
 
 TrevalinCommandOutcome CommandRunner::list(const TrevalinCommand &command)
@@ -88,7 +151,9 @@ TrevalinCommandOutcome CommandRunner::list(const TrevalinCommand &command)
     for (const TrackedProject &project : m_store.orderedProjects())
         projects.append({ project.id, project.name, categoryName(m_store, project.categoryID),
             m_store.streakLength(project, now) });
-    return { TrevalinExit::done, command.json ? listJson(projects, dayKey(now)) : listText(projects), {} };
+    if (command.json)
+        return { TrevalinExit::done, listJson(projects, dayKey(now)), {} };
+    return { TrevalinExit::done, command.namesOnly ? listNames(projects) : listText(projects), {} };
 }
 
 TrevalinCommandOutcome CommandRunner::show(const TrevalinCommand &command)
@@ -112,17 +177,21 @@ TrevalinCommandOutcome CommandRunner::show(const TrevalinCommand &command)
     QStringList keys;
     for (QDate date = *from; date <= *to; date = date.addDays(1))
         keys.append(dayKey(date));
-    QList<TrackedProject> projects = m_store.document().projects;
-    // Sorted by name, then id, so two computers with the same history print the same bytes.
-    std::sort(projects.begin(), projects.end(), [](const TrackedProject &a, const TrackedProject &b) {
-        if (a.name != b.name)
-            return a.name < b.name;
-        return uuidText(a.id) < uuidText(b.id);
-    });
+    // People read the days the window shows, hidden weekdays left out; JSON
+    // gives scripts every day of the range.
+    QStringList shownKeys;
+    for (const QString &key : std::as_const(keys)) {
+        if (m_store.config().calendar.visibleWeekdays.contains(weekdayNumber(*parseDayKeyDate(key))))
+            shownKeys.append(key);
+    }
+    const QStringList &dayKeys = command.json ? keys : shownKeys;
+
+    // The window's order, as `list` prints it.
     QList<ShownProject> shown;
-    for (const TrackedProject &project : projects) {
+    QList<GridRow> rows;
+    for (const TrackedProject &project : m_store.orderedProjects()) {
         ShownProject row { project.id, project.name, categoryName(m_store, project.categoryID), {} };
-        for (const QString &key : keys) {
+        for (const QString &key : dayKeys) {
             const DayEntry entry = project.entries.value(key);
             row.days.append({ key,
                 countsAsProgress(entry.state.rawValue, m_store.config().statuses)
@@ -130,9 +199,17 @@ TrevalinCommandOutcome CommandRunner::show(const TrevalinCommand &command)
                     : DayMark::zero,
                 entry.comment });
         }
+        if (command.grid)
+            rows.append({ project.name, categoryColor(m_store, project.categoryID), row.days });
         shown.append(std::move(row));
     }
-    return { TrevalinExit::done, command.json ? showJson(shown, fromKey, toKey) : showText(shown), {} };
+    if (command.json)
+        return { TrevalinExit::done, showJson(shown, fromKey, toKey), {} };
+    if (command.grid)
+        return { TrevalinExit::done,
+            showGrid(rows, dayKeys, { ShowGridStyle::Colors(command.gridColors), command.gridWidth, today }),
+            {} };
+    return { TrevalinExit::done, showText(shown), {} };
 }
 
 TrevalinCommandOutcome CommandRunner::exportMarkdown(const TrevalinCommand &command)
@@ -144,6 +221,8 @@ TrevalinCommandOutcome CommandRunner::exportMarkdown(const TrevalinCommand &comm
             m_store.config().statuses);
     if (!text)
         return failedWith(text.error());
+    if (command.file == u"-")
+        return { TrevalinExit::done, text.value(), {} };
     const TrevalinResult<void> written = LocalFileSystem().writeFileAtomically(command.file, text.value());
     if (!written)
         return failedWith(written.error());

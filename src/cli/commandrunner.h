@@ -4,6 +4,7 @@
 #include "platform/trevalinerror.h"
 
 #include <functional>
+#include <optional>
 
 class TrevalinStore;
 
@@ -26,6 +27,9 @@ private:
     TrevalinCommandOutcome list(const TrevalinCommand &command);
     TrevalinCommandOutcome show(const TrevalinCommand &command);
     TrevalinCommandOutcome exportMarkdown(const TrevalinCommand &command);
+    TrevalinCommandOutcome importFile(const TrevalinCommand &command);
+    // What the store reported while `work` ran (a failed save), if anything.
+    std::optional<QString> failureDuring(const std::function<void()> &work);
     // The error in the words of the store's catalog.
     TrevalinCommandOutcome failedWith(const TrevalinError &error) const;
 

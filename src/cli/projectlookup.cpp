@@ -1,5 +1,7 @@
 #include "cli/projectlookup.h"
 
+#include "cli/closestnames.h"
+
 namespace {
 
 // A thousand names would bury the message: the first few say enough.
@@ -17,7 +19,7 @@ QString quotedNames(const QList<const TrackedProject *> &projects)
 
 } // namespace
 
-TrevalinResult<QUuid> findProject(const QList<TrackedProject> &projects, const QString &text)
+TrevalinResult<QUuid> findProject(const QList<TrackedProject> &projects, const QString &text, bool verbose)
 {
     if (const std::optional<QUuid> id = uuidFromText(text)) {
         for (const TrackedProject &project : projects) {
@@ -46,6 +48,16 @@ TrevalinResult<QUuid> findProject(const QList<TrackedProject> &projects, const Q
         all.append(&project);
     if (all.isEmpty())
         return TrevalinError(QStringLiteral("error.cli.noProjects"), { { QStringLiteral("name"), text } });
-    return TrevalinError(QStringLiteral("error.cli.unknownProject"),
-        { { QStringLiteral("name"), text }, { QStringLiteral("names"), quotedNames(all) } });
+    if (verbose)
+        return TrevalinError(QStringLiteral("error.cli.unknownProject"),
+            { { QStringLiteral("name"), text }, { QStringLiteral("names"), quotedNames(all) } });
+    QStringList names;
+    for (const TrackedProject &project : projects)
+        names.append(project.name);
+    QStringList closest;
+    for (const QString &name : closestNames(text, names, 3))
+        closest.append(QStringLiteral("“%1”").arg(name));
+    return TrevalinError(QStringLiteral("error.cli.unknownProjectClosest"),
+        { { QStringLiteral("name"), text },
+            { QStringLiteral("names"), closest.join(QStringLiteral(", ")) } });
 }

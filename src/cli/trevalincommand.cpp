@@ -3,11 +3,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
-constexpr std::array kindNames { "mark", "note", "list", "show", "export" };
+constexpr std::array kindNames { "mark", "note", "list", "show", "export", "import" };
 
 } // namespace
 
@@ -22,6 +23,12 @@ QByteArray TrevalinCommand::encode() const
         { QStringLiteral("json"), json },
         { QStringLiteral("file"), file },
         { QStringLiteral("csv"), csv },
+        { QStringLiteral("verbose"), verbose },
+        { QStringLiteral("dryRun"), dryRun },
+        { QStringLiteral("grid"), grid },
+        { QStringLiteral("gridColors"), gridColors },
+        { QStringLiteral("gridWidth"), gridWidth },
+        { QStringLiteral("namesOnly"), namesOnly },
     };
     if (from)
         object.insert(QStringLiteral("from"), *from);
@@ -51,6 +58,12 @@ std::optional<TrevalinCommand> TrevalinCommand::decode(const QByteArray &bytes)
     command.json = object.value(QStringLiteral("json")).toBool();
     command.file = object.value(QStringLiteral("file")).toString();
     command.csv = object.value(QStringLiteral("csv")).toBool();
+    command.verbose = object.value(QStringLiteral("verbose")).toBool();
+    command.dryRun = object.value(QStringLiteral("dryRun")).toBool();
+    command.grid = object.value(QStringLiteral("grid")).toBool();
+    command.namesOnly = object.value(QStringLiteral("namesOnly")).toBool();
+    command.gridColors = std::clamp(object.value(QStringLiteral("gridColors")).toInt(), 0, 3);
+    command.gridWidth = std::max(0, object.value(QStringLiteral("gridWidth")).toInt());
     if (object.contains(QStringLiteral("from")))
         command.from = object.value(QStringLiteral("from")).toString();
     if (object.contains(QStringLiteral("to")))

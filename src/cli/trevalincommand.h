@@ -10,7 +10,7 @@
 // behalf marks the day the caller meant.
 struct TrevalinCommand
 {
-    enum class Kind { mark, note, list, show, exportMarkdown };
+    enum class Kind { mark, note, list, show, exportMarkdown, importFile };
 
     Kind kind = Kind::list;
     QString project;             // mark, note: name or UUID as typed
@@ -18,13 +18,24 @@ struct TrevalinCommand
     bool zero = false;           // mark: set 0 instead of 1
     QString note;                // note: the text; empty clears
     bool json = false;           // list, show
+    bool namesOnly = false;      // list: the names alone, one per line
     std::optional<QString> from; // show: first day key; none: the calendar window's
     std::optional<QString> to;   // show: last day key
-    QString file;                // export: absolute path
+    QString file;                // export, import: absolute path; export: "-" for standard output
     bool csv = false;            // export: the CSV table instead of the Markdown file
+    bool dryRun = false;         // import: print the summary, write nothing
+    // show: a grid for a person at a terminal (ShowGridStyle's colours as a
+    // number, the terminal's columns or 0), instead of lines for a pipe.
+    bool grid = false;
+    int gridColors = 0;
+    int gridWidth = 0;
+    bool verbose = false; // mark, note: an unknown PROJECT lists every project with its UUID
 
     // Whether it changes the data file.
-    bool changesData() const { return kind == Kind::mark || kind == Kind::note; }
+    bool changesData() const
+    {
+        return kind == Kind::mark || kind == Kind::note || (kind == Kind::importFile && !dryRun);
+    }
 
     // The form that travels to a running window, and back.
     QByteArray encode() const;

@@ -274,6 +274,7 @@ const QHash<QString, QString> &builtInStrings()
         { u"import.summary.backup"_s,
             u"Before anything is written, both files are copied to the folder Backups beside them."_s },
         { u"import.summary.nothing"_s, u"Nothing to import: every day in the file is here already."_s },
+        { u"import.dryRun"_s, u"Nothing was written (--dry-run)."_s },
         { u"import.done.title"_s, u"Import Finished"_s },
         { u"import.done.message"_s,
             u"{count} days were changed. Both files as they were before the import are in {folder}."_s },

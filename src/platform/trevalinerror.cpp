@@ -172,7 +172,14 @@ const QHash<QString, QString> &trevalinErrorEnglishTexts()
             u"Shown without some changes from other computers: {status} – {detail}"_s },
 
         // The command line's arguments.
-        { u"error.cli.notADay"_s, u"“{value}” is not a day: use YYYY-MM-DD, today or yesterday."_s },
+        { u"error.cli.notADay"_s,
+            u"“{value}” is not a day: use YYYY-MM-DD, today, yesterday, tomorrow or -N (N days ago)."_s },
+        { u"error.cli.notACommand"_s, u"“{name}” is not a command: use {commands}."_s },
+        { u"error.cli.notACommandClosest"_s, u"“{name}” is not a command. Did you mean “{command}”?"_s },
+        { u"error.cli.unknownProjectClosest"_s,
+            u"No project is named “{name}”. Closest: {names}. (--verbose lists every project.)"_s },
+        { u"error.cli.noteTooLong"_s, u"The note is longer than {count} characters."_s },
+        { u"error.cli.inputNotText"_s, u"Standard input is not UTF-8 text; the note was not set."_s },
         { u"error.cli.ambiguousProject"_s,
             u"“{name}” names {count} projects: {names}. Give the UUID instead."_s },
         { u"error.cli.noProjects"_s, u"No project is named “{name}”: there are no projects yet."_s },

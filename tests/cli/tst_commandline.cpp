@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -120,12 +121,15 @@ public:
         QCOMPARE(out.write(bytes), bytes.size());
     }
 
-    // Both files of the fixture, written as the application writes them.
-    void writeFixture() const
+    // Both files of the fixture, written as the application writes them;
+    // `adjust` changes the configuration first.
+    void writeFixture(const std::function<void(TrevalinConfig &)> &adjust = {}) const
     {
         TrevalinConfig config = defaultConfiguration(dataFile());
         config.categories = fixtureDocument().categories;
         config.onboardingCompleted = true;
+        if (adjust)
+            adjust(config);
         write(configurationFile(), renderConfigurationMarkdown(config).value());
         const TrevalinDocument document = fixtureDocument();
         write(dataFile(),
@@ -174,9 +178,12 @@ public:
         return process;
     }
 
-    Run run(const QStringList &arguments) const
+    // `input` is piped to standard input, which is then closed.
+    Run run(const QStringList &arguments, const QByteArray &input = {}) const
     {
         const std::unique_ptr<QProcess> process = start(arguments);
+        process->write(input);
+        process->closeWriteChannel();
         Run result;
         if (!process->waitForFinished(60'000)) {
             process->kill();
@@ -186,6 +193,53 @@ public:
         result.exit = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -2;
         result.out = process->readAllStandardOutput();
         result.err = process->readAllStandardError();
+        return result;
+    }
+
+    // Runs a command with a pseudo-terminal of `columns` as its standard
+    // output (and error), as in a terminal window; `extra` is added to the
+    // environment, an empty value removing the variable.
+    Run runInTerminal(const QStringList &arguments, int columns, const QMap<QString, QString> &extra) const
+    {
+        static const QString script = uR"(
+import fcntl, os, pty, struct, sys, termios
+columns, argv = int(sys.argv[1]), sys.argv[2:]
+pid, fd = pty.fork()
+if pid == 0:
+    fcntl.ioctl(1, termios.TIOCSWINSZ, struct.pack('HHHH', 24, columns, 0, 0))
+    os.execv(argv[0], argv)
+out = b''
+while True:
+    try:
+        data = os.read(fd, 65536)
+    except OSError:
+        break
+    if not data:
+        break
+    out += data
+_, status = os.waitpid(pid, 0)
+sys.stdout.buffer.write(out)
+sys.exit(os.waitstatus_to_exitcode(status))
+)"_s;
+        QProcess process;
+        QProcessEnvironment environment = this->environment();
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+            if (it.value().isEmpty())
+                environment.remove(it.key());
+            else
+                environment.insert(it.key(), it.value());
+        }
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(path(u"work"_s));
+        process.start(u"python3"_s,
+            QStringList { u"-c"_s, script, QString::number(columns), executable } + arguments);
+        Run result;
+        if (!process.waitForFinished(60'000))
+            return result;
+        result.exit = process.exitCode();
+        // The terminal turns every line end into CR LF.
+        result.out = process.readAllStandardOutput().replace("\r\n", "\n");
+        result.err = process.readAllStandardError();
         return result;
     }
 
@@ -327,13 +381,25 @@ private Q_SLOTS:
     void readOnlyCommands_data();
     void readOnlyCommands();
     void showsTheCalendarWindowByDefault();
+    void showGridOnATerminal_data();
+    void showGridOnATerminal();
+    void showGridInColour_data();
+    void showGridInColour();
+    void showLeavesOutHiddenWeekdays();
     void failuresChangeNothing_data();
     void failuresChangeNothing();
+    void noteFromStandardInput_data();
+    void noteFromStandardInput();
     void freshHomeStaysEmpty();
     void lockThatCannotBeTakenIsSaid_data();
     void lockThatCannotBeTakenIsSaid();
     void exportWritesTheDataFile();
     void exportCsvWritesOneRowPerDay();
+    void importAfterTheSummary();
+    void importFailuresWriteNothing_data();
+    void importFailuresWriteNothing();
+    void importLoopExport_data();
+    void importLoopExport();
     void journalledChangesAreSeenAndWritten();
     void damagedFileIsRecoveredAndSaid_data();
     void damagedFileIsRecoveredAndSaid();
@@ -343,6 +409,9 @@ private Q_SLOTS:
     void anotherUserCannotAnswerForTheWindow();
     void twentyCommandsAtOnce();
     void lockOfAnotherComputer();
+    void bashCompletes_data();
+    void bashCompletes();
+    void fishAndZshCompletionsRead();
     void commandOnlyComputerJoinsTheSyncFolder_data();
     void commandOnlyComputerJoinsTheSyncFolder();
     void lockFileCutShortByAPowerCut_data();
@@ -363,11 +432,25 @@ void CommandLineTest::helpAndVersionTouchNothing_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("expectedStart");
-    const QByteArray usage = "Usage: trevalin";
+    const QByteArray usage = "Usage: trevalin [--demo | --demo-large]\n";
     QTest::newRow("--help") << QStringList { u"--help"_s } << usage;
     QTest::newRow("-h") << QStringList { u"-h"_s } << usage;
-    QTest::newRow("help after a command") << QStringList { u"mark"_s, u"Writing"_s, u"--help"_s } << usage;
+    QTest::newRow("help") << QStringList { u"help"_s } << usage;
     QTest::newRow("help beside --demo") << QStringList { u"--demo"_s, u"--help"_s } << usage;
+    const QByteArray mark = "Usage: trevalin mark PROJECT [DAY] [--zero]\n";
+    QTest::newRow("help after a command") << QStringList { u"mark"_s, u"Writing"_s, u"--help"_s } << mark;
+    QTest::newRow("-h after a command") << QStringList { u"mark"_s, u"-h"_s } << mark;
+    QTest::newRow("help COMMAND") << QStringList { u"help"_s, u"mark"_s } << mark;
+    QTest::newRow("help note") << QStringList { u"help"_s,
+        u"note"_s } << QByteArray("Usage: trevalin note PROJECT [DAY] TEXT\n");
+    QTest::newRow("list --help") << QStringList { u"list"_s,
+        u"--help"_s } << QByteArray("Usage: trevalin list [--json | --names]\n");
+    QTest::newRow("show --help") << QStringList { u"show"_s,
+        u"--help"_s } << QByteArray("Usage: trevalin show [--json | --plain] [--from DAY] [--to DAY]\n");
+    QTest::newRow("export --help") << QStringList { u"export"_s,
+        u"--help"_s } << QByteArray("Usage: trevalin export [--csv] FILE\n");
+    QTest::newRow("import --help") << QStringList { u"import"_s,
+        u"--help"_s } << QByteArray("Usage: trevalin import [--dry-run] FILE\n");
     const QByteArray version = "trevalin " + trevalinVersion().toUtf8() + '\n';
     QTest::newRow("--version") << QStringList { u"--version"_s } << version;
     QTest::newRow("-v") << QStringList { u"-v"_s } << version;
@@ -384,12 +467,28 @@ void CommandLineTest::helpAndVersionTouchNothing()
     QCOMPARE(run.err, QByteArray());
     QVERIFY(home.files().isEmpty());
     QVERIFY(!QFileInfo::exists(home.folder()));
-    if (expectedStart.startsWith("Usage")) {
+    if (expectedStart.startsWith("Usage: trevalin [")) {
         // Every command and option is documented.
-        for (const char *word : { "mark PROJECT [DAY] [--zero]", "note PROJECT [DAY] TEXT", "list [--json]",
-                 "show [--json] [--from DAY] [--to DAY]", "export [--csv] FILE", "--csv", "--force-unlock",
-                 "--demo-large", "Exit status" })
+        for (const char *word :
+            { "mark PROJECT [DAY] [--zero]", "note PROJECT [DAY] TEXT", "list [--json | --names]",
+                "show [--json | --plain] [--from DAY] [--to DAY]", "export [--csv] FILE",
+                "import [--dry-run] FILE", "help [COMMAND]", "--csv", "--force-unlock", "--verbose",
+                "--dry-run", "--plain", "NO_COLOR", "--demo-large", "tomorrow", "Exit status" })
             QVERIFY2(run.out.contains(word), word);
+    } else if (expectedStart.startsWith("Usage: trevalin ")) {
+        // A command's own help: what it does, its options and an example, and
+        // nothing of the other commands.
+        const QByteArray name = expectedStart.split(' ').at(2);
+        QVERIFY2(run.out.contains("\nExample"), run.out.constData());
+        QVERIFY2(run.out.contains("  trevalin " + name + ' '), run.out.constData());
+        for (const QByteArray other : { "mark", "note", "list", "show", "export", "import" }) {
+            if (other != name)
+                QVERIFY2(!run.out.contains("trevalin " + other), run.out.constData());
+        }
+        const bool takesDays = name == "mark" || name == "note" || name == "show";
+        QCOMPARE(run.out.contains("tomorrow, or\n-N for N days ago")
+                || run.out.contains("tomorrow, or -N for N days ago"),
+            takesDays);
     } else {
         QCOMPARE(run.out, expectedStart);
     }
@@ -413,6 +512,18 @@ void CommandLineTest::changes_data()
     QTest::newRow("mark yesterday, name in another case")
         << QStringList { u"mark"_s, u"RUNNING"_s, u"yesterday"_s } << running << yesterday() << true
         << progress << QString();
+    QTest::newRow("mark tomorrow")
+        << QStringList { u"mark"_s, u"Writing"_s, u"tomorrow"_s } << writing
+        << dayKey(dayByAdding(1, QDateTime::currentDateTime())) << true << progress << QString();
+    QTest::newRow("mark three days ago")
+        << QStringList { u"mark"_s, u"Writing"_s, u"-3"_s, u"--zero"_s } << writing
+        << dayKey(dayByAdding(-3, QDateTime::currentDateTime())) << false << QString() << QString();
+    QTest::newRow("-0 is today")
+        << QStringList { u"note"_s, u"Writing"_s, u"-0"_s, u"now"_s } << writing << today() << true
+        << QString() << u"now"_s;
+    QTest::newRow("a number after -- is the note")
+        << QStringList { u"note"_s, u"Writing"_s, u"-1"_s, u"--"_s, u"-3"_s } << writing << yesterday()
+        << true << QString() << u"-3"_s;
     QTest::newRow("zero keeps the note")
         << QStringList { u"mark"_s, u"Writing"_s, u"2026-12-01"_s, u"--zero"_s } << writing << u"2026-12-01"_s
         << true << QString() << u"draft"_s;
@@ -531,18 +642,18 @@ void CommandLineTest::readOnlyCommands_data()
     QTest::newRow("show a range")
         << QStringList { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to=2026-12-02"_s }
         << QByteArray(
-               "Piano\n"
-               "  2026-11-30  0\n"
-               "  2026-12-01  0\n"
-               "  2026-12-02  0\n"
-               "Running\n"
-               "  2026-11-30  1\n"
-               "  2026-12-01  0\n"
-               "  2026-12-02  0\n"
                "Writing (Work)\n"
                "  2026-11-30  0\n"
                "  2026-12-01  1  draft\n"
                "  2026-12-02  0  only a note\n"
+               "Running\n"
+               "  2026-11-30  1\n"
+               "  2026-12-01  0\n"
+               "  2026-12-02  0\n"
+               "Piano\n"
+               "  2026-11-30  0\n"
+               "  2026-12-01  0\n"
+               "  2026-12-02  0\n"
                "piano\n"
                "  2026-11-30  0\n"
                "  2026-12-01  0\n"
@@ -554,13 +665,15 @@ void CommandLineTest::readOnlyCommands_data()
                "    \"from\": \"2026-12-01\",\n"
                "    \"projects\": [\n"
                "        {\n"
+               "            \"category\": \"Work\",\n"
                "            \"days\": {\n"
                "                \"2026-12-01\": {\n"
-               "                    \"mark\": 0\n"
+               "                    \"mark\": 1,\n"
+               "                    \"note\": \"draft\"\n"
                "                }\n"
                "            },\n"
-               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3303\",\n"
-               "            \"name\": \"Piano\"\n"
+               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3301\",\n"
+               "            \"name\": \"Writing\"\n"
                "        },\n"
                "        {\n"
                "            \"days\": {\n"
@@ -572,15 +685,13 @@ void CommandLineTest::readOnlyCommands_data()
                "            \"name\": \"Running\"\n"
                "        },\n"
                "        {\n"
-               "            \"category\": \"Work\",\n"
                "            \"days\": {\n"
                "                \"2026-12-01\": {\n"
-               "                    \"mark\": 1,\n"
-               "                    \"note\": \"draft\"\n"
+               "                    \"mark\": 0\n"
                "                }\n"
                "            },\n"
-               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3301\",\n"
-               "            \"name\": \"Writing\"\n"
+               "            \"id\": \"3F2504E0-4F89-41D3-9A0C-0305E82C3303\",\n"
+               "            \"name\": \"Piano\"\n"
                "        },\n"
                "        {\n"
                "            \"days\": {\n"
@@ -627,15 +738,175 @@ void CommandLineTest::showsTheCalendarWindowByDefault()
         QCOMPARE(project.toObject().value(u"days"_s).toObject().size(), 15);
 }
 
+void CommandLineTest::showGridOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QStringList>("environment"); // NAME=value; an empty value removes it
+    QTest::addColumn<bool>("weekdaysOnly");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QStringList range { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to"_s, u"2026-12-02"_s };
+    const QStringList noColor { u"NO_COLOR=1"_s, u"TERM=xterm-256color"_s };
+    const QByteArray grid
+        = "2026-11 Mo Tu We\n"
+          "        30 01 02\n"
+          "Writing 0  1* 0*\n"
+          "Running 1  0  0\n"
+          "Piano   0  0  0\n"
+          "piano   0  0  0\n";
+    QTest::newRow("NO_COLOR") << range << 80 << noColor << false << grid;
+    QTest::newRow("a dumb terminal")
+        << range << 80 << QStringList { u"TERM=dumb"_s, u"NO_COLOR="_s } << false << grid;
+    QTest::newRow("no TERM") << range << 80 << QStringList { u"TERM="_s, u"NO_COLOR="_s } << false << grid;
+    QTest::newRow("hidden weekdays are left out, as in the window")
+        << QStringList { u"show"_s, u"--from"_s, u"2026-11-27"_s, u"--to"_s, u"2026-12-01"_s } << 80
+        << noColor << true
+        << QByteArray(
+               "2026-11 Fr Mo Tu\n"
+               "        27 30 01\n"
+               "Writing 0  0  1*\n"
+               "Running 0  1  0\n"
+               "Piano   0  0  0\n"
+               "piano   0  0  0\n");
+    QTest::newRow("a narrow terminal keeps the newest days")
+        << range << 14 << noColor << false
+        << QByteArray(
+               "2026-12 Tu We\n"
+               "        01 02\n"
+               "Writing 1* 0*\n"
+               "Running 0  0\n"
+               "Piano   0  0\n"
+               "piano   0  0\n");
+    QTest::newRow("--plain prints lines")
+        << range + QStringList { u"--plain"_s } << 80 << noColor << false
+        << QByteArray(
+               "Writing (Work)\n"
+               "  2026-11-30  0\n"
+               "  2026-12-01  1  draft\n"
+               "  2026-12-02  0  only a note\n"
+               "Running\n"
+               "  2026-11-30  1\n"
+               "  2026-12-01  0\n"
+               "  2026-12-02  0\n"
+               "Piano\n"
+               "  2026-11-30  0\n"
+               "  2026-12-01  0\n"
+               "  2026-12-02  0\n"
+               "piano\n"
+               "  2026-11-30  0\n"
+               "  2026-12-01  0\n"
+               "  2026-12-02  0\n");
+    QTest::newRow("--json is JSON") << QStringList {
+        u"show"_s, u"--json"_s, u"--from"_s, u"2026-12-02"_s, u"--to"_s, u"2026-12-02"_s
+    } << 80 << noColor << false << QByteArray("{\n    \"from\": \"2026-12-02\",\n");
+}
+
+// What a person sees in a terminal window, through a pseudo-terminal.
+void CommandLineTest::showGridOnATerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, columns);
+    QFETCH(QStringList, environment);
+    QFETCH(bool, weekdaysOnly);
+    QFETCH(QByteArray, expected);
+    Home home;
+    home.writeFixture([&](TrevalinConfig &config) {
+        if (weekdaysOnly)
+            config.calendar.visibleWeekdays = { 2, 3, 4, 5, 6 };
+    });
+    QMap<QString, QString> extra;
+    for (const QString &pair : environment)
+        extra.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    const Run run = home.runInTerminal(arguments, columns, extra);
+    QVERIFY2(run.exit == 0, run.out.constData());
+    if (expected.startsWith('{'))
+        QVERIFY2(run.out.startsWith(expected), run.out.constData());
+    else
+        QCOMPARE(run.out, expected);
+}
+
+void CommandLineTest::showGridInColour_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QByteArray>("writing"); // how the row of Writing, of the category Work, begins
+    const QByteArray blue = "\x1b[38;2;0;122;255m";
+    QTest::newRow("24-bit colour") << QStringList { u"TERM=xterm-256color"_s,
+        u"COLORTERM=truecolor"_s } << blue + "Writing\x1b[0m \x1b[2m0 \x1b[0m \x1b[1m" + blue + "1*\x1b[0m";
+    QTest::newRow("256 colours") << QStringList { u"TERM=xterm-256color"_s,
+        u"COLORTERM="_s } << QByteArray("\x1b[38;5;33mWriting\x1b[0m");
+    QTest::newRow("8 colours") << QStringList { u"TERM=xterm"_s,
+        u"COLORTERM="_s } << QByteArray("\x1b[34mWriting\x1b[0m");
+}
+
+void CommandLineTest::showGridInColour()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QByteArray, writing);
+    Home home;
+    home.writeFixture();
+    QMap<QString, QString> extra { { u"NO_COLOR"_s, QString() } };
+    for (const QString &pair : environment)
+        extra.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    const Run run = home.runInTerminal(
+        { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to"_s, u"2026-12-02"_s }, 80, extra);
+    QCOMPARE(run.exit, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
+    QCOMPARE(lines.size(), 7);
+    QVERIFY2(lines.at(2).startsWith(writing), lines.at(2).toPercentEncoding().constData());
+    // Running has no category: its name keeps the terminal's colour.
+    QVERIFY2(lines.at(3).startsWith("Running \x1b[1m1 \x1b[0m"), lines.at(3).toPercentEncoding().constData());
+
+    // A name is printed, never obeyed: its control characters do not reach the terminal.
+    TrevalinDocument document = fixtureDocument();
+    document.projects[1].name = u"Run\x1b]0;owned\x07\x1b[2J"_s;
+    home.write(home.dataFile(),
+        renderDataMarkdown(document.categories, document.projects, defaultConfiguration({}).statuses)
+            .value());
+    const Run hostile = home.runInTerminal(
+        { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to"_s, u"2026-12-02"_s }, 80, extra);
+    QCOMPARE(hostile.exit, 0);
+    QVERIFY2(hostile.out.contains("\nRun?]0;owned??[2J"), hostile.out.toPercentEncoding().constData());
+    QVERIFY(
+        !hostile.out.contains("\x1b]") && !hostile.out.contains('\x07') && !hostile.out.contains("\x1b[2J"));
+}
+
+// The lines for a pipe leave out the weekdays the window hides; JSON gives
+// a script every day of the range.
+void CommandLineTest::showLeavesOutHiddenWeekdays()
+{
+    Home home;
+    home.writeFixture([](TrevalinConfig &config) { config.calendar.visibleWeekdays = { 2, 3, 4, 5, 6 }; });
+    const QStringList range { u"show"_s, u"--from"_s, u"2026-11-27"_s, u"--to"_s, u"2026-11-30"_s };
+    const Run lines = home.run(range);
+    QCOMPARE(lines.exit, 0);
+    QVERIFY2(lines.out.startsWith("Writing (Work)\n  2026-11-27  0\n  2026-11-30  0\nRunning\n"),
+        lines.out.constData());
+    QVERIFY(!lines.out.contains("2026-11-28") && !lines.out.contains("2026-11-29"));
+    const Run json = home.run(range + QStringList { u"--json"_s });
+    QCOMPARE(json.exit, 0);
+    const QJsonArray projects = QJsonDocument::fromJson(json.out).object().value(u"projects"_s).toArray();
+    QCOMPARE(projects.at(0).toObject().value(u"days"_s).toObject().keys(),
+        (QStringList { u"2026-11-27"_s, u"2026-11-28"_s, u"2026-11-29"_s, u"2026-11-30"_s }));
+}
+
 void CommandLineTest::failuresChangeNothing_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exit");
     QTest::addColumn<QString>("message");
 
-    const QString days = u"use YYYY-MM-DD, today or yesterday"_s;
-    QTest::newRow("unknown project lists the projects")
-        << QStringList { u"mark"_s, u"Nope"_s } << 1 << u"No project is named “Nope”. Projects: “Writing”"_s;
+    const QString days = u"use YYYY-MM-DD, today, yesterday, tomorrow or -N (N days ago)"_s;
+    QTest::newRow("unknown project names the closest")
+        << QStringList { u"mark"_s, u"Runing"_s } << 1
+        << u"No project is named “Runing”. Closest: “Running”, “Writing”, “Piano”. (--verbose lists every "
+           u"project.)"_s;
+    QTest::newRow("a mistyped name is closest to its project")
+        << QStringList { u"note"_s, u"wirting"_s, u"x"_s } << 1 << u"Closest: “Writing”,"_s;
+    QTest::newRow("unknown project, --verbose lists every project with its UUID")
+        << QStringList { u"mark"_s, u"Nope"_s, u"--verbose"_s } << 1
+        << u"No project is named “Nope”. Projects: “Writing” (3F2504E0-4F89-41D3-9A0C-0305E82C3301), "
+           u"“Running” (3F2504E0-4F89-41D3-9A0C-0305E82C3302)"_s;
     QTest::newRow("ambiguous name lists the candidates")
         << QStringList { u"mark"_s, u"PIANO"_s } << 1
         << u"“PIANO” names 2 projects: “Piano” (3F2504E0-4F89-41D3-9A0C-0305E82C3303), “piano”"_s;
@@ -643,7 +914,12 @@ void CommandLineTest::failuresChangeNothing_data()
         << QStringList { u"note"_s, u"Nope"_s, u"text"_s } << 1 << u"Nope"_s;
     QTest::newRow("impossible date") << QStringList { u"mark"_s, u"Writing"_s, u"2026-02-30"_s } << 1 << days;
     QTest::newRow("a word that is no day")
-        << QStringList { u"mark"_s, u"Writing"_s, u"tomorrow"_s } << 1 << days;
+        << QStringList { u"mark"_s, u"Writing"_s, u"someday"_s } << 1 << days;
+    QTest::newRow("more days ago than any history")
+        << QStringList { u"mark"_s, u"Writing"_s, u"-100001"_s } << 1 << u"“-100001” is not a day"_s;
+    QTest::newRow("a day ahead is not a day word")
+        << QStringList { u"mark"_s, u"Writing"_s, u"+1"_s } << 1 << days;
+    QTest::newRow("bad --to=-N") << QStringList { u"show"_s, u"--to=-1x"_s } << 1 << days;
     QTest::newRow("a day in another form")
         << QStringList { u"note"_s, u"Writing"_s, u"1.12.2026"_s, u"x"_s } << 1 << days;
     QTest::newRow("bad --from") << QStringList { u"show"_s, u"--from"_s, u"2026-1-1"_s } << 1 << days;
@@ -660,9 +936,20 @@ void CommandLineTest::failuresChangeNothing_data()
     QTest::newRow("note without text") << QStringList { u"note"_s, u"Writing"_s } << 2 << u"Too few"_s;
     QTest::newRow("unknown command") << QStringList {
         u"frobnicate"_s
-    } << 2 << u"“frobnicate” is not a command"_s;
+    } << 2 << u"“frobnicate” is not a command: use help, mark, note"_s;
+    QTest::newRow("mistyped command")
+        << QStringList { u"mrak"_s, u"Writing"_s } << 2 << u"“mrak” is not a command. Did you mean “mark”?"_s;
+    QTest::newRow("help on a mistyped command")
+        << QStringList { u"help"_s, u"lsit"_s } << 2 << u"Did you mean “list”?"_s;
+    QTest::newRow("help with an option")
+        << QStringList { u"help"_s, u"--json"_s } << 2 << u"help does not take --json"_s;
+    QTest::newRow("help on two commands")
+        << QStringList { u"help"_s, u"mark"_s, u"note"_s } << 2 << u"Too many arguments for help"_s;
     QTest::newRow("option of another command")
-        << QStringList { u"list"_s, u"--zero"_s } << 2 << u"list does not take --zero"_s;
+        << QStringList { u"list"_s, u"--zero"_s } << 2
+        << u"list does not take --zero. Usage: trevalin list [--json | --names]. See “trevalin help list”."_s;
+    QTest::newRow("--verbose where no project is named")
+        << QStringList { u"show"_s, u"--verbose"_s } << 2 << u"show does not take --verbose"_s;
     QTest::newRow("unknown option") << QStringList { u"--bogus"_s } << 2 << u"bogus"_s;
     QTest::newRow("option without a command")
         << QStringList { u"--json"_s } << 2 << u"--json needs a command"_s;
@@ -685,6 +972,49 @@ void CommandLineTest::failuresChangeNothing()
     QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
     QCOMPARE(run.err.count('\n'), 1); // one clear line
     QCOMPARE(home.files(), before);
+}
+
+void CommandLineTest::noteFromStandardInput_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("note"); // for a failure: part of the message
+    QTest::newRow("one line") << QByteArray("ran 5 km\n") << 0 << u"ran 5 km"_s;
+    QTest::newRow("without a line end") << QByteArray("ran 5 km") << 0 << u"ran 5 km"_s;
+    QTest::newRow("only the last line end goes") << QByteArray("two\nlines\n\n") << 0 << u"two\nlines\n"_s;
+    QTest::newRow("a CRLF line end") << QByteArray("windows\r\n") << 0 << u"windows"_s;
+    QTest::newRow("UTF-8 and markup") << QByteArray("caf\xc3\xa9 <b>x</b> -") << 0 << u"café <b>x</b> -"_s;
+    QTest::newRow("nothing clears the note") << QByteArray() << 0 << QString();
+    QTest::newRow("a line end alone clears the note") << QByteArray("\n") << 0 << QString();
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray("caf\xe9\n") << 1 << u"Standard input is not UTF-8 text; the note was not set."_s;
+    QTest::newRow("longer than another computer takes")
+        << QByteArray(100'001, 'x') << 1 << u"The note is longer than 100000 characters."_s;
+    QTest::newRow("as long as another computer takes") << QByteArray(100'000, 'x')
+            + '\n' << 0 << QString(100'000, u'x');
+}
+
+// "-" as TEXT: the note comes through a pipe, as from `git log | trevalin note`.
+void CommandLineTest::noteFromStandardInput()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, exit);
+    QFETCH(QString, note);
+    Home home;
+    home.writeFixture();
+    const QMap<QString, QByteArray> before = home.files();
+    const Run run = home.run({ u"note"_s, u"Writing"_s, u"2026-12-01"_s, u"-"_s }, input);
+    QCOMPARE(run.exit, exit);
+    QCOMPARE(run.out, QByteArray());
+    if (exit != 0) {
+        QCOMPARE(run.err, "trevalin: " + note.toUtf8() + '\n');
+        QCOMPARE(home.files(), before);
+        return;
+    }
+    QVERIFY2(run.err.isEmpty(), run.err.constData());
+    const DayEntry entry = home.document().projects.at(0).entries.value(u"2026-12-01"_s);
+    QCOMPARE(entry.comment, note);
+    QCOMPARE(entry.state.rawValue, u"in-progress"_s); // the mark stays
 }
 
 void CommandLineTest::freshHomeStaysEmpty()
@@ -787,6 +1117,165 @@ void CommandLineTest::exportCsvWritesOneRowPerDay()
 
     const Run misplaced = home.run({ u"list"_s, u"--csv"_s });
     QCOMPARE(misplaced.exit, 2);
+
+    // "-" is standard output, for a pipe; nothing is written.
+    const Run piped = home.run({ u"export"_s, u"--csv"_s, u"-"_s });
+    QVERIFY2(piped.exit == 0, piped.err.constData());
+    QCOMPARE(piped.out, csv);
+    const Run markdown = home.run({ u"export"_s, u"-"_s });
+    QCOMPARE(markdown.exit, 0);
+    QCOMPARE(markdown.out, before.value(u"data/Trevalin/Trevalin.md"_s));
+    after = home.files();
+    after.remove(u"work/out.csv"_s);
+    QCOMPARE(after, before);
+}
+
+// The window's import, from a script: the summary first, the same backup of
+// both files, and nothing written for --dry-run or when nothing is new.
+void CommandLineTest::importAfterTheSummary()
+{
+    Home home;
+    home.writeFixture();
+    home.write(home.path(u"work/in.csv"_s),
+        "project,category,date,mark,note\r\n"
+        "Writing,Work,2026-12-02,1,\r\n"
+        "Writing,Work,2026-12-01,0,other\r\n"
+        "running,,2026-12-03,,ran\r\n"
+        "Guitar,Music,2026-12-04,1,scales\r\n");
+    const QMap<QString, QByteArray> before = home.files();
+    const QByteArray summary
+        = "4 days of 3 projects read.\n"
+          "New projects: Guitar.\n"
+          "2 days get the mark 1.\n"
+          "2 days get a note.\n"
+          "1 days keep what they have here: the file has no newer value for them.\n"
+          "\n"
+          "Before anything is written, both files are copied to the folder Backups beside "
+          "them.\n";
+
+    const Run dryRun = home.run({ u"import"_s, u"--dry-run"_s, u"in.csv"_s });
+    QVERIFY2(dryRun.exit == 0, dryRun.err.constData());
+    QCOMPARE(dryRun.err, QByteArray());
+    QCOMPARE(dryRun.out, summary + "Nothing was written (--dry-run).\n");
+    QCOMPARE(home.files(), before);
+
+    const Run imported = home.run({ u"import"_s, u"in.csv"_s });
+    QVERIFY2(imported.exit == 0, imported.err.constData());
+    QCOMPARE(imported.err, QByteArray());
+    QVERIFY2(imported.out.startsWith(summary), imported.out.constData());
+    const QStringList backups
+        = QDir(home.folder() + u"/Backups"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(backups.size(), 1);
+    const QString backup = home.folder() + u"/Backups/"_s + backups.first();
+    QCOMPARE(imported.out.mid(summary.size()),
+        "3 days were changed. Both files as they were before the import are in " + backup.toUtf8() + ".\n");
+    const QMap<QString, QByteArray> after = home.files();
+    const QString kept = u"data/Trevalin/Backups/"_s + backups.first();
+    QCOMPARE(after.value(kept + u"/Trevalin.md"_s), before.value(u"data/Trevalin/Trevalin.md"_s));
+    QCOMPARE(after.value(kept + u"/TrevalinConfig.md"_s), before.value(u"data/Trevalin/TrevalinConfig.md"_s));
+
+    TrevalinDocument expected = fixtureDocument();
+    expected.projects[0].entries[u"2026-12-02"_s].state = DayState { u"in-progress"_s };
+    expected.projects[1].entries.insert(u"2026-12-03"_s, DayEntry { DayState {}, u"ran"_s });
+    const TrevalinDocument document = home.document();
+    QCOMPARE(document.projects.size(), 5);
+    QCOMPARE(document.projects.mid(0, 4), expected.projects);
+    const TrackedProject &guitar = document.projects.at(4);
+    QCOMPARE(guitar.name, u"Guitar"_s);
+    QCOMPARE(guitar.entries.size(), 1);
+    QCOMPARE(guitar.entries.value(u"2026-12-04"_s),
+        (DayEntry { DayState { u"in-progress"_s }, u"scales"_s }));
+    QVERIFY(guitar.categoryID);
+    QVERIFY(*guitar.categoryID != work); // a category of its own, "Music"
+
+    // Again: every day is here already, so nothing is written and no backup is taken.
+    const Run again = home.run({ u"import"_s, u"in.csv"_s });
+    QCOMPARE(again.exit, 0);
+    QVERIFY2(again.out.endsWith("\nNothing to import: every day in the file is here already.\n"),
+        again.out.constData());
+    QCOMPARE(home.files(), after);
+}
+
+void CommandLineTest::importFailuresWriteNothing_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of work/in.csv; empty for no file
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message"); // "{file}" stands for the file's path
+    QTest::newRow("a mark that is no mark")
+        << QByteArray("project,date,mark\nWriting,2026-12-01,1\nWriting,2026-12-02,2\n")
+        << QStringList { u"import"_s, u"in.csv"_s }
+        << u"{file}: Line 3: the mark “2” is not 1, 0 or empty."_s;
+    QTest::newRow("a date that is no date, in a dry run")
+        << QByteArray("project,date,mark\nWriting,2026-12-01,1\nWriting,12/02/2026,1\n")
+        << QStringList { u"import"_s, u"--dry-run"_s, u"in.csv"_s }
+        << u"{file}: Line 3: “12/02/2026” is not a date (YYYY-MM-DD)."_s;
+    QTest::newRow("no such file")
+        << QByteArray() << QStringList { u"import"_s, u"in.csv"_s } << u"Could not read “{file}”"_s;
+    QTest::newRow("a zip without Habits.csv")
+        << QByteArray("PK\x05\x06" + QByteArray(18, '\0')) << QStringList { u"import"_s, u"in.csv"_s }
+        << u"{file}"_s;
+}
+
+void CommandLineTest::importFailuresWriteNothing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    Home home;
+    home.writeFixture();
+    if (!content.isEmpty())
+        home.write(home.path(u"work/in.csv"_s), content);
+    const QMap<QString, QByteArray> before = home.files();
+    const Run run = home.run(arguments);
+    QCOMPARE(run.exit, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err.count('\n'), 1);
+    const QString expected = u"trevalin: "_s + message.replace(u"{file}"_s, home.path(u"work/in.csv"_s));
+    QVERIFY2(QString::fromUtf8(run.err).startsWith(expected), run.err.constData());
+    QCOMPARE(home.files(), before);
+}
+
+void CommandLineTest::importLoopExport_data()
+{
+    QTest::addColumn<bool>("zipped");
+    QTest::newRow("Habits.csv beside the habit folders") << false;
+    QTest::newRow("the zip as it comes") << true;
+}
+
+// The other tracker's export, as its folder or its zip.
+void CommandLineTest::importLoopExport()
+{
+    QFETCH(bool, zipped);
+    Home home;
+    home.writeFixture();
+    const QString fixture = QStringLiteral(TREVALIN_TEST_DATA "/import/loop");
+    QString file = fixture + u"/Habits.csv"_s;
+    if (zipped) {
+        file = home.path(u"work/Loop Habits CSV.zip"_s);
+        QProcess zip;
+        zip.start(u"python3"_s,
+            { u"-c"_s, u"import shutil, sys; shutil.make_archive(sys.argv[1][:-4], 'zip', sys.argv[2])"_s,
+                file, fixture });
+        QVERIFY(zip.waitForFinished(30'000));
+        QCOMPARE(zip.exitCode(), 0);
+    }
+    const QMap<QString, QByteArray> before = home.files();
+    const Run dryRun = home.run({ u"import"_s, u"--dry-run"_s, file });
+    QVERIFY2(dryRun.exit == 0, dryRun.err.constData());
+    QVERIFY2(dryRun.out.contains("New projects: Read, Run 5 km!, Café.\n"), dryRun.out.constData());
+    QVERIFY2(dryRun.out.contains("No check marks were found for: Stretch.\n"), dryRun.out.constData());
+    QCOMPARE(home.files(), before);
+
+    const Run imported = home.run({ u"import"_s, file });
+    QVERIFY2(imported.exit == 0, imported.err.constData());
+    QVERIFY(
+        imported.out.startsWith(dryRun.out.chopped(dryRun.out.size() - dryRun.out.lastIndexOf("Nothing"))));
+    QStringList names;
+    for (const TrackedProject &project : home.document().projects)
+        names.append(project.name);
+    QCOMPARE(names,
+        (QStringList { u"Writing"_s, u"Running"_s, u"Piano"_s, u"piano"_s, u"Read"_s, u"Run 5 km!"_s,
+            u"Café"_s }));
 }
 
 void CommandLineTest::damagedFileIsRecoveredAndSaid_data()
@@ -857,6 +1346,26 @@ void CommandLineTest::commandsReachTheRunningWindow()
         u"2026-12-07"_s };
     const Run throughWindow = home.run(show);
     QCOMPARE(throughWindow.exit, 0);
+    // An import goes through the window's store: saved with its backup before the answer.
+    home.write(home.path(u"work/in.csv"_s), "project,date,mark\nRunning,2026-12-09,1\n");
+    const Run imported = home.run({ u"import"_s, u"in.csv"_s });
+    QVERIFY2(imported.exit == 0, imported.err.constData());
+    QVERIFY2(imported.out.contains("1 days were changed."), imported.out.constData());
+    QCOMPARE(home.document().projects.at(1).entries.value(u"2026-12-09"_s).state.rawValue, u"in-progress"_s);
+    QCOMPARE(QDir(home.folder() + u"/Backups"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+    // The window draws the grid for the caller's terminal.
+    const Run grid = home.runInTerminal(
+        { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to"_s, u"2026-12-02"_s }, 80,
+        { { u"NO_COLOR"_s, u"1"_s } });
+    QCOMPARE(grid.exit, 0);
+    QVERIFY2(grid.out.startsWith("2026-11 Mo Tu We\n        30 01 02\nWriting 0  1* 0*\n"),
+        grid.out.constData());
+    // Standard output travels back from the window too.
+    const Run csv = home.run({ u"export"_s, u"--csv"_s, u"-"_s });
+    QCOMPARE(csv.exit, 0);
+    QVERIFY2(csv.out.startsWith("project,category,date,mark,note\r\nWriting,Work,2026-12-01,1,draft\r\n"),
+        csv.out.constData());
     QCOMPARE(window->state(), QProcess::Running);
 
     // SIGTERM, as at logout: the window quits as if closed, and gives back its lock.
@@ -1035,6 +1544,126 @@ void CommandLineTest::lockOfAnotherComputer()
     QVERIFY2(forced.err.contains("Taken over"), forced.err.constData());
     QCOMPARE(home.document().projects.at(0).entries.value(u"2026-12-08"_s).state.rawValue, u"in-progress"_s);
     QVERIFY(!QFileInfo::exists(home.folder() + u"/Trevalin.lock"_s));
+}
+
+namespace {
+
+// A home whose projects have names a shell must quote.
+void writeQuotingFixture(const Home &home)
+{
+    home.writeFixture();
+    TrevalinDocument document = fixtureDocument();
+    document.projects.append(TrackedProject { QUuid::createUuid(), u"Piano Lessons"_s, std::nullopt, {} });
+    document.projects.append(TrackedProject { QUuid::createUuid(), u"Don't stop"_s, std::nullopt, {} });
+    home.write(home.dataFile(),
+        renderDataMarkdown(document.categories, document.projects, defaultConfiguration({}).statuses)
+            .value());
+}
+
+const QString completions = QStringLiteral(TREVALIN_TEST_DATA "/../../packaging/completions");
+
+} // namespace
+
+void CommandLineTest::bashCompletes_data()
+{
+    QTest::addColumn<QStringList>("words"); // the last is the word completed
+    QTest::addColumn<QStringList>("expected");
+    const QString t = u"trevalin"_s;
+    QTest::newRow("a command") << QStringList {
+        t, QString()
+    } << QStringList { u"mark"_s, u"note"_s, u"list"_s, u"show"_s, u"export"_s, u"import"_s, u"help"_s };
+    QTest::newRow("a command begun") << QStringList { t, u"im"_s } << QStringList { u"import"_s };
+    QTest::newRow("an option before the command")
+        << QStringList { t, u"--d"_s } << QStringList { u"--demo"_s, u"--demo-large"_s };
+    QTest::newRow("an option of show") << QStringList {
+        t, u"show"_s, u"--"_s
+    } << QStringList { u"--help"_s, u"--force-unlock"_s, u"--json"_s, u"--plain"_s, u"--from"_s, u"--to"_s };
+    QTest::newRow("an option of mark")
+        << QStringList { t, u"mark"_s, u"--z"_s } << QStringList { u"--zero"_s };
+    QTest::newRow("an option of import")
+        << QStringList { t, u"import"_s, u"--d"_s } << QStringList { u"--dry-run"_s };
+    QTest::newRow("a project") << QStringList { t, u"mark"_s,
+        u"Pia"_s } << QStringList { u"Piano"_s, u"Piano\\ Lessons"_s };
+    QTest::newRow("a project with a space, escaped")
+        << QStringList { t, u"mark"_s, u"Piano\\ L"_s } << QStringList { u"Piano\\ Lessons"_s };
+    QTest::newRow("a project with a space, in quotes")
+        << QStringList { t, u"note"_s, u"\"Piano L"_s } << QStringList { u"Piano Lessons"_s };
+    QTest::newRow("a project with a quote")
+        << QStringList { t, u"mark"_s, u"Do"_s } << QStringList { u"Don\\'t\\ stop"_s };
+    QTest::newRow("a project after an option")
+        << QStringList { t, u"mark"_s, u"--zero"_s, u"W"_s } << QStringList { u"Writing"_s };
+    QTest::newRow("a day") << QStringList { t, u"mark"_s, u"Writing"_s,
+        u"to"_s } << QStringList { u"today"_s, u"tomorrow"_s };
+    QTest::newRow("a day after --from")
+        << QStringList { t, u"show"_s, u"--from"_s, u"y"_s } << QStringList { u"yesterday"_s };
+    QTest::newRow("nothing after the day")
+        << QStringList { t, u"mark"_s, u"Writing"_s, u"today"_s, QString() } << QStringList {};
+    QTest::newRow("a command to describe")
+        << QStringList { t, u"help"_s, u"sh"_s } << QStringList { u"show"_s };
+}
+
+// The bash completion as installed, asked as bash asks it, with the real
+// program on the PATH answering for the project names.
+void CommandLineTest::bashCompletes()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, expected);
+    Home home;
+    writeQuotingFixture(home);
+    QProcess bash;
+    QProcessEnvironment environment = home.environment();
+    environment.insert(u"PATH"_s, QFileInfo(executable).absolutePath() + u':' + environment.value(u"PATH"_s));
+    bash.setProcessEnvironment(environment);
+    bash.start(u"bash"_s,
+        QStringList { u"-c"_s,
+            u"source \"$0\"; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); _trevalin; "
+            u"printf '%s\\n' \"${COMPREPLY[@]}\""_s,
+            completions + u"/trevalin.bash"_s }
+            + words);
+    QVERIFY(bash.waitForFinished(60'000));
+    QCOMPARE(bash.exitCode(), 0);
+    QCOMPARE(bash.readAllStandardError(), QByteArray());
+    QStringList offered = QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(offered, expected);
+}
+
+// fish answers as its command line would; zsh is read for its syntax.
+void CommandLineTest::fishAndZshCompletionsRead()
+{
+    Home home;
+    writeQuotingFixture(home);
+    QProcessEnvironment environment = home.environment();
+    environment.insert(u"PATH"_s, QFileInfo(executable).absolutePath() + u':' + environment.value(u"PATH"_s));
+    if (QStandardPaths::findExecutable(u"zsh"_s).isEmpty()) {
+        qInfo("zsh is not installed: its completion is not read");
+    } else {
+        QProcess zsh;
+        zsh.start(u"zsh"_s, { u"-n"_s, completions + u"/_trevalin"_s });
+        QVERIFY(zsh.waitForFinished(30'000));
+        QCOMPARE(zsh.readAllStandardError(), QByteArray());
+        QCOMPARE(zsh.exitCode(), 0);
+    }
+    if (QStandardPaths::findExecutable(u"fish"_s).isEmpty())
+        QSKIP("fish is not installed");
+    const auto complete = [&](const QString &line) {
+        QProcess fish;
+        QProcessEnvironment fishEnvironment = environment;
+        fishEnvironment.insert(u"XDG_CONFIG_HOME"_s, home.path(u"config"_s));
+        fish.setProcessEnvironment(fishEnvironment);
+        fish.start(u"fish"_s,
+            { u"--no-config"_s, u"-c"_s, u"source $argv[1]; complete -C $argv[2]"_s,
+                completions + u"/trevalin.fish"_s, line });
+        fish.waitForFinished(60'000);
+        QStringList offered;
+        for (const QString &entry :
+            QString::fromUtf8(fish.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+            offered.append(entry.section(u'\t', 0, 0));
+        return offered;
+    };
+    QCOMPARE(complete(u"trevalin im"_s), QStringList { u"import"_s });
+    QCOMPARE(complete(u"trevalin mark Piano"_s), (QStringList { u"Piano"_s, u"Piano Lessons"_s }));
+    QCOMPARE(complete(u"trevalin mark Piano t"_s), (QStringList { u"today"_s, u"tomorrow"_s }));
+    QCOMPARE(complete(u"trevalin show --p"_s), QStringList { u"--plain"_s });
 }
 
 void CommandLineTest::commandOnlyComputerJoinsTheSyncFolder_data()

@@ -16,6 +16,8 @@ private Q_SLOTS:
     void actions();
     void daysAreLocalDays();
     void commandTravelsToTheWindowUnchanged();
+    void gridOnlyOnATerminal_data();
+    void gridOnlyOnATerminal();
 };
 
 void CommandLineParserTest::actions_data()
@@ -36,6 +38,12 @@ void CommandLineParserTest::actions_data()
     QTest::newRow("export") << QStringList { u"export"_s, u"out.md"_s } << Action::command;
     QTest::newRow("export --csv") << QStringList { u"export"_s, u"--csv"_s, u"out.md"_s } << Action::command;
     QTest::newRow("--csv on another command") << QStringList { u"show"_s, u"--csv"_s } << Action::error;
+    QTest::newRow("help") << QStringList { u"help"_s } << Action::help;
+    QTest::newRow("help mark") << QStringList { u"help"_s, u"mark"_s } << Action::help;
+    QTest::newRow("help on no command") << QStringList { u"help"_s, u"bogus"_s } << Action::error;
+    QTest::newRow("-N without a command is no option") << QStringList { u"-3"_s } << Action::error;
+    QTest::newRow("--from -N before the command")
+        << QStringList { u"--from"_s, u"-3"_s, u"show"_s } << Action::command;
 }
 
 void CommandLineParserTest::actions()
@@ -51,6 +59,8 @@ void CommandLineParserTest::actions()
         QCOMPARE(parsed.command.file, u"/home/someone/work/out.md"_s);
     if (action == ParsedCommandLine::Action::command)
         QCOMPARE(parsed.command.csv, arguments.contains(u"--csv"_s));
+    if (action == ParsedCommandLine::Action::help && arguments.value(0) == u"help"_s)
+        QCOMPARE(parsed.helpCommand, arguments.value(1));
 }
 
 void CommandLineParserTest::daysAreLocalDays()
@@ -66,6 +76,35 @@ void CommandLineParserTest::daysAreLocalDays()
     const ParsedCommandLine leap
         = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"2028-02-29"_s }, local, u"/"_s);
     QCOMPARE(leap.command.day, u"2028-02-29"_s);
+    const ParsedCommandLine tomorrow
+        = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"tomorrow"_s }, local, u"/"_s);
+    QCOMPARE(tomorrow.command.day, u"2026-03-02"_s);
+    const ParsedCommandLine daysAgo
+        = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"-1"_s, u"--zero"_s }, local, u"/"_s);
+    QCOMPARE(daysAgo.action, ParsedCommandLine::Action::command);
+    QCOMPARE(daysAgo.command.day, u"2026-02-28"_s);
+    QVERIFY(daysAgo.command.zero);
+    // Across a year and a leap day.
+    const ParsedCommandLine yearAgo
+        = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"-366"_s }, local, u"/"_s);
+    QCOMPARE(yearAgo.command.day, u"2025-02-28"_s);
+    for (const QStringList &bounds : { QStringList { u"--from"_s, u"-7"_s, u"--to=-1"_s },
+             QStringList { u"--from=-7"_s, u"--to"_s, u"-1"_s } }) {
+        const ParsedCommandLine range
+            = parseCommandLine(QStringList { u"trevalin"_s, u"show"_s } + bounds, local, u"/"_s);
+        QCOMPARE(range.action, ParsedCommandLine::Action::command);
+        QCOMPARE(range.command.from, u"2026-02-22"_s);
+        QCOMPARE(range.command.to, u"2026-02-28"_s);
+    }
+    const ParsedCommandLine fromInput
+        = parseCommandLine({ u"trevalin"_s, u"note"_s, u"X"_s, u"-"_s }, local, u"/"_s);
+    QVERIFY(fromInput.noteFromStandardInput);
+    QCOMPARE(fromInput.command.day, u"2026-03-01"_s);
+    const ParsedCommandLine literal
+        = parseCommandLine({ u"trevalin"_s, u"note"_s, u"X"_s, u"-2"_s, u"--"_s, u"-5"_s }, local, u"/"_s);
+    QVERIFY(!literal.noteFromStandardInput);
+    QCOMPARE(literal.command.day, u"2026-02-27"_s);
+    QCOMPARE(literal.command.note, u"-5"_s);
     const ParsedCommandLine wrong
         = parseCommandLine({ u"trevalin"_s, u"mark"_s, u"X"_s, u"2027-02-29"_s }, local, u"/"_s);
     QCOMPARE(wrong.action, ParsedCommandLine::Action::error);
@@ -95,6 +134,54 @@ void CommandLineParserTest::commandTravelsToTheWindowUnchanged()
     QCOMPARE(back->exit, outcome.exit);
     QCOMPARE(back->standardOutput, outcome.standardOutput);
     QCOMPARE(back->standardError, outcome.standardError);
+}
+
+void CommandLineParserTest::gridOnlyOnATerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("isTerminal");
+    QTest::addColumn<bool>("noColor");
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QString>("colorTerm");
+    QTest::addColumn<bool>("grid");
+    QTest::addColumn<int>("colors"); // ShowGridStyle::Colors
+
+    const QStringList show { u"show"_s };
+    const QString xterm256 = u"xterm-256color"_s;
+    QTest::newRow("a pipe") << show << false << false << xterm256 << QString() << false << 0;
+    QTest::newRow("a terminal with 256 colours")
+        << show << true << false << xterm256 << QString() << true << 2;
+    QTest::newRow("24-bit") << show << true << false << xterm256 << u"truecolor"_s << true << 3;
+    QTest::newRow("24bit") << show << true << false << u"xterm"_s << u"24bit"_s << true << 3;
+    QTest::newRow("8 colours") << show << true << false << u"linux"_s << QString() << true << 1;
+    QTest::newRow("NO_COLOR wins") << show << true << true << xterm256 << u"truecolor"_s << true << 0;
+    QTest::newRow("dumb") << show << true << false << u"dumb"_s << QString() << true << 0;
+    QTest::newRow("--plain")
+        << QStringList { u"show"_s, u"--plain"_s } << true << false << xterm256 << QString() << false << 0;
+    QTest::newRow("--json")
+        << QStringList { u"show"_s, u"--json"_s } << true << false << xterm256 << QString() << false << 0;
+    QTest::newRow("list stays a list")
+        << QStringList { u"list"_s } << true << false << xterm256 << QString() << false << 0;
+}
+
+void CommandLineParserTest::gridOnlyOnATerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, isTerminal);
+    QFETCH(bool, noColor);
+    QFETCH(QString, term);
+    QFETCH(QString, colorTerm);
+    QFETCH(bool, grid);
+    QFETCH(int, colors);
+    ParsedCommandLine parsed
+        = parseCommandLine(QStringList { u"trevalin"_s } + arguments, QDateTime::currentDateTime(), u"/"_s);
+    QCOMPARE(parsed.action, ParsedCommandLine::Action::command);
+    adaptToTerminal(parsed, TerminalTraits { isTerminal, 100, noColor, term, colorTerm });
+    QCOMPARE(parsed.command.grid, grid);
+    QCOMPARE(parsed.command.gridColors, colors);
+    QCOMPARE(parsed.command.gridWidth, grid ? 100 : 0);
+    // The window draws the same grid for the command it is handed.
+    QCOMPARE(TrevalinCommand::decode(parsed.command.encode()), parsed.command);
 }
 
 QTEST_GUILESS_MAIN(CommandLineParserTest)

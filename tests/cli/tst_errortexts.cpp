@@ -109,6 +109,7 @@ void TestErrorTexts::errorsReadInTheCatalogsWords()
         TrevalinCommand command;
         command.kind = TrevalinCommand::Kind::mark;
         command.project = u"Swim"_s;
+        command.verbose = true; // every project, with its UUID
         command.day = dayKey(store->now());
         const TrevalinCommandOutcome outcome = runner.run(command);
         QCOMPARE(outcome.exit, TrevalinExit::failed);

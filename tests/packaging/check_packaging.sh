@@ -3,7 +3,8 @@
 #   - the desktop entry and the AppStream metadata pass their validators and agree
 #     with each other and with the project version;
 #   - every hicolor PNG exists at its size and was rendered from the current drawings;
-#   - with --build-dir: `cmake --install` puts exactly the expected files in place;
+#   - with --build-dir: `cmake --install` puts exactly the expected files in place
+#     (the shell completions among them);
 #   - with --deb: the package holds exactly those files, owned by root, with the
 #     right modes and control fields, and lintian reports no error or warning
 #     (informational tags are shown, and pass).
@@ -85,7 +86,7 @@ png_size() {
     od -An -tu4 --endian=big -j16 -N8 "$1" | awk '{ print $1, $2 }'
 }
 
-expected_files() {
+expected_files() { # zsh completion folder below usr/share
     echo "usr/bin/trevalin"
     echo "usr/share/applications/$APP_ID.desktop"
     echo "usr/share/metainfo/$APP_ID.metainfo.xml"
@@ -96,13 +97,16 @@ expected_files() {
     echo "usr/share/man/man1/trevalin.1.gz"
     echo "usr/share/doc/trevalin/copyright"
     echo "usr/share/doc/trevalin/changelog.gz"
+    echo "usr/share/bash-completion/completions/trevalin"
+    echo "usr/share/$1/_trevalin"
+    echo "usr/share/fish/vendor_completions.d/trevalin.fish"
 }
 
 # Compares the files (not folders) below root with the expected list.
-check_tree() { # root label
-    local root=$1 label=$2 actual difference
+check_tree() { # root label zsh-completion-folder
+    local root=$1 label=$2 zsh=$3 actual difference
     actual=$(cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
-    if difference=$(diff <(expected_files | LC_ALL=C sort) <(echo "$actual")); then
+    if difference=$(diff <(expected_files "$zsh" | LC_ALL=C sort) <(echo "$actual")); then
         pass "$label: installs exactly the expected files"
     else
         fail "$label: installed files differ from the expected list (< missing, > unexpected):
@@ -210,7 +214,9 @@ fi
 
 if [ -n "$build_dir" ]; then
     if output=$(DESTDIR="$work/install" cmake --install "$build_dir" --prefix /usr 2>&1); then
-        check_tree "$work/install" "cmake --install"
+        # Where this build puts the zsh completion (a cache setting).
+        zsh=$(sed -n 's|^TREVALIN_ZSH_COMPLETION_DIR:STRING=share/||p' "$build_dir/CMakeCache.txt")
+        check_tree "$work/install" "cmake --install" "${zsh:-zsh/site-functions}"
     else
         fail "cmake --install failed (is trevalin built?): $output"
     fi
@@ -222,7 +228,7 @@ if [ -n "$deb" ]; then
     if ! dpkg-deb --extract "$deb" "$work/deb" 2>"$work/deb.err"; then
         fail "package: cannot read $deb: $(cat "$work/deb.err")"
     else
-        check_tree "$work/deb" "package"
+        check_tree "$work/deb" "package" "zsh/vendor-completions"
 
         # Owner, then mode: the program is executable, everything else is read-only data.
         wrong=$(dpkg-deb --contents "$deb" | awk '

@@ -1,13 +1,11 @@
 #include "ui/app/importflow.h"
 
-#include "core/importplan.h"
-#include "core/importsource.h"
+#include "core/preparedimport.h"
 #include "core/trevalinstore.h"
 #include "platform/localfilesystem.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -44,38 +42,6 @@ ImportFlow::Prompts ImportFlow::dialogs(QWidget *parent, TrevalinStore *store)
     return prompts;
 }
 
-QString ImportFlow::summaryText(const CopyTexts &texts, const ImportSummary &summary)
-{
-    const auto count = [](int value) {
-        return CopyPlaceholders { { QStringLiteral("count"), QString::number(value) } };
-    };
-    QStringList lines;
-    lines.append(texts.text(QStringLiteral("import.summary.rows"),
-        { { QStringLiteral("rows"), QString::number(summary.rows) },
-            { QStringLiteral("projects"), QString::number(summary.projects) } }));
-    if (!summary.newProjects.isEmpty())
-        lines.append(texts.text(QStringLiteral("import.summary.newProjects"),
-            { { QStringLiteral("names"), summary.newProjects.join(QStringLiteral(", ")) } }));
-    if (summary.marks > 0)
-        lines.append(texts.text(QStringLiteral("import.summary.marks"), count(summary.marks)));
-    if (summary.notes > 0)
-        lines.append(texts.text(QStringLiteral("import.summary.notes"), count(summary.notes)));
-    if (summary.kept > 0)
-        lines.append(texts.text(QStringLiteral("import.summary.kept"), count(summary.kept)));
-    if (summary.same > 0)
-        lines.append(texts.text(QStringLiteral("import.summary.same"), count(summary.same)));
-    if (summary.duplicates > 0)
-        lines.append(texts.text(QStringLiteral("import.summary.duplicates"), count(summary.duplicates)));
-    if (!summary.missing.isEmpty())
-        lines.append(texts.text(QStringLiteral("import.summary.missing"),
-            { { QStringLiteral("names"), summary.missing.join(QStringLiteral(", ")) } }));
-    lines.append(QString());
-    lines.append(texts.text(summary.changedDays > 0 || !summary.newProjects.isEmpty()
-            ? QStringLiteral("import.summary.backup")
-            : QStringLiteral("import.summary.nothing")));
-    return lines.join(u'\n');
-}
-
 void ImportFlow::run(TrevalinStore &store, const Prompts &prompts)
 {
     const QString failedTitle = store.texts().text(QStringLiteral("import.error.title"));
@@ -86,18 +52,15 @@ void ImportFlow::run(TrevalinStore &store, const Prompts &prompts)
     const std::optional<QString> path = prompts.chooseFile();
     if (!path || path->isEmpty())
         return;
-    const TrevalinResult<ImportSource> source = ImportSource::read(*path, LocalFileSystem());
-    if (!source) {
-        prompts.warn(failedTitle, store.texts().text(source.error()));
+    const TrevalinResult<PreparedImport> prepared = PreparedImport::read(*path, store, LocalFileSystem());
+    if (!prepared) {
+        prompts.warn(failedTitle, store.texts().text(prepared.error()));
         return;
     }
-    ImportPlan plan = ImportPlan::make(source.value().days, store.document(), store.config().categories,
-        store.config().statuses);
-    plan.summary().missing = source.value().missing;
-    const QString title = store.texts().text(QStringLiteral("import.summary.title"),
-        { { QStringLiteral("file"), QFileInfo(*path).fileName() } });
-    const QString text = summaryText(store.texts(), plan.summary());
-    if (plan.changesNothing() && plan.summary().newProjects.isEmpty()) {
+    const ImportPlan &plan = prepared.value().plan;
+    const QString title = prepared.value().title(store.texts());
+    const QString text = prepared.value().summaryText(store.texts());
+    if (!prepared.value().changesSomething()) {
         prompts.inform(title, text);
         return;
     }

@@ -5,10 +5,8 @@
 #include <functional>
 #include <optional>
 
-class CopyTexts;
 class QWidget;
 class TrevalinStore;
-struct ImportSummary;
 
 // File → Import…: choose a file, read it, show the user what would change,
 // and import only after they agree. A file that cannot be read, or any
@@ -28,7 +26,6 @@ public:
     // Real file and message dialogs over `parent`.
     static Prompts dialogs(QWidget *parent, TrevalinStore *store);
     static void run(TrevalinStore &store, const Prompts &prompts);
-    static QString summaryText(const CopyTexts &texts, const ImportSummary &summary);
 
     ImportFlow() = delete;
 };

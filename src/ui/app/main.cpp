@@ -14,11 +14,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <cstdio>
+
+#if defined(Q_OS_UNIX)
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -45,11 +51,38 @@ void printError(const QByteArray &text)
     }
 }
 
-int runCommand(int argc, char *argv[], const ParsedCommandLine &parsed)
+TerminalTraits standardOutputTerminal()
+{
+    TerminalTraits terminal;
+#if defined(Q_OS_UNIX)
+    terminal.isTerminal = ::isatty(STDOUT_FILENO) == 1;
+    winsize size {};
+    if (terminal.isTerminal && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
+        terminal.columns = size.ws_col;
+#endif
+    terminal.noColor = !qEnvironmentVariableIsEmpty("NO_COLOR");
+    terminal.term = qEnvironmentVariable("TERM");
+    terminal.colorTerm = qEnvironmentVariable("COLORTERM");
+    return terminal;
+}
+
+int runCommand(int argc, char *argv[], ParsedCommandLine parsed)
 {
     // No display, no window, no network: a QCoreApplication is enough.
     QCoreApplication application(argc, argv);
     nameApplication();
+    if (parsed.noteFromStandardInput) {
+        // Read before the lock is taken, so a slow pipe holds up no other command.
+        QFile input;
+        TrevalinResult<QString> note = TrevalinError(QStringLiteral("error.cli.inputNotText"));
+        if (input.open(stdin, QIODevice::ReadOnly))
+            note = readNoteFrom(input);
+        if (!note) {
+            printError(copyText(note.error(), builtInCopyCatalog().strings).toUtf8());
+            return int(TrevalinExit::failed);
+        }
+        parsed.command.note = note.value();
+    }
     const TrevalinCommandOutcome outcome
         = CommandLine::run(parsed.command, parsed.forceUnlock, TrevalinStoreEnvironment::system({}));
     print(stdout, outcome.standardOutput);
@@ -191,11 +224,11 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
-    const ParsedCommandLine parsed
-        = parseCommandLine(arguments, QDateTime::currentDateTime(), QDir::currentPath());
+    ParsedCommandLine parsed = parseCommandLine(arguments, QDateTime::currentDateTime(), QDir::currentPath());
+    adaptToTerminal(parsed, standardOutputTerminal());
     switch (parsed.action) {
     case ParsedCommandLine::Action::help:
-        print(stdout, commandLineHelp().toUtf8());
+        print(stdout, commandLineHelp(parsed.helpCommand).toUtf8());
         return 0;
     case ParsedCommandLine::Action::version:
         print(stdout, commandLineVersion().toUtf8());
