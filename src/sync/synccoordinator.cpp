@@ -1103,7 +1103,8 @@ SyncCoordinator::checkedRecords(const QString &log, const SyncLogChunk &chunk, q
             if (log == ownLog())
                 accepted.append(std::move(record));
             else
-                m_deferred.append(DeferredRecord { log, offset + chunk.lineStarts.at(index), std::move(record) });
+                m_deferred.append(
+                    DeferredRecord { log, offset + chunk.lineStarts.at(index), std::move(record) });
             break;
         case PeerRecordVerdict::Kind::unknown:
             ++report.unknown;
