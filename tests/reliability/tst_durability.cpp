@@ -83,6 +83,13 @@ TracedRun traceDriver(const QString &strace, const QStringList &arguments, const
     const QString log = workingFolder + QStringLiteral("/calls.log");
     QProcess traced;
     traced.setWorkingDirectory(workingFolder);
+    // LeakSanitizer cannot run under ptrace: in a sanitizer build its check at
+    // the driver's exit would fail the run, not find a leak.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+            environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    traced.setProcessEnvironment(environment);
     traced.start(strace,
         QStringList { QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"),
             QStringLiteral("-xx"), QStringLiteral("-s"), QStringLiteral("100000000"), QStringLiteral("-o"),
