@@ -300,6 +300,69 @@ const QHash<QString, QString> &builtInStrings()
     return strings;
 }
 
+CopyPluralText counted(const QString &one, const QString &other)
+{
+    return { { u"count"_s }, { { u"one"_s, one }, { u"other"_s, other } } };
+}
+
+// Every text that holds a count, in the forms English needs; the plain
+// texts above stay the fallback for a catalog that rewords them.
+const QHash<QString, CopyPluralText> &builtInPlurals()
+{
+    static const QHash<QString, CopyPluralText> plurals = {
+        { u"app.window.title"_s,
+            { { u"projects"_s, u"streaks"_s },
+                {
+                    { u"one one"_s, u"Trevalin - {projects} project, {streaks} ongoing streak"_s },
+                    { u"one other"_s, u"Trevalin - {projects} project, {streaks} ongoing streaks"_s },
+                    { u"other one"_s, u"Trevalin - {projects} projects, {streaks} ongoing streak"_s },
+                    { u"other other"_s, u"Trevalin - {projects} projects, {streaks} ongoing streaks"_s },
+                } } },
+        { u"project.streak"_s, counted(u"Streak is {count} day hot"_s, u"Streak is {count} days hot"_s) },
+        { u"header.previous.help"_s,
+            counted(u"Show the day before these"_s, u"Show the {count} days before these"_s) },
+        { u"header.next.help"_s,
+            counted(u"Show the day after these"_s, u"Show the {count} days after these"_s) },
+        { u"sync.detail.overwritten"_s,
+            counted(
+                u"{count} change made on this computer was replaced by an edit made at the same time on another computer. It is listed in the Conflicts folder."_s,
+                u"{count} changes made on this computer were replaced by edits made at the same time on another computer. They are listed in the Conflicts folder."_s) },
+        { u"import.summary.rows"_s,
+            { { u"rows"_s, u"projects"_s },
+                {
+                    { u"one one"_s, u"{rows} day of {projects} project read."_s },
+                    { u"one other"_s, u"{rows} day of {projects} projects read."_s },
+                    { u"other one"_s, u"{rows} days of {projects} project read."_s },
+                    { u"other other"_s, u"{rows} days of {projects} projects read."_s },
+                } } },
+        { u"import.summary.marks"_s,
+            counted(u"{count} day gets the mark 1."_s, u"{count} days get the mark 1."_s) },
+        { u"import.summary.notes"_s, counted(u"{count} day gets a note."_s, u"{count} days get a note."_s) },
+        { u"import.summary.kept"_s,
+            counted(u"{count} day keeps what it has here: the file has no newer value for it."_s,
+                u"{count} days keep what they have here: the file has no newer value for them."_s) },
+        { u"import.summary.same"_s,
+            counted(u"{count} day is the same here already."_s,
+                u"{count} days are the same here already."_s) },
+        { u"import.summary.duplicates"_s,
+            counted(u"{count} row repeats a project and day of an earlier row and was merged with it."_s,
+                u"{count} rows repeat a project and day of an earlier row and were merged with it."_s) },
+        { u"import.done.message"_s,
+            counted(u"{count} day was changed. Both files as they were before the import are in {folder}."_s,
+                u"{count} days were changed. Both files as they were before the import are in {folder}."_s) },
+        { u"history.currentStreak"_s,
+            counted(u"Current streak: {count} day"_s, u"Current streak: {count} days"_s) },
+        { u"history.longestStreak"_s,
+            counted(u"Longest streak: {count} day, {first}"_s,
+                u"Longest streak: {count} days, {first} to {last}"_s) },
+        { u"history.month.share"_s,
+            { { u"days"_s },
+                { { u"one"_s, u"{month}: {percent} % of {days} day"_s },
+                    { u"other"_s, u"{month}: {percent} % of {days} days"_s } } } },
+    };
+    return plurals;
+}
+
 } // namespace
 
 const TrevalinCopyCatalog &builtInCopyCatalog()
@@ -310,6 +373,7 @@ const TrevalinCopyCatalog &builtInCopyCatalog()
         built.locale = u"en"_s;
         built.strings = builtInStrings();
         built.strings.insert(trevalinErrorEnglishTexts());
+        built.plurals = builtInPlurals();
         built.onboardingGraphics = {
             { u"purpose"_s, { TrevalinOnboardingGraphicKind::namedIcon, u"square.grid.3x3.fill"_s } },
             { u"mark"_s, { TrevalinOnboardingGraphicKind::namedIcon, u"checkmark.square.fill"_s } },

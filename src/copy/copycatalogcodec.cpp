@@ -1,10 +1,12 @@
 #include "copy/copycatalogcodec.h"
 
 #include "copy/jsonwholenumber.h"
+#include "copy/pluralrules.h"
 #include "platform/storednames.h"
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <string_view>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +48,45 @@ std::optional<TrevalinOnboardingGraphic> decodeGraphic(simdjson::dom::element el
     if (!kind)
         return std::nullopt;
     return TrevalinOnboardingGraphic { *kind, *value };
+}
+
+// {"counts": ["count"], "forms": {"one": "…", "other": "…"}}: every form key
+// names one known category per count, and "other" alone must be there.
+std::optional<CopyPluralText> decodePlural(simdjson::dom::element element)
+{
+    simdjson::dom::object object;
+    if (element.get_object().get(object) != simdjson::SUCCESS)
+        return std::nullopt;
+    CopyPluralText plural;
+    simdjson::dom::array counts;
+    if (object["counts"].get_array().get(counts) != simdjson::SUCCESS)
+        return std::nullopt;
+    for (const simdjson::dom::element count : counts) {
+        std::string_view name;
+        if (count.get_string().get(name) != simdjson::SUCCESS || name.empty())
+            return std::nullopt;
+        plural.counts.append(toQString(name));
+    }
+    if (plural.counts.isEmpty())
+        return std::nullopt;
+    simdjson::dom::object forms;
+    if (object["forms"].get_object().get(forms) != simdjson::SUCCESS)
+        return std::nullopt;
+    for (const simdjson::dom::key_value_pair field : forms) {
+        std::string_view text;
+        if (field.value.get_string().get(text) != simdjson::SUCCESS)
+            return std::nullopt;
+        const QString key = toQString(field.key);
+        const QStringList categories = key.split(u' ');
+        if (categories.size() != plural.counts.size()
+            || !std::all_of(categories.cbegin(), categories.cend(), isPluralCategory))
+            return std::nullopt;
+        plural.forms.insert(key, toQString(text));
+    }
+    const QString allOther = QStringList(plural.counts.size(), u"other"_s).join(u' ');
+    if (!plural.forms.contains(allOther))
+        return std::nullopt;
+    return plural;
 }
 
 } // namespace
@@ -97,6 +138,20 @@ std::optional<TrevalinCopyCatalog> decodeCopyCatalog(QByteArrayView json)
             return std::nullopt;
         catalog.onboardingGraphics.insert(toQString(field.key), std::move(*graphic));
     }
+
+    // Optional, so catalogs written before plural forms still read.
+    simdjson::dom::element pluralsElement;
+    if (top["plurals"].get(pluralsElement) == simdjson::SUCCESS) {
+        simdjson::dom::object plurals;
+        if (pluralsElement.get_object().get(plurals) != simdjson::SUCCESS)
+            return std::nullopt;
+        for (const simdjson::dom::key_value_pair field : plurals) {
+            std::optional<CopyPluralText> plural = decodePlural(field.value);
+            if (!plural)
+                return std::nullopt;
+            catalog.plurals.insert(toQString(field.key), std::move(*plural));
+        }
+    }
     return catalog;
 }
 
@@ -108,13 +163,19 @@ TrevalinCopyCatalog mergeCopyCatalogs(const TrevalinCopyCatalog &base, const Tre
         merged.locale = overlay.locale;
     // An empty text or graphic in a catalog is a gap, not a deliberate blank.
     for (auto it = overlay.strings.cbegin(); it != overlay.strings.cend(); ++it) {
-        if (!it.value().isEmpty())
-            merged.strings.insert(it.key(), it.value());
+        if (it.value().isEmpty())
+            continue;
+        // Forms of the old words would hide the new ones.
+        if (it.value() != base.strings.value(it.key()) && !overlay.plurals.contains(it.key()))
+            merged.plurals.remove(it.key());
+        merged.strings.insert(it.key(), it.value());
     }
     for (auto it = overlay.onboardingGraphics.cbegin(); it != overlay.onboardingGraphics.cend(); ++it) {
         if (!it.value().value.isEmpty())
             merged.onboardingGraphics.insert(it.key(), it.value());
     }
+    for (auto it = overlay.plurals.cbegin(); it != overlay.plurals.cend(); ++it)
+        merged.plurals.insert(it.key(), it.value());
     return merged;
 }
 

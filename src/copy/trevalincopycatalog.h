@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -21,12 +22,25 @@ struct TrevalinOnboardingGraphic
     friend bool operator==(const TrevalinOnboardingGraphic &, const TrevalinOnboardingGraphic &) = default;
 };
 
+// A text whose words follow one or more counts ("1 day", "2 days"). `counts`
+// names the placeholders that hold the numbers; `forms` is keyed by their
+// plural categories in that order, joined by spaces ("one", "other one"), so
+// a language with few and many forms adds keys, not a new format.
+struct CopyPluralText
+{
+    QStringList counts;
+    QHash<QString, QString> forms;
+    friend bool operator==(const CopyPluralText &, const CopyPluralText &) = default;
+};
+
 struct TrevalinCopyCatalog
 {
     qint64 version = 0;
     QString locale;
     QHash<QString, QString> strings;
     QHash<QString, TrevalinOnboardingGraphic> onboardingGraphics;
+    // Plural forms by copy key; the key's entry in `strings` is the fallback.
+    QHash<QString, CopyPluralText> plurals;
     friend bool operator==(const TrevalinCopyCatalog &, const TrevalinCopyCatalog &) = default;
 };
 
@@ -41,7 +55,9 @@ const TrevalinCopyCatalog &builtInCopyCatalog();
 QString
 copyText(const QString &key, const CopyPlaceholders &placeholders, const QHash<QString, QString> &strings);
 QString copyText(const QString &key, const QHash<QString, QString> &strings);
-// Convenience for the catalog in use.
+// Text of `key` in the catalog in use, in the plural form its counts call
+// for: the catalog's own plural forms, else the built-in ones while the
+// catalog keeps the built-in text, else the plain text.
 QString
 copyText(const QString &key, const TrevalinCopyCatalog &catalog, const CopyPlaceholders &placeholders = {});
 // Built-in English text, for the few texts that never follow the active catalog.

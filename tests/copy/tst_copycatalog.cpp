@@ -1,4 +1,5 @@
 #include "copy/copycatalogcodec.h"
+#include "copy/pluralrules.h"
 #include "copy/remotecopyrefresh.h"
 #include "copy/shippedcopycatalog.h"
 #include "copy/trevalincopycatalog.h"
@@ -15,6 +16,27 @@
 using namespace Qt::StringLiterals;
 using StringMap = QHash<QString, QString>;
 
+namespace {
+
+// A catalog of its own forms for three categories, and one entry with "other" alone.
+TrevalinCopyCatalog catalogOfForms()
+{
+    TrevalinCopyCatalog catalog;
+    catalog.version = 3;
+    catalog.locale = u"ru"_s;
+    catalog.strings = { { u"history.currentStreak"_s, u"{count} дней"_s }, { u"project.streak"_s, u"x"_s } };
+    catalog.plurals.insert(u"history.currentStreak"_s,
+        CopyPluralText { { u"count"_s },
+            { { u"one"_s, u"{count} день"_s }, { u"few"_s, u"{count} дня"_s },
+                { u"many"_s, u"{count} дней"_s }, { u"other"_s, u"{count} дня"_s } } });
+    catalog.plurals.insert(u"project.streak"_s,
+        CopyPluralText { { u"count"_s },
+            { { u"one"_s, u"{count} one"_s }, { u"other"_s, u"{count} other"_s } } });
+    return catalog;
+}
+
+} // namespace
+
 class TestCopyCatalog final : public QObject
 {
     Q_OBJECT
@@ -28,6 +50,11 @@ private Q_SLOTS:
     void placeholdersApplyInListOrder_data();
     void placeholdersApplyInListOrder();
     void builtInCopyTextIgnoresActiveCatalog();
+    void pluralCategories_data();
+    void pluralCategories();
+    void pluralForms_data();
+    void pluralForms();
+    void builtInPluralsMatchTheirTexts();
 
     void decodeAcceptsCatalog();
     void decodeIsStrict_data();
@@ -183,6 +210,143 @@ void TestCopyCatalog::builtInCopyTextIgnoresActiveCatalog()
     QCOMPARE(builtInCopyText(u"no.such.key"_s), u"no.such.key"_s);
 }
 
+void TestCopyCatalog::pluralCategories_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QList<qint64>>("counts");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("English")
+        << u"en"_s << QList<qint64> { 0, 1, 2, 11, 21, -1 }
+        << QStringList { u"other"_s, u"one"_s, u"other"_s, u"other"_s, u"other"_s, u"one"_s };
+    QTest::newRow("region and case ignored")
+        << u"EN_gb"_s << QList<qint64> { 1, 2 } << QStringList { u"one"_s, u"other"_s };
+    QTest::newRow("unknown language")
+        << u"xx"_s << QList<qint64> { 1, 5 } << QStringList { u"one"_s, u"other"_s };
+    QTest::newRow("French counts zero as one")
+        << u"fr-CA"_s << QList<qint64> { 0, 1, 2 } << QStringList { u"one"_s, u"one"_s, u"other"_s };
+    QTest::newRow("Russian")
+        << u"ru"_s << QList<qint64> { 1, 2, 4, 5, 11, 12, 21, 22, 111, 112, 0 }
+        << QStringList { u"one"_s, u"few"_s, u"few"_s, u"many"_s, u"many"_s, u"many"_s, u"one"_s, u"few"_s,
+               u"many"_s, u"many"_s, u"many"_s };
+    QTest::newRow("Polish: 21 is not one")
+        << u"pl"_s << QList<qint64> { 1, 2, 5, 12, 21, 22 }
+        << QStringList { u"one"_s, u"few"_s, u"many"_s, u"many"_s, u"many"_s, u"few"_s };
+    QTest::newRow("Czech")
+        << u"cs"_s << QList<qint64> { 1, 3, 5 } << QStringList { u"one"_s, u"few"_s, u"other"_s };
+    QTest::newRow("Arabic")
+        << u"ar"_s << QList<qint64> { 0, 1, 2, 3, 10, 11, 99, 100, 102 }
+        << QStringList { u"zero"_s, u"one"_s, u"two"_s, u"few"_s, u"few"_s, u"many"_s, u"many"_s, u"other"_s,
+               u"other"_s };
+    QTest::newRow("Japanese has one form")
+        << u"ja"_s << QList<qint64> { 1, 2 } << QStringList { u"other"_s, u"other"_s };
+}
+
+void TestCopyCatalog::pluralCategories()
+{
+    QFETCH(QString, locale);
+    QFETCH(QList<qint64>, counts);
+    QFETCH(QStringList, expected);
+    QStringList categories;
+    for (qint64 count : counts) {
+        categories.append(pluralCategory(locale, count));
+        QVERIFY(isPluralCategory(categories.constLast()));
+    }
+    QCOMPARE(categories, expected);
+}
+
+void TestCopyCatalog::pluralForms_data()
+{
+    QTest::addColumn<TrevalinCopyCatalog>("catalog");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<CopyPlaceholders>("placeholders");
+    QTest::addColumn<QString>("expected");
+
+    const TrevalinCopyCatalog &builtIn = builtInCopyCatalog();
+    const auto title = [](const QString &projects, const QString &streaks) {
+        return CopyPlaceholders { { u"projects"_s, projects }, { u"streaks"_s, streaks } };
+    };
+    const auto count = [](const QString &value) { return CopyPlaceholders { { u"count"_s, value } }; };
+    QTest::newRow("title, one and one")
+        << builtIn << u"app.window.title"_s << title(u"1"_s, u"1"_s)
+        << u"Trevalin - 1 project, 1 ongoing streak"_s;
+    QTest::newRow("title, one and none")
+        << builtIn << u"app.window.title"_s << title(u"1"_s, u"0"_s)
+        << u"Trevalin - 1 project, 0 ongoing streaks"_s;
+    QTest::newRow("title, many and one")
+        << builtIn << u"app.window.title"_s << title(u"12"_s, u"1"_s)
+        << u"Trevalin - 12 projects, 1 ongoing streak"_s;
+    QTest::newRow("current streak of one day")
+        << builtIn << u"history.currentStreak"_s << count(u"1"_s) << u"Current streak: 1 day"_s;
+    QTest::newRow("current streak of two days")
+        << builtIn << u"history.currentStreak"_s << count(u"2"_s) << u"Current streak: 2 days"_s;
+    QTest::newRow("longest streak of one day")
+        << builtIn << u"history.longestStreak"_s
+        << CopyPlaceholders { { u"count"_s, u"1"_s }, { u"first"_s, u"3/1/26"_s },
+               { u"last"_s, u"3/1/26"_s } }
+        << u"Longest streak: 1 day, 3/1/26"_s;
+    QTest::newRow("import of one day")
+        << builtIn << u"import.summary.rows"_s
+        << CopyPlaceholders { { u"rows"_s, u"1"_s }, { u"projects"_s, u"1"_s } }
+        << u"1 day of 1 project read."_s;
+    QTest::newRow("count that is no number shows the plain text")
+        << builtIn << u"history.currentStreak"_s << count(u"one"_s) << u"Current streak: one days"_s;
+
+    // What a refresh makes of a catalog that rewords the text and brings no forms.
+    TrevalinCopyCatalog rewordedOverlay;
+    rewordedOverlay.locale = u"de"_s;
+    rewordedOverlay.strings.insert(u"history.currentStreak"_s, u"Aktuelle Serie: {count} Tage"_s);
+    const TrevalinCopyCatalog reworded = mergeCopyCatalogs(builtIn, rewordedOverlay);
+    QTest::newRow("reworded text without forms keeps its words")
+        << reworded << u"history.currentStreak"_s << count(u"1"_s) << u"Aktuelle Serie: 1 Tage"_s;
+    QTest::newRow("other texts of that catalog keep the built-in forms")
+        << reworded << u"history.currentStreak"_s.replace(u"current"_s, u"longest"_s)
+        << CopyPlaceholders { { u"count"_s, u"1"_s }, { u"first"_s, u"x"_s }, { u"last"_s, u"x"_s } }
+        << u"Longest streak: 1 day, x"_s;
+    TrevalinCopyCatalog withoutForms;
+    withoutForms.locale = u"en"_s;
+    withoutForms.strings = builtIn.strings;
+    QTest::newRow("catalog written before plural forms")
+        << withoutForms << u"history.currentStreak"_s << count(u"1"_s) << u"Current streak: 1 day"_s;
+
+    TrevalinCopyCatalog russian = catalogOfForms();
+    QTest::newRow("catalog's few") << russian << u"history.currentStreak"_s << count(u"3"_s) << u"3 дня"_s;
+    QTest::newRow("catalog's many")
+        << russian << u"history.currentStreak"_s << count(u"11"_s) << u"11 дней"_s;
+    QTest::newRow("catalog's one") << russian << u"history.currentStreak"_s << count(u"21"_s) << u"21 день"_s;
+    QTest::newRow("category without a form reads as other")
+        << russian << u"project.streak"_s << count(u"5"_s) << u"5 other"_s;
+}
+
+void TestCopyCatalog::pluralForms()
+{
+    QFETCH(TrevalinCopyCatalog, catalog);
+    QFETCH(QString, key);
+    QFETCH(CopyPlaceholders, placeholders);
+    QFETCH(QString, expected);
+    QCOMPARE(copyText(key, catalog, placeholders), expected);
+}
+
+void TestCopyCatalog::builtInPluralsMatchTheirTexts()
+{
+    // Each plural entry stands for a plain text, its "other" forms read as that
+    // text does, and no form asks for a value the callers do not give.
+    const TrevalinCopyCatalog &builtIn = builtInCopyCatalog();
+    QVERIFY(builtIn.plurals.size() >= 14);
+    const QRegularExpression placeholder(u"\\{[a-z]+\\}"_s);
+    for (auto it = builtIn.plurals.cbegin(); it != builtIn.plurals.cend(); ++it) {
+        QVERIFY2(builtIn.strings.contains(it.key()), qPrintable(it.key()));
+        const QString plain = builtIn.strings.value(it.key());
+        const QString allOther = QStringList(it->counts.size(), u"other"_s).join(u' ');
+        QCOMPARE(it->forms.value(allOther), plain);
+        for (const QString &name : it->counts)
+            QVERIFY2(plain.contains(u'{' + name + u'}'), qPrintable(it.key() + u' ' + name));
+        for (auto form = it->forms.cbegin(); form != it->forms.cend(); ++form) {
+            for (const QRegularExpressionMatch &match : placeholder.globalMatch(*form))
+                QVERIFY2(plain.contains(match.captured()), qPrintable(it.key() + u": "_s + *form));
+        }
+    }
+}
+
 namespace {
 
 using Graphics = QHash<QString, TrevalinOnboardingGraphic>;
@@ -289,6 +453,32 @@ void TestCopyCatalog::decodeIsStrict_data()
     QTest::newRow("graphic value number") << QByteArray(
         R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {"purpose": {"kind": "sfSymbol", "value": 3}}})")
                                           << false;
+    const auto withPlurals = [](const char *plurals) {
+        return QByteArray(
+                   R"({"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {}, "plurals": )")
+            + plurals + "}";
+    };
+    QTest::newRow("plural forms") << withPlurals(
+        R"({"a": {"counts": ["count"], "forms": {"one": "1 x", "few": "{count} y", "other": "{count} x"}}})")
+                                  << true;
+    QTest::newRow("plural of two counts")
+        << withPlurals(
+               R"({"a": {"counts": ["rows", "projects"], "forms": {"one other": "r", "other other": "o"}}})")
+        << true;
+    QTest::newRow("no plural entries") << withPlurals("{}") << true;
+    QTest::newRow("plurals as list") << withPlurals("[]") << false;
+    QTest::newRow("plural without other")
+        << withPlurals(R"({"a": {"counts": ["count"], "forms": {"one": "1 x"}}})") << false;
+    QTest::newRow("unknown plural category")
+        << withPlurals(R"({"a": {"counts": ["count"], "forms": {"single": "1 x", "other": "x"}}})") << false;
+    QTest::newRow("form names fewer categories than counts")
+        << withPlurals(R"({"a": {"counts": ["rows", "projects"], "forms": {"other": "x"}}})") << false;
+    QTest::newRow("plural without counts")
+        << withPlurals(R"({"a": {"counts": [], "forms": {"other": "x"}}})") << false;
+    QTest::newRow("plural count as number")
+        << withPlurals(R"({"a": {"counts": [1], "forms": {"other": "x"}}})") << false;
+    QTest::newRow("plural form as number")
+        << withPlurals(R"({"a": {"counts": ["count"], "forms": {"other": 2}}})") << false;
     QTest::newRow("top level list")
         << QByteArray(R"([{"version": 2, "locale": "en", "strings": {}, "onboardingGraphics": {}}])")
         << false;
@@ -392,6 +582,21 @@ void TestCopyCatalog::merge_data()
         << catalogOf(2, u"en"_s, base.strings,
                { { u"purpose"_s, image(u"https://127.0.0.1/p.png"_s) }, { u"setup"_s, symbol(u"s"_s) } });
     QTest::newRow("empty overlay") << base << TrevalinCopyCatalog() << base;
+    TrevalinCopyCatalog withForms = base;
+    withForms.plurals.insert(u"a"_s, CopyPluralText { { u"count"_s }, { { u"other"_s, u"{count} A"_s } } });
+    withForms.plurals.insert(u"b"_s, CopyPluralText { { u"count"_s }, { { u"other"_s, u"{count} B"_s } } });
+    TrevalinCopyCatalog rewordedA = withForms;
+    rewordedA.strings.insert(u"a"_s, u"Ä"_s);
+    rewordedA.plurals.remove(u"a"_s);
+    QTest::newRow("reworded text drops the old forms, the same text keeps them")
+        << withForms << catalogOf(2, u"en"_s, { { u"a"_s, u"Ä"_s }, { u"b"_s, u"B"_s } }) << rewordedA;
+    TrevalinCopyCatalog overlayForms = catalogOf(2, u"en"_s, { { u"a"_s, u"Ä"_s } });
+    overlayForms.plurals.insert(u"a"_s,
+        CopyPluralText { { u"count"_s }, { { u"other"_s, u"{count} Ä"_s } } });
+    TrevalinCopyCatalog newForms = withForms;
+    newForms.strings.insert(u"a"_s, u"Ä"_s);
+    newForms.plurals.insert(u"a"_s, overlayForms.plurals.value(u"a"_s));
+    QTest::newRow("overlay forms replace whole") << withForms << overlayForms << newForms;
 }
 
 void TestCopyCatalog::merge()

@@ -929,7 +929,7 @@ void StoreTest::windowTitleCountsStreaks()
     TrevalinStore store(
         TrevalinDocument { {}, { running, project(QStringLiteral("b")), project(QStringLiteral("c")) } },
         defaultConfiguration({}), false, fixture.environment());
-    QCOMPARE(store.windowTitle(), QStringLiteral("Trevalin - 3 projects, 1 ongoing streaks"));
+    QCOMPARE(store.windowTitle(), QStringLiteral("Trevalin - 3 projects, 1 ongoing streak"));
 }
 
 void StoreTest::demoCounts_data()

@@ -382,7 +382,7 @@ void StoreSyncTest::sameCellSetDifferentlyOnBoth()
     QCOMPARE(a->sync().state().kind(), TrevalinSyncState::Case::synced);
     QVERIFY(syncStatusDetail(a->sync().state(), a->texts().catalog())
                 .value_or(QString())
-                .startsWith(u"1 changes"_s));
+                .startsWith(u"1 change made on this computer was replaced"_s));
     // The computer whose value won lists nothing.
     QCOMPARE(b->sync().overwrittenChangeCount(), 0);
     QVERIFY(!QFile::exists(second.overwrittenList()));

@@ -345,9 +345,9 @@ void TestHistory::importAfterTheSummary()
     ImportFlow::run(*fixture.store, prompts);
     QCOMPARE(shown.at(0), u"Import “import.csv”?"_s);
     QCOMPARE(shown.at(1),
-        u"4 days of 2 projects read.\nNew projects: Piano.\n2 days get the mark 1.\n1 days get a note.\n"
-        "1 days keep what they have here: the file has no newer value for them.\n"
-        "1 rows repeat a project and day of an earlier row and were merged with it.\n\n"
+        u"4 days of 2 projects read.\nNew projects: Piano.\n2 days get the mark 1.\n1 day gets a note.\n"
+        "1 day keeps what it has here: the file has no newer value for it.\n"
+        "1 row repeats a project and day of an earlier row and was merged with it.\n\n"
         "Before anything is written, both files are copied to the folder Backups beside them."_s);
     QCOMPARE(shown.size(), 2);
     QCOMPARE(readAll(fixture.appFolder() + u"/Trevalin.md"_s), dataBefore);

@@ -16,11 +16,13 @@
 #include "ui/app/erroralert.h"
 #include "ui/app/onboardingsheet.h"
 #include "ui/app/trevalinmainwindow.h"
+#include "ui/app/widgetsavedialog.h"
 #include "ui/common/appearance.h"
 #include "ui/common/daymarkbadge.h"
 #include "ui/common/destructiveconfirmation.h"
 #include "ui/common/plaintext.h"
 #include "ui/common/symbolicon.h"
+#include "ui/common/symboliconstyle.h"
 #include "ui/markupcatalog.h"
 #include "ui/matrix/addprojectbutton.h"
 #include "ui/matrix/datenavigator.h"
@@ -42,6 +44,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
@@ -142,6 +145,8 @@ private Q_SLOTS:
     void blankRenameKeepsName_data();
     void blankRenameKeepsName();
     void renameCommitsOnFocusLoss();
+    void renameFieldNeverStaysOpen_data();
+    void renameFieldNeverStaysOpen();
     void addRowAddsAndCollapses();
     void addRowKeepsBlankNameOpen();
     void addRowEscapeDiscards();
@@ -176,8 +181,12 @@ private Q_SLOTS:
     void startUpAlertShowsAboveTheSheet();
     void settingsOpenOnceAndAreReused();
     void menuCommands();
+    void exportDialogsProposeTheirKind_data();
+    void exportDialogsProposeTheirKind();
     void symbolTableIsComplete();
     void iconsIgnoreTheDesktopIconTheme();
+    void dialogsUseBundledIconsOrNone_data();
+    void dialogsUseBundledIconsOrNone();
 };
 
 void TestMainWindow::initTestCase()
@@ -661,6 +670,62 @@ void TestMainWindow::blankRenameKeepsName()
     QVERIFY(!fixture.rows()->renamingProject());
 }
 
+void TestMainWindow::renameFieldNeverStaysOpen_data()
+{
+    // What is typed over the selected name, then how the rename ends.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("expectedName");
+    QTest::newRow("Escape keeps the name")
+        << QStringLiteral("Omega") << QStringLiteral("escape") << QStringLiteral("Alpha");
+    QTest::newRow("Escape after clearing")
+        << QString() << QStringLiteral("escape") << QStringLiteral("Alpha");
+    QTest::newRow("date header after clearing")
+        << QString() << QStringLiteral("header") << QStringLiteral("Alpha");
+    QTest::newRow("date header commits a name")
+        << QStringLiteral("Omega") << QStringLiteral("header") << QStringLiteral("Omega");
+    QTest::newRow("tool bar after clearing")
+        << QString() << QStringLiteral("toolbar") << QStringLiteral("Alpha");
+}
+
+void TestMainWindow::renameFieldNeverStaysOpen()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, ending);
+    QFETCH(QString, expectedName);
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    fixture.view()->setFocusedCell(fixture.cell(fixture.alpha, 14));
+    QTest::keyClick(fixture.window.get(), Qt::Key_F2);
+    QLineEdit *field = fixture.rows()->renameField();
+    QVERIFY(field->isVisible());
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, typed);
+    fixture.store->flushSaves();
+    const QByteArray before = fixture.bytesOnDisk();
+    if (ending == u"escape") {
+        QTest::keyClick(field, Qt::Key_Escape);
+    } else if (ending == u"header") {
+        TimelineHeader *header = fixture.view()->header();
+        QTest::mouseClick(header, Qt::LeftButton, {}, header->columnRect(2).center());
+    } else {
+        QToolButton *gear = fixture.window->settingsButton();
+        QVERIFY(gear);
+        // A press alone: the click would open the settings window.
+        QTest::mousePress(gear, Qt::LeftButton, {}, gear->rect().center());
+        QTest::mouseRelease(gear, Qt::LeftButton, {}, QPoint(-50, -50));
+    }
+    QVERIFY(!field->isVisible());
+    QVERIFY(!fixture.rows()->renamingProject());
+    QCOMPARE(fixture.project(fixture.alpha)->name, expectedName);
+    fixture.store->flushSaves();
+    if (expectedName == u"Alpha")
+        QCOMPARE(fixture.bytesOnDisk(), before);
+    // A second Escape is the matrix's again, and no field comes back.
+    QTest::keyClick(fixture.window.get(), Qt::Key_Escape);
+    QVERIFY(!field->isVisible());
+}
+
 void TestMainWindow::renameCommitsOnFocusLoss()
 {
     WindowFixture fixture;
@@ -876,7 +941,7 @@ void TestMainWindow::titleFollowsTheDay_data()
         << QStringLiteral("Trevalin - 3 projects, 0 ongoing streaks") << 7;
     QTest::newRow("same day")
         << utc(14, 9, 0, 0) << utc(14, 22, 0, 0) << QByteArray()
-        << QStringLiteral("Trevalin - 3 projects, 1 ongoing streaks") << -1;
+        << QStringLiteral("Trevalin - 3 projects, 1 ongoing streak") << -1;
 }
 
 void TestMainWindow::titleFollowsTheDay()
@@ -892,7 +957,7 @@ void TestMainWindow::titleFollowsTheDay()
     WindowFixture fixture;
     fixture.clock->setNow(start);
     fixture.open(fixture.sampleDocument());
-    QCOMPARE(fixture.window->windowTitle(), QStringLiteral("Trevalin - 3 projects, 1 ongoing streaks"));
+    QCOMPARE(fixture.window->windowTitle(), QStringLiteral("Trevalin - 3 projects, 1 ongoing streak"));
     const QList<QDateTime> datesBefore = fixture.view()->dates();
     QCOMPARE(datesBefore.at(7), day(14));
 
@@ -1875,6 +1940,47 @@ void TestMainWindow::menuCommands()
     QTRY_VERIFY(!window->isFullScreen());
 }
 
+void TestMainWindow::exportDialogsProposeTheirKind_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("proposedName");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("Markdown")
+        << QStringLiteral("exportAction") << QStringLiteral("Trevalin.md")
+        << QStringLiteral("Markdown (*.md *.markdown)");
+    QTest::newRow("CSV") << QStringLiteral("exportCsvAction") << QStringLiteral("Trevalin.csv")
+                         << QStringLiteral("CSV (*.csv)");
+}
+
+void TestMainWindow::exportDialogsProposeTheirKind()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, proposedName);
+    QFETCH(QString, filter);
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    // The real dialog, read while it is open and then cancelled.
+    WidgetSaveDialog dialog(fixture.window.get());
+    fixture.store->files().setSaveDialog(&dialog);
+    QString shownName;
+    QString shownFilter;
+    QTimer::singleShot(0, fixture.window.get(), [&] {
+        auto *open = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(open);
+        auto *nameField = open->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameField);
+        shownName = nameField->text();
+        shownFilter = open->selectedNameFilter();
+        open->reject();
+    });
+    QAction *trigger = fixture.window->findChild<QAction *>(action);
+    QVERIFY(trigger);
+    trigger->trigger();
+    fixture.store->files().setSaveDialog(&fixture.saveDialog);
+    QCOMPARE(shownName, proposedName);
+    QCOMPARE(shownFilter, filter);
+}
+
 void TestMainWindow::symbolTableIsComplete()
 {
     const QStringList required { QStringLiteral("gearshape"), QStringLiteral("checkmark"),
@@ -1885,7 +1991,10 @@ void TestMainWindow::symbolTableIsComplete()
         QStringLiteral("questionmark.circle"), QStringLiteral("square.grid.3x3.fill"),
         QStringLiteral("checkmark.square.fill"), QStringLiteral("square.grid.2x2.fill"),
         QStringLiteral("folder"), QStringLiteral("chevron.right"), QStringLiteral("circle.fill"),
-        QStringLiteral("xmark") };
+        QStringLiteral("xmark"), QStringLiteral("exclamationmark.triangle"), QStringLiteral("info.circle"),
+        QStringLiteral("xmark.octagon"), QStringLiteral("doc"), QStringLiteral("arrow.up"),
+        QStringLiteral("folder.badge.plus"), QStringLiteral("list.bullet"), QStringLiteral("house"),
+        QStringLiteral("desktopcomputer") };
     for (const QString &name : required) {
         QVERIFY2(knownSymbolNames().contains(name), qPrintable(name));
         QVERIFY2(QFile::exists(symbolResourcePath(name)), qPrintable(name));
@@ -1957,6 +2066,52 @@ void TestMainWindow::iconsIgnoreTheDesktopIconTheme()
         = fixture.window->settingsView()->findChildren<QAbstractButton *>();
     for (QAbstractButton *button : buttons)
         QVERIFY2(button->icon().isNull() || !hasRed(button->icon()), qPrintable(button->objectName()));
+}
+
+void TestMainWindow::dialogsUseBundledIconsOrNone_data()
+{
+    QTest::addColumn<int>("standardPixmap");
+    QTest::addColumn<QString>("symbol"); // empty: no icon at all
+    QTest::newRow("warning")
+        << int(QStyle::SP_MessageBoxWarning) << QStringLiteral("exclamationmark.triangle");
+    QTest::newRow("information") << int(QStyle::SP_MessageBoxInformation) << QStringLiteral("info.circle");
+    QTest::newRow("critical") << int(QStyle::SP_MessageBoxCritical) << QStringLiteral("xmark.octagon");
+    QTest::newRow("question") << int(QStyle::SP_MessageBoxQuestion) << QStringLiteral("questionmark.circle");
+    QTest::newRow("file dialog back") << int(QStyle::SP_FileDialogBack) << QStringLiteral("chevron.left");
+    QTest::newRow("parent folder") << int(QStyle::SP_FileDialogToParent) << QStringLiteral("arrow.up");
+    QTest::newRow("new folder") << int(QStyle::SP_FileDialogNewFolder) << QStringLiteral("folder.badge.plus");
+    QTest::newRow("folder") << int(QStyle::SP_DirIcon) << QStringLiteral("folder");
+    QTest::newRow("file") << int(QStyle::SP_FileIcon) << QStringLiteral("doc");
+    QTest::newRow("OK button") << int(QStyle::SP_DialogOkButton) << QString();
+    QTest::newRow("cancel button") << int(QStyle::SP_DialogCancelButton) << QString();
+}
+
+void TestMainWindow::dialogsUseBundledIconsOrNone()
+{
+    QFETCH(int, standardPixmap);
+    QFETCH(QString, symbol);
+    SymbolIconStyle style;
+    const QIcon icon = style.standardIcon(QStyle::StandardPixmap(standardPixmap));
+    if (symbol.isEmpty()) {
+        QVERIFY(icon.isNull());
+    } else {
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.pixmap(QSize(32, 32)).toImage(), symbolIcon(symbol).pixmap(QSize(32, 32)).toImage());
+    }
+    // Dialog buttons never carry icons, whatever the desktop's theme says.
+    QCOMPARE(style.styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons), 0);
+
+    // A message box drawn in this style shows the bundled drawing.
+    if (standardPixmap == QStyle::SP_MessageBoxWarning) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("t"), QStringLiteral("m"));
+        box.setStyle(&style);
+        box.setIcon(QMessageBox::Warning);
+        const QImage shown = box.iconPixmap().toImage();
+        QVERIFY(!shown.isNull());
+        const QImage bundled = symbolIcon(symbol).pixmap(shown.size() / shown.devicePixelRatio()).toImage();
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
+            bundled.convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

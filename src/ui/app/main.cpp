@@ -8,6 +8,7 @@
 #include "ui/app/trevalinmainwindow.h"
 #include "ui/app/widgetsavedialog.h"
 #include "ui/common/appearance.h"
+#include "ui/common/symboliconstyle.h"
 
 #include "copy/shippedcopycatalog.h"
 #include "platform/trevalinappinfo.h"
@@ -154,6 +155,8 @@ int runWindow(int argc, char *argv[], bool demo)
     nameApplication();
     // A logout or `kill` ends the program in every state, the lock question included.
     QuitSignals quitSignals;
+    // Before any palette is set: a new style brings its own.
+    QApplication::setStyle(new SymbolIconStyle);
     // Matches the desktop entry, so Wayland shells find the launcher and icon.
     QApplication::setDesktopFileName(QStringLiteral("app.trevalin.Trevalin"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.trevalin.Trevalin"),

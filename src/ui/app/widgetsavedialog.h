@@ -14,6 +14,11 @@ public:
 
     std::optional<QString> chooseSaveLocation(const QString &title, const QString &proposedName) override;
 
+    // The dialog's filters for a proposed file name, its own kind first: the
+    // dialog gives the name the first filter's suffix, so a CSV export under
+    // a Markdown filter would turn into a .md file.
+    static QStringList nameFilters(const QString &proposedName);
+
 private:
     QPointer<QWidget> m_parent;
 };

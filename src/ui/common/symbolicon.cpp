@@ -32,6 +32,16 @@ constexpr const char *symbolTable[] = {
     "chevron.right",
     "circle.fill",
     "xmark",
+    // Dialogs: message boxes and the file dialog.
+    "exclamationmark.triangle",
+    "info.circle",
+    "xmark.octagon",
+    "doc",
+    "arrow.up",
+    "folder.badge.plus",
+    "list.bullet",
+    "house",
+    "desktopcomputer",
 };
 
 bool isKnownSymbol(const QString &name)

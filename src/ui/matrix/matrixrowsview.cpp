@@ -193,7 +193,28 @@ void MatrixRowsView::beginRename(int row)
     m_renameField->show();
     m_renameField->setFocus(Qt::OtherFocusReason);
     m_renameField->selectAll();
+    // A click on something that takes no focus (a date header, the tool bar)
+    // must end the rename as well, or the field could stay open and empty.
+    qApp->installEventFilter(this);
     update();
+}
+
+void MatrixRowsView::closeRenameField()
+{
+    m_renamingProject.reset();
+    qApp->removeEventFilter(this);
+    // Focus first: hiding the focused field would pass it on as Tab does,
+    // which lands on a cell.
+    if (m_renameField->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    m_renameField->hide();
+    update();
+}
+
+void MatrixRowsView::cancelRename()
+{
+    if (m_renamingProject)
+        closeRenameField();
 }
 
 void MatrixRowsView::commitRename()
@@ -204,14 +225,8 @@ void MatrixRowsView::commitRename()
     const QString name = m_renameField->text();
     // Editing ends before the store is called, so the focus loss that
     // follows a Return commits nothing a second time.
-    m_renamingProject.reset();
-    // Focus first: hiding the focused field would pass it on as Tab does,
-    // which lands on a cell.
-    if (m_renameField->hasFocus())
-        setFocus(Qt::OtherFocusReason);
-    m_renameField->hide();
+    closeRenameField();
     m_store->renameProject(projectID, name);
-    update();
 }
 
 void MatrixRowsView::toggle(const CellSelection &cell)
@@ -231,10 +246,7 @@ void MatrixRowsView::placeChildren()
     const int row = rowOf(*m_renamingProject);
     if (row < 0) {
         // The project went away while being renamed: nothing left to commit to.
-        m_renamingProject.reset();
-        if (m_renameField->hasFocus())
-            setFocus(Qt::OtherFocusReason);
-        m_renameField->hide();
+        closeRenameField();
         return;
     }
     const QRect name = nameRect(row);
@@ -276,6 +288,20 @@ bool MatrixRowsView::event(QEvent *event)
 
 bool MatrixRowsView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_renameField && event->type() == QEvent::KeyPress && m_renamingProject
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        cancelRename();
+        return true;
+    }
+    // Presses anywhere else in this window while renaming (the application
+    // filter is installed only then).
+    if (m_renamingProject && event->type() == QEvent::MouseButtonPress && watched != m_renameField
+        && watched->isWidgetType()) {
+        auto *pressed = static_cast<QWidget *>(watched);
+        if (pressed->window() == window() && !m_renameField->isAncestorOf(pressed))
+            commitRename();
+    }
     // The first click of a double click on the name began a rename: the
     // second lands in the rename field and opens the history instead.
     if (watched == m_renameField && event->type() == QEvent::MouseButtonDblClick && m_renamingProject

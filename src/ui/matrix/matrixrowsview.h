@@ -66,6 +66,8 @@ public:
     std::optional<QUuid> renamingProject() const { return m_renamingProject; }
     void beginRename(int row);
     void commitRename();
+    // Closes the field and keeps the name as it was (Escape).
+    void cancelRename();
 
     // Click on a day cell: focus it, then switch its mark.
     void toggle(const CellSelection &cell);
@@ -92,6 +94,8 @@ protected:
 
 private:
     void placeChildren();
+    // Hides the field, giving its focus back to the matrix.
+    void closeRenameField();
     void showToolTip(QHelpEvent *event);
     std::optional<CellSelection> defaultFocusCell() const;
 
