@@ -50,6 +50,7 @@ TrevalinStore::TrevalinStore(std::optional<TrevalinDocument> document, std::opti
     m_texts = new CopyTexts(loadShippedCopyCatalog(*m_environment.appInfo), this);
     m_errors = new ErrorNotice(*m_texts, this);
     m_selection = new MatrixSelection(m_document, this);
+    m_undo = new UndoHistory(this);
     m_files = std::make_unique<DocumentFiles>(m_environment, *m_errors);
     SyncLink::Document synced;
     synced.document = [this]() -> const TrevalinDocument & { return m_document; };

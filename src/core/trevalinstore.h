@@ -8,6 +8,7 @@
 #include "core/matrixselection.h"
 #include "core/storeenvironment.h"
 #include "core/synclink.h"
+#include "core/undohistory.h"
 #include "model/trevalindocument.h"
 #include "platform/trevalinerror.h"
 
@@ -54,6 +55,8 @@ public:
     const DocumentFiles &files() const { return *m_files; }
     SyncLink &sync() { return *m_sync; }
     const SyncLink &sync() const { return *m_sync; }
+    // What this session's operations can take back; empty at start.
+    UndoHistory &undoHistory() { return *m_undo; }
 
     bool persistenceEnabled() const { return m_persistenceEnabled; }
     QDateTime now() const;
@@ -139,8 +142,16 @@ private:
     void publishConfig();
     TrevalinResult<void> adoptSyncedState(const SyncedState &state);
     int projectIndex(const QUuid &projectID) const;
-    // Changes the days `keys` of the project at `index` with `edit` and saves.
-    void editDays(int index, const QStringList &keys, const std::function<void(DayEntries &)> &edit);
+    // Changes the days `keys` of the project at `index` with `edit`, saves,
+    // and records the step back (merged with the last one of `mergeKey`).
+    void editDays(int index, const QStringList &keys, const std::function<void(DayEntries &)> &edit,
+        const QString &mergeKey = {});
+    // The operations that take a step back or do it again.
+    void restoreDays(const QUuid &projectID, const QList<std::pair<QString, DayEntry>> &days);
+    void restoreProject(const TrackedProject &project, qsizetype position);
+    void restoreCategory(const ProjectCategory &category, qsizetype position, const QList<QUuid> &projects);
+    // Import writes days without editDays: its steps back, from the projects as they were.
+    void recordImportStep(const QList<TrackedProject> &before, const QList<QUuid> &changed);
 
     TrevalinStoreEnvironment m_environment;
     TrevalinDocument m_document;
@@ -152,4 +163,5 @@ private:
     MatrixSelection *m_selection = nullptr;
     std::unique_ptr<DocumentFiles> m_files;
     SyncLink *m_sync = nullptr;
+    UndoHistory *m_undo = nullptr;
 };

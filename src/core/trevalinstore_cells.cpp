@@ -4,6 +4,8 @@
 #include "model/daykeys.h"
 #include "sync/syncfields.h"
 
+using namespace Qt::StringLiterals;
+
 int TrevalinStore::projectIndex(const QUuid &projectID) const
 {
     return ::projectIndex(m_document, projectID);
@@ -98,19 +100,23 @@ void TrevalinStore::setNote(const QUuid &projectID, const QDateTime &day, const 
     if (index < 0)
         return;
     const QString key = dayKey(day);
-    editDays(index, { key }, [&](DayEntries &entries) {
-        const QString state = entries.value(key).state.rawValue;
-        if (!state.isEmpty())
-            entries.insert(key, DayEntry { DayState { state }, text });
-        else if (!text.isEmpty())
-            entries.insert(key, DayEntry { DayState {}, text });
-        else
-            entries.remove(key);
-    });
+    // The keystrokes of one note are one step back.
+    editDays(
+        index, { key },
+        [&](DayEntries &entries) {
+            const QString state = entries.value(key).state.rawValue;
+            if (!state.isEmpty())
+                entries.insert(key, DayEntry { DayState { state }, text });
+            else if (!text.isEmpty())
+                entries.insert(key, DayEntry { DayState {}, text });
+            else
+                entries.remove(key);
+        },
+        u"note "_s + projectID.toString() + u' ' + key);
 }
 
 void TrevalinStore::editDays(int index, const QStringList &keys,
-    const std::function<void(DayEntries &)> &edit)
+    const std::function<void(DayEntries &)> &edit, const QString &mergeKey)
 {
     const TrackedProject &project = std::as_const(m_document.projects).at(index);
     const QUuid projectID = project.id;
@@ -132,4 +138,32 @@ void TrevalinStore::editDays(int index, const QStringList &keys,
         m_files->endDaysEdit(m_document.projects);
         m_sync->endDaysEdit();
     }
+
+    QList<std::pair<QString, DayEntry>> after;
+    const DayEntries &edited = std::as_const(m_document.projects).at(index).entries;
+    for (const auto &[key, entry] : std::as_const(change.before))
+        after.append({ key, edited.value(key) });
+    if (after == change.before)
+        return;
+    m_undo->record({ [this, projectID, before = change.before] { restoreDays(projectID, before); },
+        [this, projectID, after] { restoreDays(projectID, after); }, mergeKey });
+}
+
+void TrevalinStore::restoreDays(const QUuid &projectID, const QList<std::pair<QString, DayEntry>> &days)
+{
+    const int index = projectIndex(projectID);
+    if (index < 0)
+        return;
+    QStringList keys;
+    for (const auto &[key, entry] : days)
+        keys.append(key);
+    editDays(index, keys, [&](DayEntries &entries) {
+        // An entry with neither state nor note is how a day without one reads.
+        for (const auto &[key, entry] : days) {
+            if (entry.state.rawValue.isEmpty() && entry.comment.isEmpty())
+                entries.remove(key);
+            else
+                entries.insert(key, entry);
+        }
+    });
 }

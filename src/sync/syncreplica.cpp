@@ -15,9 +15,14 @@ SyncReplica::Outcome SyncReplica::apply(const SyncRecord &record, const QString 
 {
     const QString object = objectOf(record.field);
     const bool deletes = record.value == QJsonValue(true) && isDeletionPath(record.field, object);
-    const bool wasAlive = deletes && isAlive(object);
+    const bool wasAlive = !object.isEmpty() && isAlive(object);
     Outcome outcome = applyField(record, thisComputer, object);
-    if (wasAlive && !isAlive(object) && record.stamp.computer != thisComputer)
+    const bool alive = !object.isEmpty() && isAlive(object);
+    // A second deletion carries the value the field already holds, yet ends
+    // an object an edit had revived (deleted, brought back, deleted again).
+    if (wasAlive != alive)
+        outcome.changed = true;
+    if (deletes && wasAlive && !alive && record.stamp.computer != thisComputer)
         noteHiddenEdits(object, record, thisComputer, outcome);
     return outcome;
 }

@@ -4,6 +4,7 @@
 // way Syncthing does (a temporary file renamed over the old one).
 #include "support/core/storefixture.h"
 
+#include "core/importplan.h"
 #include "model/daykeys.h"
 #include "support/faultyfilesystem.h"
 #include "support/manualtimers.h"
@@ -195,6 +196,8 @@ class StoreSyncTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void undoAndRedoAreSyncedEdits_data();
+    void undoAndRedoAreSyncedEdits();
     void withoutSyncFolderNothingStarts();
     void alternatingEditsWithoutWaiting();
     void editsWhileApartThenTogether();
@@ -228,6 +231,161 @@ private Q_SLOTS:
     void calendarMergesPerMember();
     void mixedPairWithWholeSettingRecords();
 };
+
+namespace {
+
+using StoreAction = std::function<void(TrevalinStore &, const QUuid &project, const QUuid &category)>;
+
+qsizetype lineCount(const QString &path)
+{
+    return StoreFixture::read(path).count('\n');
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(StoreAction)
+
+void StoreSyncTest::undoAndRedoAreSyncedEdits_data()
+{
+    QTest::addColumn<StoreAction>("action");
+    // How many steps back the action is (a note typed key by key is one).
+    QTest::addColumn<int>("steps");
+
+    const QDateTime today = QDate(2026, 12, 14).startOfDay();
+    QTest::newRow("mark") << StoreAction([today](TrevalinStore &store, const QUuid &project, const QUuid &) {
+        store.toggleDayMark(project, today);
+    }) << 1;
+    QTest::newRow("range reset through a day") << StoreAction(
+        [today](TrevalinStore &store, const QUuid &project, const QUuid &) {
+            store.resetRangeToZero(project, today, false);
+        }) << 1;
+    QTest::newRow("note typed key by key") << StoreAction(
+        [today](TrevalinStore &store, const QUuid &project, const QUuid &) {
+            for (const QString &typed : { u"s"_s, u"sc"_s, u"sca"_s, u"scal"_s })
+                store.setNote(project, today.addDays(-1), typed);
+        }) << 1;
+    QTest::newRow("two editings of one note") << StoreAction(
+        [today](TrevalinStore &store, const QUuid &project, const QUuid &) {
+            store.setNote(project, today.addDays(-1), u"first"_s);
+            store.undoHistory().seal();
+            store.setNote(project, today.addDays(-1), u"second"_s);
+        }) << 2;
+    QTest::newRow("add project") << StoreAction([](TrevalinStore &store, const QUuid &, const QUuid &) {
+        store.addProject(u"Guitar"_s);
+    }) << 1;
+    QTest::newRow("rename project") << StoreAction(
+        [](TrevalinStore &store, const QUuid &project, const QUuid &) {
+            store.renameProject(project, u"Keys"_s);
+        }) << 1;
+    QTest::newRow("delete project with its days and notes") << StoreAction(
+        [](TrevalinStore &store, const QUuid &project, const QUuid &) {
+            store.deleteProject(project);
+        }) << 1;
+    QTest::newRow("clear category") << StoreAction(
+        [](TrevalinStore &store, const QUuid &project, const QUuid &) {
+            store.assignCategory(std::nullopt, project);
+        }) << 1;
+    QTest::newRow("delete category in use") << StoreAction(
+        [](TrevalinStore &store, const QUuid &, const QUuid &category) {
+            store.deleteCategory(category);
+        }) << 1;
+    QTest::newRow("rename category") << StoreAction(
+        [](TrevalinStore &store, const QUuid &, const QUuid &category) {
+            ProjectCategory renamed = store.config().categories.constFirst();
+            QCOMPARE(renamed.id, category);
+            renamed.name = u"Practice"_s;
+            store.updateCategory(renamed);
+        }) << 1;
+    QTest::newRow("calendar") << StoreAction([](TrevalinStore &store, const QUuid &, const QUuid &) {
+        TrevalinCalendarConfig calendar = store.config().calendar;
+        calendar.pastDays += 3;
+        store.setCalendar(calendar);
+    }) << 1;
+    QTest::newRow("import of days and a new project") << StoreAction(
+        [](TrevalinStore &store, const QUuid &, const QUuid &) {
+            const ImportPlan plan = ImportPlan::make(
+                { ImportedDay { 2, u"Piano"_s, {}, u"2026-12-10"_s, DayMark::progress, u"imported"_s },
+                    ImportedDay { 3, u"Piano"_s, {}, u"2026-12-12"_s, std::nullopt, u"overwritten"_s },
+                    ImportedDay { 4, u"Drums"_s, u"Rhythm"_s, u"2026-12-11"_s, DayMark::progress, {} } },
+                store.document(), store.config().categories, store.config().statuses);
+            QVERIFY(store.importDays(plan));
+        }) << 1;
+}
+
+void StoreSyncTest::undoAndRedoAreSyncedEdits()
+{
+    QFETCH(StoreAction, action);
+    QFETCH(int, steps);
+    Computer first;
+    Computer second;
+    InStep pair = startInStep(first, second, u"Piano"_s);
+    QVERIFY(!pair.project.isNull());
+    TrevalinStore &a = *pair.a;
+    const QDateTime today = QDate(2026, 12, 14).startOfDay();
+    // Days, notes and a category to lose and bring back.
+    a.setDayMark(pair.project, today, DayMark::progress);
+    a.setDayMark(pair.project, today.addDays(-2), DayMark::progress);
+    a.setNote(pair.project, today.addDays(-2), u"scales"_s);
+    const std::optional<QUuid> category = a.addCategory(u"Music"_s, CategoryColor { u"blue"_s });
+    QVERIFY(category);
+    a.assignCategory(category, pair.project);
+    exchange({ &first, &second }, { pair.a.get(), pair.b.get() });
+    QCOMPARE(sharedState(*pair.b), sharedState(a));
+    a.undoHistory().clear();
+
+    const SyncedState before = sharedState(a);
+    action(a, pair.project, *category);
+    const SyncedState after = sharedState(a);
+    QVERIFY(after != before);
+    QCOMPARE(a.undoHistory().undoCount(), steps);
+    exchange({ &first, &second }, { pair.a.get(), pair.b.get() });
+    QCOMPARE(sharedState(*pair.b), after);
+
+    // Each step back and forth is a new change in A's log that B adopts,
+    // and A's files hold it.
+    const auto checkEverywhere = [&](const SyncedState &expected) {
+        [&] {
+            QCOMPARE(sharedState(a), expected);
+            a.flushSaves();
+            QCOMPARE(first.documentOnDisk().projects, expected.projects);
+            QCOMPARE(first.configOnDisk().categories, expected.categories);
+        }();
+        exchange({ &first, &second }, { pair.a.get(), pair.b.get() });
+        [&] {
+            const auto names = [](const SyncedState &state) {
+                QStringList lines;
+                for (const TrackedProject &project : state.projects)
+                    lines << project.name + u' ' + QString::number(project.entries.size());
+                return lines;
+            };
+            QCOMPARE(names(sharedState(*pair.b)), names(expected));
+            QCOMPARE(sharedState(*pair.b), expected);
+        }();
+        return lineCount(first.ownLog());
+    };
+    qsizetype logLines = lineCount(first.ownLog());
+    for (int step = 0; step < steps; ++step)
+        a.undoHistory().undo();
+    QVERIFY(!a.undoHistory().canUndo());
+    qsizetype now = checkEverywhere(before);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(now > logLines, "the step back is logged");
+    logLines = now;
+
+    for (int step = 0; step < steps; ++step)
+        a.undoHistory().redo();
+    QVERIFY(!a.undoHistory().canRedo());
+    now = checkEverywhere(after);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(now > logLines, "the step forward is logged");
+
+    // And back once more, after B has seen the redone state.
+    for (int step = 0; step < steps; ++step)
+        a.undoHistory().undo();
+    checkEverywhere(before);
+}
 
 void StoreSyncTest::withoutSyncFolderNothingStarts()
 {

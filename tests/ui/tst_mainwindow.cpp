@@ -129,6 +129,9 @@ private Q_SLOTS:
     void windowOpensSizedToTheScreen_data();
     void windowOpensSizedToTheScreen();
     void clickTogglesAndSaves();
+    void editMenuTakesBackAndRedoes_data();
+    void editMenuTakesBackAndRedoes();
+    void undoKeysInANameFieldStayThere();
     void clickEditsTheDaysInPlace();
     void activationKeysToggle_data();
     void activationKeysToggle();
@@ -364,6 +367,72 @@ void TestMainWindow::clickEditsTheDaysInPlace()
     QCOMPARE(entries()->size(), 2);
     QVERIFY(fixture.project(fixture.beta)->entries.isEmpty());
     QCOMPARE(fixture.documentOnDisk(), fixture.store->document());
+}
+
+void TestMainWindow::editMenuTakesBackAndRedoes_data()
+{
+    QTest::addColumn<QKeySequence>("redoKey");
+    QTest::newRow("Ctrl+Shift+Z") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    QTest::newRow("Ctrl+Y") << QKeySequence(Qt::CTRL | Qt::Key_Y);
+}
+
+void TestMainWindow::editMenuTakesBackAndRedoes()
+{
+    QFETCH(QKeySequence, redoKey);
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    TrevalinMainWindow *window = fixture.window.get();
+    QVERIFY(!window->undoAction()->isEnabled());
+    QVERIFY(!window->redoAction()->isEnabled());
+    QCOMPARE(window->undoAction()->text(), QStringLiteral("Undo"));
+    const QMenu *edit = window->undoAction()->associatedObjects().isEmpty()
+        ? nullptr
+        : qobject_cast<QMenu *>(window->undoAction()->associatedObjects().constFirst());
+    QVERIFY(edit);
+    QVERIFY(edit->actions().contains(window->redoAction()));
+    const QList<TrackedProject> before = fixture.store->document().projects;
+
+    QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 7));
+    QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.beta), day(14)), DayMark::progress);
+    QVERIFY(window->undoAction()->isEnabled());
+    fixture.store->flushSaves();
+    const QByteArray marked = fixture.bytesOnDisk();
+
+    QTest::keyClick(fixture.rows(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.beta), day(14)), DayMark::zero);
+    QVERIFY(!window->undoAction()->isEnabled());
+    QVERIFY(window->redoAction()->isEnabled());
+    fixture.store->flushSaves();
+    QCOMPARE(fixture.documentOnDisk().projects, before);
+
+    QTest::keySequence(fixture.rows(), redoKey);
+    QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.beta), day(14)), DayMark::progress);
+    fixture.store->flushSaves();
+    QCOMPARE(fixture.bytesOnDisk(), marked);
+
+    // A deleted project comes back with its days and notes, in its place.
+    const TrackedProject alpha = *fixture.project(fixture.alpha);
+    fixture.store->deleteProject(fixture.alpha);
+    QCOMPARE(fixture.rows()->rows().size(), 2);
+    window->undoAction()->trigger();
+    QCOMPARE(fixture.rows()->rows().size(), 3);
+    QCOMPARE(*fixture.project(fixture.alpha), alpha);
+    QCOMPARE(fixture.store->document().projects.constFirst().id, fixture.alpha);
+}
+
+void TestMainWindow::undoKeysInANameFieldStayThere()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    QTest::mouseClick(fixture.rows(), Qt::LeftButton, {}, fixture.cellCenter(1, 7));
+    fixture.rows()->beginRename(1);
+    QLineEdit *field = fixture.rows()->renameField();
+    QTest::keyClicks(field, QStringLiteral("Gamma"));
+    // The field takes back its own typing; the mark stays.
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(field->text(), QStringLiteral("Beta"));
+    QCOMPARE(fixture.store->dayMark(*fixture.project(fixture.beta), day(14)), DayMark::progress);
+    QVERIFY(field->isVisible());
 }
 
 void TestMainWindow::clickTogglesAndSaves()

@@ -169,6 +169,24 @@ void TrevalinMainWindow::buildMenus()
     m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(m_quitAction, &QAction::triggered, qApp, &QApplication::closeAllWindows);
 
+    m_editMenu = menuBar()->addMenu(QString());
+    // Text fields keep these keys for their own text while they have focus.
+    m_undoAction = m_editMenu->addAction(symbolIcon(QStringLiteral("arrow.uturn.backward")), QString());
+    m_undoAction->setObjectName(QStringLiteral("undoAction"));
+    m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(m_undoAction, &QAction::triggered, this, [this] { m_store->undoHistory().undo(); });
+    m_redoAction = m_editMenu->addAction(symbolIcon(QStringLiteral("arrow.uturn.forward")), QString());
+    m_redoAction->setObjectName(QStringLiteral("redoAction"));
+    m_redoAction->setShortcuts(
+        { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) });
+    connect(m_redoAction, &QAction::triggered, this, [this] { m_store->undoHistory().redo(); });
+    const auto updateUndo = [this] {
+        m_undoAction->setEnabled(m_store->undoHistory().canUndo());
+        m_redoAction->setEnabled(m_store->undoHistory().canRedo());
+    };
+    connect(&m_store->undoHistory(), &UndoHistory::changed, this, updateUndo);
+    updateUndo();
+
     m_viewMenu = menuBar()->addMenu(QString());
     m_fullScreenAction = m_viewMenu->addAction(QString());
     m_fullScreenAction->setObjectName(QStringLiteral("fullScreenAction"));
@@ -186,7 +204,8 @@ void TrevalinMainWindow::buildMenus()
     connect(m_aboutAction, &QAction::triggered, this, &TrevalinMainWindow::openAbout);
 
     // Shortcuts keep working while the menu bar is hidden (full screen).
-    addActions({ m_exportAction, m_settingsAction, m_quitAction, m_fullScreenAction });
+    addActions(
+        { m_exportAction, m_settingsAction, m_quitAction, m_fullScreenAction, m_undoAction, m_redoAction });
 
     // What the mouse reaches through the add row and the project cell, for
     // keyboard users. The menus keep only the application's own commands,
@@ -236,7 +255,10 @@ void TrevalinMainWindow::updateTexts()
     setWindowTitle(m_store->windowTitle());
     // Menu names come from the desktop's conventions, not the catalog.
     m_fileMenu->setTitle(tr("&File"));
+    m_editMenu->setTitle(tr("&Edit"));
     m_viewMenu->setTitle(tr("&View"));
+    m_undoAction->setText(menuText(m_store->texts().text(QStringLiteral("command.undo"))));
+    m_redoAction->setText(menuText(m_store->texts().text(QStringLiteral("command.redo"))));
     m_helpMenu->setTitle(tr("&Help"));
     m_aboutAction->setText(menuText(m_store->texts().text(QStringLiteral("command.about"))));
     m_settingsAction->setText(tr("Settings…"));

@@ -36,6 +36,8 @@ public:
     QAction *settingsAction() const { return m_settingsAction; }
     QAction *fullScreenAction() const { return m_fullScreenAction; }
     QAction *quitAction() const { return m_quitAction; }
+    QAction *undoAction() const { return m_undoAction; }
+    QAction *redoAction() const { return m_redoAction; }
 
     // Opens the one settings window, creating it the first time.
     void openSettings();
@@ -63,6 +65,7 @@ private:
     QPointer<OnboardingSheet> m_onboarding;
     QPointer<TrevalinSettingsView> m_settings;
     QMenu *m_fileMenu = nullptr;
+    QMenu *m_editMenu = nullptr;
     QMenu *m_viewMenu = nullptr;
     QMenu *m_helpMenu = nullptr;
     QAction *m_aboutAction = nullptr;
@@ -72,6 +75,8 @@ private:
     QAction *m_importAction = nullptr;
     QAction *m_settingsAction = nullptr;
     QAction *m_quitAction = nullptr;
+    QAction *m_undoAction = nullptr;
+    QAction *m_redoAction = nullptr;
     QAction *m_fullScreenAction = nullptr;
     QAction *m_toolbarSettingsAction = nullptr;
     bool m_fittedOnce = false;

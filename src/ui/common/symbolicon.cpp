@@ -42,6 +42,8 @@ constexpr const char *symbolTable[] = {
     "list.bullet",
     "house",
     "desktopcomputer",
+    "arrow.uturn.backward",
+    "arrow.uturn.forward",
 };
 
 bool isKnownSymbol(const QString &name)

@@ -116,6 +116,9 @@ void TrevalinView::clearFocusedCell()
 void TrevalinView::setNoteFocused(bool focused, bool requestFocus)
 {
     m_noteFocused = focused;
+    // One editing of a note is one step back, however many keys it took.
+    if (!focused)
+        m_store->undoHistory().seal();
     if (focused && requestFocus)
         m_footer->requestEditorFocus();
 }
