@@ -14,6 +14,7 @@
 #include "support/urlrecorder.h"
 #include "ui/app/aboutdialog.h"
 #include "ui/app/erroralert.h"
+#include "ui/app/keyboardshortcutsdialog.h"
 #include "ui/app/onboardingsheet.h"
 #include "ui/app/trevalinmainwindow.h"
 #include "ui/app/widgetsavedialog.h"
@@ -60,6 +61,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +69,8 @@
 #include <QToolTip>
 
 #include <time.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -184,6 +188,11 @@ private Q_SLOTS:
     void startUpAlertShowsAboveTheSheet();
     void settingsOpenOnceAndAreReused();
     void menuCommands();
+    void keyboardShortcutsWindowListsEveryKey_data();
+    void keyboardShortcutsWindowListsEveryKey();
+    void projectActionsFromTheKeyboard_data();
+    void projectActionsFromTheKeyboard();
+    void focusRingShowsFromTheFirstFrame();
     void exportDialogsProposeTheirKind_data();
     void exportDialogsProposeTheirKind();
     void symbolTableIsComplete();
@@ -2048,6 +2057,118 @@ void TestMainWindow::exportDialogsProposeTheirKind()
     fixture.store->files().setSaveDialog(&fixture.saveDialog);
     QCOMPARE(shownName, proposedName);
     QCOMPARE(shownFilter, filter);
+}
+
+void TestMainWindow::keyboardShortcutsWindowListsEveryKey_data()
+{
+    QTest::addColumn<QKeySequence>("key");
+    QTest::newRow("F1") << QKeySequence(Qt::Key_F1);
+    QTest::newRow("Ctrl+?") << QKeySequence(Qt::CTRL | Qt::Key_Question);
+}
+
+void TestMainWindow::keyboardShortcutsWindowListsEveryKey()
+{
+    QFETCH(QKeySequence, key);
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    TrevalinMainWindow *window = fixture.window.get();
+    QTest::keySequence(fixture.rows(), key);
+    KeyboardShortcutsDialog *dialog = window->keyboardShortcutsDialog();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Keyboard Shortcuts"));
+    QTableWidget *table = dialog->table();
+    QHash<QString, QString> shown;
+    for (int row = 0; row < table->rowCount(); ++row)
+        shown.insert(table->item(row, 0)->text(), table->item(row, 1)->text());
+    // Every command of the window with keys is listed with all of them.
+    QList<QAction *> commands = window->actions();
+    for (QAction *menu : window->menuBar()->actions())
+        commands.append(menu->menu()->actions());
+    int listed = 0;
+    for (QAction *action : std::as_const(commands)) {
+        if (action->shortcuts().isEmpty() || action->text().isEmpty())
+            continue;
+        const QString text = action->text().remove(u'&');
+        QVERIFY2(shown.contains(text), qPrintable(text));
+        for (const QKeySequence &sequence : action->shortcuts())
+            QVERIFY2(shown.value(text).contains(sequence.toString(QKeySequence::NativeText)),
+                qPrintable(text + u": "_s + shown.value(text)));
+        ++listed;
+    }
+    QVERIFY(listed >= 15);
+    QCOMPARE(shown.value(u"Undo"_s), u"Ctrl+Z"_s);
+    QCOMPARE(shown.value(u"Redo"_s), u"Ctrl+Shift+Z, Ctrl+Y"_s);
+    QCOMPARE(shown.value(u"Rename Project"_s), u"F2"_s);
+    QVERIFY(shown.value(u"Keyboard Shortcuts"_s).startsWith(u"F1, Ctrl+?"_s));
+    QCOMPARE(shown.value(u"Switch the focused day between 0 and 1"_s), u"Space, Return"_s);
+    QCOMPARE(shown.value(u"Menu of the focused day and its project"_s), u"Menu, Shift+F10"_s);
+    QVERIFY(window->findChild<QAction *>(u"keyboardShortcutsAction"_s)->associatedObjects().size() >= 2);
+}
+
+void TestMainWindow::projectActionsFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("menu key") << u"menu key"_s;
+    QTest::newRow("Shift+F10") << u"shift f10"_s;
+    QTest::newRow("Project menu") << u"project menu"_s;
+}
+
+void TestMainWindow::projectActionsFromTheKeyboard()
+{
+    QFETCH(QString, how);
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument());
+    fixture.view()->setFocusedCell(fixture.cell(fixture.beta, 12));
+    fixture.rows()->setFocus();
+    QStringList items;
+    bool historyFound = false;
+    // Reads the menu that opens, then picks Rename from it.
+    const auto readAndRename = [&](QMenu *menu) {
+        for (QAction *action : menu->actions()) {
+            if (!action->text().isEmpty())
+                items.append(action->text().remove(u'&'));
+            historyFound = historyFound || action->objectName() == u"historyAction";
+        }
+        for (QAction *action : menu->actions()) {
+            if (action->objectName() == u"renameAction") {
+                action->trigger();
+                break;
+            }
+        }
+        menu->close();
+    };
+    if (how == u"project menu") {
+        QMenu *menu = fixture.window->projectMenu();
+        Q_EMIT menu->aboutToShow();
+        readAndRename(menu);
+    } else {
+        QTimer::singleShot(0, fixture.window.get(), [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            readAndRename(menu);
+        });
+        if (how == u"menu key")
+            QTest::keyClick(fixture.rows(), Qt::Key_Menu);
+        else
+            QTest::keyClick(fixture.rows(), Qt::Key_F10, Qt::ShiftModifier);
+    }
+    QVERIFY2(items.contains(u"Rename Project\u2026"_s), qPrintable(items.join(u", ")));
+    QVERIFY(historyFound);
+    QVERIFY(items.contains(u"Set Category"_s));
+    QVERIFY(items.contains(u"Delete Project"_s));
+    QTRY_VERIFY(fixture.rows()->renameField()->isVisible());
+    QCOMPARE(fixture.rows()->renamingProject(), std::optional<QUuid>(fixture.beta));
+}
+
+void TestMainWindow::focusRingShowsFromTheFirstFrame()
+{
+    WindowFixture fixture;
+    fixture.open(fixture.sampleDocument(), false);
+    QVERIFY(!fixture.view()->focusedCell());
+    fixture.window->show();
+    // Today's cell of the first row has the ring before any key is pressed.
+    QCOMPARE(fixture.view()->focusedCell(), fixture.cell(fixture.alpha, 14));
 }
 
 void TestMainWindow::symbolTableIsComplete()

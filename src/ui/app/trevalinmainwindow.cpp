@@ -14,6 +14,7 @@
 #include "ui/matrix/inlineaddprojectrow.h"
 #include "ui/matrix/matrixgeometry.h"
 #include "ui/matrix/matrixrowsview.h"
+#include "ui/matrix/projectcell.h"
 #include "ui/matrix/timenavigationactions.h"
 #include "ui/matrix/trevalinview.h"
 #include "ui/settings/trevalinsettingsview.h"
@@ -23,6 +24,7 @@
 #include <QContextMenuEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -122,6 +124,9 @@ void TrevalinMainWindow::showEvent(QShowEvent *event)
     if (!m_fittedOnce) {
         m_fittedOnce = true;
         fitToScreen();
+        // Keyboard users see where they are from the first frame.
+        if (m_view->rowsView()->hasFocus() || focusWidget() == m_view->rowsView())
+            m_view->rowsView()->focusDefaultCell();
     }
     QMainWindow::showEvent(event);
     // The sheet covers the window as soon as it is on screen.
@@ -187,6 +192,10 @@ void TrevalinMainWindow::buildMenus()
     connect(&m_store->undoHistory(), &UndoHistory::changed, this, updateUndo);
     updateUndo();
 
+    m_projectMenu = menuBar()->addMenu(QString());
+    m_projectMenu->setObjectName(QStringLiteral("projectMenu"));
+    connect(m_projectMenu, &QMenu::aboutToShow, this, &TrevalinMainWindow::fillProjectMenu);
+
     m_viewMenu = menuBar()->addMenu(QString());
     m_fullScreenAction = m_viewMenu->addAction(QString());
     m_fullScreenAction->setObjectName(QStringLiteral("fullScreenAction"));
@@ -202,6 +211,13 @@ void TrevalinMainWindow::buildMenus()
     m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
     m_aboutAction->setMenuRole(QAction::AboutRole);
     connect(m_aboutAction, &QAction::triggered, this, &TrevalinMainWindow::openAbout);
+    m_shortcutsAction = new QAction(this);
+    m_shortcutsAction->setObjectName(QStringLiteral("keyboardShortcutsAction"));
+    m_shortcutsAction->setShortcuts({ QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_Question),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Question) });
+    connect(m_shortcutsAction, &QAction::triggered, this, &TrevalinMainWindow::openKeyboardShortcuts);
+    m_helpMenu->insertAction(m_aboutAction, m_shortcutsAction);
+    addAction(m_shortcutsAction);
 
     // Shortcuts keep working while the menu bar is hidden (full screen).
     addActions(
@@ -212,6 +228,7 @@ void TrevalinMainWindow::buildMenus()
     // so these are window shortcuts; the keys are the usual Linux ones.
     auto addShortcut = [this](const char *name, const QList<QKeySequence> &keys, auto handler) {
         auto *action = new QAction(this);
+        // Named for the shortcuts window; set in updateTexts.
         action->setObjectName(QLatin1String(name));
         action->setShortcuts(keys);
         connect(action, &QAction::triggered, this, handler);
@@ -230,14 +247,15 @@ void TrevalinMainWindow::buildMenus()
             m_view->rowsView()->beginRename(row);
     });
     // The context menu key has Shift+F10 beside it on keyboards without one.
-    addShortcut("contextMenuAction", { QKeySequence(Qt::SHIFT | Qt::Key_F10) }, [] {
-        QWidget *focused = QApplication::focusWidget();
-        if (!focused)
-            return;
-        const QPoint center = focused->rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, center, focused->mapToGlobal(center));
-        QCoreApplication::sendEvent(focused, &event);
-    });
+    addShortcut("contextMenuAction", { QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10) },
+        [] {
+            QWidget *focused = QApplication::focusWidget();
+            if (!focused)
+                return;
+            const QPoint center = focused->rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, center, focused->mapToGlobal(center));
+            QCoreApplication::sendEvent(focused, &event);
+        });
     // The project cell's menu (category, delete) for the row of the focused cell.
     addShortcut("projectMenuAction", { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F10) }, [this] {
         const int row = keyboardProjectRow(m_view, m_store);
@@ -265,6 +283,19 @@ void TrevalinMainWindow::updateTexts()
     m_quitAction->setText(tr("&Quit"));
     m_exportAction->setText(menuText(m_store->texts().text(QStringLiteral("command.export"))));
     m_exportCsvAction->setText(menuText(m_store->texts().text(QStringLiteral("command.exportCsv"))));
+    m_projectMenu->setTitle(tr("&Project"));
+    fillProjectMenu();
+    m_shortcutsAction->setText(menuText(m_store->texts().text(QStringLiteral("shortcuts.title"))));
+    const QList<std::pair<const char *, const char *>> windowShortcuts = {
+        { "addProjectAction", "project.add.accessibility" },
+        { "renameProjectAction", "project.rename" },
+        { "contextMenuAction", "shortcuts.contextMenu" },
+        { "projectMenuAction", "shortcuts.projectMenu" },
+    };
+    for (const auto &[name, key] : windowShortcuts) {
+        if (auto *action = findChild<QAction *>(QLatin1String(name), Qt::FindDirectChildrenOnly))
+            action->setText(m_store->texts().text(QLatin1String(key)));
+    }
     m_importAction->setText(menuText(m_store->texts().text(QStringLiteral("command.import"))));
     m_fullScreenAction->setText(menuText(m_store->texts().text(QStringLiteral("command.toggleFullScreen"))));
 
@@ -293,6 +324,98 @@ void TrevalinMainWindow::openSettings()
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();
+}
+
+void TrevalinMainWindow::fillProjectMenu()
+{
+    m_projectMenu->clear();
+    // The row under the keyboard, without scrolling to it yet.
+    std::optional<CellSelection> cell = m_view->focusedCell();
+    if (!cell)
+        cell = m_store->selection().current();
+    const int row = cell ? m_view->rowsView()->rowOf(cell->projectID) : -1;
+    if (row < 0) {
+        // Nothing to act on: the items show, greyed, so the menu says what it holds.
+        for (const char *key : { "project.rename", "command.history", "category.set", "project.delete" })
+            m_projectMenu->addAction(menuText(m_store->texts().text(QLatin1String(key))))->setEnabled(false);
+        return;
+    }
+    const TrackedProject project = m_view->rowsView()->rows().at(row);
+    const QUuid projectID = project.id;
+    const QPointer<TrevalinMainWindow> self(this);
+    ProjectCell::populateContextMenu(
+        m_projectMenu, m_store, project,
+        [self, projectID] {
+            if (self)
+                ProjectHistoryWindow::open(self->m_store, projectID, self);
+        },
+        [self, projectID] {
+            if (!self)
+                return;
+            MatrixRowsView *rows = self->m_view->rowsView();
+            const int current = rows->rowOf(projectID);
+            if (current < 0)
+                return;
+            if (const std::optional<CellSelection> at = self->m_store->selection().current();
+                at && at->projectID == projectID)
+                self->m_view->scrollToCell(*at);
+            rows->beginRename(current);
+        });
+}
+
+QList<KeyboardShortcutsDialog::Entry> TrevalinMainWindow::shortcutEntries() const
+{
+    const CopyTexts &texts = m_store->texts();
+    QList<KeyboardShortcutsDialog::Entry> entries {
+        { texts.text(QStringLiteral("shortcuts.move")),
+            { QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_Up),
+                QKeySequence(Qt::Key_Down) } },
+        { texts.text(QStringLiteral("shortcuts.toggle")),
+            { QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return) } },
+        { texts.text(QStringLiteral("shortcuts.note")), { QKeySequence(Qt::Key_Tab) } },
+        { texts.text(QStringLiteral("shortcuts.contextMenu")), { QKeySequence(Qt::Key_Menu) } },
+        { texts.text(QStringLiteral("shortcuts.cancel")), { QKeySequence(Qt::Key_Escape) } },
+    };
+    // Every command with keys, in menu order first, then the window's own.
+    QList<QAction *> commands;
+    for (QAction *menu : menuBar()->actions()) {
+        if (menu->menu())
+            commands.append(menu->menu()->actions());
+    }
+    for (QAction *action : actions()) {
+        if (!commands.contains(action))
+            commands.append(action);
+    }
+    for (QAction *action : std::as_const(commands)) {
+        if (action->shortcuts().isEmpty() || action->text().isEmpty())
+            continue;
+        QString text = action->text();
+        text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        const auto same = std::find_if(entries.begin(), entries.end(),
+            [&](const KeyboardShortcutsDialog::Entry &entry) { return entry.text == text; });
+        if (same != entries.end()) {
+            for (const QKeySequence &key : action->shortcuts()) {
+                if (!same->keys.contains(key))
+                    same->keys.append(key);
+            }
+        } else {
+            entries.append({ text, action->shortcuts() });
+        }
+    }
+    return entries;
+}
+
+void TrevalinMainWindow::openKeyboardShortcuts()
+{
+    // Made afresh each time: the keys follow the catalog and the menus as they are now.
+    if (m_shortcuts)
+        m_shortcuts->deleteLater();
+    m_shortcuts = new KeyboardShortcutsDialog(m_store->texts(), shortcutEntries(), this);
+    m_shortcuts->setAttribute(Qt::WA_DeleteOnClose);
+    m_shortcuts->show();
+    m_shortcuts->raise();
+    m_shortcuts->activateWindow();
 }
 
 AboutDialog *TrevalinMainWindow::aboutDialog() const

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class AboutDialog;
+#include "ui/app/keyboardshortcutsdialog.h"
 class ErrorAlert;
 #include "ui/app/onboardingsheet.h"
 class QAction;
@@ -43,6 +44,12 @@ public:
     void openSettings();
     void openAbout();
     AboutDialog *aboutDialog() const;
+    // Help → Keyboard Shortcuts (F1, Ctrl+?): the one window, made the first time.
+    void openKeyboardShortcuts();
+    KeyboardShortcutsDialog *keyboardShortcutsDialog() const { return m_shortcuts; }
+    // Every key the window answers and what it does, for that window.
+    QList<KeyboardShortcutsDialog::Entry> shortcutEntries() const;
+    QMenu *projectMenu() const { return m_projectMenu; }
     // Full screen on and off for whichever window is active; nothing without one.
     static void toggleFullScreenOfActiveWindow();
     // Sizes the window for the matrix on its screen (the whole window of days
@@ -55,6 +62,8 @@ protected:
 
 private:
     void buildMenus();
+    // The Project menu for the row the keyboard is on, made as it opens.
+    void fillProjectMenu();
     void updateTexts();
     void updateOnboarding();
     void keepInsideScreen();
@@ -66,9 +75,12 @@ private:
     QPointer<TrevalinSettingsView> m_settings;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_editMenu = nullptr;
+    QMenu *m_projectMenu = nullptr;
     QMenu *m_viewMenu = nullptr;
     QMenu *m_helpMenu = nullptr;
     QAction *m_aboutAction = nullptr;
+    QAction *m_shortcutsAction = nullptr;
+    QPointer<KeyboardShortcutsDialog> m_shortcuts;
     QPointer<AboutDialog> m_about;
     QAction *m_exportAction = nullptr;
     QAction *m_exportCsvAction = nullptr;

@@ -254,6 +254,14 @@ void MatrixRowsView::placeChildren()
     m_renameField->setGeometry(name.left(), name.center().y() - height / 2 + 1, name.width(), height);
 }
 
+void MatrixRowsView::focusDefaultCell()
+{
+    if (m_view->focusedCell())
+        return;
+    if (const std::optional<CellSelection> cell = defaultFocusCell())
+        m_view->setFocusedCell(*cell);
+}
+
 std::optional<CellSelection> MatrixRowsView::defaultFocusCell() const
 {
     const QList<QDateTime> &visible = dates();
@@ -464,13 +472,22 @@ void MatrixRowsView::contextMenuEvent(QContextMenuEvent *event)
         return;
     const TrackedProject project = m_rows.at(hit->row);
     QMenu menu(this);
+    const QPointer<MatrixRowsView> self(this);
+    const QUuid projectID = project.id;
+    const auto populateProjectItems = [&] {
+        ProjectCell::populateContextMenu(
+            &menu, m_store, project,
+            [self, projectID] {
+                if (self)
+                    Q_EMIT self->historyRequested(projectID);
+            },
+            [self, projectID] {
+                if (self)
+                    self->beginRename(self->rowOf(projectID));
+            });
+    };
     if (hit->column < 0) {
-        const QPointer<MatrixRowsView> self(this);
-        const QUuid projectID = project.id;
-        ProjectCell::populateContextMenu(&menu, m_store, project, [self, projectID] {
-            if (self)
-                Q_EMIT self->historyRequested(projectID);
-        });
+        populateProjectItems();
     } else {
         const QDateTime day = dates().at(hit->column);
         const CellSelection cell = DayCell::identity(project.id, day);
@@ -485,6 +502,11 @@ void MatrixRowsView::contextMenuEvent(QContextMenuEvent *event)
                 self->m_view->openNote(cell);
         };
         DayCell::populateContextMenu(&menu, m_store, project, day, actions);
+        // From the keyboard the row's own menu is out of reach: its items follow.
+        if (event->reason() == QContextMenuEvent::Keyboard) {
+            menu.addSection(menuText(project.name));
+            populateProjectItems();
+        }
     }
     menu.exec(mapToGlobal(position));
 }

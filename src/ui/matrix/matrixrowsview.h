@@ -69,6 +69,10 @@ public:
     // Closes the field and keeps the name as it was (Escape).
     void cancelRename();
 
+    // Puts the focus ring on the selected cell, else today's of the first
+    // row, unless a cell has it already.
+    void focusDefaultCell();
+
     // Click on a day cell: focus it, then switch its mark.
     void toggle(const CellSelection &cell);
 

@@ -144,8 +144,17 @@ void ProjectCell::paint(QPainter *painter, const QRectF &slot, const TrackedProj
 }
 
 void ProjectCell::populateContextMenu(QMenu *menu, TrevalinStore *store, const TrackedProject &project,
-    const std::function<void()> &openHistory)
+    const std::function<void()> &openHistory, const std::function<void()> &rename)
 {
+    if (rename) {
+        QAction *renameAction
+            = menu->addAction(menuText(store->texts().text(QStringLiteral("project.rename")) + u'\u2026'));
+        renameAction->setObjectName(QStringLiteral("renameAction"));
+        renameAction->setShortcut(QKeySequence(Qt::Key_F2));
+        // Shown in the menu only: the window's F2 does the work elsewhere.
+        renameAction->setShortcutContext(Qt::WidgetShortcut);
+        QObject::connect(renameAction, &QAction::triggered, menu, rename);
+    }
     if (openHistory) {
         QAction *history = menu->addAction(menuText(store->texts().text(QStringLiteral("command.history"))));
         history->setObjectName(QStringLiteral("historyAction"));

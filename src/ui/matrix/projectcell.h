@@ -43,9 +43,10 @@ public:
     static void paint(QPainter *painter, const QRectF &slot, const TrackedProject &project,
         const QString &streakText, bool editing, const TrevalinConfig &config, const QPalette &palette);
 
-    // History…, Set Category (with the current one checked), Clear Category, Delete Project.
+    // Rename Project…, History…, Set Category (with the current one checked),
+    // Clear Category, Delete Project; the first two where a handler is given.
     static void populateContextMenu(QMenu *menu, TrevalinStore *store, const TrackedProject &project,
-        const std::function<void()> &openHistory = {});
+        const std::function<void()> &openHistory = {}, const std::function<void()> &rename = {});
 
     ProjectCell() = delete;
 };
