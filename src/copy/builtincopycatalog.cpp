@@ -30,6 +30,7 @@ const QHash<QString, QString> &builtInStrings()
         { u"command.undo"_s, u"Undo"_s },
         { u"command.redo"_s, u"Redo"_s },
         { u"shortcuts.title"_s, u"Keyboard Shortcuts"_s },
+        { u"matrix.accessibility"_s, u"Projects by day"_s },
         { u"shortcuts.action"_s, u"Action"_s },
         { u"shortcuts.keys"_s, u"Keys"_s },
         { u"shortcuts.move"_s, u"Move between days and projects"_s },

@@ -78,7 +78,7 @@ private Q_SLOTS:
 void TestCopyCatalog::builtInCatalogHasEveryText()
 {
     const TrevalinCopyCatalog &catalog = builtInCopyCatalog();
-    QCOMPARE(catalog.strings.size(), 389);
+    QCOMPARE(catalog.strings.size(), 390);
     QCOMPARE(catalog.version, 2);
     QCOMPARE(catalog.locale, u"en"_s);
     const QHash<QString, TrevalinOnboardingGraphic> graphics = {

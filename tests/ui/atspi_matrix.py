@@ -3,7 +3,9 @@
 
 Starts the real application in demo mode on a private X server and a private
 session bus, then reads it through AT-SPI with pyatspi: the matrix must be a
-table with row and column headers, every day cell must say whether it is
+table with a name and with row and column headers (a row header reads its
+project's name and renames it as its action), the settings button takes
+focus, every day cell must say whether it is
 checked (made progress) or not, in its state and its description, a noted cell carries its note in the
 description, and toggling a cell through its action switches its checked
 state and no other cell's.
@@ -203,7 +205,9 @@ def run_checks(pyatspi, desktop, app):
         fail("no table with rows in the accessibility tree: the matrix has no Table interface")
     matrix, table = found
     rows, columns = table.nRows, table.nColumns
-    print(f"matrix: {rows} rows x {columns} columns")
+    print(f"matrix: {matrix.name!r}, {rows} rows x {columns} columns")
+    if not matrix.name:
+        fail("the matrix table has no name")
     if columns < 2:
         fail(f"the matrix has {columns} columns")
 
@@ -212,9 +216,15 @@ def run_checks(pyatspi, desktop, app):
     for row in range(rows):
         header = table.getRowHeader(row)
         project = table.getRowDescription(row)
-        # The header is the project's name button ("Rename project …").
-        if header is None or not project or not header.name.endswith(project):
-            fail(f"row {row} has no header naming project {project!r}")
+        # The header reads the project's name; renaming it is its action.
+        if header is None or not project or header.name != project:
+            fail(f"row {row} has no header reading project {project!r}")
+        if header.getRole() not in (pyatspi.ROLE_ROW_HEADER, pyatspi.ROLE_TABLE_ROW_HEADER):
+            fail(f"row {row}: header {header.name!r} has role {header.getRoleName()}")
+        header_action = header.queryAction()
+        header_actions = [header_action.getName(index) for index in range(header_action.nActions)]
+        if header_actions != ["Rename Project"]:
+            fail(f"row {row}: header {header.name!r} has the actions {header_actions}")
         for column in range(columns):
             cell = table.getAccessibleAt(row, column)
             if cell is None:
@@ -245,6 +255,15 @@ def run_checks(pyatspi, desktop, app):
     if not noted:
         fail("no cell carries its note in the description")
     print(f"noted cell: {noted[0].name!r}: {noted[0].description!r}")
+
+    # The settings button is reached from the keyboard like any other.
+    gear = [a for a in walk(application)
+            if a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == "Trevalin Settings"]
+    if not gear:
+        fail("no settings button named 'Trevalin Settings'")
+    if not states(gear[0]).contains(pyatspi.STATE_FOCUSABLE):
+        fail("the settings button cannot take focus")
+    print("settings button: focusable")
 
     # Toggle the newest day of the first row through its action, read it
     # again, and put it back.

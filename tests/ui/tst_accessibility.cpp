@@ -41,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -392,8 +393,10 @@ void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints_data()
         << QStringLiteral("Beta, ") + locale14 << int(QAccessible::Cell) << QStringLiteral("0, Zero day")
         << QStringLiteral("Zero day");
     QTest::newRow("project cell")
-        << QStringLiteral("Rename project Alpha") << int(QAccessible::Button) << QString()
+        << QStringLiteral("Alpha") << int(QAccessible::RowHeader) << QString()
         << QStringLiteral("Streak is 1 day hot");
+    QTest::newRow("matrix")
+        << QStringLiteral("Projects by day") << int(QAccessible::Table) << QString() << QString();
     QTest::newRow("today's header cell")
         << QStringLiteral("M 14 TODAY") << int(QAccessible::ColumnHeader) << QString() << QString();
     QTest::newRow("project column header")
@@ -440,6 +443,20 @@ void TestAccessibility::mainWindowTreeExposesNamesValuesAndHints()
         QCOMPARE(bool(item->state().checked), value.startsWith(QLatin1Char('1')));
         QCOMPARE(item->text(QAccessible::Help),
             QStringLiteral("Switches between zero day and made progress."));
+    }
+    // The row header's one action renames its project.
+    if (item->role() == QAccessible::RowHeader) {
+        QVERIFY(item->actionInterface());
+        QCOMPARE(item->actionInterface()->actionNames(), QStringList { QStringLiteral("Rename Project") });
+        QCOMPARE(item->text(QAccessible::Help), QStringLiteral("Rename project Alpha"));
+        item->actionInterface()->doAction(QStringLiteral("Rename Project"));
+        QCOMPARE(fixture.window->view()->rowsView()->renamingProject(), std::optional<QUuid>(fixture.alpha));
+        fixture.window->view()->rowsView()->cancelRename();
+    }
+    // The gear takes focus from the keyboard like any button.
+    if (name == u"Trevalin Settings") {
+        QVERIFY(item->state().focusable);
+        QVERIFY(fixture.window->settingsButton()->focusPolicy() & Qt::TabFocus);
     }
     // Reached from the window, and it leads back there.
     QVERIFY(descendsFrom(item, root));
@@ -673,8 +690,10 @@ void TestAccessibility::focusRingStandsOut()
     const QPoint outside(onRing.x(), cell.top());
     const QPoint inside = badgeFillPoint(cell);
 
+    // The window opens with the ring on today's first cell: measure without it first.
+    fixture.window->view()->clearFocusedCell();
+    QTRY_COMPARE(screenPixel(fixture.rows(), onRing), screenPixel(fixture.rows(), outside));
     const QColor unfocused = screenPixel(fixture.rows(), onRing);
-    QCOMPARE(unfocused, screenPixel(fixture.rows(), outside));
 
     fixture.rows()->setFocus();
     fixture.window->view()->setFocusedCell(fixture.cell(fixture.alpha, dayOfMonth));
@@ -1136,8 +1155,9 @@ void TestAccessibility::keyboardOpensContextMenus()
     });
     const auto restore = qScopeGuard([] { setDestructiveConfirmationObserver({}); });
     QTest::keyClick(rows, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
-    QTRY_COMPARE(projectMenu.value(0), QStringLiteral("History…"));
-    QCOMPARE(projectMenu.value(2), QStringLiteral("Set Category"));
+    QTRY_COMPARE(projectMenu.value(0), QStringLiteral("Rename Project…"));
+    QCOMPARE(projectMenu.value(1), QStringLiteral("History…"));
+    QCOMPARE(projectMenu.value(3), QStringLiteral("Set Category"));
     QTRY_COMPARE(fixture.store->document().projects.size(), 1);
     QCOMPARE(fixture.store->document().projects.at(0).id, fixture.alpha);
     // The keyboard is back in the main window.

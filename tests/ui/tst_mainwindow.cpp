@@ -1327,7 +1327,8 @@ void TestMainWindow::markupInTextsStaysLiteral()
 
     QAccessibleInterface *matrix = QAccessible::queryAccessibleInterface(rows);
     QVERIFY(matrix);
-    QCOMPARE(matrix->child(2 * 16)->text(QAccessible::Name), QStringLiteral("Rename project <b>bold</b>"));
+    QCOMPARE(matrix->child(2 * 16)->text(QAccessible::Name), QStringLiteral("<b>bold</b>"));
+    QCOMPARE(matrix->child(2 * 16)->text(QAccessible::Help), QStringLiteral("Rename project <b>bold</b>"));
 
     QCOMPARE(plainToolTip(QStringLiteral("plain")), QStringLiteral("plain"));
     QVERIFY(plainToolTip(QStringLiteral("<b>bold</b>")).contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt;")));
@@ -1396,8 +1397,8 @@ void TestMainWindow::cellAccessibility()
     QVERIFY(cell->state().focused);
 
     QAccessibleInterface *name = matrix->child(0);
-    QCOMPARE(name->role(), QAccessible::Button);
-    QCOMPARE(name->text(QAccessible::Name), QStringLiteral("Rename project Alpha"));
+    QCOMPARE(name->role(), QAccessible::RowHeader);
+    QCOMPARE(name->text(QAccessible::Name), QStringLiteral("Alpha"));
 }
 
 void TestMainWindow::headerAndToolTips()

@@ -23,6 +23,7 @@
 #include "ui/settings/storagesettingstab.h"
 #include "ui/settings/trevalinsettingsview.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -383,6 +384,16 @@ private Q_SLOTS:
             QCOMPARE(button->accessibleName(), store->texts().text(QStringLiteral("color.") + swatch));
             QTest::mouseClick(button, Qt::LeftButton);
             QVERIFY(button->isCurrent());
+            // A screen reader hears which swatch is chosen, and only that one.
+            for (ColorSwatchButton *other : view.findChildren<ColorSwatchButton *>()) {
+                QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(other);
+                QVERIFY(accessible);
+                QVERIFY(accessible->state().checkable);
+                QCOMPARE(bool(accessible->state().checked), other == button);
+            }
+            // A second click keeps it chosen: the click chooses, it does not toggle.
+            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(QAccessible::queryAccessibleInterface(button)->state().checked);
         }
         QCOMPARE(store->config().categories.first().color.rawValue, stored);
         QCOMPARE(fixture.configOnDisk().categories.first().color.rawValue, stored);

@@ -302,8 +302,11 @@ void TrevalinMainWindow::updateTexts()
     const QString settingsText = m_store->texts().text(QStringLiteral("toolbar.settings"));
     m_toolbarSettingsAction->setText(menuText(settingsText));
     m_toolbarSettingsAction->setToolTip(plainToolTip(settingsText));
-    if (QToolButton *button = settingsButton())
+    if (QToolButton *button = settingsButton()) {
         button->setAccessibleName(settingsText);
+        // Tool bar buttons take no focus by default: this one is the way to the settings.
+        button->setFocusPolicy(Qt::TabFocus);
+    }
 }
 
 void TrevalinMainWindow::openSettings()

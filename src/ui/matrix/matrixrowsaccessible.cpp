@@ -105,10 +105,13 @@ QString MatrixRowsAccessible::itemText(int index, QAccessible::Text text) const
     const TrackedProject &project = view->rows().at(row);
     if (column < 0) {
         switch (text) {
+        // The row header says the project; renaming it is its action.
         case QAccessible::Name:
-            return ProjectCell::renameAccessibleName(store.texts(), project);
+            return project.name;
         case QAccessible::Description:
             return ProjectCell::streakText(store, project);
+        case QAccessible::Help:
+            return ProjectCell::renameAccessibleName(store.texts(), project);
         default:
             return {};
         }
@@ -140,7 +143,7 @@ QRect MatrixRowsAccessible::itemRect(int index) const
 
 QAccessible::Role MatrixRowsAccessible::itemRole(int index) const
 {
-    return index % columnsPerRow() == 0 ? QAccessible::Button : QAccessible::Cell;
+    return index % columnsPerRow() == 0 ? QAccessible::RowHeader : QAccessible::Cell;
 }
 
 QAccessible::State MatrixRowsAccessible::itemState(int index) const
@@ -170,8 +173,9 @@ QAccessible::State MatrixRowsAccessible::itemState(int index) const
 
 QStringList MatrixRowsAccessible::itemActionNames(int index) const
 {
+    // Its name is the words a screen reader says for it: "Rename Project".
     if (index % columnsPerRow() == 0)
-        return { QAccessibleActionInterface::pressAction() };
+        return { rowsView()->store()->texts().text(QStringLiteral("project.rename")) };
     return { QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction() };
 }
 
@@ -181,7 +185,8 @@ void MatrixRowsAccessible::doItemAction(int index, const QString &actionName)
     const int row = index / columnsPerRow();
     const int column = index % columnsPerRow() - 1;
     if (column < 0) {
-        if (actionName == QAccessibleActionInterface::pressAction())
+        if (actionName == view->store()->texts().text(QStringLiteral("project.rename"))
+            || actionName == QAccessibleActionInterface::pressAction())
             view->beginRename(row);
         return;
     }

@@ -80,6 +80,7 @@ void MatrixRowsView::refreshRows()
             found->documentIndex = index;
     }
     m_renameField->setPlaceholderText(m_store->texts().text(QStringLiteral("project.rename.placeholder")));
+    setAccessibleName(m_store->texts().text(QStringLiteral("matrix.accessibility")));
     placeChildren();
     update();
     // A mark or a name changing keeps every item where it was.

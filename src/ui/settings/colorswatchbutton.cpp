@@ -19,6 +19,9 @@ ColorSwatchButton::ColorSwatchButton(const QString &colorValue, int diameter, QW
 {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    // Checked is how a screen reader hears that this is the chosen colour;
+    // the owner decides which one that is, never the click itself.
+    setCheckable(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -27,8 +30,11 @@ void ColorSwatchButton::setCurrent(bool current)
     if (m_current == current)
         return;
     m_current = current;
+    setChecked(current);
     update();
 }
+
+void ColorSwatchButton::nextCheckState() { }
 
 QSize ColorSwatchButton::sizeHint() const
 {
