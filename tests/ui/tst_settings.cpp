@@ -384,8 +384,11 @@ private Q_SLOTS:
             QCOMPARE(button->accessibleName(), store->texts().text(QStringLiteral("color.") + swatch));
             QTest::mouseClick(button, Qt::LeftButton);
             QVERIFY(button->isCurrent());
-            // A screen reader hears which swatch is chosen, and only that one.
-            for (ColorSwatchButton *other : view.findChildren<ColorSwatchButton *>()) {
+            // A screen reader hears which swatch of the row is chosen, and only that one.
+            const QList<ColorSwatchButton *> row
+                = button->parentWidget()->findChildren<ColorSwatchButton *>(Qt::FindDirectChildrenOnly);
+            QVERIFY(row.size() > 1);
+            for (ColorSwatchButton *other : row) {
                 QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(other);
                 QVERIFY(accessible);
                 QVERIFY(accessible->state().checkable);
