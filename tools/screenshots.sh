@@ -9,6 +9,7 @@
 #   main-note                a cell with a note, focused by keyboard
 #   delete-project           the confirmation before a project is deleted
 #   about                    Help > About Trevalin
+#   keyboard-shortcuts       Help > Keyboard Shortcuts
 #   settings-organization    the Organization tab with a category chosen
 #   settings-advanced, settings-storage   the other two tabs
 #   onboarding-1, -2, -3     the three pages of the first-run sheet
@@ -261,7 +262,7 @@ session() { # appearance scale
 shoot_main_windows() { # appearance scale
     session "$1" "$2"
     launch kde QT_SCALE_FACTOR="$scale" -- --demo
-    local window height chrome about confirm settings tab
+    local window height chrome about shortcuts confirm settings tab
     window=$(main_window)
     # Let the window size itself to the matrix and paint.
     sleep 2
@@ -296,10 +297,20 @@ shoot_main_windows() { # appearance scale
     key "$confirm" Escape
     sleep 0.5
 
-    # Help > About Trevalin.
+    # Help > Keyboard Shortcuts, the first item.
     key "$window" alt+h
     sleep 0.4
     DISPLAY=":$display" xdotool key Return
+    shortcuts=$(expect_window '/"Keyboard Shortcuts"/' "The Keyboard Shortcuts window")
+    sleep 0.7
+    shot "$shortcuts" keyboard-shortcuts
+    key "$shortcuts" Escape
+    sleep 0.3
+
+    # Help > About Trevalin, the next one.
+    key "$window" alt+h
+    sleep 0.4
+    DISPLAY=":$display" xdotool key Down Return
     about=$(expect_window '/"About Trevalin"/' "The About window")
     sleep 0.7
     shot "$about" about

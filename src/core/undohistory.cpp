@@ -78,28 +78,24 @@ void UndoHistory::clear()
 
 void UndoHistory::undo()
 {
-    if (m_done.isEmpty() || m_applying)
-        return;
-    Step step = m_done.takeLast();
-    {
-        const QScopedValueRollback applying(m_applying, true);
-        step.undo();
-    }
-    m_undone.append(std::move(step));
-    m_sealed = true;
-    Q_EMIT changed();
+    move(m_done, m_undone, &Step::undo);
 }
 
 void UndoHistory::redo()
 {
-    if (m_undone.isEmpty() || m_applying)
+    move(m_undone, m_done, &Step::redo);
+}
+
+void UndoHistory::move(QList<Step> &from, QList<Step> &to, std::function<void()> Step::*run)
+{
+    if (from.isEmpty() || m_applying)
         return;
-    Step step = m_undone.takeLast();
+    Step step = from.takeLast();
     {
         const QScopedValueRollback applying(m_applying, true);
-        step.redo();
+        (step.*run)();
     }
-    m_done.append(std::move(step));
+    to.append(std::move(step));
     m_sealed = true;
     Q_EMIT changed();
 }

@@ -48,6 +48,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Takes the last step of `from`, runs its `run` part, and keeps it in `to`.
+    void move(QList<Step> &from, QList<Step> &to, std::function<void()> Step::*run);
+
     QList<Step> m_done;
     QList<Step> m_undone;
     QList<Step> m_group;
