@@ -225,7 +225,7 @@ expect_window() { # awk-pattern description
 }
 
 main_window() {
-    expect_window '/"Trevalin - [0-9]+ projects/' "The main window"
+    expect_window '/"Trevalin - [0-9]+ projects?,/' "The main window"
 }
 
 # The suffix of every file name of the running session: -light, -dark-200, ...
@@ -269,13 +269,11 @@ shoot_main_windows() { # appearance scale
     shot "$window" main
 
     # Click the streak line of the first project (focuses the matrix without
-    # switching a mark), then an arrow key lands on today's cell of that row,
-    # whose note opens in the footer.
+    # switching a mark): the focus ring is on today's cell of that row from
+    # the start, and its note shows in the footer.
     height=$(DISPLAY=":$display" xwininfo -id "$window" | awk '/Height:/ { print $2 }')
     chrome=$((height / scale - 292))
     click_at "$window" 60 $((chrome + 62 + 33))
-    sleep 0.3
-    key "$window" Down
     sleep 1
     shot "$window" main-note
 
@@ -370,13 +368,13 @@ shoot_history() { # appearance
     local window history
     window=$(main_window)
     sleep 1.5
-    # From the keyboard: an arrow key lands on a cell, Ctrl+Shift+F10 opens
-    # its project's menu, whose first entry is History….
+    # From the keyboard: the focus ring is on a cell from the start,
+    # Ctrl+Shift+F10 opens its project's menu, whose second entry is History….
     key "$window" Down
     sleep 0.3
     key "$window" ctrl+shift+F10
     sleep 0.5
-    DISPLAY=":$display" xdotool key Down Return
+    DISPLAY=":$display" xdotool key Down Down Return
     history=$(expect_window '/"History of /' "The history window")
     sleep 1
     shot "$history" history

@@ -2078,6 +2078,8 @@ void TestMainWindow::keyboardShortcutsWindowListsEveryKey()
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Keyboard Shortcuts"));
+    // However long the list, the window fits its screen; the table scrolls.
+    QVERIFY(dialog->height() <= window->screen()->availableGeometry().height());
     QTableWidget *table = dialog->table();
     QHash<QString, QString> shown;
     for (int row = 0; row < table->rowCount(); ++row)

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -45,7 +46,11 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(const CopyTexts &texts, const Q
     const int width = m_table->horizontalHeader()->length() + 2 * m_table->frameWidth() + 40;
     const int height = m_table->verticalHeader()->length() + m_table->horizontalHeader()->height()
         + 2 * m_table->frameWidth() + buttons->sizeHint().height() + 40;
-    resize(qMax(width, 420), qMin(qMax(height, 300), 640));
+    QSize size(qMax(width, 420), qMax(height, 300));
+    // The table scrolls rather than the window outgrowing its screen (200 % on a laptop).
+    if (const QScreen *shownOn = parent ? parent->screen() : screen())
+        size = size.boundedTo(shownOn->availableGeometry().size() * 0.85);
+    resize(size);
 }
 
 QString KeyboardShortcutsDialog::keysText(const QList<QKeySequence> &keys)
