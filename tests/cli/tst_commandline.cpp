@@ -1148,7 +1148,7 @@ void CommandLineTest::importAfterTheSummary()
           "New projects: Guitar.\n"
           "2 days get the mark 1.\n"
           "2 days get a note.\n"
-          "1 days keep what they have here: the file has no newer value for them.\n"
+          "1 day keeps what it has here: the file has no newer value for it.\n"
           "\n"
           "Before anything is written, both files are copied to the folder Backups beside "
           "them.\n";
@@ -1350,7 +1350,7 @@ void CommandLineTest::commandsReachTheRunningWindow()
     home.write(home.path(u"work/in.csv"_s), "project,date,mark\nRunning,2026-12-09,1\n");
     const Run imported = home.run({ u"import"_s, u"in.csv"_s });
     QVERIFY2(imported.exit == 0, imported.err.constData());
-    QVERIFY2(imported.out.contains("1 days were changed."), imported.out.constData());
+    QVERIFY2(imported.out.contains("1 day was changed."), imported.out.constData());
     QCOMPARE(home.document().projects.at(1).entries.value(u"2026-12-09"_s).state.rawValue, u"in-progress"_s);
     QCOMPARE(QDir(home.folder() + u"/Backups"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 
