@@ -12,6 +12,11 @@ BackgroundSaver::BackgroundSaver(ChangeJournal journal, std::shared_ptr<Trevalin
     m_timer.setSingleShot(true);
     m_timer.setInterval(delay);
     connect(&m_timer, &QTimer::timeout, this, &BackgroundSaver::startWrite);
+    // Connected once here rather than posted per write: Qt copies the number
+    // into its event, so the UI thread reads nothing the worker built (the
+    // lock in Qt's event queue that would order it is invisible to
+    // ThreadSanitizer, as Debian's Qt is not instrumented).
+    connect(this, &BackgroundSaver::writeEnded, this, &BackgroundSaver::finishWrite, Qt::QueuedConnection);
 }
 
 BackgroundSaver::~BackgroundSaver()
@@ -85,8 +90,7 @@ void BackgroundSaver::startWrite()
                 if (outcome.result)
                     Q_UNUSED(journal->discardThrough(covered));
                 // Handled on the UI thread, unless a wait there took it first.
-                QMetaObject::invokeMethod(
-                    this, [this, number] { finishWrite(number); }, Qt::QueuedConnection);
+                Q_EMIT writeEnded(number, QPrivateSignal());
                 return outcome;
             };
             // A failure here leaves the next append to create the segment itself.

@@ -68,6 +68,10 @@ public:
     bool hasPendingWrite() const { return m_dataDirty || m_configurationDirty || m_write.valid(); }
     ChangeJournal &journal() { return m_journal; }
 
+Q_SIGNALS:
+    // From the worker: write `number` is done and its result waits in the future.
+    void writeEnded(quint64 number, QPrivateSignal);
+
 private:
     struct Outcome
     {
