@@ -28,6 +28,8 @@ tests=(
     # the windows and the command line over a store
     tst_mainwindow tst_settings tst_onboarding tst_history tst_accessibility
     tst_commandline tst_errortexts
+    # the copy refresh every store starts, on Qt's network thread
+    tst_remotecopyrefresh
 )
 [ $# -eq 0 ] || tests=("$@")
 
