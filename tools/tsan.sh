@@ -21,7 +21,8 @@ tests=(
     # the store, its saving thread and journal, sync through the coordinator
     tst_store tst_storejournal tst_storesync tst_import tst_streaks
     tst_changejournal tst_syncfields tst_synclog tst_syncmerge tst_syncstate
-    # saving and the folder guard, with threads of their own that race a save
+    # saving and recovery, the folder guard and the single-instance lock; two of
+    # them race a save from a thread of their own
     tst_savesafety tst_recovery tst_confinedfolder tst_singleinstance
     # killed, failing and full saves; hostile files and servers
     tst_crashconsistency tst_durability tst_faultinjection tst_fulldisk tst_hostileinput
