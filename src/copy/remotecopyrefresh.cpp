@@ -15,38 +15,105 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct RemoteCopyFetch
+// One request, a child of its reply, so it goes with the reply on this thread.
+// It hears the reply through connections by name: a connected functor would
+// be Qt's to free, and Qt frees a finished reply's connections on whichever
+// thread lets go of them last, its network thread included.
+class RemoteCopyFetch final : public QObject
 {
-    TrevalinCopyCatalog base;
-    std::function<void(const TrevalinCopyCatalog &)> done;
-    QPointer<QObject> context;
-    QByteArray body;
-    bool refused = false; // over the size cap or past the deadline
-    bool settled = false;
-    std::unique_ptr<TrevalinTimer> deadline; // gone with the reply
+    Q_OBJECT
 
-    void settle(const TrevalinCopyCatalog &result)
+public:
+    RemoteCopyFetch(QNetworkReply *reply, const TrevalinCopyCatalog &base, QObject *context,
+        std::function<void(const TrevalinCopyCatalog &)> done)
+        : QObject(reply), m_reply(reply), m_base(base), m_context(context), m_done(std::move(done))
     {
-        if (settled)
-            return;
-        settled = true;
-        if (context)
-            done(result);
+        connect(reply, SIGNAL(downloadProgress(qint64, qint64)), this, SLOT(checkProgress(qint64, qint64)));
+        connect(reply, SIGNAL(readyRead()), this, SLOT(readBody()));
+        connect(reply, SIGNAL(finished()), this, SLOT(finish()));
     }
+    // A manager destroyed mid-request takes the reply without a finished signal.
+    ~RemoteCopyFetch() override
+    {
+        if (m_settled || !m_context)
+            return;
+        QTimer::singleShot(0, m_context.data(), [base = m_base, done = m_done] { done(base); });
+    }
+    Q_DISABLE_COPY_MOVE(RemoteCopyFetch)
+
+    void startDeadline(std::chrono::milliseconds timeout, TrevalinTimers &timers)
+    {
+        // The timer goes with this fetch; the fetch is gone once the reply is.
+        m_deadline = timers.create(timeout, TrevalinTimers::Repeat::once, [this] { refuse(); });
+        m_deadline->start();
+    }
+    // Nothing is applied to an owner that is gone; the request is dropped with it.
+    void dropForGoneOwner()
+    {
+        m_settled = true;
+        m_reply->abort();
+    }
+
+private Q_SLOTS:
+    void checkProgress(qint64 received, qint64 total)
+    {
+        if (received > remoteCopyCatalogMaxBytes || total > remoteCopyCatalogMaxBytes)
+            refuse();
+    }
+    void readBody()
+    {
+        if (m_refused)
+            return;
+        m_body += m_reply->readAll();
+        if (m_body.size() > remoteCopyCatalogMaxBytes)
+            refuse();
+    }
+    void finish();
+
+private:
+    void refuse()
+    {
+        m_refused = true; // over the size cap or past the deadline
+        m_reply->abort();
+    }
+    std::optional<TrevalinCopyCatalog> fetched();
+
+    QNetworkReply *const m_reply;
+    const TrevalinCopyCatalog m_base;
+    const QPointer<QObject> m_context;
+    const std::function<void(const TrevalinCopyCatalog &)> m_done;
+    QByteArray m_body;
+    bool m_refused = false;
+    bool m_settled = false;
+    std::unique_ptr<TrevalinTimer> m_deadline;
 };
 
-std::optional<TrevalinCopyCatalog> fetchedCatalog(QNetworkReply *reply, RemoteCopyFetch &fetch)
+void RemoteCopyFetch::finish()
 {
-    if (fetch.refused || reply->error() != QNetworkReply::NoError)
+    m_reply->deleteLater();
+    if (m_deadline)
+        m_deadline->stop();
+    const std::optional<TrevalinCopyCatalog> catalog = fetched();
+    m_body.clear();
+    if (m_settled)
+        return;
+    m_settled = true;
+    if (m_context)
+        m_done(catalog ? mergeCopyCatalogs(m_base, *catalog) : m_base);
+}
+
+std::optional<TrevalinCopyCatalog> RemoteCopyFetch::fetched()
+{
+    if (m_refused || m_reply->error() != QNetworkReply::NoError)
         return std::nullopt;
     // No status means the answer did not come over HTTP.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299)
         return std::nullopt;
-    fetch.body += reply->readAll();
-    if (fetch.body.size() > remoteCopyCatalogMaxBytes)
+    m_body += m_reply->readAll();
+    if (m_body.size() > remoteCopyCatalogMaxBytes)
         return std::nullopt;
-    return decodeCopyCatalog(fetch.body);
+    return decodeCopyCatalog(m_body);
 }
 
 } // namespace
@@ -76,62 +143,15 @@ void fetchRemoteCopyCatalog(const TrevalinCopyCatalog &base, const QUrl &endpoin
         return;
     }
 
-    auto fetch = std::make_shared<RemoteCopyFetch>();
-    fetch->base = base;
-    fetch->done = std::move(done);
-    fetch->context = context;
-
     QNetworkRequest request(copyCatalogRefreshURL(endpoint, QDateTime::currentSecsSinceEpoch()));
     request.setRawHeader("Cache-Control", "no-cache");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QNetworkReply *reply = network->get(request);
-
-    const auto refuse = [fetch, reply] {
-        fetch->refused = true;
-        reply->abort();
-    };
-
+    auto *fetch = new RemoteCopyFetch(reply, base, context, std::move(done));
     // setTransferTimeout only measures silence; this bounds the whole exchange.
-    // The timer holds the fetch weakly: the fetch owns it.
-    fetch->deadline = timers.create(timeout, TrevalinTimers::Repeat::once,
-        [weak = std::weak_ptr<RemoteCopyFetch>(fetch), reply = QPointer<QNetworkReply>(reply)] {
-            const std::shared_ptr<RemoteCopyFetch> fetch = weak.lock();
-            if (!fetch || !reply)
-                return;
-            fetch->refused = true;
-            reply->abort();
-        });
-    fetch->deadline->start();
-
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [refuse](qint64 received, qint64 total) {
-        if (received > remoteCopyCatalogMaxBytes || total > remoteCopyCatalogMaxBytes)
-            refuse();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [fetch, reply, refuse] {
-        if (fetch->refused)
-            return;
-        fetch->body += reply->readAll();
-        if (fetch->body.size() > remoteCopyCatalogMaxBytes)
-            refuse();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [fetch, reply] {
-        reply->deleteLater();
-        fetch->deadline->stop();
-        const std::optional<TrevalinCopyCatalog> fetched = fetchedCatalog(reply, *fetch);
-        fetch->body.clear();
-        fetch->settle(fetched ? mergeCopyCatalogs(fetch->base, *fetched) : fetch->base);
-    });
-
-    // Nothing is applied to an owner that is gone; the request is dropped with it.
-    QObject::connect(context, &QObject::destroyed, reply, [fetch, reply] {
-        fetch->settled = true;
-        reply->abort();
-    });
-    // A manager destroyed mid-request takes the reply without a finished signal.
-    QObject::connect(reply, &QObject::destroyed, context, [fetch] {
-        if (fetch->settled || !fetch->context)
-            return;
-        QTimer::singleShot(0, fetch->context.data(), [fetch] { fetch->settle(fetch->base); });
-    });
+    fetch->startDeadline(timeout, timers);
+    QObject::connect(context, &QObject::destroyed, fetch, [fetch] { fetch->dropForGoneOwner(); });
 }
+
+#include "remotecopyrefresh.moc"

@@ -12,6 +12,11 @@ BackgroundSaver::BackgroundSaver(ChangeJournal journal, std::shared_ptr<Trevalin
     m_timer.setSingleShot(true);
     m_timer.setInterval(delay);
     connect(&m_timer, &QTimer::timeout, this, &BackgroundSaver::startWrite);
+    // Connected once here rather than posted per write: Qt copies the number
+    // into its event, so the UI thread reads nothing the worker built (the
+    // lock in Qt's event queue that would order it is invisible to
+    // ThreadSanitizer, as Debian's Qt is not instrumented).
+    connect(this, &BackgroundSaver::writeEnded, this, &BackgroundSaver::finishWrite, Qt::QueuedConnection);
 }
 
 BackgroundSaver::~BackgroundSaver()
@@ -80,13 +85,13 @@ void BackgroundSaver::startWrite()
             number]() mutable -> Outcome {
             Outcome outcome { {}, data, configuration };
             const auto done = [&] {
+                handBack(std::move(state));
                 // Durable in the files now; a failure to delete only leaves
                 // records that replay to the same values.
                 if (outcome.result)
                     Q_UNUSED(journal->discardThrough(covered));
                 // Handled on the UI thread, unless a wait there took it first.
-                QMetaObject::invokeMethod(
-                    this, [this, number] { finishWrite(number); }, Qt::QueuedConnection);
+                Q_EMIT writeEnded(number, QPrivateSignal());
                 return outcome;
             };
             // A failure here leaves the next append to create the segment itself.
@@ -94,16 +99,17 @@ void BackgroundSaver::startWrite()
             if (data) {
                 // Rendered straight into the file a piece at a time: a large
                 // history is never held a second time as text. The copy of the
-                // state goes once the last piece is written, before the file is
-                // flushed, so a click meanwhile edits its days in place.
+                // state is handed back once the last piece is written, before the
+                // file is flushed, so a click meanwhile lets go of it and edits
+                // its days in place.
                 outcome.result = writeDataFileSafely(
                     [&](const TrevalinFileWriter &write) {
                         streamDataMarkdown(state.document.categories, state.document.projects,
                             state.config.statuses, write);
-                        state.document = {};
+                        handBack(Snapshot { std::move(state.document), {}, {}, {} });
                     },
                     state.dataPath, *fileSystem);
-                state.document = {};
+                handBack(Snapshot { std::move(state.document), {}, {}, {} });
                 if (!outcome.result)
                     return done();
             }
@@ -128,11 +134,27 @@ void BackgroundSaver::startWrite()
         m_worker = std::thread([this] { runWorker(); });
 }
 
+void BackgroundSaver::handBack(Snapshot spent)
+{
+    const std::lock_guard lock(m_spentMutex);
+    m_spent.push_back(std::move(spent));
+}
+
+void BackgroundSaver::releaseSpentState()
+{
+    std::vector<Snapshot> spent;
+    {
+        const std::lock_guard lock(m_spentMutex);
+        spent.swap(m_spent);
+    }
+}
+
 void BackgroundSaver::finishWrite(quint64 number)
 {
     if (!m_write.valid() || number != m_writeNumber)
         return; // already taken by a wait
     const Outcome outcome = m_write.get();
+    releaseSpentState();
     if (!outcome.result) {
         // The journal keeps the changes; the next change or the quit tries again.
         m_dataDirty = m_dataDirty || outcome.data;

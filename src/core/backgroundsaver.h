@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class TrevalinFileSystem;
 
@@ -61,12 +62,19 @@ public:
     void waitForWrite();
     // The store wrote both files itself with the whole state: nothing is pending.
     void filesWrittenElsewhere();
+    // Lets go, on this thread, of the copies of the state that a write has
+    // finished reading, so that an edit after it changes the days in place.
+    void releaseSpentState();
 
     // The shared state as last recorded, which the next record is compared with.
     SyncedState recorded;
 
     bool hasPendingWrite() const { return m_dataDirty || m_configurationDirty || m_write.valid(); }
     ChangeJournal &journal() { return m_journal; }
+
+Q_SIGNALS:
+    // From the worker: write `number` is done and its result waits in the future.
+    void writeEnded(quint64 number, QPrivateSignal);
 
 private:
     struct Outcome
@@ -80,6 +88,8 @@ private:
     // Takes the result of the write under way; `number` names the write a
     // queued call was posted for, so a late one leaves a newer write alone.
     void finishWrite(quint64 number);
+    // From the worker: a copy it has finished reading, for releaseSpentState().
+    void handBack(Snapshot spent);
 
     ChangeJournal m_journal;
     std::shared_ptr<TrevalinFileSystem> m_fileSystem;
@@ -92,6 +102,12 @@ private:
     std::condition_variable m_workerWake;
     std::function<void()> m_job;
     bool m_stopping = false;
+    // The worker never lets go of a copy itself: the last reference to a
+    // container must go on the thread that edits it, or its edit in place
+    // follows a release it has not acquired (Qt checks sharing with a relaxed
+    // load), and ThreadSanitizer rightly calls that a race.
+    std::mutex m_spentMutex;
+    std::vector<Snapshot> m_spent;
     quint64 m_writeNumber = 0;
     bool m_dataDirty = false;
     bool m_configurationDirty = false;

@@ -179,6 +179,7 @@ void DocumentFiles::beginDaysEdit(const ProjectDaysEdit &edit, const QList<Track
     endDaysEdit(projects);
     if (!m_saver)
         return;
+    m_saver->releaseSpentState();
     if (letGoOfProjects(m_saver->recorded, projects))
         m_daysEdit = edit;
 }

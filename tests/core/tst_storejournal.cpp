@@ -13,9 +13,10 @@
 #include "sync/syncrecord.h"
 
 #include <QDirIterator>
-#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
+
+#include <atomic>
 
 using namespace std::chrono_literals;
 
@@ -64,6 +65,48 @@ const DayEntry *firstProjectsEntry(const TrevalinStore &store, const QDateTime &
     return entry == entries.cend() ? nullptr : &entry.value();
 }
 
+// Holds the saving thread at its first flush of the data file until let go,
+// so a test can edit while a rewrite is under way. The hook goes once the
+// store has written everything, so the worker never reads it while it changes.
+class HeldDataFlush
+{
+public:
+    HeldDataFlush(TrevalinStore &store, const QString &dataPath) : m_store(store)
+    {
+        ConfinedFolder::setStepHook(
+            [this, uiThread = QThread::currentThread(),
+                name = QFileInfo(dataPath).fileName()](ConfinedFolder::Step step, const QString &path) {
+                if (QThread::currentThread() != uiThread && step == ConfinedFolder::Step::dataSync
+                    && QFileInfo(path).fileName().startsWith(name) && !m_held.exchange(true)) {
+                    m_writing.release();
+                    m_resume.acquire();
+                }
+                return 0;
+            });
+    }
+    ~HeldDataFlush()
+    {
+        letGo();
+        m_store.flushSaves();
+        ConfinedFolder::setStepHook({});
+    }
+    Q_DISABLE_COPY_MOVE(HeldDataFlush)
+
+    bool isHeld() const { return m_writing.available() > 0; }
+    void letGo()
+    {
+        if (!m_letGo.exchange(true))
+            m_resume.release();
+    }
+
+private:
+    TrevalinStore &m_store;
+    QSemaphore m_writing;
+    QSemaphore m_resume;
+    std::atomic<bool> m_held = false;
+    std::atomic<bool> m_letGo = false;
+};
+
 } // namespace
 
 class StoreJournalTest final : public QObject
@@ -77,6 +120,8 @@ private Q_SLOTS:
     void cellEditsChangeTheDaysInPlace_data();
     void cellEditsChangeTheDaysInPlace();
     void editWhileTheFileIsWrittenChangesTheDaysInPlace();
+    void editDuringARewriteFollowsItWithoutAFlush();
+    void failedRewriteKeepsTheStateAndTheJournal_data();
     void failedRewriteKeepsTheStateAndTheJournal();
     void journalThatCannotBeWrittenFallsBackToTheFiles();
     void recordTooLongForALineIsWrittenIntoTheFiles();
@@ -314,54 +359,66 @@ void StoreJournalTest::editWhileTheFileIsWrittenChangesTheDaysInPlace()
     const DayEntry *const kept = entryOf(earlier);
     QVERIFY(kept);
 
-    // The worker stops at its flush of the data file until let go.
-    QSemaphore writing;
-    QSemaphore resume;
-    std::atomic<bool> held = false;
-    QThread *const uiThread = QThread::currentThread();
-    ConfinedFolder::setStepHook([&](ConfinedFolder::Step step, const QString &name) {
-        if (QThread::currentThread() != uiThread && step == ConfinedFolder::Step::dataSync
-            && QFileInfo(name).fileName().startsWith(QFileInfo(fixture.dataPath()).fileName())
-            && !held.exchange(true)) {
-            writing.release();
-            resume.acquire();
-        }
-        return 0;
-    });
-    const auto unhook = qScopeGuard([&] {
-        resume.release();
-        store.flushSaves();
-        ConfinedFolder::setStepHook({});
-    });
-
+    HeldDataFlush held(store, fixture.dataPath());
     store.toggleDayMark(piano, today);
-    QTRY_VERIFY_WITH_TIMEOUT(writing.available() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(held.isHeld(), 5000);
     store.setNote(piano, today, QStringLiteral("while the file is written"));
     QCOMPARE(entryOf(earlier), kept);
     QVERIFY(!store.errors().message());
-    resume.release();
+    held.letGo();
     store.flushSaves();
     QCOMPARE(fixture.documentOnDisk(), store.document());
     QCOMPARE(store.document().projects.at(0).entries.value(dayKey(today)).comment,
         QStringLiteral("while the file is written"));
 }
 
+// The saving thread hands a finished rewrite back to this thread, which then
+// starts the next one for what changed meanwhile: no flush, no further click.
+void StoreJournalTest::editDuringARewriteFollowsItWithoutAFlush()
+{
+    StoreFixture fixture;
+    const QUuid piano = seed(fixture);
+    QVERIFY(!piano.isNull());
+    TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture, 0ms));
+    const QDateTime today = fixture.clock->now();
+    HeldDataFlush held(store, fixture.dataPath());
+    store.toggleDayMark(piano, today);
+    QTRY_VERIFY_WITH_TIMEOUT(held.isHeld(), 5000);
+    store.setNote(piano, today, QStringLiteral("while the file is written"));
+    const TrevalinDocument edited = store.document();
+    held.letGo();
+
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.documentOnDisk(), edited, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(segmentsWithRecords(fixture.appFolder()).isEmpty(), 5000);
+    QVERIFY(!store.errors().message());
+}
+
+void StoreJournalTest::failedRewriteKeepsTheStateAndTheJournal_data()
+{
+    QTest::addColumn<bool>("flushed");
+    QTest::newRow("on a flush") << true;
+    // The saving thread's result reaches this thread on its own.
+    QTest::newRow("from the event loop") << false;
+}
+
 void StoreJournalTest::failedRewriteKeepsTheStateAndTheJournal()
 {
+    QFETCH(bool, flushed);
     StoreFixture fixture;
     const QUuid piano = seed(fixture);
     QVERIFY(!piano.isNull());
     const QByteArray dataBefore = StoreFixture::read(fixture.dataPath());
     auto faulty = std::make_shared<FaultyFileSystem>();
     fixture.fileSystem = faulty;
-    TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture));
+    TrevalinStore store(std::nullopt, std::nullopt, true, deferred(fixture, flushed ? 1h : 0ms));
     faulty->failOn(FaultyFileSystem::Operation::writeFileAtomically, fixture.dataPath(), 0,
         QStringLiteral("disk full"));
 
     store.toggleDayMark(piano, fixture.clock->now());
     QVERIFY(!store.errors().message()); // the click itself is durable in the journal
-    store.flushSaves();
-    QVERIFY(store.errors().message());
+    if (flushed)
+        store.flushSaves();
+    QTRY_VERIFY_WITH_TIMEOUT(store.errors().message(), 5000);
     QCOMPARE(store.errors().title(), store.texts().text(QStringLiteral("error.save.title")));
     QVERIFY(store.errors().message()->contains(QStringLiteral("disk full")));
     QCOMPARE(store.dayMark(store.document().projects.at(0), fixture.clock->now()), DayMark::progress);

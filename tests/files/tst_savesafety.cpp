@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,7 +139,11 @@ void SaveSafetyTest::dataFileFlippedToALinkNeverRedirectsASave()
     int saved = 0;
     int writesOutside = 0;
     int rounds = 0;
-    for (; (rounds < 600 || flips < 300) && rounds < 20'000; ++rounds) {
+    // Beside lower-priority work on two cores the flipper may barely run for
+    // thousands of rounds: go on until it has flipped often enough.
+    QElapsedTimer clock;
+    clock.start();
+    for (; rounds < 600 || (flips < 300 && clock.elapsed() < 60'000); ++rounds) {
         const int round = rounds;
         if (writeDataFileSafely(dataText(QStringLiteral("Round %1").arg(round)), path(), fileSystem))
             ++saved;
