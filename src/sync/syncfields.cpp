@@ -3,6 +3,7 @@
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "model/daykeys.h"
+#include "model/uuidkey.h"
 #include "sync/syncfieldpath.h"
 
 #include <QJsonDocument>
@@ -49,12 +50,12 @@ void addDayChanges(QList<SyncFieldChange> &changes, const QString &object, const
     }
 }
 
-template <typename Item> QHash<QUuid, qsizetype> indexById(const QList<Item> &items)
+template <typename Item> QHash<UuidKey, qsizetype> indexById(const QList<Item> &items)
 {
-    QHash<QUuid, qsizetype> index;
+    QHash<UuidKey, qsizetype> index;
     index.reserve(items.size());
     for (qsizetype position = 0; position < items.size(); ++position)
-        index.insert(items.at(position).id, position);
+        index.insert(UuidKey { items.at(position).id }, position);
     return index;
 }
 
@@ -154,13 +155,13 @@ QList<SyncFieldChange> syncFieldChanges(const SyncedState &before, const SyncedS
     QList<SyncFieldChange> changes;
 
     if (before.categories != after.categories) {
-        const QHash<QUuid, qsizetype> old = indexById(before.categories);
-        QSet<QUuid> present;
+        const QHash<UuidKey, qsizetype> old = indexById(before.categories);
+        QSet<UuidKey> present;
         for (qsizetype position = 0; position < after.categories.size(); ++position) {
             const ProjectCategory &category = after.categories.at(position);
-            present.insert(category.id);
+            present.insert(UuidKey { category.id });
             const QString object = categoryObjectPath(category.id);
-            const qsizetype oldPosition = old.value(category.id, -1);
+            const qsizetype oldPosition = old.value(UuidKey { category.id }, -1);
             const ProjectCategory *previous = oldPosition < 0 ? nullptr : &before.categories.at(oldPosition);
             if (!previous || previous->name != category.name)
                 changes.append({ objectFieldPath(object, Leaf::name), category.name });
@@ -170,19 +171,19 @@ QList<SyncFieldChange> syncFieldChanges(const SyncedState &before, const SyncedS
                 changes.append({ objectFieldPath(object, Leaf::position), qint64(position) });
         }
         for (const ProjectCategory &category : before.categories) {
-            if (!present.contains(category.id))
+            if (!present.contains(UuidKey { category.id }))
                 changes.append({ categoryFieldPath(category.id, Leaf::deleted), true });
         }
     }
 
     if (before.projects != after.projects) {
-        const QHash<QUuid, qsizetype> old = indexById(before.projects);
-        QSet<QUuid> present;
+        const QHash<UuidKey, qsizetype> old = indexById(before.projects);
+        QSet<UuidKey> present;
         present.reserve(after.projects.size());
         for (qsizetype position = 0; position < after.projects.size(); ++position) {
             const TrackedProject &project = after.projects.at(position);
-            present.insert(project.id);
-            const qsizetype oldPosition = old.value(project.id, -1);
+            present.insert(UuidKey { project.id });
+            const qsizetype oldPosition = old.value(UuidKey { project.id }, -1);
             const QString object = projectObjectPath(project.id);
             if (oldPosition < 0) {
                 changes.append({ objectFieldPath(object, Leaf::name), project.name });
@@ -206,7 +207,7 @@ QList<SyncFieldChange> syncFieldChanges(const SyncedState &before, const SyncedS
             addDayChanges(changes, object, previous.entries, project.entries);
         }
         for (const TrackedProject &project : before.projects) {
-            if (!present.contains(project.id))
+            if (!present.contains(UuidKey { project.id }))
                 changes.append({ projectFieldPath(project.id, Leaf::deleted), true });
         }
     }
@@ -275,12 +276,12 @@ SyncedState syncedStateFrom(const SyncReplica &replica, const SyncedState &reuse
     const QSet<QString> &rebuild, bool rebuildAll)
 {
     SyncedState state;
-    const QHash<QUuid, qsizetype> reusable = indexById(reuse.projects);
+    const QHash<UuidKey, qsizetype> reusable = indexById(reuse.projects);
     for (const QString &object : replica.objects(u"project"_s)) {
         const std::optional<QUuid> id = uuidFromText(QStringView(object).sliced(object.indexOf(u'/') + 1));
         if (!id || !replica.isAlive(object))
             continue;
-        const qsizetype index = reusable.value(*id, -1);
+        const qsizetype index = reusable.value(UuidKey { *id }, -1);
         if (index >= 0 && !rebuildAll && !rebuild.contains(object))
             state.projects.append(reuse.projects.at(index));
         else
@@ -297,11 +298,11 @@ SyncedState syncedStateFrom(const SyncReplica &replica, const SyncedState &reuse
     sortByPosition(state.categories, replica, categoryObjectPath);
 
     // A project keeps a category only while that category exists.
-    QSet<QUuid> categories;
+    QSet<UuidKey> categories;
     for (const ProjectCategory &category : std::as_const(state.categories))
-        categories.insert(category.id);
+        categories.insert(UuidKey { category.id });
     for (TrackedProject &project : state.projects) {
-        if (project.categoryID && !categories.contains(*project.categoryID))
+        if (project.categoryID && !categories.contains(UuidKey { *project.categoryID }))
             project.categoryID.reset();
     }
 
