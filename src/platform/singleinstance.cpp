@@ -68,7 +68,7 @@ std::optional<TrevalinError> unsafeFolder(const QString &path)
 TrevalinResult<QString> runtimeFolder()
 {
     const QString fromEnvironment = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    // The base directory specification says to ignore a relative path.
+    // A relative XDG_RUNTIME_DIR is invalid and ignored, as XDG base directories require.
     if (QDir::isAbsolutePath(fromEnvironment) && !unsafeFolder(fromEnvironment))
         return fromEnvironment;
     const QString session = u"/run/user/%1"_s.arg(::getuid());

@@ -14,15 +14,18 @@ QString SyncReplica::objectOf(const QString &path)
 SyncReplica::Outcome SyncReplica::apply(const SyncRecord &record, const QString &thisComputer)
 {
     const QString object = objectOf(record.field);
-    const bool deletes = record.value == QJsonValue(true) && isDeletionPath(record.field, object);
-    const bool wasAlive = !object.isEmpty() && isAlive(object);
+    // Only a deletion can end an object; an edit that revives one says so itself.
+    const bool deletion = isDeletionPath(record.field, object);
+    const bool wasAlive = deletion && isAlive(object);
     Outcome outcome = applyField(record, thisComputer, object);
-    const bool alive = !object.isEmpty() && isAlive(object);
+    if (!deletion)
+        return outcome;
+    const bool alive = isAlive(object);
     // A second deletion carries the value the field already holds, yet ends
     // an object an edit had revived (deleted, brought back, deleted again).
     if (wasAlive != alive)
         outcome.changed = true;
-    if (deletes && wasAlive && !alive && record.stamp.computer != thisComputer)
+    if (record.value == QJsonValue(true) && wasAlive && !alive && record.stamp.computer != thisComputer)
         noteHiddenEdits(object, record, thisComputer, outcome);
     return outcome;
 }

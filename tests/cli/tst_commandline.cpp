@@ -295,6 +295,25 @@ private:
     bool m_noRuntimeFolder = false;
 };
 
+// The fixture from 2026-11-30 to 2026-12-02 as `show` prints it in lines, in the window's order.
+const QByteArray fixtureRangeInLines
+    = "Writing (Work)\n"
+      "  2026-11-30  0\n"
+      "  2026-12-01  1  draft\n"
+      "  2026-12-02  0  only a note\n"
+      "Running\n"
+      "  2026-11-30  1\n"
+      "  2026-12-01  0\n"
+      "  2026-12-02  0\n"
+      "Piano\n"
+      "  2026-11-30  0\n"
+      "  2026-12-01  0\n"
+      "  2026-12-02  0\n"
+      "piano\n"
+      "  2026-11-30  0\n"
+      "  2026-12-01  0\n"
+      "  2026-12-02  0\n";
+
 QString today()
 {
     return dayKey(QDateTime::currentDateTime());
@@ -639,25 +658,8 @@ void CommandLineTest::readOnlyCommands_data()
                "    \"today\": \"TODAY\",\n"
                "    \"version\": 1\n"
                "}\n");
-    QTest::newRow("show a range")
-        << QStringList { u"show"_s, u"--from"_s, u"2026-11-30"_s, u"--to=2026-12-02"_s }
-        << QByteArray(
-               "Writing (Work)\n"
-               "  2026-11-30  0\n"
-               "  2026-12-01  1  draft\n"
-               "  2026-12-02  0  only a note\n"
-               "Running\n"
-               "  2026-11-30  1\n"
-               "  2026-12-01  0\n"
-               "  2026-12-02  0\n"
-               "Piano\n"
-               "  2026-11-30  0\n"
-               "  2026-12-01  0\n"
-               "  2026-12-02  0\n"
-               "piano\n"
-               "  2026-11-30  0\n"
-               "  2026-12-01  0\n"
-               "  2026-12-02  0\n");
+    QTest::newRow("show a range") << QStringList { u"show"_s, u"--from"_s, u"2026-11-30"_s,
+        u"--to=2026-12-02"_s } << fixtureRangeInLines;
     QTest::newRow("show --json, one day")
         << QStringList { u"show"_s, u"--json"_s, u"--from"_s, u"2026-12-01"_s, u"--to"_s, u"2026-12-01"_s }
         << QByteArray(
@@ -779,24 +781,7 @@ void CommandLineTest::showGridOnATerminal_data()
                "Piano   0  0\n"
                "piano   0  0\n");
     QTest::newRow("--plain prints lines")
-        << range + QStringList { u"--plain"_s } << 80 << noColor << false
-        << QByteArray(
-               "Writing (Work)\n"
-               "  2026-11-30  0\n"
-               "  2026-12-01  1  draft\n"
-               "  2026-12-02  0  only a note\n"
-               "Running\n"
-               "  2026-11-30  1\n"
-               "  2026-12-01  0\n"
-               "  2026-12-02  0\n"
-               "Piano\n"
-               "  2026-11-30  0\n"
-               "  2026-12-01  0\n"
-               "  2026-12-02  0\n"
-               "piano\n"
-               "  2026-11-30  0\n"
-               "  2026-12-01  0\n"
-               "  2026-12-02  0\n");
+        << range + QStringList { u"--plain"_s } << 80 << noColor << false << fixtureRangeInLines;
     QTest::newRow("--json is JSON") << QStringList {
         u"show"_s, u"--json"_s, u"--from"_s, u"2026-12-02"_s, u"--to"_s, u"2026-12-02"_s
     } << 80 << noColor << false << QByteArray("{\n    \"from\": \"2026-12-02\",\n");

@@ -73,17 +73,7 @@ int main(int argc, char **argv)
     }
     const quint64 seed = arguments.at(2).toULongLong();
 
-    TrevalinStoreEnvironment environment;
-    environment.fileSystem = std::make_shared<LocalFileSystem>();
-    environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
-    auto appInfo = std::make_shared<StaticAppInfo>();
-    // Port 9 on loopback refuses at once: the copy refresh never leaves the machine.
-    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
-        QStringLiteral("http://127.0.0.1:9/copy/en.json"));
-    environment.appInfo = appInfo;
-    environment.clock = std::make_shared<SettableClock>(CrashWorkload::today());
-    environment.applicationFolder = arguments.at(1);
-    environment.homeFolder = arguments.at(1);
+    TrevalinStoreEnvironment environment = CrashWorkload::storeEnvironment(arguments.at(1));
     if (arguments.size() == 4)
         environment.saveDelay = std::chrono::milliseconds(arguments.at(3).toInt());
     if (!syncFolder.isEmpty())

@@ -4,7 +4,10 @@
 #include "files/configurationmarkdowncodec.h"
 #include "files/datamarkdowncodec.h"
 #include "model/daykeys.h"
+#include "platform/localfilesystem.h"
 #include "platform/storednames.h"
+#include "platform/trevalinappinfo.h"
+#include "platform/trevalinclock.h"
 #include "platform/trevalindevicesettings.h"
 #include "sync/synccoordinator.h"
 
@@ -69,6 +72,22 @@ TrevalinConfig initialConfiguration(const QString &dataFilePath, const TrevalinD
     config.categories = document.categories;
     config.onboardingCompleted = true;
     return config;
+}
+
+TrevalinStoreEnvironment storeEnvironment(const QString &folder)
+{
+    TrevalinStoreEnvironment environment;
+    environment.fileSystem = std::make_shared<LocalFileSystem>();
+    environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
+    auto appInfo = std::make_shared<StaticAppInfo>();
+    // Port 9 on loopback refuses at once: the copy refresh never leaves the machine.
+    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
+        QStringLiteral("http://127.0.0.1:9/copy/en.json"));
+    environment.appInfo = appInfo;
+    environment.clock = std::make_shared<SettableClock>(today());
+    environment.applicationFolder = folder;
+    environment.homeFolder = folder;
+    return environment;
 }
 
 void joinSyncFolder(TrevalinStoreEnvironment &environment, const QString &syncFolder, const QString &computer)

@@ -29,6 +29,10 @@ TrevalinConfig initialConfiguration(const QString &dataFilePath, const TrevalinD
 // Without empty days, the files hold no day sync would not carry.
 bool writeInitialFiles(const QString &folder, bool withEmptyDays = true);
 
+// A store on `folder` (application and home folder alike): real files,
+// settings in memory, the workload's clock, no copy refresh off the machine.
+TrevalinStoreEnvironment storeEnvironment(const QString &folder);
+
 // Makes `environment` sync through `syncFolder` as the computer `computer` of
 // this machine, in settings of its own, as every start of that computer would.
 void joinSyncFolder(TrevalinStoreEnvironment &environment, const QString &syncFolder,

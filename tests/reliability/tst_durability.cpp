@@ -135,22 +135,6 @@ bool runAndKill(const QStringList &arguments, const QByteArray &acknowledgement)
     return output.contains(acknowledgement + '\n');
 }
 
-TrevalinStoreEnvironment storeEnvironment(const QString &folder)
-{
-    TrevalinStoreEnvironment environment;
-    environment.fileSystem = std::make_shared<LocalFileSystem>();
-    environment.deviceSettings = std::make_shared<InMemoryDeviceSettings>();
-    auto appInfo = std::make_shared<StaticAppInfo>();
-    // Port 9 on loopback refuses at once: the copy refresh never leaves the machine.
-    appInfo->info.insert(QStringLiteral("TrevalinCopyURL"),
-        QStringLiteral("http://127.0.0.1:9/copy/en.json"));
-    environment.appInfo = appInfo;
-    environment.clock = std::make_shared<SettableClock>(CrashWorkload::today());
-    environment.applicationFolder = folder;
-    environment.homeFolder = folder;
-    return environment;
-}
-
 CrashWorkload::State stateOf(const TrevalinStore &store)
 {
     return { store.document(), store.config() };
@@ -323,7 +307,7 @@ void DurabilityTest::acknowledgedChangesSurviveAPowerCutAfterAnyCall()
     constexpr qint64 steps = 24;
     constexpr quint64 seed = 20261218;
     QStringList arguments { app, QString::number(seed) };
-    TrevalinStoreEnvironment restartEnvironment = storeEnvironment(app);
+    TrevalinStoreEnvironment restartEnvironment = CrashWorkload::storeEnvironment(app);
     CrashWorkload::State base = filesIn(app);
     if (kind == u"commands") {
         arguments << QStringLiteral("--commands");
@@ -334,7 +318,7 @@ void DurabilityTest::acknowledgedChangesSurviveAPowerCutAfterAnyCall()
         QVERIFY(QDir().rename(app, kept));
         QVERIFY(copyFolder(kept, app));
         {
-            TrevalinStore start(std::nullopt, std::nullopt, true, storeEnvironment(app));
+            TrevalinStore start(std::nullopt, std::nullopt, true, CrashWorkload::storeEnvironment(app));
             QVERIFY(!start.errors().message());
             base = stateOf(start);
         }
@@ -350,7 +334,7 @@ void DurabilityTest::acknowledgedChangesSurviveAPowerCutAfterAnyCall()
         QVERIFY(QDir().mkpath(sync));
         const QString other = root + QStringLiteral("/other");
         QVERIFY(CrashWorkload::writeInitialFiles(other, false));
-        TrevalinStoreEnvironment environment = storeEnvironment(other);
+        TrevalinStoreEnvironment environment = CrashWorkload::storeEnvironment(other);
         CrashWorkload::joinSyncFolder(environment, sync, QStringLiteral("computer-a"));
         CrashWorkload::joinSyncFolder(restartEnvironment, sync, QStringLiteral("computer-b"));
         for (const TrevalinStoreEnvironment &joining : { environment, restartEnvironment }) {
@@ -373,7 +357,7 @@ void DurabilityTest::acknowledgedChangesSurviveAPowerCutAfterAnyCall()
     // The states the files may hold after k acknowledged changes.
     QList<CrashWorkload::State> expected;
     {
-        TrevalinStore shadow(base.document, base.config, false, storeEnvironment(app));
+        TrevalinStore shadow(base.document, base.config, false, CrashWorkload::storeEnvironment(app));
         if (kind == u"sync")
             changeCategoriesElsewhere(shadow);
         expected.append(stateOf(shadow));
@@ -431,7 +415,7 @@ void DurabilityTest::acknowledgedChangesSurviveAPowerCutAfterAnyCall()
             timing.windowAnswer = std::chrono::milliseconds(200);
             timing.syncWait = std::chrono::milliseconds(200);
             const TrevalinCommandOutcome listed
-                = CommandLine::run(list, false, storeEnvironment(app), timing);
+                = CommandLine::run(list, false, CrashWorkload::storeEnvironment(app), timing);
             if (listed.exit != TrevalinExit::done) {
                 failures << where + QStringLiteral(": a command failed: ")
                         + QString::fromUtf8(listed.standardError);
